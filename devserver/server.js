@@ -1,0 +1,212 @@
+'use strict';
+// Local chat server: the demo's backend and the test peer. HTTPS and
+// Socket.IO (path "/chat/", WebSocket only) on 127.0.0.1, with a self-signed
+// certificate made at start. Every request and received socket event is
+// written as one JSON line to the log file.
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const https = require('node:https');
+const crypto = require('node:crypto');
+const { execFileSync } = require('node:child_process');
+const express = require('express');
+const multer = require('multer');
+const { Server } = require('socket.io');
+
+function parseArgs(argv) {
+  const options = {
+    port: 0,
+    host: '127.0.0.1',
+    data: null,
+    log: null,
+    pingInterval: 25000,
+    pingTimeout: 20000,
+    operatorDelay: 300,
+  };
+  for (let i = 0; i < argv.length; i += 1) {
+    const key = argv[i].replace(/^--/, '');
+    const value = argv[i + 1];
+    if (!(key in options) || value === undefined) {
+      throw new Error(`unknown or incomplete option: ${argv[i]}`);
+    }
+    options[key] = ['port', 'pingInterval', 'pingTimeout', 'operatorDelay'].includes(key)
+      ? Number(value) : value;
+    i += 1;
+  }
+  if (options.host !== '127.0.0.1' && options.host !== 'localhost') {
+    throw new Error('the devserver listens on loopback only');
+  }
+  options.data = options.data || fs.mkdtempSync(path.join(os.tmpdir(), 'mivora-devserver-'));
+  options.log = options.log || path.join(options.data, 'log.jsonl');
+  return options;
+}
+
+const options = parseArgs(process.argv.slice(2));
+fs.mkdirSync(options.data, { recursive: true });
+const uploads = path.join(options.data, 'uploads');
+fs.mkdirSync(uploads, { recursive: true });
+
+function record(entry) {
+  fs.appendFileSync(options.log, `${JSON.stringify({ time: new Date().toISOString(), ...entry })}\n`);
+}
+
+function makeCertificate(dir) {
+  const key = path.join(dir, 'devserver-key.pem');
+  const cert = path.join(dir, 'devserver-cert.pem');
+  execFileSync('openssl', [
+    'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-days', '7', '-subj', '/CN=127.0.0.1', '-keyout', key, '-out', cert,
+    '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
+    '-addext', 'basicConstraints=critical,CA:TRUE',
+    '-addext', 'keyUsage=critical,digitalSignature,keyCertSign',
+    '-addext', 'extendedKeyUsage=serverAuth',
+  ], { stdio: 'ignore' });
+  return { key, cert };
+}
+
+const fixtures = path.join(__dirname, 'fixtures');
+function fixture(name) {
+  return JSON.parse(fs.readFileSync(path.join(fixtures, `${name}.json`), 'utf8'));
+}
+
+// Switches that tests flip at run time through POST /__control.
+const control = {
+  httpStatus: {}, // path → status code to answer instead of the fixture
+  operator: true, // the scripted operator answers messages
+};
+
+const app = express();
+app.disable('x-powered-by');
+app.use(express.json({ limit: '1mb' }));
+
+app.use((req, res, next) => {
+  res.on('finish', () => {
+    record({
+      kind: 'http',
+      method: req.method,
+      path: req.path,
+      query: req.query,
+      headers: {
+        'content-type': req.get('content-type') || null,
+        authorization: req.get('authorization') || null,
+        'user-agent': req.get('user-agent') || null,
+      },
+      body: req.body === undefined ? null : req.body,
+      file: req.file ? { field: req.file.fieldname, name: req.file.originalname,
+        type: req.file.mimetype, size: req.file.size } : null,
+      status: res.statusCode,
+    });
+  });
+  const forced = control.httpStatus[req.path];
+  if (forced) {
+    res.status(forced).json({ error: `forced status ${forced}` });
+    return;
+  }
+  next();
+});
+
+function answer(name) {
+  return (req, res) => res.json(fixture(name));
+}
+
+app.get('/widget/v3/settings/:clientKey', answer('widget-settings'));
+app.get('/threads/:ownerId', answer('threads'));
+app.get(['/sessions', '/sessions/', '/sessions/:userId'], answer('sessions'));
+app.get('/widget/chat/welcome', answer('welcome'));
+app.post(['/user/get', '/linking/status'], answer('profile'));
+app.post('/linking/invite', answer('invite'));
+
+const upload = multer({
+  storage: multer.memoryStorage(),
+  limits: { fileSize: 50 * 1024 * 1024, files: 1 },
+});
+app.post('/upload', upload.single('file'), (req, res) => {
+  if (!req.file) {
+    res.status(400).json({ error: 'multipart part "file" missing' });
+    return;
+  }
+  const safe = path.basename(req.file.originalname || 'file').replace(/[^A-Za-z0-9._-]/g, '_');
+  const stored = `${crypto.randomUUID()}-${safe}`;
+  fs.writeFileSync(path.join(uploads, stored), req.file.buffer);
+  res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(stored)}` });
+});
+app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
+
+app.post('/__control', (req, res) => {
+  const command = req.body || {};
+  if (command.httpStatus && typeof command.httpStatus === 'object') {
+    control.httpStatus = command.httpStatus;
+  }
+  if (typeof command.operator === 'boolean') control.operator = command.operator;
+  if (typeof command.emit === 'string') {
+    io.emit(command.emit, ...(Array.isArray(command.args) ? command.args : []));
+  }
+  if (command.disconnectAll) io.disconnectSockets(true);
+  res.json({ ok: true });
+});
+
+app.use((req, res) => res.status(404).json({ error: 'not found' }));
+// Bad input is answered with an error status and logged, never a crash.
+app.use((err, req, res, next) => { // eslint-disable-line no-unused-vars
+  const status = err.status || err.statusCode || (err instanceof multer.MulterError ? 400 : 500);
+  record({ kind: 'error', path: req.path, message: String(err.message || err) });
+  res.status(status).json({ error: status >= 500 ? 'server error' : String(err.message || err) });
+});
+
+const { key, cert } = makeCertificate(options.data);
+const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, app);
+
+const io = new Server(server, {
+  path: '/chat/',
+  transports: ['websocket'],
+  pingInterval: options.pingInterval,
+  pingTimeout: options.pingTimeout,
+  maxHttpBufferSize: 1e6,
+});
+
+function operatorReply(socket, payload) {
+  if (!control.operator) return;
+  const text = payload && typeof payload === 'object'
+    ? (payload.text || (payload.msg && payload.msg.text) || '') : String(payload || '');
+  setTimeout(() => {
+    socket.emit('event', { type: 'typing', data: { isTyping: true } });
+  }, options.operatorDelay);
+  setTimeout(() => {
+    const now = new Date().toISOString();
+    socket.emit('message', {
+      _id: crypto.randomUUID(),
+      originator: { service: 'operator', isBot: true, name: 'Operator' },
+      msg: { mid: crypto.randomUUID(), text: `Echo: ${text}`, type: 'inbound' },
+      time: now,
+    });
+  }, options.operatorDelay * 2);
+}
+
+io.on('connection', (socket) => {
+  const query = { ...socket.handshake.query };
+  record({ kind: 'connection', id: socket.id, query });
+  socket.onAny((event, ...args) => {
+    const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+    record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, query });
+    if (ack) ack({ status: 'ok', event });
+    if (event === 'message') operatorReply(socket, args[0]);
+  });
+  socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, reason }));
+});
+
+server.listen(options.port, options.host, () => {
+  const { port } = server.address();
+  process.stdout.write(`${JSON.stringify({ event: 'listening', port, cert, log: options.log })}\n`);
+});
+
+function shutdown() {
+  io.close();
+  server.close();
+  setTimeout(() => process.exit(0), 200).unref();
+}
+process.on('SIGTERM', shutdown);
+process.on('SIGINT', shutdown);
+process.on('uncaughtException', (err) => {
+  record({ kind: 'error', message: String(err && err.stack ? err.stack : err) });
+});

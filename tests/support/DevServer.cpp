@@ -1,0 +1,187 @@
+#include "support/DevServer.h"
+
+#include "support/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace mivora::test {
+
+DevServer::DevServer() = default;
+
+DevServer::~DevServer()
+{
+    stop();
+}
+
+bool DevServer::start()
+{
+    if (isRunning())
+        return true;
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString script = QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js");
+    m_process->start(QStringLiteral("node"),
+                     {script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                      m_dir.path(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))});
+    if (!m_process->waitForStarted(10000)) {
+        m_error = QStringLiteral("node did not start: ") + m_process->errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(30000);
+    QByteArray buffer;
+    while (!deadline.hasExpired()) {
+        if (!m_process->waitForReadyRead(200)) {
+            if (m_process->state() == QProcess::NotRunning) {
+                m_error = QStringLiteral("devserver exited with code %1").arg(m_process->exitCode());
+                return false;
+            }
+            continue;
+        }
+        buffer += m_process->readAllStandardOutput();
+        qsizetype newline;
+        while ((newline = buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = buffer.left(newline).trimmed();
+            buffer.remove(0, newline + 1);
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object.value(QStringLiteral("event")).toString() == QStringLiteral("listening")) {
+                m_port = quint16(object.value(QStringLiteral("port")).toInt());
+                m_certPath = object.value(QStringLiteral("cert")).toString();
+                trustCertificate(m_certPath);
+                return m_port != 0;
+            }
+        }
+    }
+    m_error = QStringLiteral("devserver did not report its port in time");
+    stop();
+    return false;
+}
+
+void DevServer::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+    }
+    m_process.reset();
+}
+
+bool DevServer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString DevServer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QUrl DevServer::restBase() const
+{
+    return QUrl(QStringLiteral("https://%1/").arg(host()));
+}
+
+QUrl DevServer::socketBase() const
+{
+    return QUrl(QStringLiteral("wss://%1/chat/").arg(host()));
+}
+
+QList<QJsonObject> DevServer::log() const
+{
+    QList<QJsonObject> entries;
+    QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            entries.append(QJsonDocument::fromJson(line).object());
+    }
+    return entries;
+}
+
+QList<QJsonObject> DevServer::log(const QString &kind) const
+{
+    QList<QJsonObject> result;
+    const QList<QJsonObject> all = log();
+    for (const QJsonObject &entry : all) {
+        if (entry.value(QStringLiteral("kind")).toString() == kind)
+            result.append(entry);
+    }
+    return result;
+}
+
+QList<QJsonObject> DevServer::waitForLog(const QString &kind, qsizetype count, int timeoutMs) const
+{
+    QList<QJsonObject> entries;
+    waitUntil(
+        [&] {
+            entries = log(kind);
+            return entries.size() >= count;
+        },
+        std::chrono::milliseconds(timeoutMs));
+    return entries;
+}
+
+bool DevServer::control(const QJsonObject &command)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(restBase().resolved(QUrl(QStringLiteral("__control"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = manager.post(request, QJsonDocument(command).toJson(QJsonDocument::Compact));
+    waitUntil([reply] { return reply->isFinished(); });
+    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+void DevServer::trustCertificate(const QString &path)
+{
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+DevServer *DevServerTest::s_server = nullptr;
+
+void DevServerTest::SetUpTestSuite()
+{
+    if (!s_server) {
+        s_server = new DevServer;
+        s_server->start();
+    }
+}
+
+void DevServerTest::TearDownTestSuite()
+{
+    delete s_server;
+    s_server = nullptr;
+}
+
+void DevServerTest::SetUp()
+{
+    ASSERT_TRUE(s_server && s_server->isRunning()) << (s_server ? s_server->error().toStdString() : "");
+}
+
+DevServer &DevServerTest::server()
+{
+    return *s_server;
+}
+
+} // namespace mivora::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace mivora::test {
+
+// The local chat server (devserver/) on a free loopback port, with its
+// certificate trusted by this process's default TLS configuration.
+class DevServer
+{
+public:
+    DevServer();
+    ~DevServer();
+    DevServer(const DevServer &) = delete;
+    DevServer &operator=(const DevServer &) = delete;
+
+    // Starts the server; false (with the reason in `error()`) when it did not come up.
+    bool start();
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const { return m_port; }
+    // "127.0.0.1:<port>"
+    QString host() const;
+    // "https://127.0.0.1:<port>/"
+    QUrl restBase() const;
+    // "wss://127.0.0.1:<port>/chat/"
+    QUrl socketBase() const;
+    QString certificatePath() const { return m_certPath; }
+    QString error() const { return m_error; }
+
+    // Every request and socket event the server saw, one object per log line.
+    QList<QJsonObject> log() const;
+    // Log entries whose "kind" equals `kind` ("http", "socket", "connection", ...).
+    QList<QJsonObject> log(const QString &kind) const;
+    // Waits until the log holds at least `count` entries of `kind`; returns them.
+    QList<QJsonObject> waitForLog(const QString &kind, qsizetype count = 1, int timeoutMs = 10000) const;
+
+    // Sends a control command to the running server (POST /__control).
+    bool control(const QJsonObject &command);
+
+    // Trusts a certificate file for every TLS connection of this process.
+    static void trustCertificate(const QString &path);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    QString m_certPath;
+    QString m_error;
+};
+
+// A test fixture whose test suite shares one running devserver.
+class DevServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static DevServer &server();
+
+private:
+    static DevServer *s_server;
+};
+
+} // namespace mivora::test
