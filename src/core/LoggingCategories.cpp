@@ -1,0 +1,11 @@
+#include "core/LoggingCategories.h"
+
+namespace mivora {
+
+Q_LOGGING_CATEGORY(lcSocketIO, "mivora.socketio", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNetwork, "mivora.network", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcKeychain, "mivora.keychain", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStorage, "mivora.storage", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcCore, "mivora.core", QtWarningMsg)
+
+} // namespace mivora

@@ -1,0 +1,19 @@
+#pragma once
+
+// Every Qt logging category of the library, in one place, with dotted names so
+// that QT_LOGGING_RULES can switch them ("mivora.socketio.debug=true").
+// These are developer diagnostics on stderr, never the in-app chat log.
+
+#include "core/Export.h"
+
+#include <QLoggingCategory>
+
+namespace mivora {
+
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcSocketIO)
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcStorage)
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCore)
+
+} // namespace mivora
