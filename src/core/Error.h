@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace mivora {
+
+// Base of every error the library throws. Each error enumeration of the library is one
+// subclass; the text given here is what users and logs see (the localised description).
+// Errors are plain values: copy them, throw them, keep them. Any thread.
+class MIVORA_EXPORT Error : public std::exception
+{
+public:
+    explicit Error(QString description);
+    ~Error() override;
+    Error(const Error &) = default;
+    Error &operator=(const Error &) = default;
+
+    // The user-facing text of the error.
+    QString localizedDescription() const { return m_description; }
+    // The same text as UTF-8, for std::exception users.
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
+};
+
+} // namespace mivora
