@@ -1,0 +1,9 @@
+#include "core/di/Container.h"
+
+namespace mivora {
+
+void Container::autoRegister()
+{
+}
+
+} // namespace mivora
