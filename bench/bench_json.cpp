@@ -1,0 +1,156 @@
+// Parses, walks and writes an 8 MB chat history with our JSON value and with bare
+// Boost.JSON, side by side, and counts heap allocations of a subscript chain.
+// Prints "figure: value" lines; the last one is json_parse_vs_boost.
+
+#include "ChatHistory.h"
+
+#include "json/JSON.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long long> allocations {0};
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template<class F> double bestMs(int runs, F &&f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void figure(const char *name, double value)
+{
+    std::printf("%s: %.3f\n", name, value);
+}
+
+} // namespace
+
+int main()
+{
+    // Keep freed memory in the process so that every run reuses the same pages: the
+    // figures then compare the code, not the kernel's cost of faulting in fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+
+    using mivora::JSON;
+    const int messages = 20000;
+    const QByteArray text = mivora::bench::makeChatHistory(messages);
+    const boost::json::string_view view(text.constData(), size_t(text.size()));
+    constexpr int runs = 11;
+
+    // Interleave the two parsers so that both see the same machine state.
+    double boostParse = 1e300;
+    double jsonParse = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        boostParse = std::min(boostParse, bestMs(1, [&] {
+            boost::json::value v = boost::json::parse(view);
+            if (!v.is_array())
+                std::abort();
+        }));
+        jsonParse = std::min(jsonParse, bestMs(1, [&] {
+            JSON v = JSON::fromData(text);
+            if (v.count() != messages)
+                std::abort();
+        }));
+    }
+
+    const JSON history = JSON::fromData(text);
+    const boost::json::value bare = boost::json::parse(view);
+
+    // Walk every message: a few members at several levels.
+    qsizetype textChars = 0;
+    qint64 fileBytes = 0;
+    const double walk = bestMs(runs, [&] {
+        textChars = 0;
+        fileBytes = 0;
+        for (const auto &[index, message] : history) {
+            textChars += message["msg"]["text"].stringValue().size();
+            fileBytes += message["msg"]["attachment"][0]["filesize"].intValue();
+            if (message["originator"]["isBot"].boolValue())
+                ++textChars;
+        }
+    });
+
+    // A subscript chain must not touch the heap.
+    long long chainAllocations = 0;
+    long long chainsFound = 0;
+    {
+        const long long before = allocations.load();
+        for (int i = 0; i < messages; ++i) {
+            const JSON caption = history[i]["msg"]["buttons"][1]["caption"];
+            chainsFound += caption.type() == JSON::Type::string;
+            const JSON missing = history[i]["msg"]["nope"][0]["x"];
+            chainsFound += missing.exists();
+        }
+        chainAllocations = allocations.load() - before;
+    }
+
+    double boostWrite = 1e300;
+    double jsonWrite = 1e300;
+    qsizetype written = 0;
+    for (int i = 0; i < runs; ++i) {
+        boostWrite = std::min(boostWrite, bestMs(1, [&] {
+            const std::string s = boost::json::serialize(bare);
+            written = qsizetype(s.size());
+        }));
+        jsonWrite = std::min(jsonWrite, bestMs(1, [&] {
+            const QByteArray data = history.rawData();
+            written = data.size();
+        }));
+    }
+    const double jsonString
+        = bestMs(3, [&] { written = history.rawString(QStringConverter::Utf8, {})->size(); });
+
+    std::printf("messages: %d\n", messages);
+    std::printf("bytes: %lld\n", static_cast<long long>(text.size()));
+    figure("boost_parse_ms", boostParse);
+    figure("json_parse_ms", jsonParse);
+    figure("json_walk_ms", walk);
+    std::printf("walk_text_chars: %lld\n", static_cast<long long>(textChars));
+    std::printf("chain_lookups: %d\n", messages * 2);
+    std::printf("chain_found: %lld\n", chainsFound);
+    std::printf("chain_allocations: %lld\n", chainAllocations);
+    figure("boost_serialize_ms", boostWrite);
+    figure("json_write_compact_ms", jsonWrite);
+    figure("json_rawstring_compact_ms", jsonString);
+    figure("json_write_vs_boost", jsonWrite / boostWrite);
+    figure("json_parse_vs_boost", jsonParse / boostParse);
+    return 0;
+}
