@@ -1,5 +1,6 @@
 #include "json/JSON.h"
 
+#include "core/Console.h"
 #include "json/JSONParser_p.h"
 #include "json/JSONWriter.h"
 
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace mivora {
@@ -377,10 +377,7 @@ std::optional<QUrl> parseUrl(const QString &text)
 
 void printSerializationFailure(const JSONError &error)
 {
-    const QByteArray line
-        = "Could not serialize object to JSON because: " + error.localizedDescription().toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    console::print(QStringLiteral("Could not serialize object to JSON because: ") + error.localizedDescription());
 }
 
 template<class T>
