@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Export.h"
+#include "platform/keychain/KeychainBackend.h"
+
+#include <QHash>
+
+#include <mutex>
+
+namespace mivora {
+
+// An in-memory write-through cache in front of another backend, so repeated
+// reads of an item cost a hash lookup. Found and absent answers are remembered;
+// "unavailable" ones (locked keyring, no service) are not. Changes made by other
+// processes are not seen while an answer is cached. Any thread.
+class MIVORA_EXPORT CachingKeychainBackend : public KeychainBackend
+{
+public:
+    explicit CachingKeychainBackend(std::shared_ptr<KeychainBackend> inner);
+
+    KeychainRead read(const KeychainQuery &query) override;
+    KeychainRead reference(const KeychainQuery &query) override;
+    bool write(const KeychainQuery &query, const QByteArray &value) override;
+    bool remove(const KeychainQuery &query) override;
+    bool removeAll(const QString &service, const std::optional<QString> &accessGroup) override;
+
+    // Forgets every remembered answer.
+    void clear();
+
+private:
+    using ItemKey = std::pair<QString, QString>; // service, account
+    static QString groupKey(const std::optional<QString> &accessGroup);
+
+    std::shared_ptr<KeychainBackend> m_inner;
+    std::mutex m_mutex;
+    // service + account -> access group key -> remembered answer
+    QHash<ItemKey, QHash<QString, KeychainRead>> m_entries;
+};
+
+} // namespace mivora
