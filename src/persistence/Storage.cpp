@@ -1,0 +1,408 @@
+#include "persistence/Storage.h"
+
+#include "core/Console.h"
+#include "core/LoggingCategories.h"
+#include "persistence/ApplicationGroup.h"
+#include "persistence/FileSystemError.h"
+#include "persistence/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QString modificationDateKey = QStringLiteral("modificationDate");
+
+fs::path toPath(const QString &path)
+{
+    return fs::path(path.toStdString());
+}
+
+QString toLocalPath(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path();
+}
+
+QString locationName(QStandardPaths::StandardLocation location)
+{
+    switch (location) {
+    case QStandardPaths::AppDataLocation:
+        return QStringLiteral("AppDataLocation");
+    case QStandardPaths::AppLocalDataLocation:
+        return QStringLiteral("AppLocalDataLocation");
+    case QStandardPaths::CacheLocation:
+        return QStringLiteral("CacheLocation");
+    case QStandardPaths::TempLocation:
+        return QStringLiteral("TempLocation");
+    default:
+        return QString::number(int(location));
+    }
+}
+
+std::mutex sharedMutex;
+std::shared_ptr<Storage> &sharedStorage()
+{
+    static std::shared_ptr<Storage> storage;
+    return storage;
+}
+
+// The file's attributes; throws the file system's error.
+File statFile(const QString &name, const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        throw FileSystemError(path, QStringLiteral("opened"), std::error_code(errno, std::generic_category()));
+    const qint64 msecs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return File{name, QUrl::fromLocalFile(path), QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC),
+                quint64(info.st_size)};
+}
+
+bool hexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
+Storage::Options::Options()
+    : folder((ApplicationGroup::identifier().value_or(QString())) + QStringLiteral("/MivoraChats"))
+    , clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    console::print(QStringLiteral("Options:\n  - searchPathDirectory: %1\n  - folder: %2\n  - directoryUrl: nil")
+                       .arg(locationName(searchPathDirectory), folder));
+}
+
+Storage::Storage(Options options) : m_options(std::move(options))
+{
+    makeFolder();
+}
+
+Storage::Storage()
+{
+    try {
+        makeFolder();
+        return;
+    } catch (const Error &error) {
+        // The global logger's "Storage init Error: " line.
+        qCWarning(lcStorage).noquote() << "Storage init Error: \"" + error.localizedDescription();
+    }
+    try {
+        m_options = Options();
+        makeFolder();
+    } catch (...) {
+        m_creationError = std::current_exception();
+    }
+}
+
+Storage::~Storage() = default;
+
+void Storage::makeFolder()
+{
+    QString base;
+    if (m_options.directoryUrl) {
+        base = toLocalPath(*m_options.directoryUrl);
+    } else {
+        base = QStandardPaths::writableLocation(m_options.searchPathDirectory);
+        if (base.isEmpty())
+            throw FileSystemError(locationName(m_options.searchPathDirectory), QStringLiteral("located"),
+                                  QStringLiteral("no such standard location"));
+        std::error_code code;
+        fs::create_directories(toPath(base), code);
+        if (code)
+            throw FileSystemError(base, QStringLiteral("created"), code);
+    }
+    // The folder is always below the base, even when it starts with "/".
+    QString folder = m_options.folder;
+    while (folder.startsWith(QLatin1Char('/')))
+        folder.remove(0, 1);
+    m_folderPath = QDir::cleanPath(base + QLatin1Char('/') + folder);
+    m_folderUrl = QUrl::fromLocalFile(m_folderPath + QLatin1Char('/'));
+    createFolderIfNeeded(m_folderUrl);
+    applyFileProtection(m_folderUrl);
+}
+
+std::shared_ptr<Storage> Storage::shared()
+{
+    std::lock_guard lock(sharedMutex);
+    auto &storage = sharedStorage();
+    if (!storage)
+        storage = std::make_shared<Storage>();
+    return storage;
+}
+
+void Storage::setShared(std::shared_ptr<Storage> storage)
+{
+    std::lock_guard lock(sharedMutex);
+    sharedStorage() = std::move(storage);
+}
+
+std::optional<QString> Storage::fileName(const QString &key)
+{
+    if (key.isEmpty() || key.contains(QChar(u'\0')) || !key.isValidUtf16())
+        return std::nullopt;
+    if (key == QLatin1String("."))
+        return QStringLiteral("%2E");
+    if (key == QLatin1String(".."))
+        return QStringLiteral("%2E%2E");
+    QString name;
+    name.reserve(key.size());
+    for (QChar c : key) {
+        if (c == u'%')
+            name += QLatin1String("%25");
+        else if (c == u'/')
+            name += QLatin1String("%2F");
+        else
+            name += c;
+    }
+    return name;
+}
+
+std::optional<QString> Storage::key(const QString &fileName)
+{
+    QString key;
+    key.reserve(fileName.size());
+    for (qsizetype i = 0; i < fileName.size(); ++i) {
+        if (fileName[i] != u'%') {
+            key += fileName[i];
+            continue;
+        }
+        if (i + 2 >= fileName.size() || !hexDigit(fileName[i + 1]) || !hexDigit(fileName[i + 2]))
+            return std::nullopt;
+        key += QChar(fileName.mid(i + 1, 2).toUShort(nullptr, 16));
+        i += 2;
+    }
+    // Only the one name the store makes for a key stands for it.
+    if (Storage::fileName(key) != fileName)
+        return std::nullopt;
+    return key;
+}
+
+void Storage::checkUsable() const
+{
+    if (m_creationError)
+        std::rethrow_exception(m_creationError);
+}
+
+QString Storage::filePath(const QString &key) const
+{
+    checkUsable();
+    const std::optional<QString> name = fileName(key);
+    if (!name)
+        throw StorageError(StorageError::Kind::invalidKey);
+    return m_folderPath + QLatin1Char('/') + *name;
+}
+
+QUrl Storage::fileUrl(const QString &key) const
+{
+    return QUrl::fromLocalFile(filePath(key));
+}
+
+bool Storage::exists(const QString &key) const
+{
+    if (m_creationError || !fileName(key))
+        return false;
+    return QFileInfo::exists(filePath(key));
+}
+
+void Storage::remember(const QString &key, std::any object, qsizetype cost)
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_cache.insert(key, new std::any(std::move(object)), std::max<qsizetype>(cost, 1));
+}
+
+void Storage::forget(const QString &key)
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_cache.remove(key);
+}
+
+void Storage::writeFile(const QString &key, const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) {
+        file.cancelWriting();
+        // Memory follows what is on disk: the old file, if any.
+        forget(key);
+        qCWarning(lcStorage) << "write failed:" << file.errorString();
+        throw StorageError(StorageError::Kind::createFile);
+    }
+}
+
+QByteArray Storage::readFile(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            throw FileSystemError(path, QStringLiteral("opened"), std::make_error_code(std::errc::no_such_file_or_directory));
+        throw FileSystemError(path, QStringLiteral("opened"), file.errorString());
+    }
+    return file.readAll();
+}
+
+void Storage::checkAge(const QString &key, const Expiry &expiry) const
+{
+    if (!expiry.limit())
+        return;
+    const double limit = *expiry.limit();
+    const QDateTime modified = modificationDate(key);
+    const double age = double(modified.msecsTo(m_options.clock())) / 1000.0;
+    if (age > limit)
+        throw StorageError::expired(limit);
+}
+
+void Storage::remove(const QString &key)
+{
+    const QString path = filePath(key);
+    forget(key);
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        throw FileSystemError(path, QStringLiteral("removed"), std::error_code(errno, std::generic_category()));
+}
+
+void Storage::removeAll()
+{
+    checkUsable();
+    {
+        std::lock_guard lock(m_cacheMutex);
+        m_cache.clear();
+    }
+    std::error_code code;
+    fs::remove_all(toPath(m_folderPath), code);
+    if (code)
+        throw FileSystemError(m_folderPath, QStringLiteral("removed"), code);
+    createFolderIfNeeded(m_folderUrl);
+    applyFileProtection(m_folderUrl);
+}
+
+void Storage::createFolderIfNeeded(const QUrl &url)
+{
+    const fs::path path = toPath(toLocalPath(url));
+    std::error_code code;
+    if (fs::exists(fs::symlink_status(path, code)))
+        return;
+    fs::create_directories(path, code);
+    if (code)
+        throw FileSystemError(toLocalPath(url), QStringLiteral("created"), code);
+}
+
+void Storage::applyFileProtection(const QUrl &url)
+{
+    const fs::path path = toPath(toLocalPath(url));
+    std::error_code code;
+    const bool directory = fs::is_directory(path, code);
+    if (!code) {
+        fs::permissions(path, directory ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write),
+                        fs::perm_options::replace, code);
+    }
+    if (code)
+        throw FileSystemError(toLocalPath(url), QStringLiteral("protected"), code);
+}
+
+void Storage::save(const QByteArray &object, const QString &key)
+{
+    saveObject<QByteArray>(key, object, [&] { return object; });
+}
+
+QByteArray Storage::loadData(const QString &key, Expiry expiry)
+{
+    return loadObject<QByteArray>(key, expiry, [](const QByteArray &bytes) { return bytes; });
+}
+
+void Storage::save(const QImage &object, const QString &key)
+{
+    saveObject<QImage>(key, object, [&] {
+        std::optional<QByteArray> bytes = Utils::data(object);
+        if (!bytes)
+            throw StorageError(StorageError::Kind::encodeData);
+        return *bytes;
+    });
+}
+
+QImage Storage::loadImage(const QString &key, Expiry expiry)
+{
+    return loadObject<QImage>(key, expiry, [](const QByteArray &bytes) {
+        std::optional<QImage> image = Utils::image(bytes);
+        if (!image)
+            throw StorageError(StorageError::Kind::decodeData);
+        return *image;
+    });
+}
+
+File Storage::file(const QString &key) const
+{
+    return statFile(key, filePath(key));
+}
+
+QDateTime Storage::modificationDate(const QString &key) const
+{
+    const File found = file(key);
+    if (!found.modificationDate)
+        throw StorageError::missingFileAttributeKey(modificationDateKey);
+    return *found.modificationDate;
+}
+
+QList<File> Storage::files() const
+{
+    checkUsable();
+    std::error_code code;
+    fs::directory_iterator entries(toPath(m_folderPath), code);
+    if (code)
+        throw FileSystemError(m_folderPath, QStringLiteral("listed"), code);
+    QList<File> result;
+    for (const fs::directory_entry &entry : entries) {
+        const QString name = QFile::decodeName(entry.path().filename().c_str());
+        // Names the store does not make (another writer's files) are no keys.
+        if (const std::optional<QString> key = Storage::key(name))
+            result.append(file(*key));
+    }
+    return result;
+}
+
+bool Storage::isEmpty() const
+{
+    return files().isEmpty();
+}
+
+quint64 Storage::folderSize() const
+{
+    quint64 total = 0;
+    for (const File &entry : files())
+        total += entry.size.value_or(0);
+    return total;
+}
+
+void Storage::removeAll(const std::function<bool(const File &)> &predicate)
+{
+    QList<File> chosen;
+    for (const File &entry : files()) {
+        if (predicate(entry))
+            chosen.append(entry);
+    }
+    for (const File &entry : std::as_const(chosen)) {
+        forget(entry.name);
+        remove(entry.name);
+    }
+}
+
+std::optional<File> File::fromUrl(const QUrl &url)
+{
+    const QString path = toLocalPath(url);
+    try {
+        return statFile(QFileInfo(path).fileName(), path);
+    } catch (const FileSystemError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace mivora

@@ -1,0 +1,294 @@
+#include "persistence/FileSystemError.h"
+#include "persistence/Storage.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace mivora;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class StorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Storage::Options options;
+        options.directoryUrl = QUrl::fromLocalFile(dir.path());
+        options.folder = QStringLiteral("group/MivoraChats");
+        options.clock = [this] { return now; };
+        storage = std::make_unique<Storage>(options);
+    }
+
+    QString folder() const { return dir.path() + QStringLiteral("/group/MivoraChats"); }
+
+    QTemporaryDir dir;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    std::unique_ptr<Storage> storage;
+};
+
+TEST_F(StorageTest, KeysNameOneFileDirectlyInTheFolder)
+{
+    struct Case
+    {
+        QString key;
+        std::optional<QString> fileName;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a/b", "a%2Fb"},
+        {"a%2Fb", "a%252Fb"},
+        {"%", "%25"},
+        {"/", "%2F"},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"../x", "..%2Fx"},
+        {"a.b", "a.b"},
+        {QStringLiteral("ключ"), QStringLiteral("ключ")},
+        {"", std::nullopt},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), std::nullopt},
+        {QStringLiteral("a") + QChar(0xdc00), std::nullopt},
+    };
+    QSet<QString> savedKeys;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(Storage::fileName(c.key), c.fileName);
+        if (!c.fileName) {
+            EXPECT_THROW(storage->save(QByteArray("x"), c.key), StorageError);
+            EXPECT_FALSE(storage->exists(c.key));
+            continue;
+        }
+        EXPECT_EQ(Storage::key(*c.fileName), c.key);
+        EXPECT_EQ(storage->fileUrl(c.key).toLocalFile(), folder() + QLatin1Char('/') + *c.fileName);
+        storage->save(c.key.toUtf8(), c.key);
+        savedKeys.insert(c.key);
+        EXPECT_EQ(fileBytes(folder() + QLatin1Char('/') + *c.fileName), c.key.toUtf8());
+    }
+    // Nothing outside the folder, one file per key, and the listing gives the keys back.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"group"});
+    EXPECT_EQ(QDir(dir.path() + "/group").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"MivoraChats"});
+    QSet<QString> listed;
+    for (const File &file : storage->files())
+        listed.insert(file.name);
+    EXPECT_EQ(listed, savedKeys);
+}
+
+TEST_F(StorageTest, NamesTheStoreDidNotMakeAreNoKeys)
+{
+    for (const char *name : {"%2e", "%41", "%", "%2", "%zz", "a%2"})
+        EXPECT_FALSE(Storage::key(QString::fromUtf8(name))) << name;
+    QFile foreign(folder() + QStringLiteral("/%41"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    storage->save(QByteArray("v"), "A");
+    ASSERT_EQ(storage->files().size(), 1);
+    EXPECT_EQ(storage->files().front().name, QStringLiteral("A"));
+}
+
+TEST_F(StorageTest, RemoveAllWithPredicateDropsTheRightMemoryEntries)
+{
+    storage->save(QByteArray("1"), "thread/1");
+    storage->save(QByteArray("2"), "thread/2");
+    storage->save(QByteArray("3"), "keep");
+    storage->removeAll([](const File &) { return false; });
+    EXPECT_EQ(storage->files().size(), 3);
+
+    storage->removeAll([](const File &file) { return file.name.startsWith("thread/"); });
+    EXPECT_FALSE(storage->exists("thread/1"));
+    EXPECT_TRUE(storage->exists("keep"));
+    // Gone from memory too: with no file left, a load fails.
+    EXPECT_THROW(storage->loadData("thread/1"), FileSystemError);
+    EXPECT_EQ(storage->loadData("keep"), "3");
+
+    // A throwing predicate removes nothing.
+    EXPECT_THROW(storage->removeAll([](const File &) -> bool { throw StorageError(StorageError::Kind::notFound); }),
+                 StorageError);
+    EXPECT_TRUE(storage->exists("keep"));
+}
+
+TEST_F(StorageTest, ExpiryAtTheBoundaryWithAFakeClock)
+{
+    storage->save(QByteArray("value"), "k");
+    const QDateTime modified = now.addSecs(-3600);
+    {
+        QFile file(storage->fileUrl("k").toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(storage->modificationDate("k"), modified);
+
+    now = modified.addSecs(60);
+    EXPECT_EQ(storage->loadData("k", Storage::Expiry::maxAge(60)), "value");
+    now = modified.addSecs(61);
+    try {
+        storage->loadData("k", Storage::Expiry::maxAge(60));
+        FAIL() << "no error";
+    } catch (const StorageError &error) {
+        EXPECT_EQ(error, StorageError::expired(60));
+    }
+    // The expired file stays; without an age check the value is still there.
+    EXPECT_TRUE(storage->exists("k"));
+    EXPECT_EQ(storage->loadData("k", Storage::Expiry::never()), "value");
+    // A file dated in the future is young.
+    now = modified.addSecs(-10);
+    EXPECT_EQ(storage->loadData("k", Storage::Expiry::maxAge(0)), "value");
+}
+
+TEST_F(StorageTest, MemoryAnswersUntilTheAgeCheckNeedsTheFile)
+{
+    storage->save(QByteArray("kept"), "k");
+    ASSERT_TRUE(QFile::remove(storage->fileUrl("k").toLocalFile()));
+    EXPECT_FALSE(storage->exists("k"));
+    EXPECT_EQ(storage->loadData("k"), "kept");
+    EXPECT_THROW(storage->loadData("k", Storage::Expiry::maxAge(1e9)), FileSystemError);
+
+    // remove() of a key without a file throws, and memory forgets the key all the same.
+    EXPECT_THROW(storage->remove("k"), FileSystemError);
+    EXPECT_THROW(storage->loadData("k"), FileSystemError);
+}
+
+TEST_F(StorageTest, LoadAfterSaveComesFromMemoryAndSurvivesAFreshStore)
+{
+    storage->save(QByteArray("first"), "k");
+    // Rewritten behind the store's back: memory still answers.
+    {
+        QFile file(storage->fileUrl("k").toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("changed");
+    }
+    EXPECT_EQ(storage->loadData("k"), "first");
+    Storage::Options options = storage->options();
+    Storage fresh(options);
+    EXPECT_EQ(fresh.loadData("k"), "changed");
+}
+
+TEST_F(StorageTest, AFailedWriteLeavesTheOldFile)
+{
+    storage->save(QByteArray("old"), "k");
+    const QString path = storage->fileUrl("k").toLocalFile();
+
+    // The file-size limit makes the write of the new bytes fail midway, as a full disk would.
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        storage->save(QByteArray(64 * 1024, 'n'), "k");
+    } catch (const StorageError &error) {
+        threw = error.kind() == StorageError::Kind::createFile;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(fileBytes(path), "old");
+    EXPECT_EQ(storage->loadData("k"), "old");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 1); // no half-written leftovers
+}
+
+TEST_F(StorageTest, FolderAndFilesAreOwnerOnly)
+{
+    const mode_t previous = umask(0);
+    Storage::Options options = storage->options();
+    options.folder = QStringLiteral("open/MivoraChats");
+    Storage store(options);
+    const QString path = dir.path() + QStringLiteral("/open/MivoraChats");
+    EXPECT_EQ(modeOf(path), 0700u);
+    store.save(QByteArray("v"), "k");
+    EXPECT_EQ(modeOf(store.fileUrl("k").toLocalFile()), 0600u);
+    store.save(QByteArray("w"), "k");
+    EXPECT_EQ(modeOf(store.fileUrl("k").toLocalFile()), 0600u);
+
+    store.removeAll();
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(modeOf(path), 0700u);
+    umask(previous);
+}
+
+TEST_F(StorageTest, FolderHelpers)
+{
+    EXPECT_TRUE(storage->isEmpty());
+    EXPECT_EQ(storage->folderSize(), 0u);
+    storage->save(QByteArray(10, 'a'), "a");
+    storage->save(QByteArray(32, 'b'), "b");
+    EXPECT_FALSE(storage->isEmpty());
+    EXPECT_EQ(storage->folderSize(), 42u);
+
+    const File file = storage->file("b");
+    EXPECT_EQ(file.name, QStringLiteral("b"));
+    EXPECT_EQ(file.size, 32u);
+    EXPECT_TRUE(file.modificationDate);
+    EXPECT_EQ(File::fromUrl(file.url)->size, 32u);
+    EXPECT_FALSE(File::fromUrl(QUrl::fromLocalFile(folder() + "/missing")));
+    EXPECT_THROW(storage->file("missing"), FileSystemError);
+}
+
+TEST_F(StorageTest, ImagesAreStoredAsJpeg)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    storage->save(image, "img");
+    EXPECT_TRUE(fileBytes(storage->fileUrl("img").toLocalFile()).startsWith("\xff\xd8"));
+    Storage fresh(storage->options());
+    EXPECT_EQ(fresh.loadImage("img").size(), QSize(8, 8));
+
+    EXPECT_THROW(storage->save(QImage(), "none"), StorageError);
+    storage->save(QByteArray("not an image"), "text");
+    Storage another(storage->options());
+    try {
+        another.loadImage("text");
+        FAIL() << "no error";
+    } catch (const StorageError &error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::decodeData);
+    }
+}
+
+TEST(StorageCreationTest, AStoreWithoutAFolderFailsEveryOperation)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + QStringLiteral("/not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    Storage storage;
+    qputenv("XDG_DATA_HOME", previous);
+
+    EXPECT_THROW(storage.save(QByteArray("v"), "k"), FileSystemError);
+    EXPECT_THROW(storage.loadData("k"), FileSystemError);
+    EXPECT_THROW(storage.files(), FileSystemError);
+    EXPECT_FALSE(storage.exists("k"));
+
+    Storage::Options options;
+    options.directoryUrl = QUrl::fromLocalFile(blocker);
+    EXPECT_THROW(Storage{options}, FileSystemError);
+}
+
+} // namespace
