@@ -1,5 +1,8 @@
 #include "core/DateFormatter.h"
 
+#include "core/Bundle.h"
+#include "core/LocaleString.h"
+
 #include <QLocale>
 #include <QTimeZone>
 
@@ -255,7 +258,20 @@ QString DateFormatter::timeString(qint64 seconds)
 
 QString DateFormatter::time(const QDateTime &date)
 {
-    return QLocale::system().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString DateFormatter::relativeDate(const QDateTime &date)
+{
+    const QDate day = date.toLocalTime().date();
+    const qint64 fromToday = QDate::currentDate().daysTo(day);
+    if (fromToday == 0)
+        return Bundle::framework().localizedString(QStringLiteral("mivora_chat_today"));
+    if (fromToday == -1)
+        return localized(LocaleString::yesterday);
+    if (fromToday == 1)
+        return Bundle::framework().localizedString(QStringLiteral("mivora_chat_tomorrow"));
+    return QLocale().toString(day, QLocale::LongFormat);
 }
 
 } // namespace mivora

@@ -35,8 +35,13 @@ public:
     // "hh:mm:ss" from one hour on (hours not wrapped: 90000 gives "25:00:00").
     static QString timeString(qint64 seconds);
 
-    // The time of day of `date` in the user's locale, short style, no date.
+    // The time of day of `date` in the user's locale (QLocale()), short style,
+    // no date.
     static QString time(const QDateTime &date);
+
+    // The day of `date` in the user's locale, long style, or "Today",
+    // "Yesterday" or "Tomorrow" in the user's language. Local time.
+    static QString relativeDate(const QDateTime &date);
 
 private:
     QString m_pattern;

@@ -1,0 +1,130 @@
+#include "core/Bundle.h"
+#include "core/DateFormatter.h"
+#include "core/LocaleString.h"
+
+#include "Printers.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+
+namespace {
+
+// Sets the user's locale for one test.
+class UserLocale
+{
+public:
+    explicit UserLocale(const char *name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
+    ~UserLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+} // namespace
+
+TEST(LocaleString, KeysAreFixedAndRoundTrip)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < localeStringCount; ++i) {
+        const auto key = LocaleString(i);
+        const QString text = toString(key);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(seen.contains(text)) << text.toStdString();
+        seen.insert(text);
+        EXPECT_EQ(localeStringFromString(text), key) << text.toStdString();
+    }
+    EXPECT_EQ(toString(LocaleString::chatConnected), u"mivora_chat_connected");
+    EXPECT_EQ(toString(LocaleString::chatTypeHint), u"mivora_chat_type_hint");
+    EXPECT_EQ(toString(LocaleString::appName), u"mivora_chat_app_name");
+    EXPECT_EQ(toString(LocaleString::block), u"block_user");
+    EXPECT_EQ(toString(LocaleString::delete_), u"mivora_chat_delete");
+    EXPECT_EQ(toString(LocaleString::messageAccepted), u"mivora_chat_message_accepted");
+    EXPECT_EQ(localeStringFromString(u"read"), LocaleString::read);
+    EXPECT_EQ(localeStringFromString(u"Read"), std::nullopt);
+    EXPECT_EQ(localeStringFromString(u""), std::nullopt);
+    EXPECT_EQ(qHash(LocaleString::read), qHash(QStringLiteral("read")));
+}
+
+TEST(Bundle, TablesHoldEveryKeyInEveryLanguage)
+{
+    const Bundle bundle = Bundle::framework();
+    EXPECT_EQ(bundle.localizations(), (QStringList {QStringLiteral("en"), QStringLiteral("ru")}));
+    for (const QString &language : bundle.localizations()) {
+        const StringsTable table = bundle.table(language);
+        for (int i = 0; i < localeStringCount; ++i) {
+            const QString key = toString(LocaleString(i));
+            const QString sentinel = QStringLiteral("\x01missing");
+            EXPECT_NE(table.text(key, sentinel), sentinel)
+                << language.toStdString() << " " << key.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(bundle.path(QStringLiteral("strings/ru.json"))));
+    EXPECT_EQ(
+        bundle.url(QStringLiteral("strings/ru.json")).toString(), u"qrc:/mivora.chat.sdk/strings/ru.json");
+}
+
+TEST(Bundle, ChoosesTheLanguageByPreference)
+{
+    const Bundle bundle = Bundle::framework();
+    const std::pair<QStringList, const char *> cases[] = {
+        {{QStringLiteral("ru-RU"), QStringLiteral("ru"), QStringLiteral("en-US")}, "ru"},
+        {{QStringLiteral("de-DE"), QStringLiteral("ru-RU")}, "ru"},
+        {{QStringLiteral("ru_UA")}, "ru"},
+        {{QStringLiteral("en-GB"), QStringLiteral("ru")}, "en"},
+        {{QStringLiteral("de-DE"), QStringLiteral("fr")}, "en"},
+        {{}, "en"},
+    };
+    for (const auto &[preferred, expected] : cases)
+        EXPECT_EQ(bundle.localization(preferred), QString::fromLatin1(expected))
+            << preferred.join(u',').toStdString();
+}
+
+TEST(Bundle, LooksUpInTheUserLanguageWithFallbacks)
+{
+    {
+        UserLocale locale("ru_RU");
+        EXPECT_EQ(localized(LocaleString::typing), u"печатает…");
+        EXPECT_EQ(localized(LocaleString::yesterday), u"Вчера");
+    }
+    {
+        UserLocale locale("de_DE");
+        EXPECT_EQ(localized(LocaleString::typing), u"typing…");
+    }
+    {
+        UserLocale locale("en_US");
+        EXPECT_EQ(localized(LocaleString::chatConnected), u"Connected");
+        // Keys outside the tables: the caller's fallback, else the key itself.
+        const Bundle bundle = Bundle::framework();
+        EXPECT_EQ(bundle.localizedString(QStringLiteral("Button.Unknown")), u"Button.Unknown");
+        EXPECT_EQ(bundle.localizedString(QStringLiteral("Button.Unknown"), QStringLiteral("Fallback")),
+            u"Fallback");
+        EXPECT_EQ(bundle.localizedString(QStringLiteral("mivora_chat_typing"), QStringLiteral("Fallback")),
+            u"typing…");
+    }
+}
+
+TEST(Bundle, EmptyTableShowsKeysOrFallbacks)
+{
+    const StringsTable empty;
+    EXPECT_EQ(empty.text(toString(LocaleString::typing)), u"mivora_chat_typing");
+    EXPECT_EQ(empty.text(toString(LocaleString::typing), QStringLiteral("…")), u"…");
+    // Not a JSON object, or entries that are not texts: nothing is taken.
+    EXPECT_TRUE(StringsTable::fromJson("[\"a\"]").isEmpty());
+    EXPECT_TRUE(StringsTable::fromJson("{\"a\": 1}").isEmpty());
+    EXPECT_EQ(StringsTable::fromJson("{\"a\": \"b\"}").text(QStringLiteral("a")), u"b");
+}
+
+TEST(DateFormatter, RelativeDates)
+{
+    UserLocale locale("en_US");
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(DateFormatter::relativeDate(now), u"Today");
+    EXPECT_EQ(DateFormatter::relativeDate(now.addDays(-1)), u"Yesterday");
+    EXPECT_EQ(DateFormatter::relativeDate(now.addDays(1)), u"Tomorrow");
+    const QDateTime day(QDate(2024, 5, 1), QTime(12, 0));
+    EXPECT_EQ(DateFormatter::relativeDate(day), u"Wednesday, May 1, 2024");
+    UserLocale russian("ru_RU");
+    EXPECT_EQ(DateFormatter::relativeDate(now), u"Сегодня");
+}
