@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace mivora {
+
+// Draws symbol names with the icon font shipped in the library's resources:
+// each name a view uses maps to the nearest glyph of the font; any other name
+// maps to a neutral fallback glyph, so every name draws something.
+// In QML the singleton SymbolGlyphs; SymbolImage draws through it.
+// Call from the GUI thread (the font is loaded on first use).
+class MIVORA_EXPORT SymbolGlyphs : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString fallbackGlyph READ fallbackGlyph CONSTANT)
+
+public:
+    explicit SymbolGlyphs(QObject *parent = nullptr);
+
+    // The icon font's family; loads the font into the application on first call.
+    static QString fontFamily();
+    // The glyph (one character of the icon font) that draws a symbol name.
+    static QChar glyphFor(QStringView name);
+    // Whether a name has a glyph of its own (not the fallback).
+    static bool isMapped(QStringView name);
+    // Every name that has a glyph of its own, sorted.
+    static QStringList mappedNames();
+    static QString fallbackGlyph();
+
+    Q_INVOKABLE QString glyph(const QString &name) const { return QString(glyphFor(name)); }
+    Q_INVOKABLE bool hasGlyph(const QString &name) const { return isMapped(name); }
+    Q_INVOKABLE QStringList names() const { return mappedNames(); }
+    // SFSymbol::symbolForFileUrl as a name.
+    Q_INVOKABLE QString symbolForFileUrl(const QUrl &url) const;
+    // SFSymbol::findSymbol as a name; empty when none.
+    Q_INVOKABLE QString findSymbol(const QString &text) const;
+};
+
+} // namespace mivora

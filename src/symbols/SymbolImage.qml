@@ -1,0 +1,28 @@
+import QtQuick
+import MivoraChat
+
+// Draws a symbol by name (such as "doc.fill") in one colour, `size` pixels
+// square. A name without a glyph of its own draws the neutral fallback glyph.
+Item {
+    id: root
+
+    property string name
+    property color color: "black"
+    property real size: 17
+
+    // The character drawn, from the icon font.
+    readonly property string glyph: SymbolGlyphs.glyph(root.name)
+
+    implicitWidth: root.size
+    implicitHeight: root.size
+
+    Text {
+        id: glyphText
+        anchors.centerIn: parent
+        text: root.glyph
+        textFormat: Text.PlainText
+        color: root.color
+        font.family: SymbolGlyphs.fontFamily
+        font.pixelSize: root.size
+    }
+}

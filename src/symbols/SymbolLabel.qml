@@ -1,0 +1,28 @@
+import QtQuick
+import MivoraChat
+
+// A title beside its symbol, the symbol leading.
+Row {
+    id: root
+
+    property string text
+    property string symbol
+    property color color: "black"
+    property real size: 17
+
+    spacing: Math.round(root.size / 3)
+
+    SymbolImage {
+        anchors.verticalCenter: parent.verticalCenter
+        name: root.symbol
+        color: root.color
+        size: root.size
+    }
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.text
+        textFormat: Text.PlainText
+        color: root.color
+        font.pixelSize: root.size
+    }
+}

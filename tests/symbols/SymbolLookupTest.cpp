@@ -1,0 +1,226 @@
+#include "SymbolTestSupport.h"
+
+#include "symbols/SFSymbol.h"
+
+#include <QRandomGenerator>
+#include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <climits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+using mivora::test::VersionGuard;
+
+namespace {
+
+// The plain rule, spelled out: grapheme clusters compared by canonical
+// equivalence, a full table per case, every offered case scored, the
+// earliest of equal distances kept.
+std::vector<QString> clusters(const QString &text)
+{
+    std::vector<QString> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        out.push_back(text.mid(start, end - start).normalized(QString::NormalizationForm_C));
+        start = end;
+    }
+    return out;
+}
+
+std::optional<SFSymbol> referenceFind(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto b = clusters(text);
+    std::optional<SFSymbol> best;
+    long long bestDistance = LLONG_MAX;
+    for (const SFSymbol symbol : SFSymbol::allCases()) {
+        const auto a = clusters(symbol.name());
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+        for (size_t i = 0; i <= a.size(); ++i)
+            d[i][0] = int(i);
+        for (size_t j = 0; j <= b.size(); ++j)
+            d[0][j] = int(j);
+        for (size_t i = 1; i <= a.size(); ++i) {
+            for (size_t j = 1; j <= b.size(); ++j) {
+                d[i][j] = a[i - 1] == b[j - 1]
+                    ? d[i - 1][j - 1]
+                    : std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + 1});
+            }
+        }
+        if (d[a.size()][b.size()] < bestDistance) {
+            bestDistance = d[a.size()][b.size()];
+            best = symbol;
+        }
+    }
+    return best;
+}
+
+QString randomText(QRandomGenerator &rng, int length, const QString &alphabet)
+{
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet[rng.bounded(alphabet.size())];
+    return text;
+}
+
+} // namespace
+
+TEST(SymbolForFile, ExtensionsPickTheirDocumentSymbol)
+{
+    struct Case
+    {
+        const char *url;
+        SFSymbol expected;
+    };
+    const Case cases[] = {
+        {"file:///tmp/a.doc", SFSymbol::docFill},
+        {"file:///tmp/Report.Docx", SFSymbol::docFill},
+        {"file:///tmp/a.xls", SFSymbol::tablecellsFill},
+        {"file:///tmp/a.xlsx", SFSymbol::tablecellsFill},
+        {"file:///tmp/a.ppt", SFSymbol::rectangleFillOnRectangleAngledFill},
+        {"file:///tmp/a.pptx", SFSymbol::rectangleFillOnRectangleAngledFill},
+        {"file:///tmp/A.PDF", SFSymbol::docRichtextFill},
+        {"https://host/files/report.pdf?download=1#page=2", SFSymbol::docRichtextFill},
+        {"file:///tmp/notes.txt", SFSymbol::textAlignleft},
+        {"file:///tmp/a.jpg", SFSymbol::photoFill},
+        {"file:///tmp/a.jpeg", SFSymbol::photoFill},
+        {"file:///tmp/a.png", SFSymbol::photoOnRectangleAngled},
+        {"file:///tmp/a.gif", SFSymbol::livephoto},
+        {"file:///tmp/a.mp3", SFSymbol::musicQuarternote3},
+        {"file:///tmp/a.wav", SFSymbol::waveformPathEcg},
+        {"file:///tmp/a.mp4", SFSymbol::filmFill},
+        {"file:///tmp/a.MOV", SFSymbol::filmFill},
+        {"file:///tmp/a.zip", SFSymbol::archiveboxFill},
+        {"file:///tmp/a.rar", SFSymbol::archiveboxFill},
+        {"file:///tmp/index.html", SFSymbol::scrollFill},
+        {"file:///tmp/dir.pdf/", SFSymbol::docRichtextFill}, // a trailing slash does not hide the last component
+        {"file:///tmp/my%20file.pdf", SFSymbol::docRichtextFill},
+        // Everything else falls through.
+        {"file:///tmp/README", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/page.htm", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/archive.tar.gz", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/a.rtf", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/a.heic", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/a.m4a", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/a.7z", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp/a.", SFSymbol::folderBadgeQuestionmark},
+        {"file:///tmp.pdf/readme", SFSymbol::folderBadgeQuestionmark}, // only the last component counts
+        {"https://host/?name=a.pdf", SFSymbol::folderBadgeQuestionmark},
+        {"", SFSymbol::folderBadgeQuestionmark},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SFSymbol::symbolForFileUrl(QUrl(QString::fromUtf8(c.url))), c.expected) << c.url;
+}
+
+TEST(FindSymbol, KnownTexts)
+{
+    struct Case
+    {
+        const char16_t *text;
+        SFSymbol expected;
+    };
+    const Case cases[] = {
+        {u"message", SFSymbol::message},
+        {u"star", SFSymbol::star},
+        {u"chat", SFSymbol::at},         // distance 2
+        {u"bubble", SFSymbol::tBubble},  // distance 2
+        {u"support", SFSymbol::sunset},  // distance 4
+        {u"DOC.FILL", SFSymbol::antFill}, // 7, as docFill; the earlier case wins the tie
+        {u"x", SFSymbol::a},             // the first case at distance 1
+        {u"abs.brakesignal", SFSymbol::absBrakesignal},
+        {u"bubble.left.and.text.bubble.right.fill", SFSymbol::bubbleLeftAndBubbleRightFill},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SFSymbol::findSymbol(QString::fromUtf16(c.text)), c.expected);
+    EXPECT_FALSE(SFSymbol::findSymbol(QString()));
+    EXPECT_FALSE(SFSymbol::findSymbol(QStringLiteral("")));
+}
+
+TEST(FindSymbol, OnlyOfferedCasesAreCandidatesAndTheMemoFollowsTheVersion)
+{
+    const QString text = QStringLiteral("abs.brakesignal");
+    EXPECT_EQ(SFSymbol::findSymbol(text), SFSymbol::absBrakesignal);
+    {
+        VersionGuard version(15, 0);
+        EXPECT_EQ(SFSymbol::findSymbol(text), SFSymbol::paragraphsign); // distance 9
+        EXPECT_EQ(SFSymbol::findSymbol(QStringLiteral("camera.macro")),
+                  referenceFind(QStringLiteral("camera.macro")));
+    }
+    EXPECT_EQ(SFSymbol::findSymbol(text), SFSymbol::absBrakesignal);
+}
+
+TEST(FindSymbol, CharactersAreGraphemeClusters)
+{
+    // One cluster each: a letter with a combining mark, a flag, a CR LF pair.
+    const QString texts[] = {
+        QString::fromUtf16(u"x\u0301"),
+        QString::fromUtf16(u"ant.fil\u0301l"),
+        QString::fromUtf16(u"star\U0001F1E9\U0001F1EA"),
+        QStringLiteral("doc\r\nfill"),
+        QString::fromUtf16(u"\u00e9nvelope"),
+        QString::fromUtf16(u"e\u0301nvelope"),
+        QString::fromUtf16(u"\u212Aey.fill"), // Kelvin sign: canonically K, not k
+        QString::fromUtf16(u"сообщение"),
+    };
+    for (const QString &text : texts)
+        EXPECT_EQ(SFSymbol::findSymbol(text), referenceFind(text)) << text.toStdString();
+    EXPECT_EQ(SFSymbol::findSymbol(QString::fromUtf16(u"x\u0301")), SFSymbol::a);
+    EXPECT_EQ(SFSymbol::findSymbol(QString::fromUtf16(u"e\u0301nvelope")),
+              SFSymbol::findSymbol(QString::fromUtf16(u"\u00e9nvelope")));
+}
+
+TEST(FindSymbol, AgreesWithThePlainRuleOnRandomTexts)
+{
+    QRandomGenerator rng(20240607);
+    const QString nameAlphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789.");
+    const QString mixedAlphabet = QString::fromUtf16(u"acdeilnorstu.ABC 19\u00e9\u0301\u044f");
+    std::vector<QString> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back(randomText(rng, 1 + int(rng.bounded(24)), i % 2 ? nameAlphabet : mixedAlphabet));
+    // Small edits of real names, where ties between near names are common.
+    for (int i = 0; i < 40; ++i) {
+        QString name = SFSymbol::fromIndex(int(rng.bounded(SFSymbol::count)))->rawValue();
+        name[rng.bounded(name.size())] = nameAlphabet[rng.bounded(nameAlphabet.size())];
+        if (rng.bounded(2))
+            name.remove(rng.bounded(name.size()), 1);
+        texts.push_back(name);
+    }
+    texts.push_back(randomText(rng, 150, nameAlphabet));
+    texts.push_back(randomText(rng, 150, mixedAlphabet));
+    texts.push_back(QString(120, u'Z'));
+
+    for (const auto &version : {std::pair {16, 0}, std::pair {15, 2}}) {
+        VersionGuard guard(version.first, version.second);
+        for (const QString &text : texts)
+            ASSERT_EQ(SFSymbol::findSymbol(text), referenceFind(text)) << text.toStdString();
+    }
+}
+
+TEST(FindSymbol, MemoisedAndSafeFromManyThreads)
+{
+    QRandomGenerator rng(7);
+    QStringList texts;
+    for (int i = 0; i < 64; ++i)
+        texts << randomText(rng, 12, QStringLiteral("abcdefghijklmnopqrstuvwxyz."));
+    std::vector<std::optional<SFSymbol>> first;
+    for (const QString &t : texts)
+        first.push_back(SFSymbol::findSymbol(t));
+    // Repeated calls from several threads at once give the first answers.
+    const QStringList repeated = texts + texts + texts + texts;
+    const QList<int> parallel = QtConcurrent::blockingMapped(repeated, [](const QString &t) {
+        const auto s = SFSymbol::findSymbol(t);
+        return s ? s->index() : -1;
+    });
+    for (qsizetype i = 0; i < repeated.size(); ++i)
+        ASSERT_EQ(parallel[i], first[size_t(i % texts.size())] ? first[size_t(i % texts.size())]->index() : -1);
+    // More distinct texts than the memo keeps still give correct answers.
+    for (int i = 0; i < 1100; ++i)
+        SFSymbol::findSymbol(QStringLiteral("t%1").arg(i));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(SFSymbol::findSymbol(texts[i]), first[size_t(i)]);
+}
