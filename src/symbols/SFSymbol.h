@@ -23,20 +23,27 @@ class MIVORA_EXPORT SFSymbol
 public:
     // One enumerator per name: "doc.fill" is docFill, "0.circle" is
     // number0Circle; names that are C++ keywords end in "_" (case_, return_).
+    // clang-format off
     enum Case : std::uint16_t {
 #include "symbols/SFSymbolCases.inc"
     };
+    // clang-format on
     static constexpr int count = 4710;
 
     class AllCases;
 
     constexpr SFSymbol(Case c) noexcept
         : m_case(c)
-    {
-    }
+    { }
 
-    constexpr Case value() const noexcept { return m_case; }
-    constexpr int index() const noexcept { return m_case; }
+    constexpr Case value() const noexcept
+    {
+        return m_case;
+    }
+    constexpr int index() const noexcept
+    {
+        return m_case;
+    }
 
     // The case at a table index, or none outside 0..count-1. No version test.
     static std::optional<SFSymbol> fromIndex(int index);
@@ -48,7 +55,10 @@ public:
 
     // The symbol's name ("doc.fill"); available for every case on every version.
     QString rawValue() const;
-    QString name() const { return rawValue(); }
+    QString name() const
+    {
+        return rawValue();
+    }
 
     // The cases the running platform version offers, in table order: a view
     // over the static table, valid for the version at the time of the call.
@@ -89,8 +99,7 @@ public:
         constexpr iterator() = default;
         constexpr explicit iterator(int index)
             : m_index(index)
-        {
-        }
+        { }
         constexpr SFSymbol operator*() const { return SFSymbol(Case(m_index)); }
         constexpr iterator &operator++()
         {
@@ -111,8 +120,7 @@ public:
 
     constexpr explicit AllCases(int size)
         : m_size(size)
-    {
-    }
+    { }
     constexpr int size() const { return m_size; }
     constexpr bool empty() const { return m_size == 0; }
     constexpr iterator begin() const { return iterator(0); }

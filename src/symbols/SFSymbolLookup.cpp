@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -33,7 +34,8 @@ std::vector<int> characterCodes(const QString &text)
     for (qsizetype i = 0; i < text.size() && plain; ++i) {
         // A lone ASCII character is one grapheme unless a CR is followed by LF
         // or a combining character follows.
-        plain = text[i].unicode() < 0x80 && !(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n');
+        plain
+            = text[i].unicode() < 0x80 && !(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n');
     }
     if (plain) {
         for (const QChar c : text)
@@ -82,8 +84,7 @@ public:
         : m_query(query)
         , m_prev(query.codes.size() + 1)
         , m_cur(query.codes.size() + 1)
-    {
-    }
+    { }
 
     // The edit distance between name and the query when it is below limit;
     // otherwise some value >= limit.
@@ -96,6 +97,9 @@ public:
         // Every edit script leaves at most `common` characters matched.
         if (std::max(m, n) - commonCharacters(name) >= limit)
             return limit;
+
+        if (n > kWordBits && m <= kWordBits)
+            return bitParallelDistance(name, limit);
 
         const int *b = m_query.codes.data();
         int *prev = m_prev.data();
@@ -127,6 +131,48 @@ public:
     }
 
 private:
+    static constexpr int kWordBits = 64;
+
+    // For long texts: the same distance, one column of the table at a time as
+    // bit vectors of vertical differences (Myers' algorithm in Hyyrö's form
+    // for the whole text), the name being the column.
+    int bitParallelDistance(QStringView name, int limit)
+    {
+        const int m = int(name.size());
+        const int n = int(m_query.codes.size());
+        for (int i = 0; i < m; ++i)
+            m_peq[size_t(name[i].unicode())] |= std::uint64_t(1) << i;
+
+        const std::uint64_t last = std::uint64_t(1) << (m - 1);
+        std::uint64_t pv = ~std::uint64_t(0);
+        std::uint64_t mv = 0;
+        int score = m;
+        int j = 0;
+        for (; j < n; ++j) {
+            const int c = m_query.codes[size_t(j)];
+            const std::uint64_t eq = c == kOther ? 0 : m_peq[size_t(c)];
+            const std::uint64_t xv = eq | mv;
+            const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+            std::uint64_t ph = mv | ~(xh | pv);
+            std::uint64_t mh = pv & xh;
+            if (ph & last)
+                ++score;
+            else if (mh & last)
+                --score;
+            // The first row grows by one per column.
+            ph = (ph << 1) | 1;
+            mh <<= 1;
+            pv = mh | ~(xv | ph);
+            mv = ph & xv;
+            // The last row falls by at most one per column.
+            if (score - (n - j - 1) >= limit)
+                break;
+        }
+        for (int i = 0; i < m; ++i)
+            m_peq[size_t(name[i].unicode())] = 0;
+        return j < n ? limit : score;
+    }
+
     int commonCharacters(QStringView name)
     {
         int common = 0;
@@ -144,6 +190,7 @@ private:
     std::vector<int> m_prev;
     std::vector<int> m_cur;
     std::array<int, kAscii> m_used {};
+    std::array<std::uint64_t, kAscii> m_peq {};
 };
 
 int nearestIndex(const QString &text, int present)

@@ -114,7 +114,7 @@ const Glyph *findGlyph(QStringView text)
 {
     const std::u16string_view name(text.utf16(), size_t(text.size()));
     const auto it = std::lower_bound(std::begin(kGlyphs), std::end(kGlyphs), name,
-                                     [](const Glyph &g, std::u16string_view n) { return g.name < n; });
+        [](const Glyph &g, std::u16string_view n) { return g.name < n; });
     return it != std::end(kGlyphs) && it->name == name ? it : nullptr;
 }
 
@@ -122,8 +122,7 @@ const Glyph *findGlyph(QStringView text)
 
 SymbolGlyphs::SymbolGlyphs(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QString SymbolGlyphs::fontFamily()
 {

@@ -58,7 +58,7 @@ TEST(SFSymbolTable, BoundaryRowsAndCaseNames)
         {SFSymbol::musicQuarternote3, -1, "music.quarternote.3"},
         {SFSymbol::bubbleLeftAndBubbleRightFill, -1, "bubble.left.and.bubble.right.fill"},
         {SFSymbol::arrowtriangleLeftFillAndLineVerticalAndArrowtriangleRightFill, -1,
-         "arrowtriangle.left.fill.and.line.vertical.and.arrowtriangle.right.fill"},
+            "arrowtriangle.left.fill.and.line.vertical.and.arrowtriangle.right.fill"},
         {SFSymbol::case_, -1, "case"},
         {SFSymbol::repeat, -1, "repeat"},
         {SFSymbol::return_, -1, "return"},
@@ -97,9 +97,8 @@ TEST(SFSymbolTable, BoundaryRowsAndCaseNames)
 TEST(SFSymbolTable, LaterGroupsAscendInByteOrderAndStretchesTooInTheFirst)
 {
     // Index ranges that each ascend: six stretches of the first group, then the four later groups.
-    const std::pair<int, int> runs[] = {{0, 1660},    {1661, 1678}, {1679, 2748}, {2749, 2862},
-                                        {2863, 2897}, {2898, 3742}, {3743, 3755}, {3756, 3770},
-                                        {3771, 3777}, {3778, 4709}};
+    const std::pair<int, int> runs[] = {{0, 1660}, {1661, 1678}, {1679, 2748}, {2749, 2862}, {2863, 2897},
+        {2898, 3742}, {3743, 3755}, {3756, 3770}, {3771, 3777}, {3778, 4709}};
     for (const auto &[first, last] : runs) {
         for (int i = first + 1; i <= last; ++i)
             ASSERT_LT(nameAt(i - 1).toLatin1(), nameAt(i).toLatin1()) << i;

@@ -1,5 +1,5 @@
-#include "symbols/SFSymbol.h"
 #include "symbols/SymbolGlyphs.h"
+#include "symbols/SFSymbol.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -27,7 +27,7 @@ TEST(SymbolGlyphs, SymbolsTheLibraryPicksItselfAreMapped)
 {
     // Every document symbol, and the session fallback symbol.
     for (const char *file : {"a.doc", "a.xlsx", "a.ppt", "a.pdf", "a.txt", "a.jpg", "a.png", "a.gif", "a.mp3",
-                             "a.wav", "a.mov", "a.zip", "a.html", "a"}) {
+             "a.wav", "a.mov", "a.zip", "a.html", "a"}) {
         const QString name = SFSymbol::symbolForFileUrl(QUrl::fromLocalFile(QLatin1String(file))).name();
         EXPECT_TRUE(SymbolGlyphs::isMapped(name)) << qPrintable(name);
     }

@@ -98,7 +98,8 @@ TEST(SymbolForFile, ExtensionsPickTheirDocumentSymbol)
         {"file:///tmp/a.zip", SFSymbol::archiveboxFill},
         {"file:///tmp/a.rar", SFSymbol::archiveboxFill},
         {"file:///tmp/index.html", SFSymbol::scrollFill},
-        {"file:///tmp/dir.pdf/", SFSymbol::docRichtextFill}, // a trailing slash does not hide the last component
+        {"file:///tmp/dir.pdf/",
+            SFSymbol::docRichtextFill}, // a trailing slash does not hide the last component
         {"file:///tmp/my%20file.pdf", SFSymbol::docRichtextFill},
         // Everything else falls through.
         {"file:///tmp/README", SFSymbol::folderBadgeQuestionmark},
@@ -127,11 +128,11 @@ TEST(FindSymbol, KnownTexts)
     const Case cases[] = {
         {u"message", SFSymbol::message},
         {u"star", SFSymbol::star},
-        {u"chat", SFSymbol::at},         // distance 2
-        {u"bubble", SFSymbol::tBubble},  // distance 2
-        {u"support", SFSymbol::sunset},  // distance 4
+        {u"chat", SFSymbol::at}, // distance 2
+        {u"bubble", SFSymbol::tBubble}, // distance 2
+        {u"support", SFSymbol::sunset}, // distance 4
         {u"DOC.FILL", SFSymbol::antFill}, // 7, as docFill; the earlier case wins the tie
-        {u"x", SFSymbol::a},             // the first case at distance 1
+        {u"x", SFSymbol::a}, // the first case at distance 1
         {u"abs.brakesignal", SFSymbol::absBrakesignal},
         {u"bubble.left.and.text.bubble.right.fill", SFSymbol::bubbleLeftAndBubbleRightFill},
     };
@@ -149,7 +150,7 @@ TEST(FindSymbol, OnlyOfferedCasesAreCandidatesAndTheMemoFollowsTheVersion)
         VersionGuard version(15, 0);
         EXPECT_EQ(SFSymbol::findSymbol(text), SFSymbol::paragraphsign); // distance 9
         EXPECT_EQ(SFSymbol::findSymbol(QStringLiteral("camera.macro")),
-                  referenceFind(QStringLiteral("camera.macro")));
+            referenceFind(QStringLiteral("camera.macro")));
     }
     EXPECT_EQ(SFSymbol::findSymbol(text), SFSymbol::absBrakesignal);
 }
@@ -171,7 +172,7 @@ TEST(FindSymbol, CharactersAreGraphemeClusters)
         EXPECT_EQ(SFSymbol::findSymbol(text), referenceFind(text)) << text.toStdString();
     EXPECT_EQ(SFSymbol::findSymbol(QString::fromUtf16(u"x\u0301")), SFSymbol::a);
     EXPECT_EQ(SFSymbol::findSymbol(QString::fromUtf16(u"e\u0301nvelope")),
-              SFSymbol::findSymbol(QString::fromUtf16(u"\u00e9nvelope")));
+        SFSymbol::findSymbol(QString::fromUtf16(u"\u00e9nvelope")));
 }
 
 TEST(FindSymbol, AgreesWithThePlainRuleOnRandomTexts)
@@ -193,6 +194,13 @@ TEST(FindSymbol, AgreesWithThePlainRuleOnRandomTexts)
     texts.push_back(randomText(rng, 150, nameAlphabet));
     texts.push_back(randomText(rng, 150, mixedAlphabet));
     texts.push_back(QString(120, u'Z'));
+    // Long texts whose characters all occur in names but seldom in their order.
+    QString descending;
+    for (qsizetype i = nameAlphabet.size() - 1; i >= 0; --i)
+        descending += QString(8, nameAlphabet[i]);
+    texts.push_back(descending);
+    texts.push_back(
+        QStringLiteral("arrowtriangle.left.fill.and.line.vertical.and.arrowtriangle.right.fill.and.more"));
 
     for (const auto &version : {std::pair {16, 0}, std::pair {15, 2}}) {
         VersionGuard guard(version.first, version.second);
@@ -217,7 +225,8 @@ TEST(FindSymbol, MemoisedAndSafeFromManyThreads)
         return s ? s->index() : -1;
     });
     for (qsizetype i = 0; i < repeated.size(); ++i)
-        ASSERT_EQ(parallel[i], first[size_t(i % texts.size())] ? first[size_t(i % texts.size())]->index() : -1);
+        ASSERT_EQ(
+            parallel[i], first[size_t(i % texts.size())] ? first[size_t(i % texts.size())]->index() : -1);
     // More distinct texts than the memo keeps still give correct answers.
     for (int i = 0; i < 1100; ++i)
         SFSymbol::findSymbol(QStringLiteral("t%1").arg(i));
