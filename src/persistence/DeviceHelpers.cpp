@@ -40,7 +40,7 @@ bool Device::isIPhone()
 QScreen *Screen::mainScreen()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 DeviceOrientation Screen::orientation()
@@ -49,7 +49,8 @@ DeviceOrientation Screen::orientation()
     if (!screen)
         return DeviceOrientation::portrait;
     const QRect space(QPoint(0, 0), screen->size());
-    const QTransform toFixed = screen->transformBetween(screen->orientation(), screen->nativeOrientation(), space);
+    const QTransform toFixed
+        = screen->transformBetween(screen->orientation(), screen->nativeOrientation(), space);
     return orientation(toFixed.map(QPointF(0, 0)));
 }
 
@@ -73,7 +74,9 @@ bool SwiftPreviewInspector::isSwiftUIPreview() const
     return ProcessInfo::isSwiftUIPreviewProcess();
 }
 
-ProcessInfo::ProcessInfo(QProcessEnvironment environment) : m_environment(std::move(environment)) {}
+ProcessInfo::ProcessInfo(QProcessEnvironment environment)
+    : m_environment(std::move(environment))
+{ }
 
 bool ProcessInfo::isSwiftUIPreviewProcess()
 {

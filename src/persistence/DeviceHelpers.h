@@ -67,7 +67,9 @@ private:
 class MIVORA_EXPORT BundleInfo
 {
 public:
-    explicit BundleInfo(QVariantMap infoDictionary) : m_info(std::move(infoDictionary)) {}
+    explicit BundleInfo(QVariantMap infoDictionary)
+        : m_info(std::move(infoDictionary))
+    { }
     // The host application: "CFBundleShortVersionString" is its version,
     // "CFBundleDisplayName" its display name, "CFBundleVersion" the
     // "buildNumber" property of the application object, each when set.

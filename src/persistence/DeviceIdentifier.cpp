@@ -7,8 +7,7 @@ namespace mivora {
 DeviceIdentifier::DeviceIdentifier(std::shared_ptr<KeychainService> keychainService, QSettings &store)
     : m_keychainService(std::move(keychainService))
     , m_store(&store)
-{
-}
+{ }
 
 DeviceIdentifier::~DeviceIdentifier() = default;
 

@@ -7,7 +7,8 @@ namespace {
 
 QString describe(const QString &path, const QString &action, const QString &reason)
 {
-    return QStringLiteral("The file “%1” couldn’t be %2. (%3)").arg(QFileInfo(path).fileName(), action, reason);
+    return QStringLiteral("The file “%1” couldn’t be %2. (%3)")
+        .arg(QFileInfo(path).fileName(), action, reason);
 }
 
 } // namespace
@@ -16,13 +17,11 @@ FileSystemError::FileSystemError(const QString &path, const QString &action, std
     : Error(describe(path, action, QString::fromStdString(code.message())))
     , m_path(path)
     , m_code(code)
-{
-}
+{ }
 
 FileSystemError::FileSystemError(const QString &path, const QString &action, const QString &reason)
     : Error(describe(path, action, reason))
     , m_path(path)
-{
-}
+{ }
 
 } // namespace mivora

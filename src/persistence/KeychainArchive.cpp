@@ -12,7 +12,6 @@ void begin(QDataStream &stream, const QString &className)
 {
     stream.setVersion(QDataStream::Qt_6_4);
     stream << marker << format << className;
-
 }
 
 bool open(QDataStream &stream, const QString &className)

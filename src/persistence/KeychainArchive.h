@@ -16,10 +16,15 @@ namespace mivora {
 // writes and reads its own fields. Reading checks the class name, so an archive
 // of one class is never read as another.
 template<class T>
-concept KeychainArchivable = requires(const T &value, QDataStream &stream) {
-    { T::archiveClassName() } -> std::convertible_to<QString>;
+concept KeychainArchivable = requires(const T &value, QDataStream &stream)
+{
+    {
+        T::archiveClassName()
+        } -> std::convertible_to<QString>;
     value.encodeArchive(stream);
-    { T::decodeArchive(stream) } -> std::same_as<std::optional<T>>;
+    {
+        T::decodeArchive(stream)
+        } -> std::same_as<std::optional<T>>;
 };
 
 namespace keychain_archive {
@@ -32,8 +37,7 @@ MIVORA_EXPORT bool finished(const QDataStream &stream);
 } // namespace keychain_archive
 
 // Archives `value`; empty when it could not be written.
-template<KeychainArchivable T>
-QByteArray archive(const T &value)
+template<KeychainArchivable T> QByteArray archive(const T &value)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -45,8 +49,7 @@ QByteArray archive(const T &value)
 }
 
 // Reads an archive of class T; absent when the bytes are no such archive.
-template<KeychainArchivable T>
-std::optional<T> unarchive(const QByteArray &bytes)
+template<KeychainArchivable T> std::optional<T> unarchive(const QByteArray &bytes)
 {
     QDataStream stream(bytes);
     if (!keychain_archive::open(stream, T::archiveClassName()))

@@ -21,8 +21,8 @@ QString folded(const QString &text)
 
 QList<KeychainKeys> KeychainKeys::allCases()
 {
-    return {Case::apiKey,    Case::userId,        Case::userHash, Case::threadId, Case::sessionId,
-            Case::lastMessageId, Case::lastMessageTimestamp};
+    return {Case::apiKey, Case::userId, Case::userHash, Case::threadId, Case::sessionId, Case::lastMessageId,
+        Case::lastMessageTimestamp};
 }
 
 KeychainKeys KeychainKeys::fromRawValue(const QString &text)

@@ -15,13 +15,30 @@ namespace mivora {
 class MIVORA_EXPORT KeychainKeys
 {
 public:
-    enum class Case { socketQuery, caption, apiKey, userId, userHash, threadId, sessionId, lastMessageId,
-                      lastMessageTimestamp };
+    enum class Case {
+        socketQuery,
+        caption,
+        apiKey,
+        userId,
+        userHash,
+        threadId,
+        sessionId,
+        lastMessageId,
+        lastMessageTimestamp
+    };
 
     // A fixed case; socketQuery and caption carry the empty text.
-    KeychainKeys(Case kind) : m_case(kind) {} // NOLINT: implicit, as an enumeration case
-    static KeychainKeys socketQuery(QString threadId) { return KeychainKeys(Case::socketQuery, std::move(threadId)); }
-    static KeychainKeys caption(QString postbackValue) { return KeychainKeys(Case::caption, std::move(postbackValue)); }
+    KeychainKeys(Case kind)
+        : m_case(kind)
+    { } // NOLINT: implicit, as an enumeration case
+    static KeychainKeys socketQuery(QString threadId)
+    {
+        return KeychainKeys(Case::socketQuery, std::move(threadId));
+    }
+    static KeychainKeys caption(QString postbackValue)
+    {
+        return KeychainKeys(Case::caption, std::move(postbackValue));
+    }
 
     // The seven fixed cases, in table order.
     static QList<KeychainKeys> allCases();
@@ -40,7 +57,10 @@ public:
     friend bool operator==(const KeychainKeys &, const KeychainKeys &) = default;
 
 private:
-    KeychainKeys(Case kind, QString value) : m_case(kind), m_value(std::move(value)) {}
+    KeychainKeys(Case kind, QString value)
+        : m_case(kind)
+        , m_value(std::move(value))
+    { }
 
     Case m_case;
     QString m_value;

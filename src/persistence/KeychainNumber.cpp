@@ -5,10 +5,18 @@
 
 namespace mivora {
 
-KeychainNumber::KeychainNumber(qint64 value) : KeychainNumber(Kind::integer, value, 0) {}
-KeychainNumber::KeychainNumber(float value) : KeychainNumber(Kind::float32, 0, double(value)) {}
-KeychainNumber::KeychainNumber(double value) : KeychainNumber(Kind::float64, 0, value) {}
-KeychainNumber::KeychainNumber(bool value) : KeychainNumber(Kind::boolean, value ? 1 : 0, 0) {}
+KeychainNumber::KeychainNumber(qint64 value)
+    : KeychainNumber(Kind::integer, value, 0)
+{ }
+KeychainNumber::KeychainNumber(float value)
+    : KeychainNumber(Kind::float32, 0, double(value))
+{ }
+KeychainNumber::KeychainNumber(double value)
+    : KeychainNumber(Kind::float64, 0, value)
+{ }
+KeychainNumber::KeychainNumber(bool value)
+    : KeychainNumber(Kind::boolean, value ? 1 : 0, 0)
+{ }
 
 qint64 KeychainNumber::integerValue() const
 {

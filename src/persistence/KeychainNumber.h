@@ -17,7 +17,9 @@ public:
     enum class Kind : quint8 { integer = 1, float32 = 2, float64 = 3, boolean = 4 };
 
     explicit KeychainNumber(qint64 value);
-    explicit KeychainNumber(int value) : KeychainNumber(qint64(value)) {}
+    explicit KeychainNumber(int value)
+        : KeychainNumber(qint64(value))
+    { }
     explicit KeychainNumber(float value);
     explicit KeychainNumber(double value);
     explicit KeychainNumber(bool value);
@@ -37,11 +39,15 @@ public:
     static std::optional<KeychainNumber> decodeArchive(QDataStream &stream);
 
 private:
-    KeychainNumber(Kind kind, qint64 integer, double real) : m_kind(kind), m_integer(integer), m_real(real) {}
+    KeychainNumber(Kind kind, qint64 integer, double real)
+        : m_kind(kind)
+        , m_integer(integer)
+        , m_real(real)
+    { }
 
     Kind m_kind;
     qint64 m_integer = 0; // integer and boolean
-    double m_real = 0;    // float32 and float64
+    double m_real = 0; // float32 and float64
 };
 
 } // namespace mivora

@@ -43,8 +43,7 @@ public:
     virtual bool set(float value, const QString &key);
     virtual bool set(qint64 value, const QString &key);
     bool set(int value, const QString &key) { return set(qint64(value), key); }
-    template<KeychainArchivable T>
-    bool set(const T &object, const QString &key)
+    template<KeychainArchivable T> bool set(const T &object, const QString &key)
     {
         return m_wrapper->set(object, key);
     }

@@ -1,18 +1,19 @@
 #include "persistence/KeychainWrapper.h"
 
+#include "core/Bundle.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringDecoder>
 
 namespace mivora {
 
-KeychainWrapper::KeychainWrapper(QString serviceName, std::optional<QString> accessGroup,
-                                 std::shared_ptr<KeychainBackend> backend)
+KeychainWrapper::KeychainWrapper(
+    QString serviceName, std::optional<QString> accessGroup, std::shared_ptr<KeychainBackend> backend)
     : m_serviceName(std::move(serviceName))
     , m_accessGroup(std::move(accessGroup))
     , m_backend(std::move(backend))
-{
-}
+{ }
 
 KeychainWrapper::~KeychainWrapper() = default;
 
@@ -24,7 +25,7 @@ KeychainWrapper &KeychainWrapper::standard()
 
 QString KeychainWrapper::fallbackServiceName()
 {
-    return QStringLiteral("chat.mivora.sdk");
+    return Bundle::framework().identifier();
 }
 
 QString KeychainWrapper::defaultServiceName()
@@ -55,7 +56,7 @@ std::optional<KeychainQuery> KeychainWrapper::query(const QString &key) const
     // address another key's item.
     if (key.contains(QChar(u'\0')) || !key.isValidUtf16())
         return std::nullopt;
-    return KeychainQuery{m_serviceName, m_accessGroup, key};
+    return KeychainQuery {m_serviceName, m_accessGroup, key};
 }
 
 std::optional<QByteArray> KeychainWrapper::data(const QString &key) const

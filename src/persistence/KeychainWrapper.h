@@ -27,7 +27,7 @@ public:
     // Stores both names; touches nothing in the keychain. Without a backend the
     // process-wide one (KeychainBackend::shared()) is used at each call.
     explicit KeychainWrapper(QString serviceName, std::optional<QString> accessGroup = std::nullopt,
-                             std::shared_ptr<KeychainBackend> backend = nullptr);
+        std::shared_ptr<KeychainBackend> backend = nullptr);
     virtual ~KeychainWrapper();
 
     // The wrapper of the host application's own service, created on first use.
@@ -36,7 +36,8 @@ public:
     // organisation domain reversed plus its name, else its name), or the fallback
     // service name when there is none.
     static QString defaultServiceName();
-    // The service name used when the application has no identifier.
+    // The service name used when the application has no identifier: the
+    // library's own ("mivora.chat.sdk").
     static QString fallbackServiceName();
 
     const QString &serviceName() const { return m_serviceName; }
@@ -50,8 +51,7 @@ public:
     virtual std::optional<qint64> integer(const QString &key) const;
     virtual std::optional<KeychainNumber> number(const QString &key) const;
     // The item's bytes read as an archive of class T; absent when they are not one.
-    template<KeychainArchivable T>
-    std::optional<T> object(const QString &key) const
+    template<KeychainArchivable T> std::optional<T> object(const QString &key) const
     {
         const std::optional<QByteArray> bytes = data(key);
         return bytes ? unarchive<T>(*bytes) : std::nullopt;
@@ -69,8 +69,7 @@ public:
     // False when the text has no lossless UTF-8 form.
     virtual bool set(const QString &value, const QString &key);
     bool set(const char *value, const QString &key) { return set(QString::fromUtf8(value), key); }
-    template<KeychainArchivable T>
-    bool set(const T &object, const QString &key)
+    template<KeychainArchivable T> bool set(const T &object, const QString &key)
     {
         const QByteArray bytes = archive(object);
         return !bytes.isEmpty() && set(bytes, key);

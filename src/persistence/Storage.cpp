@@ -1,5 +1,6 @@
 #include "persistence/Storage.h"
 
+#include "core/Bundle.h"
 #include "core/Console.h"
 #include "core/LoggingCategories.h"
 #include "persistence/ApplicationGroup.h"
@@ -61,10 +62,11 @@ File statFile(const QString &name, const QString &path)
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        throw FileSystemError(path, QStringLiteral("opened"), std::error_code(errno, std::generic_category()));
+        throw FileSystemError(
+            path, QStringLiteral("opened"), std::error_code(errno, std::generic_category()));
     const qint64 msecs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    return File{name, QUrl::fromLocalFile(path), QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC),
-                quint64(info.st_size)};
+    return File {name, QUrl::fromLocalFile(path), QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC),
+        quint64(info.st_size)};
 }
 
 bool hexDigit(QChar c)
@@ -75,14 +77,17 @@ bool hexDigit(QChar c)
 } // namespace
 
 Storage::Options::Options()
-    : folder((ApplicationGroup::identifier().value_or(QString())) + QStringLiteral("/MivoraChats"))
+    : folder(ApplicationGroup::identifier().value_or(Bundle::framework().identifier())
+        + QStringLiteral("/MivoraChats"))
     , clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    console::print(QStringLiteral("Options:\n  - searchPathDirectory: %1\n  - folder: %2\n  - directoryUrl: nil")
-                       .arg(locationName(searchPathDirectory), folder));
+    console::print(
+        QStringLiteral("Options:\n  - searchPathDirectory: %1\n  - folder: %2\n  - directoryUrl: nil")
+            .arg(locationName(searchPathDirectory), folder));
 }
 
-Storage::Storage(Options options) : m_options(std::move(options))
+Storage::Storage(Options options)
+    : m_options(std::move(options))
 {
     makeFolder();
 }
@@ -115,7 +120,7 @@ void Storage::makeFolder()
         base = QStandardPaths::writableLocation(m_options.searchPathDirectory);
         if (base.isEmpty())
             throw FileSystemError(locationName(m_options.searchPathDirectory), QStringLiteral("located"),
-                                  QStringLiteral("no such standard location"));
+                QStringLiteral("no such standard location"));
         std::error_code code;
         fs::create_directories(toPath(base), code);
         if (code)
@@ -245,7 +250,8 @@ QByteArray Storage::readFile(const QString &path) const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!file.exists())
-            throw FileSystemError(path, QStringLiteral("opened"), std::make_error_code(std::errc::no_such_file_or_directory));
+            throw FileSystemError(
+                path, QStringLiteral("opened"), std::make_error_code(std::errc::no_such_file_or_directory));
         throw FileSystemError(path, QStringLiteral("opened"), file.errorString());
     }
     return file.readAll();
@@ -267,7 +273,8 @@ void Storage::remove(const QString &key)
     const QString path = filePath(key);
     forget(key);
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        throw FileSystemError(path, QStringLiteral("removed"), std::error_code(errno, std::generic_category()));
+        throw FileSystemError(
+            path, QStringLiteral("removed"), std::error_code(errno, std::generic_category()));
 }
 
 void Storage::removeAll()
@@ -302,8 +309,9 @@ void Storage::applyFileProtection(const QUrl &url)
     std::error_code code;
     const bool directory = fs::is_directory(path, code);
     if (!code) {
-        fs::permissions(path, directory ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write),
-                        fs::perm_options::replace, code);
+        fs::permissions(path,
+            directory ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write),
+            fs::perm_options::replace, code);
     }
     if (code)
         throw FileSystemError(toLocalPath(url), QStringLiteral("protected"), code);

@@ -48,7 +48,9 @@ public:
         const std::optional<double> &limit() const { return m_limit; }
 
     private:
-        explicit Expiry(std::optional<double> limit) : m_limit(limit) {}
+        explicit Expiry(std::optional<double> limit)
+            : m_limit(limit)
+        { }
         std::optional<double> m_limit;
     };
 
@@ -60,7 +62,7 @@ public:
         // Base location when `directoryUrl` is absent.
         QStandardPaths::StandardLocation searchPathDirectory = QStandardPaths::AppDataLocation;
         // Path of the store's folder below the base: the configured app group's
-        // identifier (else nothing) followed by "/MivoraChats".
+        // identifier (else the library's, "mivora.chat.sdk") followed by "/MivoraChats".
         QString folder;
         // A base folder that replaces the standard location.
         std::optional<QUrl> directoryUrl;
@@ -169,8 +171,7 @@ private:
     QByteArray readFile(const QString &path) const;
     void makeFolder();
 
-    template<class T>
-    std::optional<T> recall(const QString &key) const
+    template<class T> std::optional<T> recall(const QString &key) const
     {
         std::lock_guard lock(m_cacheMutex);
         if (const std::any *held = m_cache.object(key)) {
@@ -185,7 +186,7 @@ private:
     QString m_folderPath;
     std::exception_ptr m_creationError;
     mutable std::mutex m_cacheMutex;
-    mutable QCache<QString, std::any> m_cache{memoryCostLimit};
+    mutable QCache<QString, std::any> m_cache {memoryCostLimit};
 };
 
 } // namespace mivora

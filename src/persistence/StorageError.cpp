@@ -6,8 +6,7 @@ StorageError::StorageError(Kind kind)
     : Error(QStringLiteral("The operation couldn’t be completed. (MivoraChatSDK.StorageError error %1.)")
                 .arg(int(kind)))
     , m_kind(kind)
-{
-}
+{ }
 
 StorageError StorageError::missingFileAttributeKey(QString key)
 {

@@ -11,7 +11,7 @@ class MIVORA_EXPORT StorageError : public Error
 public:
     enum class Kind {
         missingFileAttributeKey, // a file has no modification date
-        expired,                 // a file is older than the allowed age
+        expired, // a file is older than the allowed age
         notFound,
         encodeData, // an image has no JPEG form
         decodeData, // stored bytes are no image

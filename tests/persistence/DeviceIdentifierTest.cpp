@@ -1,5 +1,5 @@
-#include "persistence/DeviceHelpers.h"
 #include "persistence/DeviceIdentifier.h"
+#include "persistence/DeviceHelpers.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 
 #include <QRegularExpression>
@@ -12,16 +12,17 @@ using namespace mivora;
 
 namespace {
 
-const QRegularExpression upperUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression upperUuid(
+    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
 class DeviceIdentifierTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    QSettings store{dir.filePath("defaults.ini"), QSettings::IniFormat};
-    KeychainWrapper wrapper{"svc", std::nullopt, std::make_shared<InMemoryKeychainBackend>()};
+    QSettings store {dir.filePath("defaults.ini"), QSettings::IniFormat};
+    KeychainWrapper wrapper {"svc", std::nullopt, std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<KeychainService> keychain = std::make_shared<KeychainService>(wrapper);
-    DeviceIdentifier identifier{keychain, store};
+    DeviceIdentifier identifier {keychain, store};
     const QString key = DeviceIdentifier::storageKey();
 };
 
@@ -81,7 +82,8 @@ TEST(DeviceHelpersTest, OrientationFromTheOriginInFixedSpace)
 
 TEST(DeviceHelpersTest, PreviewOnlyForExactlyOne)
 {
-    for (const auto &[value, expected] : {std::pair{"1", true}, {"0", false}, {"true", false}, {"", false}}) {
+    for (const auto &[value, expected] :
+        {std::pair {"1", true}, {"0", false}, {"true", false}, {"", false}}) {
         QProcessEnvironment environment;
         environment.insert("XCODE_RUNNING_FOR_PREVIEWS", value);
         EXPECT_EQ(ProcessInfo(environment).isSwiftUIPreview(), expected) << value;
@@ -91,15 +93,16 @@ TEST(DeviceHelpersTest, PreviewOnlyForExactlyOne)
 
 TEST(DeviceHelpersTest, BundleTextsFallBack)
 {
-    const BundleInfo empty{{}};
+    const BundleInfo empty {{}};
     EXPECT_EQ(empty.buildNumber(), QString());
     EXPECT_EQ(empty.displayName(), QStringLiteral("-"));
     EXPECT_EQ(empty.versionNumber(), QStringLiteral("0.0.0"));
-    const BundleInfo wrongTypes{{{"CFBundleDisplayName", 7}, {"CFBundleShortVersionString", QStringList{"1"}}}};
+    const BundleInfo wrongTypes {
+        {{"CFBundleDisplayName", 7}, {"CFBundleShortVersionString", QStringList {"1"}}}};
     EXPECT_EQ(wrongTypes.displayName(), QStringLiteral("-"));
     EXPECT_EQ(wrongTypes.versionNumber(), QStringLiteral("0.0.0"));
-    const BundleInfo full{{{"CFBundleVersion", "42"}, {"CFBundleDisplayName", "Chat"},
-                           {"CFBundleShortVersionString", "1.2.3"}}};
+    const BundleInfo full {{{"CFBundleVersion", "42"}, {"CFBundleDisplayName", "Chat"},
+        {"CFBundleShortVersionString", "1.2.3"}}};
     EXPECT_EQ(full.buildNumber(), QStringLiteral("42"));
     EXPECT_EQ(full.displayName(), QStringLiteral("Chat"));
     EXPECT_EQ(full.versionNumber(), QStringLiteral("1.2.3"));

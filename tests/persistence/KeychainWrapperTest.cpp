@@ -1,5 +1,5 @@
-#include "persistence/KeychainService.h"
 #include "persistence/KeychainWrapper.h"
+#include "persistence/KeychainService.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ class KeychainWrapperTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<InMemoryKeychainBackend> backend = std::make_shared<InMemoryKeychainBackend>();
-    KeychainWrapper wrapper{"svc", std::nullopt, backend};
+    KeychainWrapper wrapper {"svc", std::nullopt, backend};
 };
 
 TEST_F(KeychainWrapperTest, KeyNeverWrittenIsAbsentEverywhere)
@@ -84,8 +84,8 @@ TEST_F(KeychainWrapperTest, KeysThatWouldBeAlteredAddressNoItem)
 
 TEST_F(KeychainWrapperTest, RemoveAllKeysKeepsOtherServicesAndWipeOnlyOurs)
 {
-    KeychainWrapper other{"other", std::nullopt, backend};
-    KeychainWrapper grouped{"svc", QStringLiteral("group"), backend};
+    KeychainWrapper other {"other", std::nullopt, backend};
+    KeychainWrapper grouped {"svc", QStringLiteral("group"), backend};
     ASSERT_TRUE(wrapper.set("a", "k"));
     ASSERT_TRUE(grouped.set("b", "g"));
     ASSERT_TRUE(other.set("c", "k"));
@@ -100,7 +100,7 @@ TEST_F(KeychainWrapperTest, RemoveAllKeysKeepsOtherServicesAndWipeOnlyOurs)
 
     // The wipe removes the application's own service and nothing else.
     KeychainBackend::setShared(backend);
-    KeychainWrapper app{KeychainWrapper::defaultServiceName(), QStringLiteral("group"), backend};
+    KeychainWrapper app {KeychainWrapper::defaultServiceName(), QStringLiteral("group"), backend};
     ASSERT_TRUE(app.set("mine", "k"));
     KeychainWrapper::wipeKeychain();
     KeychainBackend::setShared(nullptr);
@@ -111,8 +111,8 @@ TEST_F(KeychainWrapperTest, RemoveAllKeysKeepsOtherServicesAndWipeOnlyOurs)
 TEST(KeychainServiceTest, ForwardsToItsWrapper)
 {
     auto backend = std::make_shared<InMemoryKeychainBackend>();
-    KeychainWrapper wrapper{"svc", std::nullopt, backend};
-    KeychainService service{wrapper};
+    KeychainWrapper wrapper {"svc", std::nullopt, backend};
+    KeychainService service {wrapper};
     EXPECT_EQ(service.accessibility("never-stored"), KeychainAccessibility::afterFirstUnlock);
     ASSERT_TRUE(service.set(3, "n"));
     EXPECT_EQ(wrapper.integer("n"), 3);

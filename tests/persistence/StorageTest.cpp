@@ -1,5 +1,5 @@
-#include "persistence/FileSystemError.h"
 #include "persistence/Storage.h"
+#include "persistence/FileSystemError.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -87,9 +87,9 @@ TEST_F(StorageTest, KeysNameOneFileDirectlyInTheFolder)
         EXPECT_EQ(fileBytes(folder() + QLatin1Char('/') + *c.fileName), c.key.toUtf8());
     }
     // Nothing outside the folder, one file per key, and the listing gives the keys back.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"group"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"group"});
     EXPECT_EQ(QDir(dir.path() + "/group").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"MivoraChats"});
+        QStringList {"MivoraChats"});
     QSet<QString> listed;
     for (const File &file : storage->files())
         listed.insert(file.name);
@@ -124,8 +124,9 @@ TEST_F(StorageTest, RemoveAllWithPredicateDropsTheRightMemoryEntries)
     EXPECT_EQ(storage->loadData("keep"), "3");
 
     // A throwing predicate removes nothing.
-    EXPECT_THROW(storage->removeAll([](const File &) -> bool { throw StorageError(StorageError::Kind::notFound); }),
-                 StorageError);
+    EXPECT_THROW(
+        storage->removeAll([](const File &) -> bool { throw StorageError(StorageError::Kind::notFound); }),
+        StorageError);
     EXPECT_TRUE(storage->exists("keep"));
 }
 
@@ -288,7 +289,7 @@ TEST(StorageCreationTest, AStoreWithoutAFolderFailsEveryOperation)
 
     Storage::Options options;
     options.directoryUrl = QUrl::fromLocalFile(blocker);
-    EXPECT_THROW(Storage{options}, FileSystemError);
+    EXPECT_THROW(Storage {options}, FileSystemError);
 }
 
 } // namespace

@@ -4,8 +4,7 @@ namespace mivora {
 
 CachingKeychainBackend::CachingKeychainBackend(std::shared_ptr<KeychainBackend> inner)
     : m_inner(std::move(inner))
-{
-}
+{ }
 
 QString CachingKeychainBackend::groupKey(const std::optional<QString> &accessGroup)
 {
@@ -16,7 +15,7 @@ QString CachingKeychainBackend::groupKey(const std::optional<QString> &accessGro
 KeychainRead CachingKeychainBackend::read(const KeychainQuery &query)
 {
     std::lock_guard lock(m_mutex);
-    const ItemKey key{query.service, query.account};
+    const ItemKey key {query.service, query.account};
     const QString group = groupKey(query.accessGroup);
     if (auto item = m_entries.constFind(key); item != m_entries.cend()) {
         if (auto entry = item->constFind(group); entry != item->cend())
@@ -37,7 +36,7 @@ KeychainRead CachingKeychainBackend::reference(const KeychainQuery &query)
 bool CachingKeychainBackend::write(const KeychainQuery &query, const QByteArray &value)
 {
     std::lock_guard lock(m_mutex);
-    const ItemKey key{query.service, query.account};
+    const ItemKey key {query.service, query.account};
     // Answers cached for other groups may now be stale.
     m_entries.remove(key);
     const bool written = m_inner->write(query, value);

@@ -27,7 +27,14 @@ const SecretSchema *schema()
             {"accessGroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &value;
 }
@@ -42,8 +49,7 @@ struct ObjectDeleter
 {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template<class T>
-using ObjectPtr = std::unique_ptr<T, ObjectDeleter>;
+template<class T> using ObjectPtr = std::unique_ptr<T, ObjectDeleter>;
 
 struct ValueDeleter
 {
@@ -73,7 +79,8 @@ bool isClean(const QString &text)
 
 bool isClean(const KeychainQuery &query)
 {
-    return isClean(query.service) && isClean(query.account) && (!query.accessGroup || isClean(*query.accessGroup));
+    return isClean(query.service) && isClean(query.account)
+        && (!query.accessGroup || isClean(*query.accessGroup));
 }
 
 // The process's connection to the secret service, or null when there is none.
@@ -95,7 +102,8 @@ HashPtr attributes(const QString &service, const std::optional<QString> &accessG
     if (account)
         g_hash_table_insert(table, const_cast<char *>("account"), g_strdup(account->toUtf8().constData()));
     if (accessGroup)
-        g_hash_table_insert(table, const_cast<char *>("accessGroup"), g_strdup(accessGroup->toUtf8().constData()));
+        g_hash_table_insert(
+            table, const_cast<char *>("accessGroup"), g_strdup(accessGroup->toUtf8().constData()));
     return HashPtr(table);
 }
 
@@ -117,8 +125,8 @@ public:
     {
         const int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
         GError *raw = nullptr;
-        GList *found = secret_service_search_sync(secrets, schema(), attributes, SecretSearchFlags(flags),
-                                                  nullptr, &raw);
+        GList *found = secret_service_search_sync(
+            secrets, schema(), attributes, SecretSearchFlags(flags), nullptr, &raw);
         ErrorPtr error(raw);
         if (error)
             qCWarning(lcKeychain) << "keychain search failed:" << error->message;
@@ -212,7 +220,8 @@ bool LibsecretKeychainBackend::write(const KeychainQuery &query, const QByteArra
     const Search search(secrets.get(), attrs.get(), false);
     if (!search.unlocked().empty()) {
         GError *raw = nullptr;
-        const bool done = secret_item_set_secret_sync(search.unlocked().front().get(), secret.get(), nullptr, &raw);
+        const bool done
+            = secret_item_set_secret_sync(search.unlocked().front().get(), secret.get(), nullptr, &raw);
         ErrorPtr error(raw);
         if (!done && error)
             qCWarning(lcKeychain) << "keychain update failed:" << error->message;
@@ -231,8 +240,7 @@ bool LibsecretKeychainBackend::write(const KeychainQuery &query, const QByteArra
     const QByteArray label = (query.service + QStringLiteral(": ") + query.account).toUtf8();
     raw = nullptr;
     ObjectPtr<SecretItem> created(secret_item_create_sync(collection.get(), schema(), attrs.get(),
-                                                          label.constData(), secret.get(),
-                                                          SECRET_ITEM_CREATE_NONE, nullptr, &raw));
+        label.constData(), secret.get(), SECRET_ITEM_CREATE_NONE, nullptr, &raw));
     error.reset(raw);
     if (!created && error)
         qCWarning(lcKeychain) << "keychain add failed:" << error->message;

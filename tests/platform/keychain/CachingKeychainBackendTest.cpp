@@ -11,8 +11,8 @@ class CachingKeychainBackendTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<InMemoryKeychainBackend> inner = std::make_shared<InMemoryKeychainBackend>();
-    CachingKeychainBackend cache{inner};
-    const KeychainQuery key{"svc", std::nullopt, "userHash"};
+    CachingKeychainBackend cache {inner};
+    const KeychainQuery key {"svc", std::nullopt, "userHash"};
 };
 
 TEST_F(CachingKeychainBackendTest, RepeatedReadsReachTheBackendOnce)
@@ -43,7 +43,7 @@ TEST_F(CachingKeychainBackendTest, LockedAnswersAreNotRemembered)
 
 TEST_F(CachingKeychainBackendTest, WritesInOneGroupRefreshAnswersForOthers)
 {
-    const KeychainQuery grouped{"svc", QStringLiteral("group"), "userHash"};
+    const KeychainQuery grouped {"svc", QStringLiteral("group"), "userHash"};
     ASSERT_TRUE(cache.write(grouped, "g1"));
     EXPECT_EQ(cache.read(key).data, "g1"); // no group: every group matches
     ASSERT_TRUE(cache.write(grouped, "g2"));

@@ -19,8 +19,8 @@ bool haveSessionBus()
 bool storeForeignSecret(const QStringList &attributes, const QByteArray &secret)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=foreign")}
-                                                  + attributes);
+    tool.start(QStringLiteral("secret-tool"),
+        QStringList {QStringLiteral("store"), QStringLiteral("--label=foreign")} + attributes);
     tool.write(secret);
     tool.closeWriteChannel();
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
@@ -29,7 +29,7 @@ bool storeForeignSecret(const QStringList &attributes, const QByteArray &secret)
 QByteArray lookupForeignSecret(const QStringList &attributes)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes);
+    tool.start(QStringLiteral("secret-tool"), QStringList {QStringLiteral("lookup")} + attributes);
     tool.waitForFinished(10000);
     return tool.readAllStandardOutput();
 }
@@ -109,8 +109,8 @@ TEST_F(LibsecretKeychainBackendTest, RemoveAllTouchesOnlyOurSchemaAndService)
     ASSERT_TRUE(backend.write({other, std::nullopt, "one"}, "other"));
     // The user's own secret carrying the very same attribute names and values
     // (one more attribute, or the keyring would take it for a replacement of ours).
-    const QStringList foreign{QStringLiteral("service"), service, QStringLiteral("account"), QStringLiteral("one"),
-                              QStringLiteral("origin"), QStringLiteral("user")};
+    const QStringList foreign {QStringLiteral("service"), service, QStringLiteral("account"),
+        QStringLiteral("one"), QStringLiteral("origin"), QStringLiteral("user")};
     ASSERT_TRUE(storeForeignSecret(foreign, "users-own"));
     ASSERT_EQ(lookupForeignSecret(foreign), "users-own");
     EXPECT_EQ(backend.read(query("one")).data, "1");
@@ -123,7 +123,7 @@ TEST_F(LibsecretKeychainBackendTest, RemoveAllTouchesOnlyOurSchemaAndService)
     EXPECT_FALSE(backend.removeAll(service, std::nullopt));
 
     // Clean up the foreign item with the tool that made it.
-    QProcess::execute(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + foreign);
+    QProcess::execute(QStringLiteral("secret-tool"), QStringList {QStringLiteral("clear")} + foreign);
 }
 
 TEST_F(LibsecretKeychainBackendTest, KeysWithNulAddressNothing)
