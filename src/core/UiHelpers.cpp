@@ -1,0 +1,49 @@
+#include "core/UiHelpers.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace mivora::ui {
+
+QWindow *keyWindow()
+{
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return nullptr;
+    return QGuiApplication::focusWindow();
+}
+
+qreal screenWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size().width() : 0;
+}
+
+qreal screenHeight()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size().height() : 0;
+}
+
+void endEditing(const std::function<void()> &action)
+{
+    if (QInputMethod *input = QGuiApplication::inputMethod()) {
+        input->commit();
+        input->hide();
+    }
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!quick)
+            continue;
+        // The deepest focused item gives up its focus; its scope keeps it.
+        if (QQuickItem *focused = quick->activeFocusItem(); focused && focused != quick->contentItem())
+            focused->setFocus(false, Qt::OtherFocusReason);
+    }
+    if (action)
+        action();
+}
+
+} // namespace mivora::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QWindow;
+
+// Questions and actions about the application's windows. GUI thread only.
+namespace mivora::ui {
+
+// The window that has the keyboard focus while the application is active;
+// null while it is inactive, hidden or suspended, even if a window had focus.
+MIVORA_EXPORT QWindow *keyWindow();
+
+// The size of the primary screen in device-independent pixels; 0 without one.
+MIVORA_EXPORT qreal screenWidth();
+MIVORA_EXPORT qreal screenHeight();
+
+// Ends text editing: takes the active focus from the focused item (so a text
+// field gives up its cursor and the input panel goes away), then runs
+// `action`, also when nothing was being edited.
+MIVORA_EXPORT void endEditing(const std::function<void()> &action = {});
+
+} // namespace mivora::ui
