@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/Export.h"
+#include "logging/LogEvent.h"
+#include "logging/LogLevel.h"
+#include "logging/LogTagging.h"
+#include "logging/SUILogScope.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <vector>
+
+namespace mivora {
+
+// An in-memory, observable list of levelled log events.
+//
+// Level operations may be called from any thread and never block: the event
+// is built and appended on the GUI thread (a call from another thread is
+// posted there first, so events of one thread stay in order). Before the Qt
+// application exists, and after it is gone, events are appended at once.
+// `logs`, `filteredTags` and the displayed events change on the GUI thread
+// only; read them there. Nothing is written to a file or the console.
+class MIVORA_EXPORT ChatLogger : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<mivora::LogEvent> logs READ logs NOTIFY logsChanged)
+    Q_PROPERTY(QStringList filteredTags READ filteredTagList WRITE setFilteredTagList NOTIFY filteredTagsChanged)
+    Q_PROPERTY(QString name READ nameText CONSTANT)
+
+public:
+    using Level = LogLevel;
+    using Event = LogEvent;
+
+    explicit ChatLogger(std::optional<QString> name = std::nullopt, QList<LogEvent> logs = {});
+    // The logger of a scope: named after it, holding one first event (level
+    // success) whose message is the library's load address, "0x" and 16
+    // lowercase hexadecimal digits.
+    explicit ChatLogger(SUILogScope scope);
+    ~ChatLogger() override;
+
+    // A logger without name or events, created on first use. The library does not use it.
+    static const std::shared_ptr<ChatLogger> &default_();
+
+    std::optional<QString> name() const { return name_; }
+    // The scope whose logger name equals this logger's name exactly; else global.
+    SUILogScope scope() const;
+
+    // Every recorded event, in append order.
+    QList<LogEvent> logs() const;
+    // Tag texts selected by the tag filter; empty shows every event.
+    QSet<QString> filteredTags() const;
+    void setFilteredTags(const QSet<QString> &tags);
+
+    // The events the tag filter lets through (those with at least one selected
+    // tag; all when nothing is selected). Kept up to date on every append: O(1).
+    QList<LogEvent> displayedLogs() const;
+    qsizetype displayedCount() const;
+    LogEvent displayedAt(qsizetype index) const;
+    // Each tag text found on any recorded event, once, in the order first seen.
+    QStringList tagList() const;
+
+    // The text export of the displayed events: one line each, joined by "\n".
+    QString blob() const;
+
+    // Records one event.
+    void log(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags, const char *file,
+             qint64 line);
+
+    void trace(QString message, QList<LogTag> tags = {},
+               const std::source_location &where = std::source_location::current());
+    void success(QString message, QList<LogTag> tags = {},
+                 const std::source_location &where = std::source_location::current());
+    // Records level info.
+    void debug(QString message, QList<LogTag> tags = {},
+               const std::source_location &where = std::source_location::current());
+    void info(QString message, QList<LogTag> tags = {},
+              const std::source_location &where = std::source_location::current());
+    void warning(QString message, QList<LogTag> tags = {},
+                 const std::source_location &where = std::source_location::current());
+    // Records level warning.
+    void fault(QString message, QList<LogTag> tags = {},
+               const std::source_location &where = std::source_location::current());
+    // Pass std::current_exception() (or any exception_ptr) as the error.
+    void error(QString message, std::exception_ptr error = {}, QList<LogTag> tags = {},
+               const std::source_location &where = std::source_location::current());
+    // Only records; the process goes on.
+    void fatal(QString message, std::exception_ptr error = {}, QList<LogTag> tags = {},
+               const std::source_location &where = std::source_location::current());
+
+    // One export line of an event.
+    static QString exportLine(const LogEvent &event);
+    // The tags offered by a search text: those containing it, case-insensitively;
+    // every tag when none matches (an empty search matches none).
+    static QStringList searchTags(const QStringList &tags, const QString &searchText);
+
+Q_SIGNALS:
+    void logsChanged();
+    void filteredTagsChanged();
+
+private:
+    // A level call waiting for its turn on the GUI thread.
+    struct PendingCall
+    {
+        LogLevel level;
+        QString message;
+        std::exception_ptr error;
+        QList<LogTag> tags;
+        const char *file;
+        qint64 line;
+    };
+
+    void stageWorkerCalls();
+    void appendPending();
+    void appendNow(std::vector<PendingCall> calls);
+    static LogEvent makeEvent(PendingCall &&call);
+    static QString exportStamp(const QDateTime &date);
+    static void appendExportLine(QString &text, const QString &stamp, const LogEvent &event);
+    void append(LogEvent event);
+    bool admits(const LogEvent &event) const;
+    void noteTags(const LogEvent &event);
+    QString nameText() const { return name_.value_or(QString()); }
+    QStringList filteredTagList() const;
+    void setFilteredTagList(const QStringList &tags);
+
+    // Calls made on other threads, then calls made (or staged) on the GUI thread.
+    std::mutex pendingLock_;
+    std::vector<PendingCall> workerPending_;
+    std::vector<PendingCall> guiPending_;
+
+    mutable std::mutex lock_;
+    const std::optional<QString> name_;
+    QSet<QString> filteredTags_;
+    QList<LogEvent> logs_;
+    QList<LogEvent> displayed_; // only while a filter is set
+    QStringList tagList_;
+    QSet<QString> tagSet_;
+};
+
+// The load address of the library's image: "0x" and 16 lowercase hexadecimal digits.
+MIVORA_EXPORT QString libraryLoadAddress();
+
+} // namespace mivora

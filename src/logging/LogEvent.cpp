@@ -1,0 +1,97 @@
+#include "logging/LogEvent.h"
+
+#include "core/Error.h"
+
+#include <QHashFunctions>
+#include <QRandomGenerator>
+
+#include <cstring>
+
+namespace mivora {
+
+LogTagging::~LogTagging() = default;
+
+LogMetadata::LogMetadata(const char *file, qint64 line, QList<LogTag> tags)
+    : file(file ? file : "")
+    , line(line)
+    , tags(std::move(tags))
+{
+}
+
+QStringList LogMetadata::tagValues() const
+{
+    QStringList values;
+    values.reserve(tags.size());
+    for (const LogTag &tag : tags)
+        values.append(tag ? tag->value() : QString());
+    return values;
+}
+
+bool LogMetadata::operator==(const LogMetadata &other) const
+{
+    return line == other.line && std::strcmp(file, other.file) == 0 && tagValues() == other.tagValues();
+}
+
+size_t qHash(const LogMetadata &metadata, size_t seed)
+{
+    return qHashMulti(seed, QByteArrayView(metadata.file), metadata.line, metadata.tagValues());
+}
+
+namespace {
+
+// A random (version 4) UUID from the process's seeded generator: no system call per event.
+QUuid freshUuid()
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char *>(words), sizeof words);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+    return QUuid::fromRfc4122(bytes);
+}
+
+} // namespace
+
+LogEvent::LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata)
+    : LogEvent(freshUuid(), QDateTime::currentDateTimeUtc(), level, std::move(message), std::move(error),
+               std::move(metadata))
+{
+}
+
+LogEvent::LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
+                   Metadata metadata)
+    : id_(id)
+    , dateCreated_(std::move(dateCreated))
+    , level_(level)
+    , message_(std::move(message))
+    , error_(std::move(error))
+    , metadata_(std::move(metadata))
+{
+}
+
+QString LogEvent::errorDescription() const
+{
+    return error_ ? describeError(error_) : QString();
+}
+
+size_t qHash(const LogEvent &event, size_t seed)
+{
+    return qHashMulti(seed, event.id(), static_cast<int>(event.level()), event.message());
+}
+
+QString describeError(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.localizedDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace mivora

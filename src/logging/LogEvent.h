@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/Export.h"
+#include "logging/LogLevel.h"
+#include "logging/LogTagging.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+#include <exception>
+
+namespace mivora {
+
+// Where an event was logged, and its tags.
+class MIVORA_EXPORT LogMetadata
+{
+public:
+    LogMetadata() = default;
+    // `file` must live in constant storage (a source location's file name).
+    LogMetadata(const char *file, qint64 line, QList<LogTag> tags = {});
+
+    const char *file = "";
+    qint64 line = 0;
+    QList<LogTag> tags;
+
+    QString fileText() const { return QString::fromUtf8(file); }
+    QStringList tagValues() const;
+
+    // Equal when file texts, lines and tag values are equal.
+    bool operator==(const LogMetadata &other) const;
+};
+
+MIVORA_EXPORT size_t qHash(const LogMetadata &metadata, size_t seed = 0);
+
+// One recorded log event. Immutable; any thread may copy it.
+class MIVORA_EXPORT LogEvent
+{
+    Q_GADGET
+    Q_PROPERTY(QUuid id READ id CONSTANT)
+    Q_PROPERTY(QDateTime dateCreated READ dateCreated CONSTANT)
+    Q_PROPERTY(int level READ levelValue CONSTANT)
+    Q_PROPERTY(QString message READ message CONSTANT)
+    Q_PROPERTY(QString errorDescription READ errorDescription CONSTANT)
+
+public:
+    using Metadata = LogMetadata;
+
+    LogEvent() = default;
+    // A new event: fresh id, the current date and time.
+    LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata);
+    // Every field given (events rebuilt from elsewhere, tests).
+    LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
+             Metadata metadata);
+
+    QUuid id() const { return id_; }
+    QDateTime dateCreated() const { return dateCreated_; }
+    LogLevel level() const { return level_; }
+    QString message() const { return message_; }
+    std::exception_ptr error() const { return error_; }
+    const Metadata &metadata() const { return metadata_; }
+
+    bool hasError() const { return static_cast<bool>(error_); }
+    // The error's description (a library error's localised text), or empty.
+    QString errorDescription() const;
+
+    // Equal when ids and messages are equal.
+    bool operator==(const LogEvent &other) const { return id_ == other.id_ && message_ == other.message_; }
+
+private:
+    int levelValue() const { return static_cast<int>(level_); }
+
+    QUuid id_;
+    QDateTime dateCreated_;
+    LogLevel level_ = LogLevel::info;
+    QString message_;
+    std::exception_ptr error_;
+    Metadata metadata_;
+};
+
+// Combines id, level and message.
+MIVORA_EXPORT size_t qHash(const LogEvent &event, size_t seed = 0);
+
+// The description of any caught error: a library error's localised text, a
+// standard exception's what(), else "Unknown error".
+MIVORA_EXPORT QString describeError(const std::exception_ptr &error);
+
+} // namespace mivora
+
+Q_DECLARE_METATYPE(mivora::LogEvent)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Export.h"
+#include "logging/ChatLogger.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <memory>
+
+namespace mivora {
+
+// The displayed events of one logger as a list model, in append order; rows
+// are added as events are appended and the model resets when the tag filter
+// changes. Lives on the GUI thread.
+class MIVORA_EXPORT LogEventListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList tags READ tags NOTIFY tagsChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        DateCreatedRole,
+        LevelRole,
+        LevelDescriptionRole,
+        LevelColorRole,
+        LevelEmojiRole,
+        MessageRole,
+        ErrorRole,
+        FileRole,
+        LineRole,
+        TagsRole,
+    };
+
+    explicit LogEventListModel(std::shared_ptr<ChatLogger> logger, QObject *parent = nullptr);
+
+    const std::shared_ptr<ChatLogger> &logger() const { return logger_; }
+    // Every tag text of the logger's events, once each.
+    QStringList tags() const { return logger_->tagList(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void tagsChanged();
+
+private:
+    void onLogsChanged();
+    void onFilterChanged();
+
+    std::shared_ptr<ChatLogger> logger_;
+    int rows_ = 0;
+    int tagCount_ = 0;
+};
+
+} // namespace mivora
