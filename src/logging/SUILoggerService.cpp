@@ -37,7 +37,7 @@ std::shared_ptr<SUILoggerService> SUILoggerService::createShared()
         qFatal("The logger service was asked for while it was being built");
     building = true;
     Container &container = Container::shared();
-    container.installScopeLoggers(/*onlyMissing=*/true);
+    container.installMissingScopeLoggers();
     auto service = std::shared_ptr<SUILoggerService>(new SUILoggerService);
     container.autoRegister();
     *instance = service;

@@ -6,7 +6,12 @@
 
 namespace mivora {
 
+class ChatClient;
 class ChatLogger;
+class ChatTheme;
+class Feedbacks;
+class LinkerService;
+class OrientationManager;
 class SUILoggerService;
 
 // The library's dependency container. Every service is a member function
@@ -32,15 +37,28 @@ public:
     Factory<ChatLogger> socket();
     Factory<ChatLogger> network();
 
+    // The chat client of the shared SDK entry object (null while there is
+    // none), kept while something else holds it (shared).
+    Factory<ChatClient> chatClient();
+    // The colour theme (singleton): the built-in one until the chat entry view
+    // registers the host's theme.
+    Factory<ChatTheme> chatTheme();
+    // The device orientation tracker (singleton).
+    Factory<OrientationManager> orientation();
+    // The chat's sound and haptic feedbacks (singleton).
+    Factory<Feedbacks> feedbacks();
+    // The REST endpoint client (singleton).
+    Factory<LinkerService> linkerService();
+
     // Installs the library's preferred factories; runs before the container's
     // first use (and once more when the logger service is built).
     void autoRegister() override;
 
 private:
     friend class SUILoggerService;
-    // Registers, for each scope key, a factory of a new logger of that scope
-    // (cached); with `onlyMissing`, only for keys without a registered factory.
-    void installScopeLoggers(bool onlyMissing);
+    // Registers, for each scope key without a registered factory, a factory
+    // of a new logger of that scope (cached).
+    void installMissingScopeLoggers();
 };
 
 // The process's logger service, resolved once through Container::shared()'s

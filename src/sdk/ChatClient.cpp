@@ -1,0 +1,7 @@
+#include "sdk/ChatClient.h"
+
+namespace mivora {
+
+ChatClient::ChatClient() = default;
+
+} // namespace mivora
