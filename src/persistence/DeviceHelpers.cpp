@@ -1,6 +1,7 @@
 #include "persistence/DeviceHelpers.h"
 
 #include "core/Console.h"
+#include "logging/SecretMask.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,12 +19,12 @@ QString Device::deviceId()
     const QVariant stored = defaults.value(QStringLiteral("deviceID"));
     if (stored.typeId() == QMetaType::QString) {
         const QString id = stored.toString();
-        console::print(QStringLiteral("UserDefaults Device ID: ") + id);
+        console::print(QStringLiteral("UserDefaults Device ID: ") + SecretMask::mask(id));
         return id;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     defaults.setValue(QStringLiteral("deviceID"), id);
-    console::print(QStringLiteral("NEW UserDefaults Device ID: ") + id);
+    console::print(QStringLiteral("NEW UserDefaults Device ID: ") + SecretMask::mask(id));
     return id;
 }
 

@@ -3,6 +3,8 @@
 #include "core/Bundle.h"
 #include "core/Console.h"
 #include "core/LoggingCategories.h"
+#include "core/di/Container.h"
+#include "logging/SUILoggerService.h"
 #include "persistence/ApplicationGroup.h"
 #include "persistence/FileSystemError.h"
 #include "persistence/Utils.h"
@@ -98,8 +100,9 @@ Storage::Storage()
         makeFolder();
         return;
     } catch (const Error &error) {
-        // The global logger's "Storage init Error: " line.
-        qCWarning(lcStorage).noquote() << "Storage init Error: \"" + error.localizedDescription();
+        sharedLoggerService().global->error(
+            QStringLiteral("Storage init Error: \"") + error.localizedDescription(),
+            std::current_exception());
     }
     try {
         m_options = Options();

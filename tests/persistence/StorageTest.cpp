@@ -1,8 +1,12 @@
 #include "persistence/Storage.h"
+#include "core/di/Container.h"
+#include "logging/SUILoggerService.h"
 #include "persistence/FileSystemError.h"
 
 #include <QSet>
 #include <QTemporaryDir>
+
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +285,17 @@ TEST(StorageCreationTest, AStoreWithoutAFolderFailsEveryOperation)
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
     Storage storage;
     qputenv("XDG_DATA_HOME", previous);
+
+    // The first failure is logged through the global logger with the error attached.
+    auto global = sharedLoggerService().global.wrappedValue();
+    const auto logged = [&] {
+        for (const LogEvent &event : global->logs()) {
+            if (event.message().startsWith(QStringLiteral("Storage init Error: \"The file “")))
+                return event.level() == LogLevel::error && event.hasError();
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(logged));
 
     EXPECT_THROW(storage.save(QByteArray("v"), "k"), FileSystemError);
     EXPECT_THROW(storage.loadData("k"), FileSystemError);
