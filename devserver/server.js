@@ -23,6 +23,7 @@ function parseArgs(argv) {
     pingInterval: 25000,
     pingTimeout: 20000,
     operatorDelay: 300,
+    quiet: 0, // 1: socket events are not logged (benchmarks)
   };
   for (let i = 0; i < argv.length; i += 1) {
     const key = argv[i].replace(/^--/, '');
@@ -30,7 +31,7 @@ function parseArgs(argv) {
     if (!(key in options) || value === undefined) {
       throw new Error(`unknown or incomplete option: ${argv[i]}`);
     }
-    options[key] = ['port', 'pingInterval', 'pingTimeout', 'operatorDelay'].includes(key)
+    options[key] = ['port', 'pingInterval', 'pingTimeout', 'operatorDelay', 'quiet'].includes(key)
       ? Number(value) : value;
     i += 1;
   }
@@ -74,7 +75,11 @@ function fixture(name) {
 const control = {
   httpStatus: {}, // path → status code to answer instead of the fixture
   operator: true, // the scripted operator answers messages
+  noAck: [], // event names whose acknowledgement requests go unanswered
 };
+
+// Open TLS connections, so that a test can freeze them.
+const tlsSockets = new Set();
 
 const app = express();
 app.disable('x-powered-by');
@@ -143,6 +148,32 @@ app.post('/__control', (req, res) => {
     io.emit(command.emit, ...(Array.isArray(command.args) ? command.args : []));
   }
   if (command.disconnectAll) io.disconnectSockets(true);
+  // Leave the namespace (a DISCONNECT packet) without closing the connection.
+  if (command.kick) io.disconnectSockets(false);
+  if (Array.isArray(command.noAck)) control.noAck = command.noAck.map(String);
+  // Ask every client for an acknowledgement; the answers are logged as "clientAck".
+  if (typeof command.emitWithAck === 'string') {
+    const event = command.emitWithAck;
+    io.timeout(typeof command.timeout === 'number' ? command.timeout : 5000)
+      .emit(event, ...(Array.isArray(command.args) ? command.args : []), (err, responses) => {
+        record({ kind: 'clientAck', event, error: err ? String(err.message || err) : null,
+          responses: responses || [] });
+      });
+  }
+  // An event with a binary attachment.
+  if (typeof command.emitBinary === 'string') {
+    io.emit(command.emitBinary, Buffer.from([1, 2, 3, 4]));
+  }
+  // The server stops answering: every open connection (but this request's)
+  // neither reads nor writes any more, pings included.
+  if (command.freeze) {
+    for (const tlsSocket of tlsSockets) {
+      if (tlsSocket !== req.socket) {
+        tlsSocket.cork();
+        tlsSocket.pause();
+      }
+    }
+  }
   res.json({ ok: true });
 });
 
@@ -156,6 +187,10 @@ app.use((err, req, res, next) => { // eslint-disable-line no-unused-vars
 
 const { key, cert } = makeCertificate(options.data);
 const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, app);
+server.on('secureConnection', (tlsSocket) => {
+  tlsSockets.add(tlsSocket);
+  tlsSocket.on('close', () => tlsSockets.delete(tlsSocket));
+});
 
 const io = new Server(server, {
   path: '/chat/',
@@ -183,17 +218,21 @@ function operatorReply(socket, payload) {
   }, options.operatorDelay * 2);
 }
 
-io.on('connection', (socket) => {
+function onConnection(socket) {
   const query = { ...socket.handshake.query };
-  record({ kind: 'connection', id: socket.id, query });
+  const nsp = socket.nsp.name;
+  record({ kind: 'connection', id: socket.id, nsp, query });
   socket.onAny((event, ...args) => {
     const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
-    record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, query });
-    if (ack) ack({ status: 'ok', event });
-    if (event === 'message') operatorReply(socket, args[0]);
+    if (!options.quiet) record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, nsp, query });
+    if (ack && !control.noAck.includes(event)) ack({ status: 'ok', event });
+    if (event === 'message' && nsp === '/') operatorReply(socket, args[0]);
   });
-  socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, reason }));
-});
+  socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, nsp, reason }));
+}
+io.on('connection', onConnection);
+// A second namespace, multiplexed over the same connection.
+io.of('/probe').on('connection', onConnection);
 
 server.listen(options.port, options.host, () => {
   const { port } = server.address();

@@ -20,7 +20,7 @@ DevServer::~DevServer()
     stop();
 }
 
-bool DevServer::start()
+bool DevServer::start(quint16 port)
 {
     if (isRunning())
         return true;
@@ -32,8 +32,9 @@ bool DevServer::start()
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString script = QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js");
     m_process->start(QStringLiteral("node"),
-                     {script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                      m_dir.path(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))});
+                     QStringList{script, QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
+                                 m_dir.path(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))}
+                         + m_extraArguments);
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("node did not start: ") + m_process->errorString();
         return false;

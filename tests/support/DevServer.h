@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -23,8 +24,10 @@ public:
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
 
-    // Starts the server; false (with the reason in `error()`) when it did not come up.
-    bool start();
+    // Starts the server, on `port` or (0) a free one; false (with the reason in
+    // `error()`) when it did not come up. A restart on the same port:
+    // `stop(); start(port());` (the server makes a new certificate, also trusted).
+    bool start(quint16 port = 0);
     void stop();
     bool isRunning() const;
 
@@ -48,6 +51,9 @@ public:
     // Sends a control command to the running server (POST /__control).
     bool control(const QJsonObject &command);
 
+    // Extra command-line options for the next start ("--pingInterval", "500", ...).
+    void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }
+
     // Trusts a certificate file for every TLS connection of this process.
     static void trustCertificate(const QString &path);
 
@@ -55,6 +61,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    QStringList m_extraArguments;
     QString m_certPath;
     QString m_error;
 };

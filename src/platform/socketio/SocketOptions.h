@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace mivora::socketio {
+
+// Configuration of a `SocketManager`. The transport is always a WebSocket.
+struct MIVORA_EXPORT SocketOptions
+{
+    // Path of the Socket.IO endpoint on the server (a trailing slash is added).
+    QString path = QStringLiteral("/socket.io/");
+    // wss:// with certificate validation (also implied by an https:// or wss:// address).
+    bool secure = false;
+    // Extra query items of the connection request; the client adds EIO=4 and
+    // transport=websocket itself (items with those names are ignored).
+    QList<std::pair<QString, QString>> connectParams;
+    // The client's own diagnostics in the "mivora.socketio" logging category.
+    bool log = false;
+    // Handlers, acknowledgement callbacks and completions run on this
+    // object's thread, and stop when it is destroyed. Null: the socket thread.
+    // The object must outlive the manager's creation call.
+    QObject *callbackContext = nullptr;
+
+    // Reconnection after a lost connection.
+    bool reconnects = true;
+    // Attempts before giving up; -1 for no limit.
+    int reconnectAttempts = -1;
+    std::chrono::milliseconds reconnectWait{1000};
+    std::chrono::milliseconds reconnectWaitMax{5000};
+    // Spread of each delay, a fraction of it (0 = none).
+    double randomizationFactor = 0.5;
+    // Time allowed for the WebSocket handshake and the server's open packet.
+    std::chrono::milliseconds connectTimeout{20000};
+
+    // The value of the connect parameter `name`, if set.
+    std::optional<QString> connectParam(const QString &name) const;
+};
+
+} // namespace mivora::socketio

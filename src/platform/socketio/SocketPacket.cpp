@@ -1,0 +1,148 @@
+#include "platform/socketio/SocketPacket.h"
+
+#include "platform/socketio/JsonParse_p.h"
+
+#include <boost/json/serialize.hpp>
+
+namespace mivora::socketio {
+
+namespace {
+
+// Ack ids and attachment counts stay below 2^53, as the JavaScript peer reads them.
+constexpr std::size_t maxDigits = 15;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::optional<SocketPacket> fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return std::nullopt;
+}
+
+// Reads a run of digits at `pos`; empty when there is none or it is too long.
+std::optional<quint64> readNumber(std::string_view text, std::size_t &pos, bool *tooLong)
+{
+    const std::size_t start = pos;
+    while (pos < text.size() && isDigit(text[pos]))
+        ++pos;
+    const std::size_t length = pos - start;
+    if (length == 0)
+        return std::nullopt;
+    if (length > maxDigits) {
+        *tooLong = true;
+        return std::nullopt;
+    }
+    quint64 value = 0;
+    for (std::size_t i = start; i < pos; ++i)
+        value = value * 10 + quint64(text[i] - '0');
+    return value;
+}
+
+bool isBinary(PacketType type)
+{
+    return type == PacketType::binaryEvent || type == PacketType::binaryAck;
+}
+
+} // namespace
+
+std::optional<SocketPacket> SocketPacket::parse(std::string_view text, QString *error)
+{
+    if (text.empty())
+        return fail(error, QStringLiteral("empty packet"));
+    if (text[0] < '0' || text[0] > '6')
+        return fail(error, QStringLiteral("unknown packet type"));
+    SocketPacket packet;
+    packet.type = PacketType(text[0] - '0');
+    std::size_t pos = 1;
+    bool tooLong = false;
+
+    if (isBinary(packet.type)) {
+        const std::optional<quint64> count = readNumber(text, pos, &tooLong);
+        if (!count || pos >= text.size() || text[pos] != '-')
+            return fail(error, QStringLiteral("binary packet without an attachment count"));
+        packet.attachments = *count;
+        ++pos;
+    }
+
+    if (pos < text.size() && text[pos] == '/') {
+        const std::size_t comma = text.find(',', pos);
+        const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+        const std::string_view nsp = text.substr(pos, end - pos);
+        packet.nsp = QString::fromUtf8(nsp.data(), qsizetype(nsp.size()));
+        pos = comma == std::string_view::npos ? end : end + 1;
+    }
+
+    packet.id = readNumber(text, pos, &tooLong);
+    if (tooLong)
+        return fail(error, QStringLiteral("number too long"));
+
+    if (pos < text.size()) {
+        QString jsonError;
+        std::optional<boost::json::value> data = detail::parseJson(text.substr(pos), &jsonError);
+        if (!data)
+            return fail(error, jsonError);
+        packet.data = std::move(data);
+    }
+
+    const bool hasId = packet.id.has_value();
+    switch (packet.type) {
+    case PacketType::connect:
+        if (hasId || (packet.data && !packet.data->is_object()))
+            return fail(error, QStringLiteral("invalid CONNECT packet"));
+        break;
+    case PacketType::disconnect:
+        if (hasId || packet.data)
+            return fail(error, QStringLiteral("invalid DISCONNECT packet"));
+        break;
+    case PacketType::event:
+    case PacketType::binaryEvent:
+        if (!packet.data || !packet.data->is_array() || packet.data->get_array().empty()
+            || !packet.data->get_array().front().is_string())
+            return fail(error, QStringLiteral("invalid EVENT packet"));
+        break;
+    case PacketType::ack:
+    case PacketType::binaryAck:
+        if (!hasId || !packet.data || !packet.data->is_array())
+            return fail(error, QStringLiteral("invalid ACK packet"));
+        break;
+    case PacketType::connectError:
+        if (hasId || !packet.data || !(packet.data->is_object() || packet.data->is_string()))
+            return fail(error, QStringLiteral("invalid CONNECT_ERROR packet"));
+        break;
+    }
+    return packet;
+}
+
+std::string SocketPacket::encode() const
+{
+    std::string text;
+    text.push_back(char('0' + int(type)));
+    if (isBinary(type)) {
+        text += std::to_string(attachments);
+        text.push_back('-');
+    }
+    if (nsp != QStringLiteral("/") && !nsp.isEmpty()) {
+        text += nsp.toStdString();
+        text.push_back(',');
+    }
+    if (id)
+        text += std::to_string(*id);
+    if (data)
+        text += boost::json::serialize(*data);
+    return text;
+}
+
+QString SocketPacket::eventName() const
+{
+    if ((type != PacketType::event && type != PacketType::binaryEvent) || !data || !data->is_array()
+        || data->get_array().empty() || !data->get_array().front().is_string())
+        return {};
+    const boost::json::string &name = data->get_array().front().get_string();
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+} // namespace mivora::socketio

@@ -1,0 +1,532 @@
+// The client against the devserver's real Socket.IO server.
+#include "SocketTestSupport.h"
+
+#include "platform/socketio/SocketActor.h"
+#include "support/DevServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace mivora;
+using namespace mivora::socketio;
+using namespace mivora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kConnect = QStringLiteral("connect");
+const QString kDisconnect = QStringLiteral("disconnect");
+const QString kError = QStringLiteral("error");
+const QString kReconnect = QStringLiteral("reconnect");
+
+class SocketServerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new DevServer;
+        // Frequent keep-alive, so every test also runs through pings.
+        s_server->setExtraArguments({QStringLiteral("--pingInterval"), QStringLiteral("400"),
+                                     QStringLiteral("--pingTimeout"), QStringLiteral("400")});
+        s_server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->isRunning()) << s_server->error().toStdString();
+        server().control(QJsonObject{{QStringLiteral("noAck"), QJsonArray{}}});
+    }
+
+    static DevServer &server() { return *s_server; }
+
+    SocketOptions options() const
+    {
+        SocketOptions options;
+        options.path = QStringLiteral("/chat/");
+        options.secure = true;
+        options.callbackContext = m_context.get();
+        options.reconnectWait = 50ms;
+        options.reconnectWaitMax = 300ms;
+        return options;
+    }
+
+    std::shared_ptr<SocketManager> connected(SocketOptions options)
+    {
+        auto manager = SocketManager::create(server().socketBase(), std::move(options));
+        manager->defaultSocket()->connect();
+        waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; });
+        // The server logs the connection just after accepting it.
+        waitUntil([&] { return !connectionsOf(manager->defaultSocket()->sid()).isEmpty(); });
+        return manager;
+    }
+
+    // Connection log entries of the server for one socket id.
+    QList<QJsonObject> connectionsOf(const QString &sid) const
+    {
+        QList<QJsonObject> result;
+        for (const QJsonObject &entry : server().log(QStringLiteral("connection"))) {
+            if (entry.value(QStringLiteral("id")).toString() == sid)
+                result.append(entry);
+        }
+        return result;
+    }
+
+    QList<QJsonObject> socketEvents(const QString &event) const
+    {
+        QList<QJsonObject> result;
+        for (const QJsonObject &entry : server().log(QStringLiteral("socket"))) {
+            if (entry.value(QStringLiteral("event")).toString() == event)
+                result.append(entry);
+        }
+        return result;
+    }
+
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+    static DevServer *s_server;
+};
+
+DevServer *SocketServerTest::s_server = nullptr;
+
+} // namespace
+
+TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
+{
+    SocketOptions opts = options();
+    const QString awkward = QStringLiteral("a b+c&d=\u00e9/?#%");
+    opts.connectParams = {{QStringLiteral("wId"), QStringLiteral("widget-1")},
+                          {QStringLiteral("userHash"), awkward},
+                          {QStringLiteral("EIO"), QStringLiteral("3")}};
+    auto manager = SocketManager::create(server().socketBase(), opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    EXPECT_EQ(socket->status(), SocketStatus::notConnected);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(events.names().mid(0, 3),
+              (QStringList{QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
+    EXPECT_EQ(events.events(QStringLiteral("statusChange")).at(1).items, (Items{"connected"}));
+    EXPECT_EQ(events.events(kConnect).at(0).items, (Items{"/"}));
+
+    const auto handshake = manager->handshake();
+    ASSERT_TRUE(handshake);
+    EXPECT_FALSE(handshake->sid.isEmpty());
+    EXPECT_EQ(handshake->pingInterval, 400ms);
+    EXPECT_EQ(handshake->pingTimeout, 400ms);
+    EXPECT_EQ(handshake->maxPayload, 1000000);
+
+    // The namespace's session id is the server's socket id; the server saw our query.
+    ASSERT_FALSE(socket->sid().isEmpty());
+    waitUntil([&] { return !connectionsOf(socket->sid()).isEmpty(); });
+    const QList<QJsonObject> seen = connectionsOf(socket->sid());
+    ASSERT_EQ(seen.size(), 1);
+    const QJsonObject query = seen.first().value(QStringLiteral("query")).toObject();
+    EXPECT_EQ(query.value(QStringLiteral("EIO")).toString(), QStringLiteral("4"));
+    EXPECT_EQ(query.value(QStringLiteral("transport")).toString(), QStringLiteral("websocket"));
+    EXPECT_EQ(query.value(QStringLiteral("wId")).toString(), QStringLiteral("widget-1"));
+    EXPECT_EQ(query.value(QStringLiteral("userHash")).toString(), awkward);
+
+    // The keep-alive runs: the server's pings raise "ping", our answers "pong".
+    ASSERT_TRUE(events.waitFor(QStringLiteral("pong"), 2, 3s));
+    EXPECT_EQ(events.count(QStringLiteral("ping")), events.count(QStringLiteral("pong")));
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketServerTest, eventsTravelBothWaysWithObjectTextAndArrayItems)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    ASSERT_EQ(socket->status(), SocketStatus::connected);
+
+    const Items items{json(R"({"text":"hi","n":1.5,"nested":{"ok":true,"none":null}})"), "plain \u2603 text",
+                      json(R"([1,"two",[3]])")};
+    bool completed = false;
+    socket->emitEvent(QStringLiteral("action"), items, [&] { completed = true; });
+    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    ASSERT_TRUE(waitUntil([&] { return !socketEvents(QStringLiteral("action")).isEmpty(); }));
+    const QJsonObject entry = socketEvents(QStringLiteral("action")).last();
+    EXPECT_EQ(fromQt(entry.value(QStringLiteral("args"))), boost::json::value(items));
+    EXPECT_FALSE(entry.value(QStringLiteral("ack")).toBool());
+
+    std::vector<Items> received;
+    socket->on(QStringLiteral("info"), [&](const Items &got, const AckEmitter &ack) {
+        EXPECT_FALSE(ack.expected());
+        received.push_back(got);
+    });
+    ASSERT_TRUE(server().control(QJsonObject{
+        {QStringLiteral("emit"), QStringLiteral("info")},
+        {QStringLiteral("args"), QJsonArray{QJsonObject{{QStringLiteral("sessionId"), QStringLiteral("s-1")}},
+                                            QStringLiteral("text"), QJsonArray{1, 2, QStringLiteral("x")}}}}));
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received.front(), (Items{json(R"({"sessionId":"s-1"})"), "text", json(R"([1,2,"x"])")}));
+}
+
+TEST_F(SocketServerTest, acknowledgementsBothWays)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+
+    std::optional<Items> answer;
+    socket->emitWithAck(QStringLiteral("action"), Items{json(R"({"type":"typing"})")}, 5s,
+                        [&](const Items &items) { answer = items; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (Items{json(R"({"status":"ok","event":"action"})")}));
+    EXPECT_TRUE(socketEvents(QStringLiteral("action")).last().value(QStringLiteral("ack")).toBool());
+
+    // The server asks; the handler's emitter answers once.
+    socket->on(QStringLiteral("question"), [](const Items &items, const AckEmitter &ack) {
+        EXPECT_TRUE(ack.expected());
+        ack(Items{json(R"({"answer":42})"), items.empty() ? boost::json::value() : items[0]});
+        ack(Items{"again"});
+    });
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emitWithAck"), QStringLiteral("question")},
+                                             {QStringLiteral("args"), QJsonArray{7}}}));
+    const auto acks = server().waitForLog(QStringLiteral("clientAck"));
+    ASSERT_EQ(acks.size(), 1);
+    EXPECT_TRUE(acks.first().value(QStringLiteral("error")).isNull());
+    EXPECT_EQ(fromQt(acks.first().value(QStringLiteral("responses"))), json(R"([{"answer":42}])"));
+}
+
+TEST_F(SocketServerTest, missingAcknowledgementYieldsTheMarker)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("noAck"), QJsonArray{QStringLiteral("slow")}}}));
+
+    std::optional<Items> answer;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration waited{};
+    socket->emitWithAck(QStringLiteral("slow"), Items{1}, 300ms, [&](const Items &items) {
+        answer = items;
+        waited = std::chrono::steady_clock::now() - start;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 5s));
+    EXPECT_TRUE(isNoAck(*answer));
+    EXPECT_GE(waited, 290ms);
+    EXPECT_LT(waited, 2s);
+    EXPECT_EQ(socketEvents(QStringLiteral("slow")).size(), 1); // it did go out
+
+    // Not connected: dropped with an error event; the ack gets the marker, the completion never runs.
+    socket->disconnect();
+    ASSERT_TRUE(events.waitFor(kDisconnect));
+    bool completed = false;
+    answer.reset();
+    socket->emitEvent(QStringLiteral("action"), {}, [&] { completed = true; });
+    socket->emitWithAck(QStringLiteral("action"), {}, 10s, [&](const Items &items) { answer = items; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2s));
+    EXPECT_TRUE(isNoAck(*answer));
+    EXPECT_TRUE(events.waitFor(kError, 2));
+    EXPECT_EQ(events.events(kError).at(0).items, (Items{"Tried emitting when not connected"}));
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    const qsizetype connectionsBefore = server().log(QStringLiteral("connection")).size();
+
+    // Leaving the namespace (the connection stays open on the server side).
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("kick"), true}}));
+    ASSERT_TRUE(events.waitFor(kDisconnect));
+    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items{"io server disconnect"}));
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+    EXPECT_TRUE(socket->sid().isEmpty());
+    spinFor(800ms);
+    EXPECT_EQ(events.count(kReconnect), 0);
+    EXPECT_EQ(server().log(QStringLiteral("connection")).size(), connectionsBefore);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+
+    // Connecting again works; a server closing the connection is a server disconnect too.
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("disconnectAll"), true}}));
+    ASSERT_TRUE(events.waitFor(kDisconnect, 2));
+    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items{"io server disconnect"}));
+    spinFor(500ms);
+    EXPECT_EQ(events.count(kReconnect), 0);
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+}
+
+TEST_F(SocketServerTest, reconnectsAfterTheServerRestartsAndKeepsHandlers)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    int messages = 0;
+    socket->on(QStringLiteral("message"), [&](const Items &, const AckEmitter &) { ++messages; });
+    const QString firstSid = socket->sid();
+
+    const quint16 port = server().port();
+    server().stop();
+    ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
+    EXPECT_EQ(socket->status(), SocketStatus::connecting);
+    ASSERT_TRUE(events.waitFor(QStringLiteral("reconnectAttempt"), 2, 5s)); // the server is still down
+    EXPECT_EQ(events.events(QStringLiteral("reconnectAttempt")).at(0).items, (Items{-1}));
+    EXPECT_EQ(events.count(kDisconnect), 0);
+
+    ASSERT_TRUE(server().start(port)) << server().error().toStdString();
+    ASSERT_TRUE(events.waitFor(kConnect, 1, 10s));
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+    EXPECT_NE(socket->sid(), firstSid);
+    EXPECT_EQ(events.count(kReconnect), 1);
+
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), QStringLiteral("message")},
+                                             {QStringLiteral("args"), QJsonArray{QStringLiteral("after restart")}}}));
+    EXPECT_TRUE(waitUntil([&] { return messages == 1; }));
+}
+
+TEST_F(SocketServerTest, pingTimeoutWhenTheServerStopsAnswering)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    int pongsBefore = 0;
+    ASSERT_TRUE(events.waitFor(QStringLiteral("pong"), 1, 3s));
+
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("freeze"), true}}));
+    pongsBefore = events.count(QStringLiteral("pong"));
+    // pingInterval + pingTimeout = 800 ms without a ping: the connection is lost.
+    ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"ping timeout"}));
+    EXPECT_LE(events.count(QStringLiteral("pong")), pongsBefore + 1);
+    // A fresh connection is not frozen.
+    ASSERT_TRUE(events.waitFor(kConnect, 1, 10s));
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketServerTest, manualReconnectAndCleanStop)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    const QString firstSid = socket->sid();
+
+    manager->reconnect();
+    manager->reconnect(); // already reconnecting: nothing more
+    ASSERT_TRUE(events.waitFor(kConnect, 1, 5s));
+    EXPECT_EQ(events.count(kReconnect), 1);
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"manual reconnect"}));
+    EXPECT_NE(socket->sid(), firstSid);
+
+    const QString secondSid = socket->sid();
+    manager->disconnect();
+    ASSERT_TRUE(events.waitFor(kDisconnect));
+    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items{"io client disconnect"}));
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+    EXPECT_TRUE(socket->sid().isEmpty());
+    // The server saw the client leave, and nothing comes back.
+    QString reason;
+    waitUntil([&] {
+        for (const QJsonObject &entry : server().log(QStringLiteral("disconnect"))) {
+            if (entry.value(QStringLiteral("id")).toString() == secondSid)
+                reason = entry.value(QStringLiteral("reason")).toString();
+        }
+        return !reason.isEmpty();
+    });
+    EXPECT_EQ(reason, QStringLiteral("client namespace disconnect"));
+    const qsizetype connections = server().log(QStringLiteral("connection")).size();
+    spinFor(700ms);
+    EXPECT_EQ(server().log(QStringLiteral("connection")).size(), connections);
+    EXPECT_EQ(events.count(kReconnect), 1);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+
+    // didDisconnect on a connected manager stops it with the given reason.
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect, 2));
+    manager->didDisconnect(QStringLiteral("told so"));
+    ASSERT_TRUE(events.waitFor(kDisconnect, 2));
+    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items{"told so"}));
+    EXPECT_TRUE(waitUntil([&] { return manager->status() == SocketStatus::disconnected; }));
+}
+
+TEST_F(SocketServerTest, namespacesShareOneConnection)
+{
+    auto manager = connected(options());
+    auto probe = manager->socket(QStringLiteral("probe"));
+    EXPECT_EQ(probe->nsp(), QStringLiteral("/probe"));
+    EXPECT_EQ(manager->socket(QStringLiteral("/probe")), probe);
+    EventRecorder probeEvents(probe);
+    probe->connect();
+    ASSERT_TRUE(probeEvents.waitFor(kConnect));
+    EXPECT_EQ(probeEvents.events(kConnect).at(0).items, (Items{"/probe"}));
+
+    std::optional<Items> answer;
+    probe->emitWithAck(QStringLiteral("ping-probe"), Items{1}, 5s, [&](const Items &items) { answer = items; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (Items{json(R"({"status":"ok","event":"ping-probe"})")}));
+    const auto logged = socketEvents(QStringLiteral("ping-probe"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged.first().value(QStringLiteral("nsp")).toString(), QStringLiteral("/probe"));
+    EXPECT_EQ(connectionsOf(probe->sid()).size(), 1);
+
+    // A namespace the server does not have: refused, the others stay.
+    auto unknown = manager->socket(QStringLiteral("/nowhere"));
+    EventRecorder unknownEvents(unknown);
+    unknown->connect();
+    ASSERT_TRUE(unknownEvents.waitFor(kError));
+    EXPECT_EQ(str(unknownEvents.events(kError).at(0).items), R"([{"message":"Invalid namespace"}])");
+    EXPECT_EQ(unknown->status(), SocketStatus::disconnected);
+    EXPECT_EQ(probe->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->defaultSocket()->status(), SocketStatus::connected);
+
+    // Leaving one namespace keeps the connection for the other.
+    probe->disconnect();
+    ASSERT_TRUE(probeEvents.waitFor(kDisconnect));
+    spinFor(200ms);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->defaultSocket()->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketServerTest, binaryEventsAreRefusedAndTheConnectionLives)
+{
+    SocketOptions opts = options();
+    opts.log = true;
+    auto manager = connected(opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    int blobs = 0;
+    socket->on(QStringLiteral("blob"), [&](const Items &, const AckEmitter &) { ++blobs; });
+
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emitBinary"), QStringLiteral("blob")}}));
+    ASSERT_TRUE(events.waitFor(kError));
+    EXPECT_EQ(events.events(kError).at(0).items, (Items{"binary packets are not supported"}));
+
+    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), QStringLiteral("after")}}));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("after")));
+    EXPECT_EQ(blobs, 0);
+    EXPECT_EQ(events.count(kError), 1); // the attachment frame was swallowed quietly
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketServerTest, callbacksRunOnTheConfiguredThreadAndCallsComeFromAnyThread)
+{
+    for (const bool onSocketThread : {false, true}) {
+        SCOPED_TRACE(onSocketThread);
+        SocketOptions opts = options();
+        if (onSocketThread)
+            opts.callbackContext = nullptr;
+        QThread *const expected = onSocketThread ? SocketActor::shared().thread() : QThread::currentThread();
+        auto manager = SocketManager::create(server().socketBase(), opts);
+        auto socket = manager->defaultSocket();
+        EventRecorder events(socket);
+        std::atomic<QThread *> ackThread{nullptr};
+        std::atomic<QThread *> completionThread{nullptr};
+
+        std::thread caller([&] {
+            socket->connect();
+            while (socket->status() != SocketStatus::connected)
+                std::this_thread::sleep_for(5ms);
+            socket->emitEvent(QStringLiteral("action"), Items{"x"},
+                              [&] { completionThread = QThread::currentThread(); });
+            socket->emitWithAck(QStringLiteral("action"), Items{"y"}, 5s,
+                                [&](const Items &) { ackThread = QThread::currentThread(); });
+        });
+        const bool done = waitUntil([&] { return ackThread.load() && completionThread.load(); });
+        caller.join();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(ackThread.load(), expected);
+        EXPECT_EQ(completionThread.load(), expected);
+        for (const auto &event : events.events())
+            EXPECT_EQ(event.thread, expected) << event.name.toStdString();
+        EXPECT_GE(events.count(kConnect), 1);
+    }
+}
+
+TEST_F(SocketServerTest, handlersOnOnceOffAndAny)
+{
+    auto manager = connected(options());
+    auto socket = manager->defaultSocket();
+    std::vector<QString> calls;
+    const HandlerId on = socket->on(QStringLiteral("news"), [&](const Items &, const AckEmitter &) { calls.push_back("on"); });
+    socket->once(QStringLiteral("news"), [&](const Items &, const AckEmitter &) { calls.push_back("once"); });
+    socket->on(QStringLiteral("other"), [&](const Items &, const AckEmitter &) { calls.push_back("other"); });
+    std::vector<QString> any;
+    const HandlerId anyId = socket->onAny([&](const QString &name, const Items &) {
+        if (name != QStringLiteral("ping") && name != QStringLiteral("pong"))
+            any.push_back(name);
+    });
+    auto emitNews = [&](const QString &name) {
+        ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), name}}));
+    };
+
+    emitNews(QStringLiteral("news"));
+    emitNews(QStringLiteral("news"));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
+    EXPECT_EQ(calls, (std::vector<QString>{"on", "once", "on"}));
+
+    socket->off(on);
+    emitNews(QStringLiteral("news"));
+    emitNews(QStringLiteral("other"));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 4; }));
+    EXPECT_EQ(calls.back(), QStringLiteral("other"));
+
+    socket->off(QStringLiteral("other"));
+    socket->off(anyId);
+    emitNews(QStringLiteral("other"));
+    emitNews(QStringLiteral("marker"));
+    spinFor(300ms);
+    EXPECT_EQ(calls.size(), 4u);
+    EXPECT_EQ(any, (std::vector<QString>{"news", "news", "news", "other"}));
+
+    // Handlers also get the client's own events of their name.
+    int disconnects = 0;
+    socket->on(ClientEvent::disconnect, [&](const Items &items, const AckEmitter &) {
+        EXPECT_EQ(items, (Items{"io client disconnect"}));
+        ++disconnects;
+    });
+    socket->disconnect();
+    EXPECT_TRUE(waitUntil([&] { return disconnects == 1; }));
+    socket->removeAllHandlers();
+}
+
+TEST_F(SocketServerTest, ownLoggingFollowsTheOption)
+{
+    static std::mutex mutex;
+    static QStringList captured;
+    QLoggingCategory::setFilterRules(QStringLiteral("mivora.socketio.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+        if (QByteArray(context.category) == "mivora.socketio") {
+            std::lock_guard lock(mutex);
+            captured.append(text);
+        }
+    });
+    auto run = [&](bool log) {
+        {
+            std::lock_guard lock(mutex);
+            captured.clear();
+        }
+        SocketOptions opts = options();
+        opts.log = log;
+        opts.connectParams = {{QStringLiteral("userHash"), QStringLiteral("secret-hash")}};
+        auto manager = connected(opts);
+        bool done = false;
+        manager->defaultSocket()->emitEvent(QStringLiteral("action"), {}, [&] { done = true; });
+        waitUntil([&] { return done; });
+        manager->disconnect();
+        waitUntil([&] { return manager->status() == SocketStatus::disconnected; });
+        std::lock_guard lock(mutex);
+        return captured;
+    };
+    const QStringList quiet = run(false);
+    const QStringList chatty = run(true);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_TRUE(quiet.isEmpty()) << quiet.join('\n').toStdString();
+    EXPECT_FALSE(chatty.isEmpty());
+    EXPECT_FALSE(chatty.join('\n').contains(QStringLiteral("secret-hash")));
+}
