@@ -176,10 +176,12 @@ void ManagerCore::emitEvent(const std::shared_ptr<Socket> &socket, const QString
     items.insert(items.begin(), jsonText(event));
     packet.data = boost::json::value(std::move(items));
     if (wantsAck)
-        packet.id = ns.nextAckId++;
+        packet.id = ns.nextAckId;
     const std::string frame = EnginePacket::encode(EnginePacketType::message, packet.encode());
     if (qint64(frame.size()) > m_maxPayload)
         return refuse(QStringLiteral("payload too large (%1 bytes, the server takes %2)").arg(frame.size()).arg(m_maxPayload));
+    if (wantsAck)
+        ++ns.nextAckId;
 
     if (wantsAck) {
         PendingAck pending{std::move(callback), std::nullopt};

@@ -4,6 +4,9 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <cmath>
+#include <vector>
+
 namespace mivora::socketio {
 
 namespace {
@@ -39,6 +42,46 @@ std::optional<quint64> readNumber(std::string_view text, std::size_t &pos, bool 
     quint64 value = 0;
     for (std::size_t i = start; i < pos; ++i)
         value = value * 10 + quint64(text[i] - '0');
+    return value;
+}
+
+// Whether a value holds an infinite or NaN number somewhere (walked without recursion).
+bool hasNonFinite(const boost::json::value &root)
+{
+    std::vector<const boost::json::value *> stack{&root};
+    while (!stack.empty()) {
+        const boost::json::value *value = stack.back();
+        stack.pop_back();
+        if (value->is_double() && !std::isfinite(value->get_double()))
+            return true;
+        if (const boost::json::array *array = value->if_array()) {
+            for (const boost::json::value &item : *array)
+                stack.push_back(&item);
+        } else if (const boost::json::object *object = value->if_object()) {
+            for (const auto &item : *object)
+                stack.push_back(&item.value());
+        }
+    }
+    return false;
+}
+
+// The same value with every non-finite number replaced by null.
+boost::json::value finiteCopy(boost::json::value value)
+{
+    std::vector<boost::json::value *> stack{&value};
+    while (!stack.empty()) {
+        boost::json::value *current = stack.back();
+        stack.pop_back();
+        if (current->is_double() && !std::isfinite(current->get_double()))
+            *current = nullptr;
+        else if (boost::json::array *array = current->if_array()) {
+            for (boost::json::value &item : *array)
+                stack.push_back(&item);
+        } else if (boost::json::object *object = current->if_object()) {
+            for (auto &item : *object)
+                stack.push_back(&item.value());
+        }
+    }
     return value;
 }
 
@@ -131,8 +174,10 @@ std::string SocketPacket::encode() const
     }
     if (id)
         text += std::to_string(*id);
+    // JSON has no infinity or NaN (a peer's 1e400 reads as infinity): like
+    // JavaScript's JSON.stringify, they are written as null.
     if (data)
-        text += boost::json::serialize(*data);
+        text += hasNonFinite(*data) ? boost::json::serialize(finiteCopy(*data)) : boost::json::serialize(*data);
     return text;
 }
 

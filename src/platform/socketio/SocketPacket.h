@@ -32,7 +32,7 @@ struct MIVORA_EXPORT SocketPacket
     // array that starts with its name, an acknowledgement needs an id, ...).
     // A malformed packet gives an empty result and `error` (if given) says why.
     static std::optional<SocketPacket> parse(std::string_view text, QString *error = nullptr);
-    // The packet's text form.
+    // The packet's text form. Infinite and NaN numbers are written as null.
     std::string encode() const;
 
     // The event name of an event packet (empty for other packets).

@@ -5,6 +5,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +137,13 @@ TEST(SocketPacketTest, readsAndWritesEveryPacketForm)
         EXPECT_EQ(SocketPacket::parse(packet->encode()), packet);
     }
     EXPECT_EQ(SocketPacket::parse("2/admin,456[\"project:delete\",123]")->encode(), "2/admin,456[\"project:delete\",123]");
+    // A number beyond double range reads as infinity, as in JavaScript, and is written as null.
+    const auto huge = SocketPacket::parse("2[\"n\",1e400,{\"a\":[-1e400]}]");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->encode(), "2[\"n\",null,{\"a\":[null]}]");
+    SocketPacket nan;
+    nan.data = boost::json::array{"n", std::nan("")};
+    EXPECT_EQ(nan.encode(), "2[\"n\",null]");
     EXPECT_EQ(SocketPacket::parse("2[\"hello\",1]")->eventName(), QStringLiteral("hello"));
 }
 

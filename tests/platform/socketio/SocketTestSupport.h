@@ -13,8 +13,15 @@
 #include <QThread>
 
 #include <memory>
+#include <ostream>
 #include <mutex>
 #include <vector>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace mivora::test {
 

@@ -1,0 +1,296 @@
+// The client against a scripted Engine.IO peer that sends what a test wants,
+// including what a real server never would.
+#include "SocketTestSupport.h"
+
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+using namespace mivora::socketio;
+using namespace mivora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kConnect = QStringLiteral("connect");
+const QString kError = QStringLiteral("error");
+const QString kReconnect = QStringLiteral("reconnect");
+
+class FakeServer
+{
+public:
+    // `open`: the open packet sent on every connection (empty: none).
+    explicit FakeServer(QString open)
+        : m_open(std::move(open))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, [this] {
+            while (QWebSocket *client = m_server.nextPendingConnection()) {
+                m_clients.append(client);
+                ++m_connections;
+                QObject::connect(client, &QWebSocket::textMessageReceived, [this, client](const QString &frame) {
+                    m_received.append(frame);
+                    if (frame == QStringLiteral("40") && m_acceptConnect)
+                        client->sendTextMessage(QStringLiteral("40{\"sid\":\"fake-sid\"}"));
+                });
+                QObject::connect(client, &QWebSocket::disconnected, [this] { ++m_closed; });
+                if (!m_open.isEmpty())
+                    client->sendTextMessage(m_open);
+            }
+        });
+    }
+    ~FakeServer() { qDeleteAll(m_clients); }
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
+    QWebSocket *client() const { return m_clients.isEmpty() ? nullptr : m_clients.last(); }
+    void send(const QString &frame) const { client()->sendTextMessage(frame); }
+    void sendBinary(const QByteArray &frame) const { client()->sendBinaryMessage(frame); }
+    void close() { m_server.close(); }
+
+    QStringList received() const { return m_received; }
+    int connections() const { return m_connections; }
+    int closed() const { return m_closed; }
+    void setAcceptConnect(bool accept) { m_acceptConnect = accept; }
+
+private:
+    QString m_open;
+    QWebSocketServer m_server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
+    QList<QWebSocket *> m_clients;
+    QStringList m_received;
+    int m_connections = 0;
+    int m_closed = 0;
+    bool m_acceptConnect = true;
+};
+
+QString openPacket(int pingInterval = 60000, int pingTimeout = 60000, int maxPayload = 1000000)
+{
+    return QStringLiteral(R"(0{"sid":"engine-sid","upgrades":[],"pingInterval":%1,"pingTimeout":%2,"maxPayload":%3})")
+        .arg(pingInterval)
+        .arg(pingTimeout)
+        .arg(maxPayload);
+}
+
+class FakeServerTest : public ::testing::Test
+{
+protected:
+    SocketOptions options() const
+    {
+        SocketOptions options;
+        options.callbackContext = m_context.get();
+        options.reconnectWait = 20ms;
+        options.reconnectWaitMax = 100ms;
+        return options;
+    }
+
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+};
+
+} // namespace
+
+TEST_F(FakeServerTest, malformedFramesAreDroppedWithAnErrorAndTheConnectionLives)
+{
+    FakeServer server(openPacket(60000, 60000, 2000));
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+    EXPECT_EQ(socket->sid(), QStringLiteral("fake-sid"));
+    EXPECT_EQ(server.received().value(0), QStringLiteral("40"));
+
+    struct Case
+    {
+        QString frame;
+        QString error; // expected description, or a part of it
+    } cases[] = {
+        {QString(), QStringLiteral("empty frame")},
+        {QStringLiteral("9"), QStringLiteral("unknown packet type")},
+        {QStringLiteral("{\"json\":1}"), QStringLiteral("unknown packet type")},
+        {QStringLiteral("4"), QStringLiteral("empty packet")},
+        {QStringLiteral("49"), QStringLiteral("unknown packet type")},
+        {QStringLiteral("42"), QStringLiteral("invalid EVENT packet")},
+        {QStringLiteral("42{\"a\":1}"), QStringLiteral("invalid EVENT packet")},
+        {QStringLiteral("42[7,1]"), QStringLiteral("invalid EVENT packet")},
+        {QStringLiteral("42[\"cut\""), QStringLiteral("invalid JSON")},
+        {QStringLiteral("42[\"a\",") + QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) + QStringLiteral("]"),
+         QStringLiteral("invalid JSON")},
+        {QStringLiteral("43[\"no id\"]"), QStringLiteral("invalid ACK packet")},
+        {QStringLiteral("42") + QString(20, QLatin1Char('9')) + QStringLiteral("[\"a\"]"), QStringLiteral("number too long")},
+        {QStringLiteral("0{\"sid\":\"again\",\"pingInterval\":1,\"pingTimeout\":1}"), QStringLiteral("unexpected open packet")},
+        {QStringLiteral("42[\"big\",\"") + QString(2100, QLatin1Char('x')) + QStringLiteral("\"]"),
+         QStringLiteral("payload too large")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame.left(40).toStdString());
+        server.send(c.frame);
+        server.send(QStringLiteral("42[\"probe\",%1]").arg(++n));
+        ASSERT_TRUE(events.waitFor(QStringLiteral("probe"), n));
+        ASSERT_EQ(events.count(kError), n);
+        const Items error = events.events(kError).back().items;
+        ASSERT_EQ(error.size(), 1u);
+        EXPECT_TRUE(QString::fromStdString(std::string(error[0].as_string())).contains(c.error))
+            << error[0].as_string();
+    }
+    // A binary frame nobody announced.
+    server.sendBinary(QByteArray("\x01\x02", 2));
+    server.send(QStringLiteral("42[\"probe\",%1]").arg(++n));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("probe"), n));
+    EXPECT_EQ(events.count(kError), n);
+
+    // Only the probes got through; the connection never dropped.
+    QStringList names = events.names();
+    names.removeAll(QStringLiteral("probe"));
+    names.removeAll(kError);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
+{
+    FakeServer server(openPacket(150, 150));
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+
+    // Pings within the interval keep the connection; each is answered with its data.
+    for (int i = 0; i < 4; ++i) {
+        server.send(i % 2 ? QStringLiteral("2") : QStringLiteral("2probe"));
+        spinFor(100ms);
+    }
+    EXPECT_EQ(server.received().mid(1), (QStringList{QStringLiteral("3probe"), QStringLiteral("3"),
+                                                     QStringLiteral("3probe"), QStringLiteral("3")}));
+    EXPECT_EQ(events.count(QStringLiteral("ping")), 4);
+    EXPECT_EQ(events.count(QStringLiteral("pong")), 4);
+    QStringList order;
+    for (const auto &event : events.events()) {
+        if (event.name == QStringLiteral("ping") || event.name == QStringLiteral("pong"))
+            order.append(event.name);
+    }
+    EXPECT_EQ(order.mid(0, 2), (QStringList{QStringLiteral("ping"), QStringLiteral("pong")}));
+    EXPECT_EQ(events.count(kReconnect), 0);
+
+    // Then silence: after 300 ms the connection counts as lost and is re-opened.
+    ASSERT_TRUE(events.waitFor(kReconnect, 1, 2s));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"ping timeout"}));
+    ASSERT_TRUE(events.waitFor(kConnect, 2, 2s));
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_TRUE(waitUntil([&] { return server.closed() >= 1; }));
+}
+
+TEST_F(FakeServerTest, stalledOrInvalidHandshakeIsRetriedUntilAttemptsRunOut)
+{
+    for (const QString &open : {QString(), QStringLiteral("0{\"pingInterval\":1}"), QStringLiteral("0[")}) {
+        SCOPED_TRACE(open.toStdString());
+        FakeServer server(open);
+        SocketOptions opts = options();
+        opts.connectTimeout = 150ms;
+        opts.reconnectAttempts = 2;
+        auto manager = SocketManager::create(server.url(), opts);
+        auto socket = manager->defaultSocket();
+        EventRecorder events(socket);
+        socket->connect();
+        ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect"), 1, 5s));
+        EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items{"reconnect failed"}));
+        EXPECT_EQ(server.connections(), 3);
+        const auto attempts = events.events(QStringLiteral("reconnectAttempt"));
+        ASSERT_EQ(attempts.size(), 2u);
+        EXPECT_EQ(attempts[0].items, (Items{1}));
+        EXPECT_EQ(attempts[1].items, (Items{0}));
+        EXPECT_EQ(events.count(kReconnect), 1);
+        EXPECT_GE(events.count(kError), 3);
+        if (open.isEmpty()) {
+            EXPECT_EQ(events.events(kError).at(0).items, (Items{"connect timeout"}));
+        }
+        EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+        EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+        EXPECT_EQ(events.count(kConnect), 0);
+    }
+}
+
+TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
+{
+    FakeServer server(openPacket(60000, 60000, 300));
+    SocketOptions opts = options();
+    opts.reconnects = false;
+    auto manager = SocketManager::create(server.url(), opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+
+    // Too large for the server's maxPayload: refused before sending.
+    std::optional<Items> tooLarge;
+    bool completed = false;
+    socket->emitEvent(QStringLiteral("big"), Items{std::string(400, 'x')}, [&] { completed = true; });
+    socket->emitWithAck(QStringLiteral("big"), Items{std::string(400, 'x')}, 0ms, [&](const Items &items) { tooLarge = items; });
+    // Reserved names are refused too.
+    socket->emitEvent(QStringLiteral("connect"));
+
+    // No time limit: only the lost connection completes it.
+    std::optional<Items> pending;
+    socket->emitWithAck(QStringLiteral("wait"), Items{1}, 0ms, [&](const Items &items) { pending = items; });
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
+    EXPECT_EQ(server.received().at(1), QStringLiteral("420[\"wait\",1]"));
+    ASSERT_TRUE(tooLarge);
+    EXPECT_TRUE(isNoAck(*tooLarge));
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(events.count(kError), 3);
+    EXPECT_FALSE(pending);
+
+    // An answer to an unknown id is ignored; the server's close ends the pending one.
+    server.send(QStringLiteral("4399[\"stray\"]"));
+    server.client()->close();
+    ASSERT_TRUE(waitUntil([&] { return pending.has_value(); }));
+    EXPECT_TRUE(isNoAck(*pending));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items{"transport close"}));
+    EXPECT_EQ(events.count(kReconnect), 0);
+}
+
+TEST_F(FakeServerTest, releasingTheManagerCompletesPendingAcknowledgements)
+{
+    FakeServer server(openPacket());
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(kConnect));
+
+    std::optional<Items> pending;
+    socket->emitWithAck(QStringLiteral("wait"), {}, 0ms, [&](const Items &items) { pending = items; });
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
+    manager.reset();
+    ASSERT_TRUE(waitUntil([&] { return pending.has_value(); }));
+    EXPECT_TRUE(isNoAck(*pending));
+    EXPECT_TRUE(waitUntil([&] { return server.closed() == 1; }));
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+    EXPECT_EQ(socket->manager(), nullptr);
+    // Calls on a socket whose manager is gone do nothing.
+    socket->connect();
+    socket->emitEvent(QStringLiteral("late"));
+    spinFor(100ms);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(FakeServerTest, serverAcknowledgementRequestsAreAnsweredOnce)
+{
+    FakeServer server(openPacket());
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    socket->connect();
+    socket->on(QStringLiteral("ask"), [](const Items &items, const AckEmitter &ack) {
+        EXPECT_EQ(ack.id(), std::optional<quint64>(17));
+        ack(Items{items.at(0), "done"});
+        ack(Items{"twice"});
+    });
+    ASSERT_TRUE(waitUntil([&] { return socket->status() == SocketStatus::connected; }));
+    server.send(QStringLiteral("4217[\"ask\",{\"q\":1}]"));
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
+    spinFor(100ms);
+    EXPECT_EQ(server.received().mid(1), QStringList{QStringLiteral("4317[{\"q\":1},\"done\"]")});
+}
