@@ -69,7 +69,7 @@ double microseconds(Clock::duration d)
 
 Items payload(int n)
 {
-    return Items{boost::json::object{{"text", "hello from the benchmark"}, {"n", n}}};
+    return Items {boost::json::object {{"text", "hello from the benchmark"}, {"n", n}}};
 }
 
 long residentKb()
@@ -109,12 +109,13 @@ Run sequential(const std::shared_ptr<Socket> &socket, int count)
         }
         ++raw->sent;
         raw->lastSend = Clock::now();
-        raw->socket->emitWithAck(QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &items) {
-            if (isNoAck(items))
-                raw->run.ok = false;
-            raw->run.rttsUs.push_back(microseconds(Clock::now() - raw->lastSend));
-            raw->next();
-        });
+        raw->socket->emitWithAck(
+            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &items) {
+                if (isNoAck(items))
+                    raw->run.ok = false;
+                raw->run.rttsUs.push_back(microseconds(Clock::now() - raw->lastSend));
+                raw->next();
+            });
     };
     const auto start = Clock::now();
     std::future<void> finished = state->done.get_future();
@@ -132,8 +133,8 @@ Run pipelined(const std::shared_ptr<Socket> &socket, int count)
     {
         std::vector<Clock::time_point> sentAt;
         std::vector<double> rtts;
-        std::atomic<int> answered{0};
-        std::atomic<bool> ok{true};
+        std::atomic<int> answered {0};
+        std::atomic<bool> ok {true};
         std::promise<void> done;
     };
     auto state = std::make_shared<State>();
@@ -143,13 +144,14 @@ Run pipelined(const std::shared_ptr<Socket> &socket, int count)
     std::future<void> finished = state->done.get_future();
     for (int i = 0; i < count; ++i) {
         state->sentAt[std::size_t(i)] = Clock::now();
-        socket->emitWithAck(QStringLiteral("bench"), payload(i), kAckTimeout, [state, i, count](const Items &items) {
-            if (isNoAck(items))
-                state->ok = false;
-            state->rtts[std::size_t(i)] = microseconds(Clock::now() - state->sentAt[std::size_t(i)]);
-            if (++state->answered == count)
-                state->done.set_value();
-        });
+        socket->emitWithAck(
+            QStringLiteral("bench"), payload(i), kAckTimeout, [state, i, count](const Items &items) {
+                if (isNoAck(items))
+                    state->ok = false;
+                state->rtts[std::size_t(i)] = microseconds(Clock::now() - state->sentAt[std::size_t(i)]);
+                if (++state->answered == count)
+                    state->done.set_value();
+            });
     }
     finished.wait();
     Run run;
@@ -161,7 +163,8 @@ Run pipelined(const std::shared_ptr<Socket> &socket, int count)
 
 // Keeps `window` acknowledged emits in flight until `total` were answered;
 // returns the resident size after `checkpoint` answers and at the end.
-std::pair<long, long> residentOverRun(const std::shared_ptr<Socket> &socket, int checkpoint, int total, int window)
+std::pair<long, long> residentOverRun(
+    const std::shared_ptr<Socket> &socket, int checkpoint, int total, int window)
 {
     struct State
     {
@@ -180,17 +183,18 @@ std::pair<long, long> residentOverRun(const std::shared_ptr<Socket> &socket, int
     state->checkpoint = checkpoint;
     state->send = [raw = state.get()] {
         ++raw->sent;
-        raw->socket->emitWithAck(QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &) {
-            ++raw->answered;
-            if (raw->answered == raw->checkpoint)
-                raw->atCheckpoint = residentKb();
-            if (raw->answered == raw->total) {
-                raw->done.set_value();
-                return;
-            }
-            if (raw->sent < raw->total)
-                raw->send();
-        });
+        raw->socket->emitWithAck(
+            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &) {
+                ++raw->answered;
+                if (raw->answered == raw->checkpoint)
+                    raw->atCheckpoint = residentKb();
+                if (raw->answered == raw->total) {
+                    raw->done.set_value();
+                    return;
+                }
+                if (raw->sent < raw->total)
+                    raw->send();
+            });
     };
     std::future<void> finished = state->done.get_future();
     // Started on the socket thread, where every callback runs.
@@ -218,9 +222,9 @@ int main(int argc, char **argv)
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("node"),
-                 {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js"), QStringLiteral("--port"),
-                  QStringLiteral("0"), QStringLiteral("--data"), dir.path(), QStringLiteral("--quiet"),
-                  QStringLiteral("1")});
+        {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js"), QStringLiteral("--port"),
+            QStringLiteral("0"), QStringLiteral("--data"), dir.path(), QStringLiteral("--quiet"),
+            QStringLiteral("1")});
     quint16 port = 0;
     QString cert;
     QByteArray buffer;
@@ -264,10 +268,10 @@ int main(int argc, char **argv)
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start(QStringLiteral("node"),
-               {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/bench-client.js"), QStringLiteral("--url"),
-                url.toString(), QStringLiteral("--path"), QStringLiteral("/chat/"), QStringLiteral("--ca"), cert,
-                QStringLiteral("--count"), QString::number(kMessages), QStringLiteral("--warmup"),
-                QString::number(kWarmup)});
+        {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/bench-client.js"), QStringLiteral("--url"),
+            url.toString(), QStringLiteral("--path"), QStringLiteral("/chat/"), QStringLiteral("--ca"), cert,
+            QStringLiteral("--count"), QString::number(kMessages), QStringLiteral("--warmup"),
+            QString::number(kWarmup)});
     node.waitForFinished(120000);
     const QJsonObject nodeResult = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
     if (nodeResult.isEmpty()) {
@@ -302,7 +306,8 @@ int main(int argc, char **argv)
     std::printf("ours_pipelined_p99_us: %.0f\n", pipe.p99Us);
     std::printf("ours_rss_after_10k_kb: %ld\n", rss10k);
     std::printf("ours_rss_after_100k_kb: %ld\n", rss100k);
-    std::printf("ours_rss_growth_percent: %.1f\n", rss10k ? 100.0 * double(rss100k - rss10k) / double(rss10k) : 0.0);
+    std::printf(
+        "ours_rss_growth_percent: %.1f\n", rss10k ? 100.0 * double(rss100k - rss10k) / double(rss10k) : 0.0);
     std::printf("sequential_p99_vs_node: %.2f\n", seq.p99Us / value(nodeSeq, "p99_us"));
     std::printf("pipelined_throughput_vs_node: %.2f\n", pipe.acksPerSecond / value(nodePipe, "acks_per_s"));
     std::printf("throughput_vs_node: %.2f\n", seq.acksPerSecond / value(nodeSeq, "acks_per_s"));

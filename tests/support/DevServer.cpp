@@ -32,9 +32,9 @@ bool DevServer::start(quint16 port)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString script = QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js");
     m_process->start(QStringLiteral("node"),
-                     QStringList{script, QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
-                                 m_dir.path(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))}
-                         + m_extraArguments);
+        QStringList {script, QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
+            m_dir.path(), QStringLiteral("--log"), m_dir.filePath(QStringLiteral("log.jsonl"))}
+            + m_extraArguments);
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("node did not start: ") + m_process->errorString();
         return false;

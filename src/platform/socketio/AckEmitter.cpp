@@ -10,7 +10,7 @@ struct AckEmitter::State
 {
     std::weak_ptr<Socket> socket;
     quint64 id = 0;
-    std::atomic<bool> sent{false};
+    std::atomic<bool> sent {false};
 };
 
 AckEmitter::AckEmitter(std::weak_ptr<Socket> socket, quint64 id)

@@ -6,7 +6,7 @@
 namespace mivora::socketio {
 
 std::chrono::milliseconds Backoff::delay(int attempt, std::chrono::milliseconds base,
-                                         std::chrono::milliseconds max, double jitter, double random01)
+    std::chrono::milliseconds max, double jitter, double random01)
 {
     const double cap = double(std::max<long long>(max.count(), 0));
     const double start = std::clamp(double(base.count()), 0.0, cap);

@@ -12,7 +12,7 @@ namespace mivora::socketio {
 struct MIVORA_EXPORT Backoff
 {
     static std::chrono::milliseconds delay(int attempt, std::chrono::milliseconds base,
-                                           std::chrono::milliseconds max, double jitter, double random01);
+        std::chrono::milliseconds max, double jitter, double random01);
 };
 
 } // namespace mivora::socketio

@@ -51,7 +51,7 @@ std::optional<EnginePacket> EnginePacket::parse(std::string_view frame, QString 
         setError(error, QStringLiteral("unknown packet type"));
         return std::nullopt;
     }
-    return EnginePacket{EnginePacketType(digit - '0'), frame.substr(1)};
+    return EnginePacket {EnginePacketType(digit - '0'), frame.substr(1)};
 }
 
 std::string EnginePacket::encode(EnginePacketType type, std::string_view data)
@@ -96,7 +96,8 @@ std::optional<EngineHandshake> EngineHandshake::parse(std::string_view json, QSt
         }
         handshake.maxPayload = *bytes;
     }
-    if (const boost::json::value *upgrades = object->if_contains("upgrades"); upgrades && upgrades->is_array()) {
+    if (const boost::json::value *upgrades = object->if_contains("upgrades");
+        upgrades && upgrades->is_array()) {
         for (const boost::json::value &item : upgrades->get_array()) {
             if (item.is_string())
                 handshake.upgrades.append(

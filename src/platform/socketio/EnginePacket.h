@@ -35,8 +35,8 @@ struct MIVORA_EXPORT EngineHandshake
 {
     QString sid;
     QStringList upgrades;
-    std::chrono::milliseconds pingInterval{25000};
-    std::chrono::milliseconds pingTimeout{20000};
+    std::chrono::milliseconds pingInterval {25000};
+    std::chrono::milliseconds pingTimeout {20000};
     // Largest packet, in bytes, the server accepts (and we accept from it).
     qint64 maxPayload = 1000000;
 

@@ -30,9 +30,9 @@ const QString kStatusChange = QStringLiteral("statusChange");
 // Names the Socket.IO protocol keeps for itself; the peer would misread them.
 bool isReserved(const QString &event)
 {
-    static const QStringList reserved{QStringLiteral("connect"), QStringLiteral("connect_error"),
-                                      QStringLiteral("disconnect"), QStringLiteral("disconnecting"),
-                                      QStringLiteral("newListener"), QStringLiteral("removeListener")};
+    static const QStringList reserved {QStringLiteral("connect"), QStringLiteral("connect_error"),
+        QStringLiteral("disconnect"), QStringLiteral("disconnecting"), QStringLiteral("newListener"),
+        QStringLiteral("removeListener")};
     return reserved.contains(event);
 }
 
@@ -44,7 +44,7 @@ boost::json::value jsonText(const QString &value)
 
 Items noAckItems()
 {
-    return Items{boost::json::string(noAck)};
+    return Items {boost::json::string(noAck)};
 }
 
 std::string_view view(const QByteArray &bytes)
@@ -55,7 +55,8 @@ std::string_view view(const QByteArray &bytes)
 // QTimer takes an int of milliseconds.
 std::chrono::milliseconds timerSpan(std::chrono::milliseconds span)
 {
-    return std::clamp(span, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    return std::clamp(
+        span, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
 }
 
 template<typename F> void guarded(F &&call)
@@ -78,14 +79,14 @@ ManagerCore::ManagerCore(std::weak_ptr<SocketManager> owner, QUrl connectURL, So
     , m_connectTimer(this)
     , m_pingTimer(this)
     , m_reconnectTimer(this)
-    , m_random(std::random_device{}())
+    , m_random(std::random_device {}())
     , m_ackTimer(this)
 {
     for (QTimer *timer : {&m_connectTimer, &m_pingTimer, &m_reconnectTimer, &m_ackTimer})
         timer->setSingleShot(true);
     m_ackTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
-        raiseOnAll(kError, Items{jsonText(QStringLiteral("connect timeout"))});
+        raiseOnAll(kError, Items {jsonText(QStringLiteral("connect timeout"))});
         connectionLost(QStringLiteral("connect timeout"));
     });
     connect(&m_pingTimer, &QTimer::timeout, this, [this] { connectionLost(QStringLiteral("ping timeout")); });
@@ -122,7 +123,8 @@ ManagerCore::Namespace &ManagerCore::entry(const std::shared_ptr<Socket> &socket
 
 bool ManagerCore::anyWanted() const
 {
-    return std::any_of(m_namespaces.begin(), m_namespaces.end(), [](const auto &item) { return item.second.wanted; });
+    return std::any_of(
+        m_namespaces.begin(), m_namespaces.end(), [](const auto &item) { return item.second.wanted; });
 }
 
 void ManagerCore::connectSocket(const std::shared_ptr<Socket> &socket)
@@ -155,13 +157,12 @@ void ManagerCore::disconnectSocket(const std::shared_ptr<Socket> &socket)
 }
 
 void ManagerCore::emitEvent(const std::shared_ptr<Socket> &socket, const QString &event, Items items,
-                            Completion completion, bool wantsAck, std::chrono::milliseconds timeout,
-                            AckCallback callback)
+    Completion completion, bool wantsAck, std::chrono::milliseconds timeout, AckCallback callback)
 {
     Namespace &ns = entry(socket);
     auto refuse = [&](const QString &why) {
         warn(QStringLiteral("not sending \"%1\": %2").arg(event, why));
-        raise(ns, kError, Items{jsonText(why)});
+        raise(ns, kError, Items {jsonText(why)});
         if (wantsAck && callback)
             post([callback = std::move(callback)] { guarded([&] { callback(noAckItems()); }); });
     };
@@ -179,12 +180,14 @@ void ManagerCore::emitEvent(const std::shared_ptr<Socket> &socket, const QString
         packet.id = ns.nextAckId;
     const std::string frame = EnginePacket::encode(EnginePacketType::message, packet.encode());
     if (qint64(frame.size()) > m_maxPayload)
-        return refuse(QStringLiteral("payload too large (%1 bytes, the server takes %2)").arg(frame.size()).arg(m_maxPayload));
+        return refuse(QStringLiteral("payload too large (%1 bytes, the server takes %2)")
+                          .arg(frame.size())
+                          .arg(m_maxPayload));
     if (wantsAck)
         ++ns.nextAckId;
 
     if (wantsAck) {
-        PendingAck pending{std::move(callback), std::nullopt};
+        PendingAck pending {std::move(callback), std::nullopt};
         if (timeout > 0ms) {
             // A year is as good as forever, and keeps the clock arithmetic in range.
             const auto span = std::min<std::chrono::milliseconds>(timeout, std::chrono::hours(24 * 365));
@@ -261,9 +264,10 @@ void ManagerCore::openEngine()
     m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(m_ws, &QWebSocket::textMessageReceived, this, &ManagerCore::onText);
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, &ManagerCore::onBinary);
-    connect(m_ws, &QWebSocket::disconnected, this, [this] { connectionLost(QStringLiteral("transport close")); });
+    connect(
+        m_ws, &QWebSocket::disconnected, this, [this] { connectionLost(QStringLiteral("transport close")); });
     connect(m_ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-            &ManagerCore::onTransportError);
+        &ManagerCore::onTransportError);
     connect(m_ws, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
             warn(QStringLiteral("TLS: ") + error.errorString());
@@ -284,10 +288,13 @@ void ManagerCore::dropTransport()
     m_ws = nullptr;
     ws->disconnect(this);
     // Not inside the socket's own signal: it may still be emitting.
-    QMetaObject::invokeMethod(ws, [ws] {
-        ws->abort();
-        ws->deleteLater();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ws,
+        [ws] {
+            ws->abort();
+            ws->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void ManagerCore::closeTransport()
@@ -301,7 +308,8 @@ void ManagerCore::closeTransport()
     m_ws = nullptr;
     ws->disconnect(this);
     connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
-    QMetaObject::invokeMethod(ws, [ws] { ws->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ws, [ws] { ws->close(); }, Qt::QueuedConnection);
     // A peer that never answers the close frame does not keep it alive.
     QTimer::singleShot(2000, ws, [ws] {
         ws->abort();
@@ -321,7 +329,7 @@ void ManagerCore::onTransportError()
         return;
     const QString reason = m_ws->errorString();
     warn(QStringLiteral("transport error: ") + reason);
-    raiseOnAll(kError, Items{jsonText(reason)});
+    raiseOnAll(kError, Items {jsonText(reason)});
     connectionLost(reason);
 }
 
@@ -329,7 +337,8 @@ void ManagerCore::onText(const QString &message)
 {
     const QByteArray utf8 = message.toUtf8();
     if (utf8.size() > m_maxPayload)
-        return badInput(QStringLiteral("payload too large (%1 bytes, limit %2)").arg(utf8.size()).arg(m_maxPayload));
+        return badInput(
+            QStringLiteral("payload too large (%1 bytes, limit %2)").arg(utf8.size()).arg(m_maxPayload));
     QString error;
     const std::optional<EnginePacket> packet = EnginePacket::parse(view(utf8), &error);
     if (!packet)
@@ -433,14 +442,15 @@ void ManagerCore::onPacket(std::string_view text)
             return;
         }
         QString sid;
-        if (const boost::json::value *value = packet->data ? packet->data->get_object().if_contains("sid") : nullptr;
+        if (const boost::json::value *value
+            = packet->data ? packet->data->get_object().if_contains("sid") : nullptr;
             value && value->is_string())
             sid = QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
         ns->socket->setSid(sid);
         if (status == SocketStatus::connected)
             return;
         setStatus(*ns, SocketStatus::connected);
-        raise(*ns, kConnect, Items{jsonText(ns->socket->nsp())});
+        raise(*ns, kConnect, Items {jsonText(ns->socket->nsp())});
         return;
     }
     case PacketType::disconnect:
@@ -457,7 +467,8 @@ void ManagerCore::onPacket(std::string_view text)
         boost::json::array &items = packet->data->get_array();
         items.erase(items.begin());
         if (m_options.log)
-            debug(QStringLiteral("%1 received \"%2\"%3").arg(packet->nsp, name, packet->id ? QStringLiteral(" (ack asked)") : QString()));
+            debug(QStringLiteral("%1 received \"%2\"%3")
+                      .arg(packet->nsp, name, packet->id ? QStringLiteral(" (ack asked)") : QString()));
         const AckEmitter ack = packet->id ? AckEmitter(ns->socket, *packet->id) : AckEmitter();
         raise(*ns, name, std::move(items), ack);
         return;
@@ -471,7 +482,7 @@ void ManagerCore::onPacket(std::string_view text)
         ns->wanted = false;
         failAcks(*ns);
         setStatus(*ns, SocketStatus::disconnected);
-        raise(*ns, kError, Items{std::move(*packet->data)});
+        raise(*ns, kError, Items {std::move(*packet->data)});
         return closeIfUnused();
     case PacketType::binaryEvent:
     case PacketType::binaryAck:
@@ -482,7 +493,7 @@ void ManagerCore::onPacket(std::string_view text)
 void ManagerCore::badInput(const QString &what)
 {
     warn(QStringLiteral("bad input dropped: ") + what);
-    raiseOnAll(kError, Items{jsonText(what)});
+    raiseOnAll(kError, Items {jsonText(what)});
 }
 
 // --- connection life -----------------------------------------------------------------
@@ -524,7 +535,7 @@ void ManagerCore::startReconnecting(const QString &reason, bool immediately)
             continue;
         ns.socket->setSid(QString());
         setStatus(ns, SocketStatus::connecting);
-        raise(ns, kReconnect, Items{jsonText(reason)});
+        raise(ns, kReconnect, Items {jsonText(reason)});
     }
     scheduleAttempt(immediately);
 }
@@ -542,8 +553,8 @@ void ManagerCore::scheduleAttempt(bool immediately)
     }
     const double random01 = std::uniform_real_distribution<double>(0.0, 1.0)(m_random);
     const auto delay = immediately ? 0ms
-                                   : Backoff::delay(m_attempt, m_options.reconnectWait, m_options.reconnectWaitMax,
-                                                    m_options.randomizationFactor, random01);
+                                   : Backoff::delay(m_attempt, m_options.reconnectWait,
+                                       m_options.reconnectWaitMax, m_options.randomizationFactor, random01);
     debug(QStringLiteral("reconnect attempt %1 in %2 ms").arg(m_attempt + 1).arg(delay.count()));
     m_reconnectTimer.start(timerSpan(delay));
 }
@@ -553,10 +564,11 @@ void ManagerCore::attempt()
     if (!m_reconnecting)
         return;
     ++m_attempt;
-    const qint64 left = m_options.reconnectAttempts < 0 ? -1 : qint64(m_options.reconnectAttempts) - m_attempt;
+    const qint64 left
+        = m_options.reconnectAttempts < 0 ? -1 : qint64(m_options.reconnectAttempts) - m_attempt;
     for (auto &[nsp, ns] : m_namespaces) {
         if (ns.wanted)
-            raise(ns, kReconnectAttempt, Items{left});
+            raise(ns, kReconnectAttempt, Items {left});
     }
     openEngine();
 }
@@ -584,7 +596,7 @@ void ManagerCore::leave(Namespace &ns, const QString &reason)
     if (before == SocketStatus::disconnected || before == SocketStatus::notConnected)
         return;
     setStatus(ns, SocketStatus::disconnected);
-    raise(ns, kDisconnect, Items{jsonText(reason)});
+    raise(ns, kDisconnect, Items {jsonText(reason)});
 }
 
 void ManagerCore::sendConnect(Namespace &ns)
@@ -609,7 +621,9 @@ void ManagerCore::completeAck(Namespace &ns, quint64 id, Items items)
         m_deadlines.erase(*found->second.deadline);
     ns.pending.erase(found);
     if (callback)
-        post([callback = std::move(callback), items = std::move(items)] { guarded([&] { callback(items); }); });
+        post([callback = std::move(callback), items = std::move(items)] {
+            guarded([&] { callback(items); });
+        });
 }
 
 void ManagerCore::failAcks(Namespace &ns)
@@ -680,7 +694,7 @@ void ManagerCore::setStatus(Namespace &ns, SocketStatus status)
 {
     if (ns.socket->m_status.exchange(status) == status)
         return;
-    raise(ns, kStatusChange, Items{jsonText(toString(status))});
+    raise(ns, kStatusChange, Items {jsonText(toString(status))});
 }
 
 void ManagerCore::setEngineStatus(SocketStatus status)

@@ -41,8 +41,7 @@ public:
     void disconnectSocket(const std::shared_ptr<Socket> &socket);
     // `wantsAck` with `callback`: an event that asks for an acknowledgement.
     void emitEvent(const std::shared_ptr<Socket> &socket, const QString &event, Items items,
-                   Completion completion, bool wantsAck, std::chrono::milliseconds timeout,
-                   AckCallback callback);
+        Completion completion, bool wantsAck, std::chrono::milliseconds timeout, AckCallback callback);
     void sendAck(const std::shared_ptr<Socket> &socket, quint64 id, Items items);
     void disconnectAll(const QString &reason);
     void reconnect();
@@ -74,7 +73,7 @@ private:
 
     // Transport.
     void openEngine();
-    void dropTransport();  // abrupt: a lost connection or shutdown
+    void dropTransport(); // abrupt: a lost connection or shutdown
     void closeTransport(); // polite: a close frame, then gone
     void send(const std::string &frame);
     void onTransportError();

@@ -8,8 +8,7 @@ namespace mivora::socketio {
 Socket::Socket(std::weak_ptr<SocketManager> manager, QString nsp)
     : m_manager(std::move(manager))
     , m_nsp(std::move(nsp))
-{
-}
+{ }
 
 Socket::~Socket() = default;
 
@@ -31,8 +30,8 @@ template<typename F> bool Socket::withCore(F &&work)
     detail::ManagerCore *core = manager ? manager->m_core.data() : nullptr;
     if (!core)
         return false;
-    QMetaObject::invokeMethod(core, [core, work = std::forward<F>(work)]() mutable { work(*core); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        core, [core, work = std::forward<F>(work)]() mutable { work(*core); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -48,25 +47,25 @@ void Socket::disconnect()
 
 void Socket::emitEvent(const QString &event, Items items, Completion completion)
 {
-    withCore([self = shared_from_this(), event, items = std::move(items),
-              completion = std::move(completion)](detail::ManagerCore &core) mutable {
+    withCore([self = shared_from_this(), event, items = std::move(items), completion = std::move(completion)](
+                 detail::ManagerCore &core) mutable {
         core.emitEvent(self, event, std::move(items), std::move(completion), false, {}, {});
     });
 }
 
-void Socket::emitWithAck(const QString &event, Items items, std::chrono::milliseconds timeout, AckCallback callback)
+void Socket::emitWithAck(
+    const QString &event, Items items, std::chrono::milliseconds timeout, AckCallback callback)
 {
     withCore([self = shared_from_this(), event, items = std::move(items), timeout,
-              callback = std::move(callback)](detail::ManagerCore &core) mutable {
+                 callback = std::move(callback)](detail::ManagerCore &core) mutable {
         core.emitEvent(self, event, std::move(items), {}, true, timeout, std::move(callback));
     });
 }
 
 void Socket::sendAck(quint64 id, Items items)
 {
-    withCore([self = shared_from_this(), id, items = std::move(items)](detail::ManagerCore &core) mutable {
-        core.sendAck(self, id, std::move(items));
-    });
+    withCore([self = shared_from_this(), id, items = std::move(items)](
+                 detail::ManagerCore &core) mutable { core.sendAck(self, id, std::move(items)); });
 }
 
 HandlerId Socket::add(Entry entry)
@@ -80,17 +79,17 @@ HandlerId Socket::add(Entry entry)
 
 HandlerId Socket::on(const QString &event, Handler handler)
 {
-    return add(Entry{{}, event, false, std::move(handler), {}});
+    return add(Entry {{}, event, false, std::move(handler), {}});
 }
 
 HandlerId Socket::once(const QString &event, Handler handler)
 {
-    return add(Entry{{}, event, true, std::move(handler), {}});
+    return add(Entry {{}, event, true, std::move(handler), {}});
 }
 
 HandlerId Socket::onAny(AnyHandler handler)
 {
-    return add(Entry{{}, {}, false, {}, std::move(handler)});
+    return add(Entry {{}, {}, false, {}, std::move(handler)});
 }
 
 void Socket::off(const HandlerId &id)

@@ -53,8 +53,8 @@ public:
     // with the server's answer, or with the no-acknowledgement marker when
     // `timeout` passes first (zero: no time limit), the connection is lost or
     // the socket is not connected.
-    void emitWithAck(const QString &event, Items items, std::chrono::milliseconds timeout,
-                     AckCallback callback);
+    void emitWithAck(
+        const QString &event, Items items, std::chrono::milliseconds timeout, AckCallback callback);
 
     // Handlers for the server events and the client events of a name.
     HandlerId on(const QString &event, Handler handler);
@@ -100,7 +100,7 @@ private:
 
     const std::weak_ptr<SocketManager> m_manager;
     const QString m_nsp;
-    std::atomic<SocketStatus> m_status{SocketStatus::notConnected};
+    std::atomic<SocketStatus> m_status {SocketStatus::notConnected};
 
     mutable std::mutex m_mutex;
     QString m_sid;

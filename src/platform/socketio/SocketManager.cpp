@@ -10,7 +10,8 @@ namespace {
 QUrl buildConnectURL(const QUrl &socketURL, const SocketOptions &options)
 {
     const QString scheme = socketURL.scheme().toLower();
-    const bool secure = options.secure || scheme == QStringLiteral("https") || scheme == QStringLiteral("wss");
+    const bool secure
+        = options.secure || scheme == QStringLiteral("https") || scheme == QStringLiteral("wss");
     QString path = options.path.isEmpty() ? QStringLiteral("/socket.io/") : options.path;
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(QLatin1Char('/'));
@@ -40,21 +41,22 @@ SocketManager::SocketManager(const QUrl &socketURL, SocketOptions options)
     : m_socketURL(socketURL)
     , m_options(std::move(options))
     , m_connectURL(buildConnectURL(m_socketURL, m_options))
-{
-}
+{ }
 
 std::shared_ptr<SocketManager> SocketManager::create(const QUrl &socketURL, SocketOptions options)
 {
     std::shared_ptr<SocketManager> manager(new SocketManager(socketURL, std::move(options)));
     SocketActor &actor = SocketActor::shared();
     auto *core = new detail::ManagerCore(manager, manager->m_connectURL, manager->m_options);
-    QObject *target = manager->m_options.callbackContext ? manager->m_options.callbackContext : actor.context();
-    QObject::connect(core, &detail::ManagerCore::deliver, target,
-                     [](const std::function<void()> &work) { work(); }, Qt::QueuedConnection);
+    QObject *target
+        = manager->m_options.callbackContext ? manager->m_options.callbackContext : actor.context();
+    QObject::connect(
+        core, &detail::ManagerCore::deliver, target, [](const std::function<void()> &work) { work(); },
+        Qt::QueuedConnection);
     core->moveToThread(actor.thread());
     // Owned by the socket thread's context too, so it goes when that thread stops.
-    QMetaObject::invokeMethod(core, [core, context = actor.context()] { core->setParent(context); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        core, [core, context = actor.context()] { core->setParent(context); }, Qt::QueuedConnection);
     manager->m_core = core;
     manager->m_defaultSocket = std::shared_ptr<Socket>(new Socket(manager, QStringLiteral("/")));
     manager->m_sockets.emplace(QStringLiteral("/"), manager->m_defaultSocket);
@@ -90,8 +92,8 @@ template<typename F> void SocketManager::post(F &&work)
     detail::ManagerCore *core = m_core.data();
     if (!core)
         return;
-    QMetaObject::invokeMethod(core, [core, work = std::forward<F>(work)]() mutable { work(*core); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        core, [core, work = std::forward<F>(work)]() mutable { work(*core); }, Qt::QueuedConnection);
 }
 
 void SocketManager::disconnect()

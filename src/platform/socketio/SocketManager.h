@@ -73,7 +73,7 @@ private:
     const QUrl m_connectURL;
     QPointer<detail::ManagerCore> m_core;
     std::shared_ptr<Socket> m_defaultSocket;
-    std::atomic<SocketStatus> m_status{SocketStatus::notConnected};
+    std::atomic<SocketStatus> m_status {SocketStatus::notConnected};
 
     mutable std::mutex m_mutex;
     std::map<QString, std::shared_ptr<Socket>> m_sockets;

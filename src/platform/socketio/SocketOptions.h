@@ -33,12 +33,12 @@ struct MIVORA_EXPORT SocketOptions
     bool reconnects = true;
     // Attempts before giving up; -1 for no limit.
     int reconnectAttempts = -1;
-    std::chrono::milliseconds reconnectWait{1000};
-    std::chrono::milliseconds reconnectWaitMax{5000};
+    std::chrono::milliseconds reconnectWait {1000};
+    std::chrono::milliseconds reconnectWaitMax {5000};
     // Spread of each delay, a fraction of it (0 = none).
     double randomizationFactor = 0.5;
     // Time allowed for the WebSocket handshake and the server's open packet.
-    std::chrono::milliseconds connectTimeout{20000};
+    std::chrono::milliseconds connectTimeout {20000};
 
     // The value of the connect parameter `name`, if set.
     std::optional<QString> connectParam(const QString &name) const;

@@ -48,7 +48,7 @@ std::optional<quint64> readNumber(std::string_view text, std::size_t &pos, bool 
 // Whether a value holds an infinite or NaN number somewhere (walked without recursion).
 bool hasNonFinite(const boost::json::value &root)
 {
-    std::vector<const boost::json::value *> stack{&root};
+    std::vector<const boost::json::value *> stack {&root};
     while (!stack.empty()) {
         const boost::json::value *value = stack.back();
         stack.pop_back();
@@ -68,7 +68,7 @@ bool hasNonFinite(const boost::json::value &root)
 // The same value with every non-finite number replaced by null.
 boost::json::value finiteCopy(boost::json::value value)
 {
-    std::vector<boost::json::value *> stack{&value};
+    std::vector<boost::json::value *> stack {&value};
     while (!stack.empty()) {
         boost::json::value *current = stack.back();
         stack.pop_back();
@@ -177,7 +177,8 @@ std::string SocketPacket::encode() const
     // JSON has no infinity or NaN (a peer's 1e400 reads as infinity): like
     // JavaScript's JSON.stringify, they are written as null.
     if (data)
-        text += hasNonFinite(*data) ? boost::json::serialize(finiteCopy(*data)) : boost::json::serialize(*data);
+        text += hasNonFinite(*data) ? boost::json::serialize(finiteCopy(*data))
+                                    : boost::json::serialize(*data);
     return text;
 }
 

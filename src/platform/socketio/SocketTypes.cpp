@@ -20,7 +20,7 @@ QString toString(SocketStatus status)
 std::optional<SocketStatus> socketStatusFromString(const QString &text)
 {
     for (SocketStatus status : {SocketStatus::notConnected, SocketStatus::disconnected,
-                                SocketStatus::connecting, SocketStatus::connected}) {
+             SocketStatus::connecting, SocketStatus::connected}) {
         if (toString(status) == text)
             return status;
     }

@@ -20,7 +20,7 @@ namespace mivora::socketio {
 enum class SocketStatus {
     notConnected, // never asked to connect
     disconnected, // was connected or connecting, and stopped
-    connecting,   // opening, or reconnecting after a lost connection
+    connecting, // opening, or reconnecting after a lost connection
     connected,
 };
 
@@ -31,14 +31,14 @@ MIVORA_EXPORT std::optional<SocketStatus> socketStatusFromString(const QString &
 // Events the client raises itself. Handlers registered under these names also
 // receive server events of the same name.
 enum class ClientEvent {
-    connect,          // items: [namespace]
-    disconnect,       // items: [reason]
-    error,            // items: [description]
-    ping,             // no items: the server's keep-alive ping arrived
-    pong,             // no items: our answer to it was sent
-    reconnect,        // items: [reason]: a lost connection is being re-opened
+    connect, // items: [namespace]
+    disconnect, // items: [reason]
+    error, // items: [description]
+    ping, // no items: the server's keep-alive ping arrived
+    pong, // no items: our answer to it was sent
+    reconnect, // items: [reason]: a lost connection is being re-opened
     reconnectAttempt, // items: [attempts left, -1 when unlimited]
-    statusChange,     // items: [new status text]
+    statusChange, // items: [new status text]
 };
 
 // "connect", "disconnect", "error", "ping", "pong", "reconnect", "reconnectAttempt", "statusChange".

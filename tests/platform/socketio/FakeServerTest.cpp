@@ -29,11 +29,12 @@ public:
             while (QWebSocket *client = m_server.nextPendingConnection()) {
                 m_clients.append(client);
                 ++m_connections;
-                QObject::connect(client, &QWebSocket::textMessageReceived, [this, client](const QString &frame) {
-                    m_received.append(frame);
-                    if (frame == QStringLiteral("40") && m_acceptConnect)
-                        client->sendTextMessage(QStringLiteral("40{\"sid\":\"fake-sid\"}"));
-                });
+                QObject::connect(
+                    client, &QWebSocket::textMessageReceived, [this, client](const QString &frame) {
+                        m_received.append(frame);
+                        if (frame == QStringLiteral("40") && m_acceptConnect)
+                            client->sendTextMessage(QStringLiteral("40{\"sid\":\"fake-sid\"}"));
+                    });
                 QObject::connect(client, &QWebSocket::disconnected, [this] { ++m_closed; });
                 if (!m_open.isEmpty())
                     client->sendTextMessage(m_open);
@@ -55,7 +56,7 @@ public:
 
 private:
     QString m_open;
-    QWebSocketServer m_server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer m_server {QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
     QList<QWebSocket *> m_clients;
     QStringList m_received;
     int m_connections = 0;
@@ -65,7 +66,8 @@ private:
 
 QString openPacket(int pingInterval = 60000, int pingTimeout = 60000, int maxPayload = 1000000)
 {
-    return QStringLiteral(R"(0{"sid":"engine-sid","upgrades":[],"pingInterval":%1,"pingTimeout":%2,"maxPayload":%3})")
+    return QStringLiteral(
+        R"(0{"sid":"engine-sid","upgrades":[],"pingInterval":%1,"pingTimeout":%2,"maxPayload":%3})")
         .arg(pingInterval)
         .arg(pingTimeout)
         .arg(maxPayload);
@@ -113,13 +115,16 @@ TEST_F(FakeServerTest, malformedFramesAreDroppedWithAnErrorAndTheConnectionLives
         {QStringLiteral("42{\"a\":1}"), QStringLiteral("invalid EVENT packet")},
         {QStringLiteral("42[7,1]"), QStringLiteral("invalid EVENT packet")},
         {QStringLiteral("42[\"cut\""), QStringLiteral("invalid JSON")},
-        {QStringLiteral("42[\"a\",") + QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']')) + QStringLiteral("]"),
-         QStringLiteral("invalid JSON")},
+        {QStringLiteral("42[\"a\",") + QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']'))
+                + QStringLiteral("]"),
+            QStringLiteral("invalid JSON")},
         {QStringLiteral("43[\"no id\"]"), QStringLiteral("invalid ACK packet")},
-        {QStringLiteral("42") + QString(20, QLatin1Char('9')) + QStringLiteral("[\"a\"]"), QStringLiteral("number too long")},
-        {QStringLiteral("0{\"sid\":\"again\",\"pingInterval\":1,\"pingTimeout\":1}"), QStringLiteral("unexpected open packet")},
+        {QStringLiteral("42") + QString(20, QLatin1Char('9')) + QStringLiteral("[\"a\"]"),
+            QStringLiteral("number too long")},
+        {QStringLiteral("0{\"sid\":\"again\",\"pingInterval\":1,\"pingTimeout\":1}"),
+            QStringLiteral("unexpected open packet")},
         {QStringLiteral("42[\"big\",\"") + QString(2100, QLatin1Char('x')) + QStringLiteral("\"]"),
-         QStringLiteral("payload too large")},
+            QStringLiteral("payload too large")},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -143,7 +148,8 @@ TEST_F(FakeServerTest, malformedFramesAreDroppedWithAnErrorAndTheConnectionLives
     QStringList names = events.names();
     names.removeAll(QStringLiteral("probe"));
     names.removeAll(kError);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
+    EXPECT_EQ(
+        names, (QStringList {QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(socket->status(), SocketStatus::connected);
 }
@@ -162,8 +168,9 @@ TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
         server.send(i % 2 ? QStringLiteral("2") : QStringLiteral("2probe"));
         spinFor(100ms);
     }
-    EXPECT_EQ(server.received().mid(1), (QStringList{QStringLiteral("3probe"), QStringLiteral("3"),
-                                                     QStringLiteral("3probe"), QStringLiteral("3")}));
+    EXPECT_EQ(server.received().mid(1),
+        (QStringList {
+            QStringLiteral("3probe"), QStringLiteral("3"), QStringLiteral("3probe"), QStringLiteral("3")}));
     EXPECT_EQ(events.count(QStringLiteral("ping")), 4);
     EXPECT_EQ(events.count(QStringLiteral("pong")), 4);
     QStringList order;
@@ -171,12 +178,12 @@ TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
         if (event.name == QStringLiteral("ping") || event.name == QStringLiteral("pong"))
             order.append(event.name);
     }
-    EXPECT_EQ(order.mid(0, 2), (QStringList{QStringLiteral("ping"), QStringLiteral("pong")}));
+    EXPECT_EQ(order.mid(0, 2), (QStringList {QStringLiteral("ping"), QStringLiteral("pong")}));
     EXPECT_EQ(events.count(kReconnect), 0);
 
     // Then silence: after 300 ms the connection counts as lost and is re-opened.
     ASSERT_TRUE(events.waitFor(kReconnect, 1, 2s));
-    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"ping timeout"}));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"ping timeout"}));
     ASSERT_TRUE(events.waitFor(kConnect, 2, 2s));
     EXPECT_EQ(server.connections(), 2);
     EXPECT_TRUE(waitUntil([&] { return server.closed() >= 1; }));
@@ -195,16 +202,16 @@ TEST_F(FakeServerTest, stalledOrInvalidHandshakeIsRetriedUntilAttemptsRunOut)
         EventRecorder events(socket);
         socket->connect();
         ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect"), 1, 5s));
-        EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items{"reconnect failed"}));
+        EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"reconnect failed"}));
         EXPECT_EQ(server.connections(), 3);
         const auto attempts = events.events(QStringLiteral("reconnectAttempt"));
         ASSERT_EQ(attempts.size(), 2u);
-        EXPECT_EQ(attempts[0].items, (Items{1}));
-        EXPECT_EQ(attempts[1].items, (Items{0}));
+        EXPECT_EQ(attempts[0].items, (Items {1}));
+        EXPECT_EQ(attempts[1].items, (Items {0}));
         EXPECT_EQ(events.count(kReconnect), 1);
         EXPECT_GE(events.count(kError), 3);
         if (open.isEmpty()) {
-            EXPECT_EQ(events.events(kError).at(0).items, (Items{"connect timeout"}));
+            EXPECT_EQ(events.events(kError).at(0).items, (Items {"connect timeout"}));
         }
         EXPECT_EQ(socket->status(), SocketStatus::disconnected);
         EXPECT_EQ(manager->status(), SocketStatus::disconnected);
@@ -226,14 +233,15 @@ TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
     // Too large for the server's maxPayload: refused before sending.
     std::optional<Items> tooLarge;
     bool completed = false;
-    socket->emitEvent(QStringLiteral("big"), Items{std::string(400, 'x')}, [&] { completed = true; });
-    socket->emitWithAck(QStringLiteral("big"), Items{std::string(400, 'x')}, 0ms, [&](const Items &items) { tooLarge = items; });
+    socket->emitEvent(QStringLiteral("big"), Items {std::string(400, 'x')}, [&] { completed = true; });
+    socket->emitWithAck(QStringLiteral("big"), Items {std::string(400, 'x')}, 0ms,
+        [&](const Items &items) { tooLarge = items; });
     // Reserved names are refused too.
     socket->emitEvent(QStringLiteral("connect"));
 
     // No time limit: only the lost connection completes it.
     std::optional<Items> pending;
-    socket->emitWithAck(QStringLiteral("wait"), Items{1}, 0ms, [&](const Items &items) { pending = items; });
+    socket->emitWithAck(QStringLiteral("wait"), Items {1}, 0ms, [&](const Items &items) { pending = items; });
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
     EXPECT_EQ(server.received().at(1), QStringLiteral("420[\"wait\",1]"));
     ASSERT_TRUE(tooLarge);
@@ -248,7 +256,7 @@ TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
     ASSERT_TRUE(waitUntil([&] { return pending.has_value(); }));
     EXPECT_TRUE(isNoAck(*pending));
     ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
-    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items{"transport close"}));
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"transport close"}));
     EXPECT_EQ(events.count(kReconnect), 0);
 }
 
@@ -285,12 +293,12 @@ TEST_F(FakeServerTest, serverAcknowledgementRequestsAreAnsweredOnce)
     socket->connect();
     socket->on(QStringLiteral("ask"), [](const Items &items, const AckEmitter &ack) {
         EXPECT_EQ(ack.id(), std::optional<quint64>(17));
-        ack(Items{items.at(0), "done"});
-        ack(Items{"twice"});
+        ack(Items {items.at(0), "done"});
+        ack(Items {"twice"});
     });
     ASSERT_TRUE(waitUntil([&] { return socket->status() == SocketStatus::connected; }));
     server.send(QStringLiteral("4217[\"ask\",{\"q\":1}]"));
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
     spinFor(100ms);
-    EXPECT_EQ(server.received().mid(1), QStringList{QStringLiteral("4317[{\"q\":1},\"done\"]")});
+    EXPECT_EQ(server.received().mid(1), QStringList {QStringLiteral("4317[{\"q\":1},\"done\"]")});
 }

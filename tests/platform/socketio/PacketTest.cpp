@@ -63,22 +63,22 @@ TEST(EnginePacketTest, readsTheHandshakeAndRejectsBadOnes)
     EXPECT_EQ(handshake->pingInterval, 25000ms);
     EXPECT_EQ(handshake->pingTimeout, 20000ms);
     EXPECT_EQ(handshake->maxPayload, 1000000);
-    EXPECT_EQ(handshake->upgrades, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(handshake->upgrades, QStringList {QStringLiteral("x")});
 
     const char *bad[] = {
         "",
         "[]",
         "{",
-        R"({"pingInterval":1,"pingTimeout":1})",                       // no sid
-        R"({"sid":"","pingInterval":1,"pingTimeout":1})",              // empty sid
-        R"({"sid":5,"pingInterval":1,"pingTimeout":1})",               // sid not text
-        R"({"sid":"s","pingTimeout":1})",                              // no interval
-        R"({"sid":"s","pingInterval":0,"pingTimeout":1})",             // zero
-        R"({"sid":"s","pingInterval":-5,"pingTimeout":1})",            // negative
-        R"({"sid":"s","pingInterval":"25000","pingTimeout":1})",       // text
-        R"({"sid":"s","pingInterval":1.5,"pingTimeout":1})",           // fraction
-        R"({"sid":"s","pingInterval":1e300,"pingTimeout":1})",         // beyond a day
-        R"({"sid":"s","pingInterval":86400001,"pingTimeout":1})",      // beyond a day
+        R"({"pingInterval":1,"pingTimeout":1})", // no sid
+        R"({"sid":"","pingInterval":1,"pingTimeout":1})", // empty sid
+        R"({"sid":5,"pingInterval":1,"pingTimeout":1})", // sid not text
+        R"({"sid":"s","pingTimeout":1})", // no interval
+        R"({"sid":"s","pingInterval":0,"pingTimeout":1})", // zero
+        R"({"sid":"s","pingInterval":-5,"pingTimeout":1})", // negative
+        R"({"sid":"s","pingInterval":"25000","pingTimeout":1})", // text
+        R"({"sid":"s","pingInterval":1.5,"pingTimeout":1})", // fraction
+        R"({"sid":"s","pingInterval":1e300,"pingTimeout":1})", // beyond a day
+        R"({"sid":"s","pingInterval":86400001,"pingTimeout":1})", // beyond a day
         R"({"sid":"s","pingInterval":1,"pingTimeout":1,"maxPayload":0})",
         R"({"sid":"s","pingInterval":1,"pingTimeout":1,"maxPayload":"big"})",
     };
@@ -107,16 +107,19 @@ TEST(SocketPacketTest, readsAndWritesEveryPacketForm)
         {"1/admin,", PacketType::disconnect, "/admin", {}, 0, nullptr},
         {"2[\"hello\",1]", PacketType::event, "/", {}, 0, "[\"hello\",1]"},
         {"212[\"hello\",{\"a\":[1,\"x\"]}]", PacketType::event, "/", 12, 0, "[\"hello\",{\"a\":[1,\"x\"]}]"},
-        {"2/admin,456[\"project:delete\",123]", PacketType::event, "/admin", 456, 0, "[\"project:delete\",123]"},
+        {"2/admin,456[\"project:delete\",123]", PacketType::event, "/admin", 456, 0,
+            "[\"project:delete\",123]"},
         {"30[]", PacketType::ack, "/", 0, 0, "[]"},
         {"3/admin,456[\"ok\"]", PacketType::ack, "/admin", 456, 0, "[\"ok\"]"},
-        {"4{\"message\":\"Not authorized\"}", PacketType::connectError, "/", {}, 0, "{\"message\":\"Not authorized\"}"},
+        {"4{\"message\":\"Not authorized\"}", PacketType::connectError, "/", {}, 0,
+            "{\"message\":\"Not authorized\"}"},
         {"4/x,\"Invalid namespace\"", PacketType::connectError, "/x", {}, 0, "\"Invalid namespace\""},
         {"51-[\"hello\",{\"_placeholder\":true,\"num\":0}]", PacketType::binaryEvent, "/", {}, 1,
-         "[\"hello\",{\"_placeholder\":true,\"num\":0}]"},
+            "[\"hello\",{\"_placeholder\":true,\"num\":0}]"},
         {"62-/admin,456[{\"_placeholder\":true,\"num\":0}]", PacketType::binaryAck, "/admin", 456, 2,
-         "[{\"_placeholder\":true,\"num\":0}]"},
-        {"2[\"\xc3\xa9t\xc3\xa9 \\u2603\"]", PacketType::event, "/", {}, 0, "[\"\xc3\xa9t\xc3\xa9 \xe2\x98\x83\"]"},
+            "[{\"_placeholder\":true,\"num\":0}]"},
+        {"2[\"\xc3\xa9t\xc3\xa9 \\u2603\"]", PacketType::event, "/", {}, 0,
+            "[\"\xc3\xa9t\xc3\xa9 \xe2\x98\x83\"]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -136,13 +139,14 @@ TEST(SocketPacketTest, readsAndWritesEveryPacketForm)
         // Written back, it reads the same.
         EXPECT_EQ(SocketPacket::parse(packet->encode()), packet);
     }
-    EXPECT_EQ(SocketPacket::parse("2/admin,456[\"project:delete\",123]")->encode(), "2/admin,456[\"project:delete\",123]");
+    EXPECT_EQ(SocketPacket::parse("2/admin,456[\"project:delete\",123]")->encode(),
+        "2/admin,456[\"project:delete\",123]");
     // A number beyond double range reads as infinity, as in JavaScript, and is written as null.
     const auto huge = SocketPacket::parse("2[\"n\",1e400,{\"a\":[-1e400]}]");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->encode(), "2[\"n\",null,{\"a\":[null]}]");
     SocketPacket nan;
-    nan.data = boost::json::array{"n", std::nan("")};
+    nan.data = boost::json::array {"n", std::nan("")};
     EXPECT_EQ(nan.encode(), "2[\"n\",null]");
     EXPECT_EQ(SocketPacket::parse("2[\"hello\",1]")->eventName(), QStringLiteral("hello"));
 }
@@ -152,33 +156,33 @@ TEST(SocketPacketTest, malformedPacketsAreRejectedWithAReason)
     const std::string tooDeep = "2[\"a\"," + nested(600) + "]";
     const std::string longId = "2" + std::string(16, '9') + "[\"a\"]";
     const std::string cases[] = {
-        "",                        // empty
-        "7[\"a\"]",                // unknown type
-        "x",                       // not a type digit
-        "2",                       // event without payload
-        "2{}",                     // event payload not an array
-        "2[]",                     // event without a name
-        "2[1]",                    // name not text
-        "2[\"a\"",                 // cut-off JSON
-        "2[\"a\",]",               // trailing comma
-        "2[\"a\"]//c",             // comment
-        "2[\"a\"] x",              // trailing garbage
-        "2[\"\xff\"]",             // invalid UTF-8
-        "2[\"a\",NaN]",            // not JSON
-        tooDeep,                   // nesting beyond the limit
-        longId,                    // id beyond 2^53
-        "3[]",                     // ack without id
-        "31{}",                    // ack payload not an array
-        "31",                      // ack without payload
-        "1{}",                     // disconnect with payload
-        "01{}",                    // connect with an id
-        "0[]",                     // connect payload not an object
-        "4",                       // connect error without payload
-        "4[1]",                    // connect error payload an array
-        "41\"x\"",                 // connect error with an id
-        "5[\"a\"]",                // binary without attachment count
-        "51[\"a\"]",               // count without '-'
-        "5-[\"a\"]",               // '-' without count
+        "", // empty
+        "7[\"a\"]", // unknown type
+        "x", // not a type digit
+        "2", // event without payload
+        "2{}", // event payload not an array
+        "2[]", // event without a name
+        "2[1]", // name not text
+        "2[\"a\"", // cut-off JSON
+        "2[\"a\",]", // trailing comma
+        "2[\"a\"]//c", // comment
+        "2[\"a\"] x", // trailing garbage
+        "2[\"\xff\"]", // invalid UTF-8
+        "2[\"a\",NaN]", // not JSON
+        tooDeep, // nesting beyond the limit
+        longId, // id beyond 2^53
+        "3[]", // ack without id
+        "31{}", // ack payload not an array
+        "31", // ack without payload
+        "1{}", // disconnect with payload
+        "01{}", // connect with an id
+        "0[]", // connect payload not an object
+        "4", // connect error without payload
+        "4[1]", // connect error payload an array
+        "41\"x\"", // connect error with an id
+        "5[\"a\"]", // binary without attachment count
+        "51[\"a\"]", // count without '-'
+        "5-[\"a\"]", // '-' without count
         "5" + std::string(16, '1') + "-[\"a\"]", // count too long
     };
     for (const std::string &text : cases) {
@@ -206,13 +210,13 @@ TEST(BackoffTest, doublesUpToTheCapWithBoundedJitterAndNoOverflow)
         {-4, 1000ms, 5000ms, 0, 0.3, 1000ms},
         {1000000, 1000ms, 5000ms, 0, 0.3, 5000ms},
         {std::numeric_limits<int>::max(), 1000ms, std::chrono::milliseconds::max(), 0, 0.3,
-         std::chrono::milliseconds::max()},
-        {0, 9000ms, 5000ms, 0, 0.3, 5000ms},          // base above the cap
-        {1, 1000ms, 5000ms, 0.5, 0.0, 1000ms},        // lowest spread
-        {1, 1000ms, 5000ms, 0.5, 1.0, 3000ms},        // highest spread
-        {1, 1000ms, 5000ms, 0.5, 0.5, 2000ms},        // middle
-        {5, 1000ms, 5000ms, 0.5, 1.0, 5000ms},        // spread never beyond the cap
-        {1, 1000ms, 5000ms, 7.0, 0.0, 0ms},           // spread over 1 counts as 1
+            std::chrono::milliseconds::max()},
+        {0, 9000ms, 5000ms, 0, 0.3, 5000ms}, // base above the cap
+        {1, 1000ms, 5000ms, 0.5, 0.0, 1000ms}, // lowest spread
+        {1, 1000ms, 5000ms, 0.5, 1.0, 3000ms}, // highest spread
+        {1, 1000ms, 5000ms, 0.5, 0.5, 2000ms}, // middle
+        {5, 1000ms, 5000ms, 0.5, 1.0, 5000ms}, // spread never beyond the cap
+        {1, 1000ms, 5000ms, 7.0, 0.0, 0ms}, // spread over 1 counts as 1
         {1, 1000ms, 5000ms, 0.5, std::nan(""), 2000ms},
         {1, -5ms, 5000ms, 0.5, 0.9, 0ms},
     };
@@ -224,12 +228,12 @@ TEST(BackoffTest, doublesUpToTheCapWithBoundedJitterAndNoOverflow)
 
 TEST(SocketTypesTest, namesAndTheNoAckMarker)
 {
-    for (SocketStatus status : {SocketStatus::notConnected, SocketStatus::disconnected, SocketStatus::connecting,
-                                SocketStatus::connected})
+    for (SocketStatus status : {SocketStatus::notConnected, SocketStatus::disconnected,
+             SocketStatus::connecting, SocketStatus::connected})
         EXPECT_EQ(socketStatusFromString(toString(status)), status);
     EXPECT_FALSE(socketStatusFromString(QStringLiteral("open")));
     EXPECT_EQ(toString(ClientEvent::reconnectAttempt), QStringLiteral("reconnectAttempt"));
-    EXPECT_TRUE(isNoAck(Items{"NO ACK"}));
-    EXPECT_FALSE(isNoAck(Items{"NO ACK", 1}));
-    EXPECT_FALSE(isNoAck(Items{}));
+    EXPECT_TRUE(isNoAck(Items {"NO ACK"}));
+    EXPECT_FALSE(isNoAck(Items {"NO ACK", 1}));
+    EXPECT_FALSE(isNoAck(Items {}));
 }

@@ -32,7 +32,7 @@ protected:
         s_server = new DevServer;
         // Frequent keep-alive, so every test also runs through pings.
         s_server->setExtraArguments({QStringLiteral("--pingInterval"), QStringLiteral("400"),
-                                     QStringLiteral("--pingTimeout"), QStringLiteral("400")});
+            QStringLiteral("--pingTimeout"), QStringLiteral("400")});
         s_server->start();
     }
     static void TearDownTestSuite()
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server->isRunning()) << s_server->error().toStdString();
-        server().control(QJsonObject{{QStringLiteral("noAck"), QJsonArray{}}});
+        server().control(QJsonObject {{QStringLiteral("noAck"), QJsonArray {}}});
     }
 
     static DevServer &server() { return *s_server; }
@@ -103,8 +103,7 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
     SocketOptions opts = options();
     const QString awkward = QStringLiteral("a b+c&d=\u00e9/?#%");
     opts.connectParams = {{QStringLiteral("wId"), QStringLiteral("widget-1")},
-                          {QStringLiteral("userHash"), awkward},
-                          {QStringLiteral("EIO"), QStringLiteral("3")}};
+        {QStringLiteral("userHash"), awkward}, {QStringLiteral("EIO"), QStringLiteral("3")}};
     auto manager = SocketManager::create(server().socketBase(), opts);
     auto socket = manager->defaultSocket();
     EventRecorder events(socket);
@@ -115,9 +114,9 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
     EXPECT_EQ(socket->status(), SocketStatus::connected);
     EXPECT_EQ(manager->status(), SocketStatus::connected);
     EXPECT_EQ(events.names().mid(0, 3),
-              (QStringList{QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
-    EXPECT_EQ(events.events(QStringLiteral("statusChange")).at(1).items, (Items{"connected"}));
-    EXPECT_EQ(events.events(kConnect).at(0).items, (Items{"/"}));
+        (QStringList {QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
+    EXPECT_EQ(events.events(QStringLiteral("statusChange")).at(1).items, (Items {"connected"}));
+    EXPECT_EQ(events.events(kConnect).at(0).items, (Items {"/"}));
 
     const auto handshake = manager->handshake();
     ASSERT_TRUE(handshake);
@@ -149,8 +148,8 @@ TEST_F(SocketServerTest, eventsTravelBothWaysWithObjectTextAndArrayItems)
     auto socket = manager->defaultSocket();
     ASSERT_EQ(socket->status(), SocketStatus::connected);
 
-    const Items items{json(R"({"text":"hi","n":1.5,"nested":{"ok":true,"none":null}})"), "plain \u2603 text",
-                      json(R"([1,"two",[3]])")};
+    const Items items {json(R"({"text":"hi","n":1.5,"nested":{"ok":true,"none":null}})"), "plain \u2603 text",
+        json(R"([1,"two",[3]])")};
     bool completed = false;
     socket->emitEvent(QStringLiteral("action"), items, [&] { completed = true; });
     ASSERT_TRUE(waitUntil([&] { return completed; }));
@@ -164,12 +163,12 @@ TEST_F(SocketServerTest, eventsTravelBothWaysWithObjectTextAndArrayItems)
         EXPECT_FALSE(ack.expected());
         received.push_back(got);
     });
-    ASSERT_TRUE(server().control(QJsonObject{
-        {QStringLiteral("emit"), QStringLiteral("info")},
-        {QStringLiteral("args"), QJsonArray{QJsonObject{{QStringLiteral("sessionId"), QStringLiteral("s-1")}},
-                                            QStringLiteral("text"), QJsonArray{1, 2, QStringLiteral("x")}}}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), QStringLiteral("info")},
+        {QStringLiteral("args"),
+            QJsonArray {QJsonObject {{QStringLiteral("sessionId"), QStringLiteral("s-1")}},
+                QStringLiteral("text"), QJsonArray {1, 2, QStringLiteral("x")}}}}));
     ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
-    EXPECT_EQ(received.front(), (Items{json(R"({"sessionId":"s-1"})"), "text", json(R"([1,2,"x"])")}));
+    EXPECT_EQ(received.front(), (Items {json(R"({"sessionId":"s-1"})"), "text", json(R"([1,2,"x"])")}));
 }
 
 TEST_F(SocketServerTest, acknowledgementsBothWays)
@@ -178,20 +177,20 @@ TEST_F(SocketServerTest, acknowledgementsBothWays)
     auto socket = manager->defaultSocket();
 
     std::optional<Items> answer;
-    socket->emitWithAck(QStringLiteral("action"), Items{json(R"({"type":"typing"})")}, 5s,
-                        [&](const Items &items) { answer = items; });
+    socket->emitWithAck(QStringLiteral("action"), Items {json(R"({"type":"typing"})")}, 5s,
+        [&](const Items &items) { answer = items; });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, (Items{json(R"({"status":"ok","event":"action"})")}));
+    EXPECT_EQ(*answer, (Items {json(R"({"status":"ok","event":"action"})")}));
     EXPECT_TRUE(socketEvents(QStringLiteral("action")).last().value(QStringLiteral("ack")).toBool());
 
     // The server asks; the handler's emitter answers once.
     socket->on(QStringLiteral("question"), [](const Items &items, const AckEmitter &ack) {
         EXPECT_TRUE(ack.expected());
-        ack(Items{json(R"({"answer":42})"), items.empty() ? boost::json::value() : items[0]});
-        ack(Items{"again"});
+        ack(Items {json(R"({"answer":42})"), items.empty() ? boost::json::value() : items[0]});
+        ack(Items {"again"});
     });
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emitWithAck"), QStringLiteral("question")},
-                                             {QStringLiteral("args"), QJsonArray{7}}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emitWithAck"), QStringLiteral("question")},
+        {QStringLiteral("args"), QJsonArray {7}}}));
     const auto acks = server().waitForLog(QStringLiteral("clientAck"));
     ASSERT_EQ(acks.size(), 1);
     EXPECT_TRUE(acks.first().value(QStringLiteral("error")).isNull());
@@ -203,12 +202,13 @@ TEST_F(SocketServerTest, missingAcknowledgementYieldsTheMarker)
     auto manager = connected(options());
     auto socket = manager->defaultSocket();
     EventRecorder events(socket);
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("noAck"), QJsonArray{QStringLiteral("slow")}}}));
+    ASSERT_TRUE(
+        server().control(QJsonObject {{QStringLiteral("noAck"), QJsonArray {QStringLiteral("slow")}}}));
 
     std::optional<Items> answer;
     const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration waited{};
-    socket->emitWithAck(QStringLiteral("slow"), Items{1}, 300ms, [&](const Items &items) {
+    std::chrono::steady_clock::duration waited {};
+    socket->emitWithAck(QStringLiteral("slow"), Items {1}, 300ms, [&](const Items &items) {
         answer = items;
         waited = std::chrono::steady_clock::now() - start;
     });
@@ -228,7 +228,7 @@ TEST_F(SocketServerTest, missingAcknowledgementYieldsTheMarker)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2s));
     EXPECT_TRUE(isNoAck(*answer));
     EXPECT_TRUE(events.waitFor(kError, 2));
-    EXPECT_EQ(events.events(kError).at(0).items, (Items{"Tried emitting when not connected"}));
+    EXPECT_EQ(events.events(kError).at(0).items, (Items {"Tried emitting when not connected"}));
     EXPECT_FALSE(completed);
 }
 
@@ -240,9 +240,9 @@ TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
     const qsizetype connectionsBefore = server().log(QStringLiteral("connection")).size();
 
     // Leaving the namespace (the connection stays open on the server side).
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("kick"), true}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("kick"), true}}));
     ASSERT_TRUE(events.waitFor(kDisconnect));
-    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items{"io server disconnect"}));
+    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items {"io server disconnect"}));
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
     EXPECT_TRUE(socket->sid().isEmpty());
     spinFor(800ms);
@@ -253,9 +253,9 @@ TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
     // Connecting again works; a server closing the connection is a server disconnect too.
     socket->connect();
     ASSERT_TRUE(events.waitFor(kConnect));
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("disconnectAll"), true}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("disconnectAll"), true}}));
     ASSERT_TRUE(events.waitFor(kDisconnect, 2));
-    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items{"io server disconnect"}));
+    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items {"io server disconnect"}));
     spinFor(500ms);
     EXPECT_EQ(events.count(kReconnect), 0);
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
@@ -275,7 +275,7 @@ TEST_F(SocketServerTest, reconnectsAfterTheServerRestartsAndKeepsHandlers)
     ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
     EXPECT_EQ(socket->status(), SocketStatus::connecting);
     ASSERT_TRUE(events.waitFor(QStringLiteral("reconnectAttempt"), 2, 5s)); // the server is still down
-    EXPECT_EQ(events.events(QStringLiteral("reconnectAttempt")).at(0).items, (Items{-1}));
+    EXPECT_EQ(events.events(QStringLiteral("reconnectAttempt")).at(0).items, (Items {-1}));
     EXPECT_EQ(events.count(kDisconnect), 0);
 
     ASSERT_TRUE(server().start(port)) << server().error().toStdString();
@@ -284,8 +284,8 @@ TEST_F(SocketServerTest, reconnectsAfterTheServerRestartsAndKeepsHandlers)
     EXPECT_NE(socket->sid(), firstSid);
     EXPECT_EQ(events.count(kReconnect), 1);
 
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), QStringLiteral("message")},
-                                             {QStringLiteral("args"), QJsonArray{QStringLiteral("after restart")}}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), QStringLiteral("message")},
+        {QStringLiteral("args"), QJsonArray {QStringLiteral("after restart")}}}));
     EXPECT_TRUE(waitUntil([&] { return messages == 1; }));
 }
 
@@ -297,11 +297,11 @@ TEST_F(SocketServerTest, pingTimeoutWhenTheServerStopsAnswering)
     int pongsBefore = 0;
     ASSERT_TRUE(events.waitFor(QStringLiteral("pong"), 1, 3s));
 
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("freeze"), true}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("freeze"), true}}));
     pongsBefore = events.count(QStringLiteral("pong"));
     // pingInterval + pingTimeout = 800 ms without a ping: the connection is lost.
     ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
-    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"ping timeout"}));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"ping timeout"}));
     EXPECT_LE(events.count(QStringLiteral("pong")), pongsBefore + 1);
     // A fresh connection is not frozen.
     ASSERT_TRUE(events.waitFor(kConnect, 1, 10s));
@@ -319,13 +319,13 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     manager->reconnect(); // already reconnecting: nothing more
     ASSERT_TRUE(events.waitFor(kConnect, 1, 5s));
     EXPECT_EQ(events.count(kReconnect), 1);
-    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items{"manual reconnect"}));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"manual reconnect"}));
     EXPECT_NE(socket->sid(), firstSid);
 
     const QString secondSid = socket->sid();
     manager->disconnect();
     ASSERT_TRUE(events.waitFor(kDisconnect));
-    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items{"io client disconnect"}));
+    EXPECT_EQ(events.events(kDisconnect).at(0).items, (Items {"io client disconnect"}));
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
     EXPECT_TRUE(socket->sid().isEmpty());
     // The server saw the client leave, and nothing comes back.
@@ -349,7 +349,7 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     ASSERT_TRUE(events.waitFor(kConnect, 2));
     manager->didDisconnect(QStringLiteral("told so"));
     ASSERT_TRUE(events.waitFor(kDisconnect, 2));
-    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items{"told so"}));
+    EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items {"told so"}));
     EXPECT_TRUE(waitUntil([&] { return manager->status() == SocketStatus::disconnected; }));
 }
 
@@ -362,12 +362,13 @@ TEST_F(SocketServerTest, namespacesShareOneConnection)
     EventRecorder probeEvents(probe);
     probe->connect();
     ASSERT_TRUE(probeEvents.waitFor(kConnect));
-    EXPECT_EQ(probeEvents.events(kConnect).at(0).items, (Items{"/probe"}));
+    EXPECT_EQ(probeEvents.events(kConnect).at(0).items, (Items {"/probe"}));
 
     std::optional<Items> answer;
-    probe->emitWithAck(QStringLiteral("ping-probe"), Items{1}, 5s, [&](const Items &items) { answer = items; });
+    probe->emitWithAck(
+        QStringLiteral("ping-probe"), Items {1}, 5s, [&](const Items &items) { answer = items; });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, (Items{json(R"({"status":"ok","event":"ping-probe"})")}));
+    EXPECT_EQ(*answer, (Items {json(R"({"status":"ok","event":"ping-probe"})")}));
     const auto logged = socketEvents(QStringLiteral("ping-probe"));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged.first().value(QStringLiteral("nsp")).toString(), QStringLiteral("/probe"));
@@ -401,11 +402,11 @@ TEST_F(SocketServerTest, binaryEventsAreRefusedAndTheConnectionLives)
     int blobs = 0;
     socket->on(QStringLiteral("blob"), [&](const Items &, const AckEmitter &) { ++blobs; });
 
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emitBinary"), QStringLiteral("blob")}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emitBinary"), QStringLiteral("blob")}}));
     ASSERT_TRUE(events.waitFor(kError));
-    EXPECT_EQ(events.events(kError).at(0).items, (Items{"binary packets are not supported"}));
+    EXPECT_EQ(events.events(kError).at(0).items, (Items {"binary packets are not supported"}));
 
-    ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), QStringLiteral("after")}}));
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), QStringLiteral("after")}}));
     ASSERT_TRUE(events.waitFor(QStringLiteral("after")));
     EXPECT_EQ(blobs, 0);
     EXPECT_EQ(events.count(kError), 1); // the attachment frame was swallowed quietly
@@ -423,17 +424,17 @@ TEST_F(SocketServerTest, callbacksRunOnTheConfiguredThreadAndCallsComeFromAnyThr
         auto manager = SocketManager::create(server().socketBase(), opts);
         auto socket = manager->defaultSocket();
         EventRecorder events(socket);
-        std::atomic<QThread *> ackThread{nullptr};
-        std::atomic<QThread *> completionThread{nullptr};
+        std::atomic<QThread *> ackThread {nullptr};
+        std::atomic<QThread *> completionThread {nullptr};
 
         std::thread caller([&] {
             socket->connect();
             while (socket->status() != SocketStatus::connected)
                 std::this_thread::sleep_for(5ms);
-            socket->emitEvent(QStringLiteral("action"), Items{"x"},
-                              [&] { completionThread = QThread::currentThread(); });
-            socket->emitWithAck(QStringLiteral("action"), Items{"y"}, 5s,
-                                [&](const Items &) { ackThread = QThread::currentThread(); });
+            socket->emitEvent(
+                QStringLiteral("action"), Items {"x"}, [&] { completionThread = QThread::currentThread(); });
+            socket->emitWithAck(QStringLiteral("action"), Items {"y"}, 5s,
+                [&](const Items &) { ackThread = QThread::currentThread(); });
         });
         const bool done = waitUntil([&] { return ackThread.load() && completionThread.load(); });
         caller.join();
@@ -451,7 +452,8 @@ TEST_F(SocketServerTest, handlersOnOnceOffAndAny)
     auto manager = connected(options());
     auto socket = manager->defaultSocket();
     std::vector<QString> calls;
-    const HandlerId on = socket->on(QStringLiteral("news"), [&](const Items &, const AckEmitter &) { calls.push_back("on"); });
+    const HandlerId on = socket->on(
+        QStringLiteral("news"), [&](const Items &, const AckEmitter &) { calls.push_back("on"); });
     socket->once(QStringLiteral("news"), [&](const Items &, const AckEmitter &) { calls.push_back("once"); });
     socket->on(QStringLiteral("other"), [&](const Items &, const AckEmitter &) { calls.push_back("other"); });
     std::vector<QString> any;
@@ -460,13 +462,13 @@ TEST_F(SocketServerTest, handlersOnOnceOffAndAny)
             any.push_back(name);
     });
     auto emitNews = [&](const QString &name) {
-        ASSERT_TRUE(server().control(QJsonObject{{QStringLiteral("emit"), name}}));
+        ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), name}}));
     };
 
     emitNews(QStringLiteral("news"));
     emitNews(QStringLiteral("news"));
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 3; }));
-    EXPECT_EQ(calls, (std::vector<QString>{"on", "once", "on"}));
+    EXPECT_EQ(calls, (std::vector<QString> {"on", "once", "on"}));
 
     socket->off(on);
     emitNews(QStringLiteral("news"));
@@ -480,12 +482,12 @@ TEST_F(SocketServerTest, handlersOnOnceOffAndAny)
     emitNews(QStringLiteral("marker"));
     spinFor(300ms);
     EXPECT_EQ(calls.size(), 4u);
-    EXPECT_EQ(any, (std::vector<QString>{"news", "news", "news", "other"}));
+    EXPECT_EQ(any, (std::vector<QString> {"news", "news", "news", "other"}));
 
     // Handlers also get the client's own events of their name.
     int disconnects = 0;
     socket->on(ClientEvent::disconnect, [&](const Items &items, const AckEmitter &) {
-        EXPECT_EQ(items, (Items{"io client disconnect"}));
+        EXPECT_EQ(items, (Items {"io client disconnect"}));
         ++disconnects;
     });
     socket->disconnect();
@@ -498,12 +500,13 @@ TEST_F(SocketServerTest, ownLoggingFollowsTheOption)
     static std::mutex mutex;
     static QStringList captured;
     QLoggingCategory::setFilterRules(QStringLiteral("mivora.socketio.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-        if (QByteArray(context.category) == "mivora.socketio") {
-            std::lock_guard lock(mutex);
-            captured.append(text);
-        }
-    });
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+              if (QByteArray(context.category) == "mivora.socketio") {
+                  std::lock_guard lock(mutex);
+                  captured.append(text);
+              }
+          });
     auto run = [&](bool log) {
         {
             std::lock_guard lock(mutex);

@@ -13,8 +13,8 @@
 #include <QThread>
 
 #include <memory>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 // Readable QStrings in test failure messages.
@@ -67,7 +67,8 @@ public:
     int count(const QString &name) const { return int(events(name).size()); }
 
     // Waits until `name` was raised `n` times (in total).
-    bool waitFor(const QString &name, int n = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    bool waitFor(
+        const QString &name, int n = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
     {
         return waitUntil([&] { return count(name) >= n; }, timeout);
     }
@@ -106,7 +107,7 @@ inline boost::json::value json(std::string_view text)
 // A Qt JSON value from the devserver's log as a Boost.JSON value.
 inline boost::json::value fromQt(const QJsonValue &value)
 {
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return boost::json::parse(std::string_view(text.constData(), std::size_t(text.size()))).as_array().at(0);
 }
 

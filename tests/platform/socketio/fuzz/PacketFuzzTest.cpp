@@ -23,14 +23,27 @@ namespace {
 
 const std::vector<std::string> &seeds()
 {
-    static const std::vector<std::string> list{
+    static const std::vector<std::string> list {
         R"(0{"sid":"lv_VI97HAXpY6yYWAAAC","upgrades":[],"pingInterval":25000,"pingTimeout":20000,"maxPayload":1000000})",
-        "2", "2probe", "3", "1", "6",
-        "40", R"(40{"sid":"abc"})", R"(40/admin,{"sid":"x"})", "41", "41/admin,",
-        R"(42["hello",1])", R"(4212["hello",{"a":[1,"x",null,true,1.5e3]}])",
-        R"(42/admin,456["project:delete",123])", "430[]", R"(43/admin,456["ok"])",
-        R"(44{"message":"Not authorized"})", R"(44/x,"Invalid namespace")",
-        R"(451-["hello",{"_placeholder":true,"num":0}])", R"(462-/admin,456[{"_placeholder":true,"num":0}])",
+        "2",
+        "2probe",
+        "3",
+        "1",
+        "6",
+        "40",
+        R"(40{"sid":"abc"})",
+        R"(40/admin,{"sid":"x"})",
+        "41",
+        "41/admin,",
+        R"(42["hello",1])",
+        R"(4212["hello",{"a":[1,"x",null,true,1.5e3]}])",
+        R"(42/admin,456["project:delete",123])",
+        "430[]",
+        R"(43/admin,456["ok"])",
+        R"(44{"message":"Not authorized"})",
+        R"(44/x,"Invalid namespace")",
+        R"(451-["hello",{"_placeholder":true,"num":0}])",
+        R"(462-/admin,456[{"_placeholder":true,"num":0}])",
         "42[\"\xc3\xa9t\xc3\xa9 \\u2603 \\ud83d\\ude00\"]",
     };
     return list;
@@ -43,8 +56,7 @@ class Mutator
 public:
     explicit Mutator(std::uint64_t seed)
         : m_random(seed)
-    {
-    }
+    { }
 
     std::string next()
     {
@@ -183,9 +195,9 @@ void exercise(const std::string &frame)
 TEST(PacketFuzzTest, mutatedFramesNeverCrashAndRoundTrip)
 {
     const double seconds = qEnvironmentVariableIsSet("MIVORA_FUZZ_SECONDS")
-                               ? qEnvironmentVariable("MIVORA_FUZZ_SECONDS").toDouble()
-                               : 3.0;
-    const std::uint64_t seed = std::random_device{}();
+        ? qEnvironmentVariable("MIVORA_FUZZ_SECONDS").toDouble()
+        : 3.0;
+    const std::uint64_t seed = std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mutator mutator(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -203,6 +215,7 @@ TEST(PacketFuzzTest, mutatedFramesNeverCrashAndRoundTrip)
     for (const std::string &frame : seeds())
         exercise(frame);
     RecordProperty("runs", int(runs));
-    std::printf("fuzz: %zu frames in %.1f s (seed %llu)\n", runs, seconds, static_cast<unsigned long long>(seed));
+    std::printf(
+        "fuzz: %zu frames in %.1f s (seed %llu)\n", runs, seconds, static_cast<unsigned long long>(seed));
     EXPECT_GT(runs, 1000u);
 }
