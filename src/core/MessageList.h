@@ -1,0 +1,170 @@
+#pragma once
+
+#include "core/CollectionDifference.h"
+#include "core/Collections.h"
+#include "core/ElementAccess.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+
+namespace mivora {
+
+// An ordered list of messages (any element whose object has a text `mid`,
+// usually a shared pointer to one) with an index from mid to positions, so that
+// finding, merging and removing by mid cost no scan of the list. The objects
+// are shared with other holders: a merge changes them in place, and every
+// holder sees it. Not thread-safe: one thread (the GUI thread) at a time.
+template<HasMid T> class MessageList
+{
+public:
+    MessageList() = default;
+    explicit MessageList(QList<T> items)
+        : m_items(std::move(items))
+    {
+        rebuildIndex();
+    }
+
+    const QList<T> &items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const T &at(qsizetype i) const { return m_items.at(i); }
+    auto begin() const { return m_items.cbegin(); }
+    auto end() const { return m_items.cend(); }
+
+    bool contains(const QString &mid) const { return m_index.contains(mid); }
+    // Positions of the elements with `mid`, ascending.
+    QList<qsizetype> indexesOf(const QString &mid) const { return m_index.value(mid); }
+
+    void append(T element)
+    {
+        m_index[midOf(element)].append(m_items.size());
+        m_items.append(std::move(element));
+    }
+
+    // Replaces the whole list.
+    void assign(QList<T> items)
+    {
+        m_items = std::move(items);
+        rebuildIndex();
+    }
+
+    // Merges `received` into every element with its mid, in place and at its
+    // position: the element becomes `merge(element, received)` (by default the
+    // object's own `update(with)`, which changes and returns the held object).
+    // Nothing is added when no element has that mid. Returns the change: one
+    // removal and one insertion at each position whose element is no longer
+    // equal to what it was, so nothing for merges into shared objects.
+    CollectionDifference<T> update(const T &received)
+    {
+        return update(received, [](T &element, const T &message) -> T {
+            elementObject(element).update(elementObject(message));
+            return element;
+        });
+    }
+
+    template<typename Merge> CollectionDifference<T> update(const T &received, Merge merge)
+    {
+        CollectionDifference<T> changes;
+        const QList<qsizetype> positions = m_index.value(midOf(received));
+        for (const qsizetype i : positions) {
+            T before = m_items[i];
+            T after = merge(m_items[i], received);
+            if (!sameElement(before, after)) {
+                changes.removals.append({i, std::move(before)});
+                changes.insertions.append({i, after});
+            }
+            m_items[i] = std::move(after);
+        }
+        return changes;
+    }
+
+    // Removes every element with the mid of `message`; returns one removal per
+    // element dropped, at its old position.
+    CollectionDifference<T> remove(const T &message) { return remove(midOf(message)); }
+
+    CollectionDifference<T> remove(const QString &mid)
+    {
+        CollectionDifference<T> changes;
+        const auto it = m_index.constFind(mid);
+        if (it == m_index.constEnd())
+            return changes;
+        const QList<qsizetype> positions = *it;
+        for (const qsizetype i : positions)
+            changes.removals.append({i, m_items[i]});
+        for (auto p = positions.crbegin(); p != positions.crend(); ++p)
+            m_items.removeAt(*p);
+        rebuildIndex();
+        return changes;
+    }
+
+    // Drops repeated elements: of equal elements (the objects' ==; equal
+    // elements share a mid) the first keeps its place and takes the value of
+    // the last one.
+    void unique()
+    {
+        QList<T> result;
+        result.reserve(m_items.size());
+        QHash<QString, QList<qsizetype>> kept;
+        for (const T &element : std::as_const(m_items)) {
+            QList<qsizetype> &same = kept[midOf(element)];
+            const auto match = std::find_if(
+                same.cbegin(), same.cend(), [&](qsizetype k) { return sameElement(result[k], element); });
+            if (match != same.cend()) {
+                result[*match] = element;
+            } else {
+                same.append(result.size());
+                result.append(element);
+            }
+        }
+        m_items = std::move(result);
+        rebuildIndex();
+    }
+
+    // Stable sort by `less`.
+    template<typename Less> void sort(Less less)
+    {
+        std::stable_sort(m_items.begin(), m_items.end(), less);
+        rebuildIndex();
+    }
+
+    // The element at `i`, or nothing outside the list.
+    std::optional<T> value(qsizetype i) const
+    {
+        if (i < 0 || i >= m_items.size())
+            return std::nullopt;
+        return m_items[i];
+    }
+
+    // Guarded write at `i`: a value replaces the element, nothing removes it;
+    // outside the list nothing changes and "There is NO value for index: <i>" is
+    // printed (in quotes) to standard output.
+    void setValue(qsizetype i, const std::optional<T> &element)
+    {
+        if (i < 0 || i >= m_items.size()) {
+            printMissingIndex(i);
+            return;
+        }
+        if (element)
+            m_items[i] = *element;
+        else
+            m_items.removeAt(i);
+        rebuildIndex();
+    }
+
+private:
+    void rebuildIndex()
+    {
+        m_index.clear();
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            m_index[midOf(m_items[i])].append(i);
+    }
+
+    QList<T> m_items;
+    QHash<QString, QList<qsizetype>> m_index;
+};
+
+} // namespace mivora
