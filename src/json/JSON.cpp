@@ -377,7 +377,8 @@ std::optional<QUrl> parseUrl(const QString &text)
 
 void printSerializationFailure(const JSONError &error)
 {
-    console::print(QStringLiteral("Could not serialize object to JSON because: ") + error.localizedDescription());
+    console::print(
+        QStringLiteral("Could not serialize object to JSON because: ") + error.localizedDescription());
 }
 
 template<class T>

@@ -379,6 +379,7 @@ public:
     QString debugDescription() const { return description(); }
 
 private:
+    friend class Decoder;
     using Storage = std::shared_ptr<boost::json::value>;
     enum ErrorCode : qint16 { NoError = 0 };
 

@@ -1,0 +1,654 @@
+// AnyEncodable, AnyDecodable and AnyCodable: the shared encoding, decoding, equality,
+// hashing and texts of type-erased values.
+
+#include "json/AnyCodable.h"
+#include "json/ValueDescription.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QUrl>
+
+#include <cmath>
+
+namespace mivora {
+
+namespace {
+
+namespace bj = boost::json;
+
+QVariant nullValue()
+{
+    return QVariant::fromValue(nullptr);
+}
+
+// The native types, in the order of the type tests.
+bool isNative(int id)
+{
+    switch (id) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool nativeEqual(const QVariant &a, const QVariant &b)
+{
+    switch (a.metaType().id()) {
+    case QMetaType::Float:
+        return a.toFloat() == b.toFloat();
+    case QMetaType::Double:
+        return a.toDouble() == b.toDouble();
+    case QMetaType::QString:
+        return a.toString() == b.toString();
+    case QMetaType::Bool:
+        return a.toBool() == b.toBool();
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+        return a.toULongLong() == b.toULongLong();
+    default:
+        return a.toLongLong() == b.toLongLong();
+    }
+}
+
+size_t nativeHash(const QVariant &value, size_t seed)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Float:
+        return ::qHash(value.toFloat(), seed);
+    case QMetaType::Double:
+        return ::qHash(value.toDouble(), seed);
+    case QMetaType::QString:
+        return ::qHash(value.toString(), seed);
+    case QMetaType::Bool:
+        return ::qHash(value.toBool(), seed);
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+        return ::qHash(value.toULongLong(), seed);
+    default:
+        return ::qHash(value.toLongLong(), seed);
+    }
+}
+
+bool isMap(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
+}
+
+bool isList(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
+}
+
+// A list or map passes the "collection of W" test when every element holds a W (an
+// empty one always passes).
+template<class W> bool isWrapperList(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return value.metaType().id() == QMetaType::QStringList && value.toStringList().isEmpty();
+    const QVariantList list = value.toList();
+    return std::all_of(list.cbegin(), list.cend(),
+        [](const QVariant &e) { return e.metaType() == QMetaType::fromType<W>(); });
+}
+
+template<class W> bool isWrapperMap(const QVariant &value)
+{
+    if (!isMap(value))
+        return false;
+    const QVariantMap map = value.toMap();
+    return std::all_of(
+        map.cbegin(), map.cend(), [](const QVariant &e) { return e.metaType() == QMetaType::fromType<W>(); });
+}
+
+template<class W> bool wrapperListsEqual(const QVariant &a, const QVariant &b)
+{
+    const QVariantList x = a.toList();
+    const QVariantList y = b.toList();
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (!(x[i].value<W>() == y[i].value<W>()))
+            return false;
+    }
+    return true;
+}
+
+template<class W> bool wrapperMapsEqual(const QVariant &a, const QVariant &b)
+{
+    const QVariantMap x = a.toMap();
+    const QVariantMap y = b.toMap();
+    if (x.size() != y.size())
+        return false;
+    for (auto it = x.cbegin(); it != x.cend(); ++it) {
+        const auto other = y.constFind(it.key());
+        if (other == y.cend() || !(it.value().value<W>() == other.value().value<W>()))
+            return false;
+    }
+    return true;
+}
+
+template<class W> size_t wrapperHash(const QVariant &value, size_t seed)
+{
+    if (isWrapperMap<W>(value)) {
+        const QVariantMap map = value.toMap();
+        size_t h = ::qHash(4, seed);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            h += qHash(it.value().value<W>(), ::qHash(it.key(), seed));
+        return h;
+    }
+    if (isWrapperList<W>(value)) {
+        const QVariantList list = value.toList();
+        size_t h = ::qHash(list.size(), seed);
+        for (const QVariant &element : list)
+            h = qHash(element.value<W>(), h);
+        return h;
+    }
+    return seed;
+}
+
+// The value inside a wrapper held in a QVariant, for the deep comparison.
+QVariant unwrapped(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<AnyCodable>())
+        return value.value<AnyCodable>().value();
+    if (type == QMetaType::fromType<AnyEncodable>())
+        return value.value<AnyEncodable>().value();
+    if (type == QMetaType::fromType<AnyDecodable>())
+        return value.value<AnyDecodable>().value();
+    return value;
+}
+
+bool isNumberLike(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    return (isNative(id) && id != QMetaType::QString)
+        || value.metaType() == QMetaType::fromType<JSONNumber>();
+}
+
+JSONNumber numberOf(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return JSONNumber::fromBool(value.toBool());
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return JSONNumber::fromDouble(value.toDouble());
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+        return JSONNumber::fromUInt(value.toULongLong());
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<JSONNumber>())
+        return value.value<JSONNumber>();
+    return JSONNumber::fromInt(value.toLongLong());
+}
+
+// Object equality of plain values: numbers (and Booleans) by value, texts, nulls,
+// lists and maps element-wise.
+bool deepEqual(const QVariant &left, const QVariant &right)
+{
+    const QVariant a = unwrapped(left);
+    const QVariant b = unwrapped(right);
+    if (isNumberLike(a) && isNumberLike(b))
+        return numberOf(a) == numberOf(b);
+    const int idA = a.metaType().id();
+    const int idB = b.metaType().id();
+    if (idA == QMetaType::Nullptr || idB == QMetaType::Nullptr)
+        return idA == idB;
+    if (isList(a) && isList(b)) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!deepEqual(x[i], y[i]))
+                return false;
+        }
+        return true;
+    }
+    if (isMap(a) && isMap(b)) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.size() != y.size())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            const auto other = y.constFind(it.key());
+            if (other == y.cend() || !deepEqual(it.value(), other.value()))
+                return false;
+        }
+        return true;
+    }
+    if (idA != idB)
+        return false;
+    return a == b;
+}
+
+void encodeNumber(Encoder &encoder, const JSONNumber &number)
+{
+    // Tests in order: Bool holds 0 and 1, then the integers, then the floating types.
+    if (number.isBool()
+        || (number.isIntegral() && (number == JSONNumber::fromInt(0) || number == JSONNumber::fromInt(1)))) {
+        encoder.target() = number.boolValue();
+        return;
+    }
+    if (number.kind() == JSONNumber::Kind::Double && !number.isIntegral()) {
+        Coding<double>::encode(encoder, number.doubleValue());
+        return;
+    }
+    if (number.kind() == JSONNumber::Kind::Double) {
+        const double d = number.doubleValue();
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            encoder.target() = qint64(d);
+        else if (d >= 0 && d < 18446744073709551616.0)
+            encoder.target() = quint64(d);
+        else
+            encoder.target() = d;
+        return;
+    }
+    encoder.target() = number.toValue();
+}
+
+QVariant decodeAny(const bj::value &value)
+{
+    switch (value.kind()) {
+    case bj::kind::null:
+        return nullValue();
+    case bj::kind::bool_:
+        return value.get_bool();
+    case bj::kind::int64:
+        return qlonglong(value.get_int64());
+    case bj::kind::uint64:
+        return qulonglong(value.get_uint64());
+    case bj::kind::double_: {
+        const double d = value.get_double();
+        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return qlonglong(d);
+        if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
+            return qulonglong(d);
+        return d;
+    }
+    case bj::kind::string:
+        return QString::fromUtf8(value.get_string().data(), qsizetype(value.get_string().size()));
+    case bj::kind::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.get_array().size()));
+        for (const bj::value &element : value.get_array())
+            list.append(decodeAny(element));
+        return list;
+    }
+    case bj::kind::object: {
+        QVariantMap map;
+        for (const bj::key_value_pair &member : value.get_object())
+            map.insert(QString::fromUtf8(member.key().data(), qsizetype(member.key().size())),
+                decodeAny(member.value()));
+        return map;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- encoding and decoding -------------------------------------------------------------
+
+void detail::encodeAnyValue(
+    Encoder &encoder, const QVariant &value, const std::function<void(Encoder &)> *encode)
+{
+    const QMetaType type = value.metaType();
+    switch (type.id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        encoder.target() = nullptr;
+        return;
+    case QMetaType::Bool:
+        encoder.target() = value.toBool();
+        return;
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+        encoder.target() = qint64(value.toLongLong());
+        return;
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+        Coding<quint64>::encode(encoder, value.toULongLong());
+        return;
+    case QMetaType::Float:
+        Coding<float>::encode(encoder, value.toFloat());
+        return;
+    case QMetaType::Double:
+        Coding<double>::encode(encoder, value.toDouble());
+        return;
+    case QMetaType::QString:
+        Coding<QString>::encode(encoder, value.toString());
+        return;
+    case QMetaType::QDateTime:
+        Coding<QDateTime>::encode(encoder, value.toDateTime());
+        return;
+    case QMetaType::QUrl:
+        Coding<QUrl>::encode(encoder, value.toUrl());
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        UnkeyedEncodingContainer container = encoder.unkeyedContainer();
+        for (const QVariant &element : value.toList())
+            container.encode(element.metaType() == QMetaType::fromType<AnyEncodable>()
+                    ? element.value<AnyEncodable>()
+                    : AnyEncodable(element));
+        return;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        KeyedEncodingContainer container = encoder.container();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QByteArray key = it.key().toUtf8();
+            const QVariant &element = it.value();
+            container.encode(std::string_view(key.constData(), size_t(key.size())),
+                element.metaType() == QMetaType::fromType<AnyEncodable>() ? element.value<AnyEncodable>()
+                                                                          : AnyEncodable(element));
+        }
+        return;
+    }
+    case QMetaType::QByteArray:
+        Coding<QByteArray>::encode(encoder, value.toByteArray());
+        return;
+    default:
+        break;
+    }
+    if (type == QMetaType::fromType<JSONNumber>()) {
+        encodeNumber(encoder, value.value<JSONNumber>());
+        return;
+    }
+    if (type == QMetaType::fromType<AnyEncodable>()) {
+        value.value<AnyEncodable>().encode(encoder);
+        return;
+    }
+    if (type == QMetaType::fromType<AnyCodable>()) {
+        value.value<AnyCodable>().encode(encoder);
+        return;
+    }
+    if (type == QMetaType::fromType<JSON>()) {
+        Coding<JSON>::encode(encoder, value.value<JSON>());
+        return;
+    }
+    if (type == QMetaType::fromType<bj::value>()) {
+        Coding<bj::value>::encode(encoder, value.value<bj::value>());
+        return;
+    }
+    if (encode && *encode) {
+        (*encode)(encoder);
+        return;
+    }
+    encoder.throwInvalidValue(
+        valueDescription(value), QStringLiteral("AnyEncodable value cannot be encoded"));
+}
+
+QVariant detail::decodeAnyValue(const Decoder &decoder)
+{
+    return decodeAny(decoder.value());
+}
+
+// ---- AnyEncodable ----------------------------------------------------------------------
+
+AnyEncodable::AnyEncodable(const QVariant &value)
+    : m_value(value)
+{ }
+
+AnyEncodable::AnyEncodable(std::nullptr_t)
+    : m_value(nullValue())
+{ }
+
+AnyEncodable::AnyEncodable(bool value)
+    : m_value(value)
+{ }
+
+AnyEncodable::AnyEncodable(int value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyEncodable::AnyEncodable(qint64 value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyEncodable::AnyEncodable(double value)
+    : m_value(value)
+{ }
+
+AnyEncodable::AnyEncodable(const char *utf8)
+    : m_value(QString::fromUtf8(utf8))
+{ }
+
+AnyEncodable::AnyEncodable(const QString &value)
+    : m_value(value)
+{ }
+
+AnyEncodable AnyEncodable::fromArrayLiteral(std::initializer_list<AnyEncodable> elements)
+{
+    QVariantList list;
+    for (const AnyEncodable &element : elements)
+        list.append(element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    return AnyEncodable(QVariant(list));
+}
+
+AnyEncodable AnyEncodable::fromDictionaryLiteral(
+    std::initializer_list<std::pair<QString, AnyEncodable>> members)
+{
+    QVariantMap map;
+    for (const auto &[key, element] : members) {
+        if (!map.contains(key))
+            map.insert(key, element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    }
+    return AnyEncodable(QVariant(map));
+}
+
+void AnyEncodable::encode(Encoder &encoder) const
+{
+    detail::encodeAnyValue(encoder, m_value, m_encode.get());
+}
+
+QString AnyEncodable::description() const
+{
+    return valueDescription(m_value);
+}
+
+QString AnyEncodable::debugDescription() const
+{
+    return QStringLiteral("AnyEncodable(") + valueDebugDescription(m_value) + u')';
+}
+
+bool operator==(const AnyEncodable &a, const AnyEncodable &b)
+{
+    const QVariant &x = a.value();
+    const QVariant &y = b.value();
+    if (!x.isValid() || !y.isValid())
+        return !x.isValid() && !y.isValid();
+    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
+        return nativeEqual(x, y);
+    if (isWrapperMap<AnyEncodable>(x) && isWrapperMap<AnyEncodable>(y))
+        return wrapperMapsEqual<AnyEncodable>(x, y);
+    if (isWrapperList<AnyEncodable>(x) && isWrapperList<AnyEncodable>(y))
+        return wrapperListsEqual<AnyEncodable>(x, y);
+    return false;
+}
+
+size_t qHash(const AnyEncodable &value, size_t seed)
+{
+    const QVariant &held = value.value();
+    if (isNative(held.metaType().id()))
+        return nativeHash(held, seed);
+    return wrapperHash<AnyEncodable>(held, seed);
+}
+
+// ---- AnyDecodable ----------------------------------------------------------------------
+
+AnyDecodable AnyDecodable::decode(const Decoder &decoder)
+{
+    return AnyDecodable(detail::decodeAnyValue(decoder));
+}
+
+QString AnyDecodable::description() const
+{
+    return valueDescription(m_value);
+}
+
+QString AnyDecodable::debugDescription() const
+{
+    return QStringLiteral("AnyDecodable(") + valueDebugDescription(m_value) + u')';
+}
+
+bool operator==(const AnyDecodable &a, const AnyDecodable &b)
+{
+    const QVariant &x = a.value();
+    const QVariant &y = b.value();
+    if (x.metaType().id() == QMetaType::Nullptr && y.metaType().id() == QMetaType::Nullptr)
+        return true;
+    if (!x.isValid() || !y.isValid())
+        return !x.isValid() && !y.isValid();
+    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
+        return nativeEqual(x, y);
+    if (isWrapperMap<AnyDecodable>(x) && isWrapperMap<AnyDecodable>(y))
+        return wrapperMapsEqual<AnyDecodable>(x, y);
+    if (isWrapperList<AnyDecodable>(x) && isWrapperList<AnyDecodable>(y))
+        return wrapperListsEqual<AnyDecodable>(x, y);
+    return false;
+}
+
+size_t qHash(const AnyDecodable &value, size_t seed)
+{
+    const QVariant &held = value.value();
+    if (isNative(held.metaType().id()))
+        return nativeHash(held, seed);
+    return wrapperHash<AnyDecodable>(held, seed);
+}
+
+// ---- AnyCodable ------------------------------------------------------------------------
+
+AnyCodable::AnyCodable(std::nullptr_t)
+    : m_value(nullValue())
+{ }
+
+AnyCodable::AnyCodable(bool value)
+    : m_value(value)
+{ }
+
+AnyCodable::AnyCodable(int value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyCodable::AnyCodable(qint64 value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyCodable::AnyCodable(double value)
+    : m_value(value)
+{ }
+
+AnyCodable::AnyCodable(const char *utf8)
+    : m_value(QString::fromUtf8(utf8))
+{ }
+
+AnyCodable::AnyCodable(const QString &value)
+    : m_value(value)
+{ }
+
+AnyCodable AnyCodable::fromArrayLiteral(std::initializer_list<AnyCodable> elements)
+{
+    QVariantList list;
+    for (const AnyCodable &element : elements)
+        list.append(element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    return AnyCodable(QVariant(list));
+}
+
+AnyCodable AnyCodable::fromDictionaryLiteral(std::initializer_list<std::pair<QString, AnyCodable>> members)
+{
+    QVariantMap map;
+    for (const auto &[key, element] : members) {
+        if (!map.contains(key))
+            map.insert(key, element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    }
+    return AnyCodable(QVariant(map));
+}
+
+AnyCodable AnyCodable::decode(const Decoder &decoder)
+{
+    return AnyCodable(detail::decodeAnyValue(decoder));
+}
+
+void AnyCodable::encode(Encoder &encoder) const
+{
+    detail::encodeAnyValue(encoder, m_value, m_encode.get());
+}
+
+QString AnyCodable::description() const
+{
+    return valueDescription(m_value);
+}
+
+QString AnyCodable::debugDescription() const
+{
+    return QStringLiteral("AnyCodable(") + valueDebugDescription(m_value) + u')';
+}
+
+bool operator==(const AnyCodable &a, const AnyCodable &b)
+{
+    const QVariant &x = a.value();
+    const QVariant &y = b.value();
+    if (!x.isValid() || !y.isValid())
+        return !x.isValid() && !y.isValid();
+    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
+        return nativeEqual(x, y);
+    if (isWrapperMap<AnyCodable>(x) && isWrapperMap<AnyCodable>(y))
+        return wrapperMapsEqual<AnyCodable>(x, y);
+    if (isWrapperList<AnyCodable>(x) && isWrapperList<AnyCodable>(y))
+        return wrapperListsEqual<AnyCodable>(x, y);
+    if ((isMap(x) && isMap(y)) || (isList(x) && isList(y)))
+        return deepEqual(x, y);
+    const bool nullX = x.metaType().id() == QMetaType::Nullptr;
+    const bool nullY = y.metaType().id() == QMetaType::Nullptr;
+    return nullX && nullY;
+}
+
+size_t qHash(const AnyCodable &value, size_t seed)
+{
+    // Lists and maps feed nothing: the deep comparison calls lists and maps of plain
+    // values and of wrappers equal, so only the native values may be hashed.
+    const QVariant &held = value.value();
+    if (isNative(held.metaType().id()))
+        return nativeHash(held, seed);
+    return seed;
+}
+
+} // namespace mivora

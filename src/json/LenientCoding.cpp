@@ -1,0 +1,65 @@
+#include "json/LenientCoding.h"
+
+#include "core/Iso8601.h"
+
+#include <cmath>
+
+namespace mivora {
+
+namespace bj = boost::json;
+
+std::optional<QString> decodeIdentifierIfPresent(
+    const KeyedDecodingContainer &container, std::string_view key)
+{
+    const bj::value *member = container.find(key);
+    if (!member)
+        return std::nullopt;
+    if (member->is_string())
+        return QString::fromUtf8(member->get_string().data(), qsizetype(member->get_string().size()));
+    if (member->is_int64())
+        return QString::number(member->get_int64());
+    if (member->is_uint64())
+        return QString::number(member->get_uint64());
+    if (member->is_double()) {
+        const double d = member->get_double();
+        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return QString::number(qint64(d));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> decodeLenientBoolIfPresent(
+    const KeyedDecodingContainer &container, std::string_view key, bool acceptInteger)
+{
+    const bj::value *member = container.find(key);
+    if (!member)
+        return std::nullopt;
+    switch (member->kind()) {
+    case bj::kind::bool_:
+        return member->get_bool();
+    case bj::kind::string:
+        return member->get_string() == "true";
+    case bj::kind::int64:
+        return acceptInteger && member->get_int64() == 1;
+    case bj::kind::uint64:
+        return false;
+    case bj::kind::double_:
+        return acceptInteger && member->get_double() == 1.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+QDateTime decodeISO8601DateOrNow(const KeyedDecodingContainer &container, std::string_view key)
+{
+    const bj::value *member = container.find(key);
+    if (!member || member->is_null())
+        return QDateTime::currentDateTimeUtc();
+    const QString text = container.decode<QString>(key);
+    if (const std::optional<QDateTime> date = Iso8601::fromString(text))
+        return *date;
+    container.throwDataCorrupted(
+        key, QStringLiteral("Date string does not match format expected by formatter."));
+}
+
+} // namespace mivora

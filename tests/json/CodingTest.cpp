@@ -1,0 +1,373 @@
+#include "SampleRecords.h"
+
+#include "json/DateValue.h"
+#include "json/EncodableConveniences.h"
+#include "json/UntypedDecoding.h"
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+
+namespace {
+
+template<class T>
+T decodeText(const char *text, DateCodingStrategy strategy = DateCodingStrategy::deferredToDate)
+{
+    JSONDecoder decoder;
+    decoder.dateDecodingStrategy = strategy;
+    return decoder.decode<T>(QByteArray(text));
+}
+
+template<class T>
+QByteArray encodeCompact(const T &value, DateCodingStrategy strategy = DateCodingStrategy::deferredToDate)
+{
+    JSONEncoder encoder;
+    encoder.outputFormatting
+        = JSONEncoder::OutputFormat::sortedKeys | JSONEncoder::OutputFormat::withoutEscapingSlashes;
+    encoder.dateEncodingStrategy = strategy;
+    return encoder.encode(value);
+}
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
+}
+
+struct Plain
+{
+    QString name;
+    qint8 small = 0;
+    std::optional<double> ratio;
+    QList<QString> tags;
+};
+BOOST_DESCRIBE_STRUCT(Plain, (), (name, small, ratio, tags))
+
+} // namespace
+
+TEST(Coding, errorKindsCarryPathAndText)
+{
+    struct Case
+    {
+        const char *name;
+        const char *json;
+        DecodingError::Kind kind;
+        const char *path;
+        const char *debug;
+    };
+    const Case cases[] = {
+        {"missing key", R"({"time":"2024-05-01T10:00:00Z"})", DecodingError::Kind::keyNotFound, "",
+            "No value associated with key \"text\"."},
+        {"null text", R"({"text":null})", DecodingError::Kind::valueNotFound, "text",
+            "Expected String value but found null instead."},
+        {"text as number", R"({"text":5})", DecodingError::Kind::typeMismatch, "text",
+            "Expected to decode String but found a number instead."},
+        {"record from array", R"([])", DecodingError::Kind::typeMismatch, "",
+            "Expected to decode Dictionary<String, Any> but found an array instead."},
+        {"nested url",
+            R"({"text":"","attachment":[{"mid":"a","url":"https://x"},{"mid":"b","url":"http://a b"}]})",
+            DecodingError::Kind::dataCorrupted, "attachment[1].url", "Invalid URL string."},
+        {"nested missing", R"({"text":"","attachment":[{"url":"https://x"}]})",
+            DecodingError::Kind::keyNotFound, "attachment[0]", "No value associated with key \"mid\"."},
+        {"fraction", R"({"text":"","attachment":[{"mid":"a","url":"https://x","filesize":2.5}]})",
+            DecodingError::Kind::dataCorrupted, "attachment[0].filesize",
+            "Parsed JSON number <2.5> does not fit in Int."},
+        {"bool as integer", R"({"text":"","attachment":[{"mid":"a","url":"https://x","filesize":true}]})",
+            DecodingError::Kind::typeMismatch, "attachment[0].filesize",
+            "Expected to decode Int but found a bool instead."},
+        {"bad date", R"({"text":"","time":"yesterday"})", DecodingError::Kind::dataCorrupted, "time",
+            "Date string does not match format expected by formatter."},
+        {"date as number", R"({"text":"","time":5})", DecodingError::Kind::typeMismatch, "time",
+            "Expected to decode String but found a number instead."},
+        {"not JSON", R"({"text":)", DecodingError::Kind::dataCorrupted, "",
+            "The given data was not valid JSON."},
+    };
+    for (const Case &c : cases) {
+        try {
+            decodeText<sample::Message>(c.json);
+            ADD_FAILURE() << c.name;
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.name;
+            EXPECT_EQ(pathText(error.codingPath()), QString::fromUtf8(c.path)) << c.name;
+            EXPECT_EQ(error.debugDescription(), QString::fromUtf8(c.debug)) << c.name;
+            const bool missing
+                = c.kind == DecodingError::Kind::keyNotFound || c.kind == DecodingError::Kind::valueNotFound;
+            EXPECT_EQ(error.localizedDescription(),
+                missing
+                    ? QString::fromUtf8("The data couldn’t be read because it is missing.")
+                    : QString::fromUtf8("The data couldn’t be read because it isn’t in the correct format."))
+                << c.name;
+        }
+    }
+}
+
+TEST(Coding, integerAndFloatRanges)
+{
+    EXPECT_EQ(decodeText<qint8>("127"), 127);
+    EXPECT_THROW(decodeText<qint8>("128"), DecodingError);
+    EXPECT_EQ(decodeText<qint64>("1.0"), 1);
+    EXPECT_EQ(decodeText<quint64>("18446744073709551615"), 18446744073709551615ULL);
+    EXPECT_THROW(decodeText<qint64>("18446744073709551615"), DecodingError);
+    EXPECT_THROW(decodeText<quint8>("-1"), DecodingError);
+    EXPECT_EQ(decodeText<double>("5"), 5.0);
+    EXPECT_THROW(decodeText<float>("1e300"), DecodingError);
+    EXPECT_THROW(decodeText<bool>("1"), DecodingError);
+    EXPECT_EQ(encodeCompact(std::numeric_limits<quint64>::max()), "18446744073709551615");
+    EXPECT_EQ(encodeCompact(0.1f), "0.1");
+    try {
+        encodeCompact(QList<double> {1.0, std::nan("")});
+        ADD_FAILURE();
+    } catch (const EncodingError &error) {
+        EXPECT_EQ(pathText(error.codingPath()), "[1]");
+        EXPECT_EQ(error.debugDescription(), "Unable to encode Double.nan directly in JSON.");
+    }
+}
+
+TEST(Coding, describedRecordRoundTrip)
+{
+    const Plain plain
+        = decodeText<Plain>(R"({"name":"n","small":-3,"ratio":null,"tags":["a","b"],"extra":1})");
+    EXPECT_EQ(plain.name, "n");
+    EXPECT_EQ(plain.small, -3);
+    EXPECT_FALSE(plain.ratio);
+    EXPECT_EQ(plain.tags, QList<QString>({"a", "b"}));
+    // Absent optionals are left out.
+    EXPECT_EQ(encodeCompact(plain), R"({"name":"n","small":-3,"tags":["a","b"]})");
+    Plain withRatio = plain;
+    withRatio.ratio = 0.5;
+    EXPECT_EQ(decodeText<Plain>(encodeCompact(withRatio).constData()).ratio, 0.5);
+    EXPECT_THROW(decodeText<Plain>(R"({"name":"n","small":1})"), DecodingError);
+}
+
+TEST(Coding, lenientRules)
+{
+    struct IdCase
+    {
+        const char *json;
+        std::optional<QString> id;
+    };
+    const IdCase ids[] = {
+        {R"({"text":"","_id":"abc"})", "abc"},
+        {R"({"text":"","_id":12345})", "12345"},
+        {R"({"text":"","_id":12345.0})", "12345"},
+        {R"({"text":"","_id":5,"uid":"u"})", "5"},
+        {R"({"text":"","_id":true,"uid":"u"})", "u"},
+        {R"({"text":"","_id":12.5})", std::nullopt},
+        {R"({"text":"","_id":null})", std::nullopt},
+        {R"({"text":""})", std::nullopt},
+    };
+    for (const IdCase &c : ids)
+        EXPECT_EQ(decodeText<sample::Message>(c.json).id, c.id) << c.json;
+
+    struct BoolCase
+    {
+        const char *value;
+        std::optional<bool> isBot;
+    };
+    const BoolCase bools[] = {
+        {"true", true},
+        {"false", false},
+        {"\"true\"", true},
+        {"\"TRUE\"", false},
+        {"\"yes\"", false},
+        {"1", true},
+        {"0", false},
+        {"2", false},
+        {"null", std::nullopt},
+        {"[]", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const BoolCase &c : bools) {
+        const QByteArray json = QByteArray(R"({"text":"","isBot":)") + c.value + "}";
+        EXPECT_EQ(decodeText<sample::Message>(json.constData()).isBot, c.isBot) << c.value;
+    }
+    // Without the integer form, a number is false.
+    const JSON doc = JSON::parseJSON(R"({"flag":1})");
+    JSONDecoder().decode<JSON>(doc);
+    const DecoderOptions options;
+    const Decoder decoder(&doc, &doc.object(), nullptr, &options);
+    EXPECT_EQ(decodeLenientBoolIfPresent(decoder.container(), "flag"), false);
+    EXPECT_EQ(decodeLenientBoolIfPresent(decoder.container(), "flag", true), true);
+
+    // An unknown enumeration text is kept and written back.
+    const sample::Message known = decodeText<sample::Message>(R"({"text":"","service":"bot"})");
+    EXPECT_EQ(known.service->value(), sample::Service::bot);
+    const sample::Message unknown = decodeText<sample::Message>(R"({"text":"","service":"operator"})");
+    EXPECT_FALSE(unknown.service->isKnown());
+    EXPECT_EQ(unknown.service->rawValue(), "operator");
+    EXPECT_TRUE(encodeCompact(unknown).contains(R"("service":"operator")"));
+
+    // A missing or null date is now.
+    for (const char *json : {R"({"text":""})", R"({"text":"","time":null})"}) {
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const QDateTime time = decodeText<sample::Message>(json).time;
+        EXPECT_GE(time, before.addMSecs(-1));
+        EXPECT_LE(time, QDateTime::currentDateTimeUtc().addMSecs(1));
+    }
+}
+
+TEST(Coding, dateForms)
+{
+    const QDateTime newYear = utc("2024-01-01T00:00:00Z");
+    EXPECT_EQ(encodeCompact(newYear), "725760000");
+    EXPECT_EQ(decodeText<QDateTime>("725760000"), newYear);
+    EXPECT_EQ(encodeCompact(newYear, DateCodingStrategy::secondsSince1970), "1704067200");
+    EXPECT_EQ(encodeCompact(utc("2024-05-01T12:34:56.789Z"), DateCodingStrategy::iso8601),
+        "\"2024-05-01T12:34:56Z\"");
+    EXPECT_EQ(encodeCompact(utc("1969-12-31T23:59:59.500Z"), DateCodingStrategy::iso8601),
+        "\"1969-12-31T23:59:59Z\"");
+
+    const char *sameInstant[]
+        = {"\"2024-05-01T12:34:56Z\"", "\"2024-05-01T12:34:56.000Z\"", "\"2024-05-01T15:34:56+03:00\"",
+            "\"2024-05-01T15:34:56+0300\"", "\"2024-05-01T12:34:56.000000000Z\""};
+    for (const char *text : sameInstant)
+        EXPECT_EQ(decodeText<QDateTime>(text, DateCodingStrategy::iso8601), utc("2024-05-01T12:34:56Z"))
+            << text;
+    EXPECT_EQ(decodeText<QDateTime>("\"2024-05-01T12:34:56.25Z\"", DateCodingStrategy::iso8601),
+        utc("2024-05-01T12:34:56.250Z"));
+    EXPECT_THROW(decodeText<QDateTime>("\"2024-05-01\"", DateCodingStrategy::iso8601), DecodingError);
+}
+
+TEST(Coding, dateValues)
+{
+    using IsoDate = DateValue<ISO8601Strategy>;
+    const QDateTime instant = utc("2024-05-01T12:34:56Z");
+    IsoDate made(instant);
+    EXPECT_EQ(made.value(), "2024-05-01T12:34:56Z");
+    EXPECT_EQ(encodeCompact(made), "\"2024-05-01T12:34:56Z\"");
+
+    // A decoded value writes back the text it read; setting the date updates it.
+    IsoDate decoded = decodeText<IsoDate>("\"2024-05-01T15:34:56+03:00\"");
+    EXPECT_EQ(decoded.wrappedValue(), instant);
+    EXPECT_EQ(encodeCompact(decoded), "\"2024-05-01T15:34:56+03:00\"");
+    decoded.setWrappedValue(instant.addSecs(1));
+    EXPECT_EQ(encodeCompact(decoded), "\"2024-05-01T12:34:57Z\"");
+
+    for (const char *bad : {"\"\"", "\"yesterday\""})
+        EXPECT_THROW(decodeText<IsoDate>(bad), DecodingError) << bad;
+    EXPECT_THROW(decodeText<IsoDate>("5"), DecodingError);
+    EXPECT_THROW(ISO8601Strategy::decode(QString()), DecodingError);
+
+    using Timestamp = DateValue<TimestampStrategy>;
+    EXPECT_EQ(decodeText<Timestamp>("0").wrappedValue(), utc("1970-01-01T00:00:00Z"));
+    const Timestamp later = decodeText<Timestamp>("1.5");
+    EXPECT_EQ(later.wrappedValue(), utc("1970-01-01T00:00:01.500Z"));
+    EXPECT_EQ(encodeCompact(later), "1.5");
+}
+
+TEST(Coding, jsonValues)
+{
+    struct Case
+    {
+        const char *text;
+        JSON::Type type;
+    };
+    const Case cases[] = {
+        {"true", JSON::Type::bool_},
+        {"3", JSON::Type::number},
+        {"3.5", JSON::Type::number},
+        {"\"x\"", JSON::Type::string},
+        {"null", JSON::Type::null},
+        {"[1,2]", JSON::Type::array},
+        {R"({"a":[true]})", JSON::Type::dictionary},
+    };
+    for (const Case &c : cases) {
+        const JSON value = decodeText<JSON>(c.text);
+        EXPECT_EQ(value.type(), c.type) << c.text;
+        EXPECT_TRUE(value.exists());
+        EXPECT_EQ(decodeText<JSON>(encodeCompact(value).constData()), value) << c.text;
+    }
+    EXPECT_EQ(decodeText<JSON>(R"({"a":[true]})")["a"][0].type(), JSON::Type::bool_);
+    EXPECT_EQ(encodeCompact(JSON(1.0)), "1");
+    EXPECT_EQ(encodeCompact(JSON(1.5)), "1.5");
+    EXPECT_EQ(encodeCompact(JSON(true)), "true");
+    EXPECT_EQ(encodeCompact(JSON()), "null");
+    EXPECT_EQ(encodeCompact(JSON(QVariant(QDateTime::currentDateTime()))), "null");
+    EXPECT_EQ(encodeCompact(JSON::fromArrayLiteral({1, "a", nullptr})), R"([1,"a",null])");
+
+    // A JSON field shares the document's tree instead of copying it.
+    const JSON document = JSON::parseJSON(R"({"text":"","payload":{"big":[1,2,3]}})");
+    const sample::Message message = JSONDecoder().decode<sample::Message>(document);
+    EXPECT_EQ(&message.payload->object(), &document["payload"].object());
+}
+
+TEST(Coding, untypedDictionaries)
+{
+    const JSON doc = JSON::parseJSON(
+        R"({"o":{"a":true,"b":"x","c":3,"d":2.5,"e":null,"f":{"g":1},"h":[1,2]},"l":[null,true,1,"y"],"s":"str","n":null,"arr":[1]})");
+    const DecoderOptions options;
+    const Decoder decoder(&doc, &doc.object(), nullptr, &options);
+    const KeyedDecodingContainer c = decoder.container();
+
+    const QVariantMap o = decodeUntypedDictionary(c, "o");
+    EXPECT_EQ(o.keys(), QStringList({"a", "b", "c", "d", "f", "h"}));
+    EXPECT_EQ(o["a"].metaType().id(), QMetaType::Bool);
+    EXPECT_EQ(o["c"].metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(o["d"].toDouble(), 2.5);
+    EXPECT_EQ(o["f"].toMap()["g"].metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(o["h"].toList(), QVariantList({1.0, 2.0}));
+    EXPECT_EQ(o["h"].toList()[0].metaType().id(), QMetaType::Double);
+
+    EXPECT_EQ(decodeUntypedList(c, "l"), QVariantList({true, 1.0, "y"}));
+    for (const char *key : {"missing", "n", "s", "arr"})
+        EXPECT_FALSE(decodeUntypedDictionaryIfPresent(c, key)) << key;
+    EXPECT_FALSE(decodeUntypedListIfPresent(c, "n"));
+    EXPECT_THROW(decodeUntypedListIfPresent(c, "s"), DecodingError);
+    EXPECT_THROW(decodeUntypedDictionary(c, "arr"), DecodingError);
+    EXPECT_TRUE(decodeUntypedDictionary(c.nestedContainer("o")).contains("f"));
+    EXPECT_EQ(CodingKey::fromInt(7).stringValue, "7");
+    EXPECT_EQ(CodingKey::fromInt(7).intValue, 7);
+}
+
+TEST(Coding, conveniences)
+{
+    sample::Message message;
+    message.id = "m/1";
+    message.text = "a/b";
+    message.isBot = false;
+    message.time = utc("2024-01-31T12:00:00.750Z");
+    message.attachments = {{"a1", QUrl("https://x/y"), std::nullopt, 10}};
+
+    EXPECT_EQ(jsonData(message),
+        "{\n"
+        "  \"_id\" : \"m/1\",\n"
+        "  \"attachment\" : [\n"
+        "    {\n"
+        "      \"filesize\" : 10,\n"
+        "      \"mid\" : \"a1\",\n"
+        "      \"url\" : \"https://x/y\"\n"
+        "    }\n"
+        "  ],\n"
+        "  \"isBot\" : false,\n"
+        "  \"text\" : \"a/b\",\n"
+        "  \"time\" : \"2024-01-31T12:00:00Z\"\n"
+        "}");
+    EXPECT_EQ(prettyPrintedJSONString(message), QString::fromUtf8(jsonData(message)));
+
+    const boost::json::object dict = dictionary(message);
+    EXPECT_EQ(dict.at("text").as_string(), "a/b");
+    EXPECT_TRUE(dict.at("isBot").is_bool());
+    EXPECT_FALSE(dict.contains("service"));
+    EXPECT_EQ(dict.at("time").as_double(), 728395200.75);
+    EXPECT_EQ(dictionaryMember(message, "text")->as_string(), "a/b");
+    EXPECT_FALSE(dictionaryMember(message, "service"));
+
+    // Member order does not change the stored form.
+    sample::Attachment a {"m", QUrl("https://u"), "f", 1};
+    EXPECT_EQ(jsonData(a),
+        jsonData(
+            decodeText<sample::Attachment>(R"({"filesize":1,"filename":"f","url":"https://u","mid":"m"})")));
+
+    // A list or a bare text is no dictionary.
+    EXPECT_TRUE(dictionary(QList<sample::Attachment> {a}).empty());
+    EXPECT_FALSE(dictionaryMember(QList<sample::Attachment> {a}, "mid"));
+    EXPECT_TRUE(dictionary(QString("x")).empty());
+    EXPECT_EQ(jsonData(QString("x")), "\"x\"");
+    EXPECT_EQ(prettyPrintedJSONString(QString("x")), "\"x\"");
+    EXPECT_THROW(checkedDictionary(QString("x")), EncodingError);
+
+    // A value that cannot be encoded.
+    const QList<double> broken {std::nan("")};
+    EXPECT_TRUE(dictionary(broken).empty());
+    EXPECT_THROW(jsonData(broken), EncodingError);
+    EXPECT_EQ(prettyPrintedJSONString(broken), "[:]");
+}
