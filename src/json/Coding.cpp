@@ -135,6 +135,27 @@ QString decodeString(const Decoder &decoder)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+bool withTransientString(const Decoder &decoder, const std::function<bool(const QString &)> &f)
+{
+    const bj::value &value = decoder.value();
+    if (!value.is_string())
+        decoder.throwTypeMismatch(QStringLiteral("String"));
+    const bj::string &s = value.get_string();
+    constexpr size_t shortLength = 64;
+    if (s.size() <= shortLength) {
+        char16_t buffer[shortLength];
+        bool ascii = true;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const uchar c = uchar(s[i]);
+            ascii = ascii && c < 0x80;
+            buffer[i] = c;
+        }
+        if (ascii)
+            return f(QString::fromRawData(reinterpret_cast<const QChar *>(buffer), qsizetype(s.size())));
+    }
+    return f(QString::fromUtf8(s.data(), qsizetype(s.size())));
+}
+
 QByteArray decodeData(const Decoder &decoder)
 {
     const bj::value &value = decoder.value();

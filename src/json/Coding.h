@@ -32,6 +32,7 @@
 #include <boost/mp11/algorithm.hpp>
 
 #include <concepts>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -344,8 +345,9 @@ template<class T> struct Coding<QHash<QString, T>>
 //       static QString toString(MsgBound value);
 //       static std::optional<MsgBound> fromString(const QString &text);
 //   };
-// A text that names no case is dataCorrupted ("Cannot initialize MsgBound from invalid
-// String value x"). For an enumeration that keeps unknown texts, use OpenEnum.
+// fromString must not keep the text it is given. A text that names no case is dataCorrupted ("Cannot
+// initialize MsgBound from invalid String value x"). For an enumeration that keeps unknown texts, use
+// OpenEnum.
 template<class E> struct EnumCoding;
 
 template<class E>
@@ -359,17 +361,26 @@ concept CodableEnum = std::is_enum_v<E> && requires(E value, const QString &text
         } -> std::same_as<std::optional<E>>;
 };
 
+namespace detail {
+// Calls f with the string at the decoder as a QString; short ASCII texts are handed over
+// without a heap copy, so f must not keep the QString.
+MIVORA_EXPORT bool withTransientString(const Decoder &decoder, const std::function<bool(const QString &)> &f);
+} // namespace detail
+
 template<class E>
 requires CodableEnum<E>
 struct Coding<E>
 {
     static E decode(const Decoder &decoder)
     {
-        const QString text = detail::decodeString(decoder);
-        if (const std::optional<E> value = EnumCoding<E>::fromString(text))
+        std::optional<E> value;
+        if (detail::withTransientString(decoder, [&value](const QString &text) {
+                value = EnumCoding<E>::fromString(text);
+                return value.has_value();
+            }))
             return *value;
         decoder.throwDataCorrupted(QStringLiteral("Cannot initialize %1 from invalid String value %2")
-                                       .arg(detail::typeName<E>(), text));
+                                       .arg(detail::typeName<E>(), detail::decodeString(decoder)));
     }
     static void encode(Encoder &encoder, E value)
     {

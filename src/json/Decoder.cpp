@@ -225,7 +225,7 @@ UnkeyedDecodingContainer UnkeyedDecodingContainer::nestedUnkeyedContainer()
 JSON JSONDecoder::parseDocument(const QByteArray &data)
 {
     try {
-        return JSON::fromData(data, JSON::ReadingOption::fragmentsAllowed);
+        return JSON::fromDataInArena(data);
     } catch (const JSONError &) {
         throw DecodingError::dataCorrupted(
             {{}, QStringLiteral("The given data was not valid JSON."), std::current_exception()});

@@ -8,6 +8,8 @@
 #include <QHashFunctions>
 #include <QStringConverter>
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -578,10 +580,11 @@ JSON::JSON(const QVariant &value)
 
 namespace {
 
-std::optional<bj::value> parseData(const QByteArray &data, JSON::ReadingOptions options)
+std::optional<bj::value> parseData(
+    const QByteArray &data, JSON::ReadingOptions options, bj::storage_ptr storage = {})
 {
-    std::optional<bj::value> parsed
-        = detail::parseJSONText(std::string_view(data.constData(), size_t(data.size())), JSON::maxParseDepth);
+    std::optional<bj::value> parsed = detail::parseJSONText(
+        std::string_view(data.constData(), size_t(data.size())), JSON::maxParseDepth, std::move(storage));
     if (parsed && !options.testFlag(JSON::ReadingOption::fragmentsAllowed) && !parsed->is_array()
         && !parsed->is_object())
         return std::nullopt;
@@ -600,6 +603,15 @@ JSON::JSON(const QByteArray &data)
 JSON JSON::fromData(const QByteArray &data, ReadingOptions options)
 {
     std::optional<bj::value> parsed = parseData(data, options);
+    if (!parsed)
+        throw JSONError(JSONError::invalidJSON);
+    return JSON(std::move(*parsed));
+}
+
+JSON JSON::fromDataInArena(const QByteArray &data)
+{
+    std::optional<bj::value> parsed = parseData(
+        data, ReadingOption::fragmentsAllowed, bj::make_shared_resource<bj::monotonic_resource>());
     if (!parsed)
         throw JSONError(JSONError::invalidJSON);
     return JSON(std::move(*parsed));
@@ -682,8 +694,10 @@ void JSON::assign(bj::value &&value)
 
 bj::value &JSON::detach()
 {
-    if (!m_root) {
-        m_root = std::make_shared<bj::value>(*m_node);
+    const bool arena = m_node->storage().get() != bj::storage_ptr().get();
+    if (!m_root || arena) {
+        // Written trees live on the default heap, never in a parse arena.
+        m_root = std::make_shared<bj::value>(*m_node, bj::storage_ptr());
     } else if (m_node != m_root.get() || m_root.use_count() > 1) {
         if (m_root.use_count() == 1) {
             // Pairs with the release of the last other owner before this value moves out.

@@ -380,6 +380,10 @@ public:
 
 private:
     friend class Decoder;
+    friend class JSONDecoder;
+    // Parses into one arena that is freed with the last value sharing the tree: for
+    // documents that are only read (a decoder's input). Throws like fromData.
+    static JSON fromDataInArena(const QByteArray &data);
     using Storage = std::shared_ptr<boost::json::value>;
     enum ErrorCode : qint16 { NoError = 0 };
 

@@ -113,13 +113,13 @@ public:
 
 } // namespace
 
-std::optional<bj::value> parseJSONText(std::string_view text, int maxDepth)
+std::optional<bj::value> parseJSONText(std::string_view text, int maxDepth, bj::storage_ptr storage)
 {
     bj::parse_options options;
     options.max_depth = std::size_t(maxDepth);
     unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
     bj::basic_parser<Handler> parser(options, buffer, sizeof buffer);
-    parser.handler().stack.reset(bj::storage_ptr());
+    parser.handler().stack.reset(std::move(storage));
     bj::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (ec || used < text.size() || !parser.done())

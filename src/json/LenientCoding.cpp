@@ -55,8 +55,10 @@ QDateTime decodeISO8601DateOrNow(const KeyedDecodingContainer &container, std::s
     const bj::value *member = container.find(key);
     if (!member || member->is_null())
         return QDateTime::currentDateTimeUtc();
-    const QString text = container.decode<QString>(key);
-    if (const std::optional<QDateTime> date = Iso8601::fromString(text))
+    if (!member->is_string())
+        container.decoder(key).throwTypeMismatch(QStringLiteral("String"));
+    const bj::string &text = member->get_string();
+    if (const std::optional<QDateTime> date = Iso8601::fromUtf8(std::string_view(text.data(), text.size())))
         return *date;
     container.throwDataCorrupted(
         key, QStringLiteral("Date string does not match format expected by formatter."));

@@ -371,3 +371,62 @@ TEST(Coding, conveniences)
     EXPECT_THROW(jsonData(broken), EncodingError);
     EXPECT_EQ(prettyPrintedJSONString(broken), "[:]");
 }
+
+namespace {
+
+struct Derived : sample::Attachment
+{
+    std::optional<QString> caption;
+};
+BOOST_DESCRIBE_STRUCT(Derived, (sample::Attachment), (caption))
+
+class Shape
+{
+public:
+    virtual ~Shape() = default;
+    QString name = "shape";
+    virtual void encode(Encoder &encoder) const
+    {
+        KeyedEncodingContainer c = encoder.container();
+        c.encode("name", name);
+    }
+};
+
+class Circle : public Shape
+{
+public:
+    double radius = 1.5;
+    void encode(Encoder &encoder) const override
+    {
+        Shape::encode(encoder);
+        KeyedEncodingContainer c = encoder.container();
+        c.encode("radius", radius);
+    }
+};
+
+} // namespace
+
+TEST(Coding, inheritance)
+{
+    // A described record with a described base codes the base's fields too.
+    const Derived derived = decodeText<Derived>(R"({"mid":"m","url":"https://u","caption":"c"})");
+    EXPECT_EQ(derived.mid, "m");
+    EXPECT_EQ(derived.caption, "c");
+    EXPECT_EQ(encodeCompact(derived), R"({"caption":"c","mid":"m","url":"https://u"})");
+    EXPECT_THROW(decodeText<Derived>(R"({"caption":"c"})"), DecodingError);
+
+    // Records held by reference encode through their own (virtual) encode.
+    const QList<std::shared_ptr<Shape>> shapes {
+        std::make_shared<Circle>(), std::make_shared<Shape>(), nullptr};
+    EXPECT_EQ(encodeCompact(shapes), R"([{"name":"shape","radius":1.5},{"name":"shape"},null])");
+}
+
+TEST(Coding, jsonFieldFromDataCanBeChanged)
+{
+    sample::Message message = decodeText<sample::Message>(R"({"text":"","payload":{"a":[1,2]}})");
+    JSON copy = *message.payload;
+    message.payload->set("b", JSON(2));
+    copy.set({"a", 0}, JSON(5));
+    EXPECT_EQ(*message.payload, JSON::parseJSON(R"({"a":[1,2],"b":2})"));
+    EXPECT_EQ(copy, JSON::parseJSON(R"({"a":[5,2]})"));
+}
