@@ -55,11 +55,7 @@ QVariantMap jsonConvertibleDictionary(const QList<ReflectedChild> &children)
 QString detail::prettySortedText(const QVariantMap &dictionary)
 {
     const JSON json {QVariant(dictionary)};
-    QByteArray out;
-    if (!JSONWriter::write(
-            json.object(), {.prettyPrinted = true, .sortedKeys = true, .escapeSlashes = true}, out))
-        return QString();
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(JSONWriter::prettySorted(json.object()).value_or(QByteArray()));
 }
 
 } // namespace mivora

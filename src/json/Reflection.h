@@ -190,7 +190,8 @@ template<class T> QVariant jsonConvertibleObject(const T &value)
 }
 
 // The value's reflected text: normal is description(); json the pretty-printed JSON of its
-// fields with sorted keys (empty when a field holds a number JSON cannot write).
+// fields in the library's sorted pretty form (empty when a field holds a number JSON
+// cannot write).
 template<ReflectedRecord T> QString reflectedDescription(const T &value, Style style)
 {
     if (style == Style::normal)

@@ -227,6 +227,6 @@ TEST(Reflection, records)
 
     EXPECT_EQ(description(point), R"(Point(fixed: 7, id: 0, label: "abc", missing: nil, x: 1, y: 2))");
     EXPECT_EQ(description(Empty()), "Empty()");
-    EXPECT_EQ(reflectedDescription(Fields(), Style::json), "{\n  \"a\" : \"x\\/y\",\n  \"b\" : 1\n}");
+    EXPECT_EQ(reflectedDescription(Fields(), Style::json), "{\n  \"a\" : \"x/y\",\n  \"b\" : 1\n}");
     EXPECT_EQ(reflectedDescription(Fields(), Style::normal), R"(Fields(a: "x/y", b: 1))");
 }
