@@ -146,12 +146,7 @@ void ManagerCore::disconnectSocket(const std::shared_ptr<Socket> &socket)
     Namespace &ns = entry(socket);
     if (!ns.wanted)
         return;
-    if (ns.socket->status() == SocketStatus::connected && m_engine == Engine::open) {
-        SocketPacket packet;
-        packet.type = PacketType::disconnect;
-        packet.nsp = ns.socket->nsp();
-        send(EnginePacket::encode(EnginePacketType::message, packet.encode()));
-    }
+    sendDisconnect(ns);
     leave(ns, QStringLiteral("io client disconnect"));
     closeIfUnused();
 }
@@ -225,12 +220,7 @@ void ManagerCore::disconnectAll(const QString &reason)
     for (auto &[nsp, ns] : m_namespaces) {
         if (!ns.wanted && ns.socket->status() != SocketStatus::connected)
             continue;
-        if (ns.socket->status() == SocketStatus::connected && m_engine == Engine::open) {
-            SocketPacket packet;
-            packet.type = PacketType::disconnect;
-            packet.nsp = nsp;
-            send(EnginePacket::encode(EnginePacketType::message, packet.encode()));
-        }
+        sendDisconnect(ns);
         leave(ns, reason);
     }
     closeIfUnused();
@@ -597,6 +587,20 @@ void ManagerCore::leave(Namespace &ns, const QString &reason)
         return;
     setStatus(ns, SocketStatus::disconnected);
     raise(ns, kDisconnect, Items {jsonText(reason)});
+}
+
+void ManagerCore::sendDisconnect(Namespace &ns)
+{
+    // Also while the server's answer to our CONNECT is still on its way: it
+    // reads the packets in order, so it does not keep the namespace open.
+    const SocketStatus status = ns.socket->status();
+    if (m_engine != Engine::open
+        || !(status == SocketStatus::connected || (ns.wanted && status == SocketStatus::connecting)))
+        return;
+    SocketPacket packet;
+    packet.type = PacketType::disconnect;
+    packet.nsp = ns.socket->nsp();
+    send(EnginePacket::encode(EnginePacketType::message, packet.encode()));
 }
 
 void ManagerCore::sendConnect(Namespace &ns)

@@ -92,6 +92,7 @@ private:
     void closeIfUnused();
     void leave(Namespace &ns, const QString &reason);
     void sendConnect(Namespace &ns);
+    void sendDisconnect(Namespace &ns);
 
     // Acknowledgements.
     void completeAck(Namespace &ns, quint64 id, Items items);

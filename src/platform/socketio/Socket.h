@@ -21,7 +21,9 @@ class ManagerCore;
 
 // One Socket.IO namespace of a manager's connection. Made by `SocketManager`;
 // every call is safe from any thread (work hops to the socket thread), and
-// callbacks run on the manager's callback thread.
+// callbacks run on the manager's callback thread. Once the manager is gone,
+// calls do nothing. Handlers should hold the socket or manager weakly: the
+// socket keeps its handlers.
 class MIVORA_EXPORT Socket : public std::enable_shared_from_this<Socket>
 {
 public:
@@ -63,6 +65,8 @@ public:
     HandlerId once(const QString &event, Handler handler);
     // A handler for every event, server and client.
     HandlerId onAny(AnyHandler handler);
+    // Removes a handler. An event already on its way to the callback thread
+    // may still reach it.
     void off(const HandlerId &id);
     // Removes every handler of a name.
     void off(const QString &event);

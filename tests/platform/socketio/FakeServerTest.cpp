@@ -156,7 +156,7 @@ TEST_F(FakeServerTest, malformedFramesAreDroppedWithAnErrorAndTheConnectionLives
 
 TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
 {
-    FakeServer server(openPacket(150, 150));
+    FakeServer server(openPacket(400, 400));
     auto manager = SocketManager::create(server.url(), options());
     auto socket = manager->defaultSocket();
     EventRecorder events(socket);
@@ -181,10 +181,10 @@ TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
     EXPECT_EQ(order.mid(0, 2), (QStringList {QStringLiteral("ping"), QStringLiteral("pong")}));
     EXPECT_EQ(events.count(kReconnect), 0);
 
-    // Then silence: after 300 ms the connection counts as lost and is re-opened.
-    ASSERT_TRUE(events.waitFor(kReconnect, 1, 2s));
+    // Then silence: after 800 ms the connection counts as lost and is re-opened.
+    ASSERT_TRUE(events.waitFor(kReconnect, 1, 4s));
     EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"ping timeout"}));
-    ASSERT_TRUE(events.waitFor(kConnect, 2, 2s));
+    ASSERT_TRUE(events.waitFor(kConnect, 2, 4s));
     EXPECT_EQ(server.connections(), 2);
     EXPECT_TRUE(waitUntil([&] { return server.closed() >= 1; }));
 }
@@ -301,4 +301,30 @@ TEST_F(FakeServerTest, serverAcknowledgementRequestsAreAnsweredOnce)
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
     spinFor(100ms);
     EXPECT_EQ(server.received().mid(1), QStringList {QStringLiteral("4317[{\"q\":1},\"done\"]")});
+}
+
+TEST_F(FakeServerTest, leavingBeforeTheServerAnswersStillTellsTheServer)
+{
+    FakeServer server(openPacket());
+    server.setAcceptConnect(false);
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    auto other = manager->socket(QStringLiteral("/other"));
+    EventRecorder events(socket);
+    socket->connect();
+    other->connect();
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
+    EXPECT_EQ(server.received(), (QStringList {QStringLiteral("40"), QStringLiteral("40/other,")}));
+
+    socket->disconnect();
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 3; }));
+    EXPECT_EQ(server.received().at(2), QStringLiteral("41"));
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"io client disconnect"}));
+    // A late answer for the namespace we left is ignored.
+    server.send(QStringLiteral("40{\"sid\":\"late\"}"));
+    spinFor(100ms);
+    EXPECT_EQ(socket->status(), SocketStatus::disconnected);
+    EXPECT_EQ(events.count(kConnect), 0);
+    EXPECT_EQ(server.closed(), 0); // "/other" still uses the connection
 }

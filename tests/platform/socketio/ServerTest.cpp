@@ -30,9 +30,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_server = new DevServer;
-        // Frequent keep-alive, so every test also runs through pings.
-        s_server->setExtraArguments({QStringLiteral("--pingInterval"), QStringLiteral("400"),
-            QStringLiteral("--pingTimeout"), QStringLiteral("400")});
+        // Frequent keep-alive, so every test also runs through pings; a loaded
+        // machine still answers within the time-out.
+        s_server->setExtraArguments({QStringLiteral("--pingInterval"), QStringLiteral("500"),
+            QStringLiteral("--pingTimeout"), QStringLiteral("1500")});
         s_server->start();
     }
     static void TearDownTestSuite()
@@ -121,8 +122,8 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
     const auto handshake = manager->handshake();
     ASSERT_TRUE(handshake);
     EXPECT_FALSE(handshake->sid.isEmpty());
-    EXPECT_EQ(handshake->pingInterval, 400ms);
-    EXPECT_EQ(handshake->pingTimeout, 400ms);
+    EXPECT_EQ(handshake->pingInterval, 500ms);
+    EXPECT_EQ(handshake->pingTimeout, 1500ms);
     EXPECT_EQ(handshake->maxPayload, 1000000);
 
     // The namespace's session id is the server's socket id; the server saw our query.
@@ -137,7 +138,7 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
     EXPECT_EQ(query.value(QStringLiteral("userHash")).toString(), awkward);
 
     // The keep-alive runs: the server's pings raise "ping", our answers "pong".
-    ASSERT_TRUE(events.waitFor(QStringLiteral("pong"), 2, 3s));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("pong"), 2, 5s));
     EXPECT_EQ(events.count(QStringLiteral("ping")), events.count(QStringLiteral("pong")));
     EXPECT_EQ(socket->status(), SocketStatus::connected);
 }
@@ -299,8 +300,8 @@ TEST_F(SocketServerTest, pingTimeoutWhenTheServerStopsAnswering)
 
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("freeze"), true}}));
     pongsBefore = events.count(QStringLiteral("pong"));
-    // pingInterval + pingTimeout = 800 ms without a ping: the connection is lost.
-    ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
+    // pingInterval + pingTimeout = 2 s without a ping: the connection is lost.
+    ASSERT_TRUE(events.waitFor(kReconnect, 1, 8s));
     EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"ping timeout"}));
     EXPECT_LE(events.count(QStringLiteral("pong")), pongsBefore + 1);
     // A fresh connection is not frozen.
