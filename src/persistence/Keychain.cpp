@@ -43,4 +43,10 @@ void Keychain::setData(const QByteArray &data, const Keys &key)
     sharedKeychainWrapper().set(data, key.rawValue());
 }
 
+void Keychain::logQueryError(const QString &message, std::exception_ptr error, int line)
+{
+    sharedLoggerService().keychain->log(
+        LogLevel::error, message, std::move(error), {}, "KeychainStorage", line);
+}
+
 } // namespace mivora

@@ -3,6 +3,8 @@
 #include "core/Export.h"
 #include "persistence/KeychainKeys.h"
 #include "persistence/KeychainWrapper.h"
+#include "persistence/StorageError.h"
+#include "json/Coding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +36,31 @@ public:
     static void set(const QString &value, const Keys &key);
     // Stores raw data (a thread's connection parameters under Keys::socketQuery).
     static void setData(const QByteArray &data, const Keys &key);
+
+    // The connection parameters stored for a thread (Keys::socketQuery), decoded
+    // with a default JSONDecoder. Absent when there is no item or it does not
+    // decode; both are logged through the keychain logger at error level.
+    template<class SocketQuery>
+    static std::optional<SocketQuery> query(const QString &threadId) requires Decodable<SocketQuery>
+    {
+        const std::optional<QByteArray> data
+            = sharedKeychainWrapper().data(Keys::socketQuery(threadId).rawValue());
+        if (!data) {
+            logQueryError(QStringLiteral("Query ERROR!  --- Keychain is empty!"),
+                std::make_exception_ptr(StorageError(StorageError::Kind::notFound)), __LINE__);
+            return std::nullopt;
+        }
+        try {
+            return JSONDecoder().decode<SocketQuery>(*data);
+        } catch (const Error &error) {
+            logQueryError(QStringLiteral("Query ERROR! \n ") + error.localizedDescription(),
+                std::current_exception(), __LINE__);
+            return std::nullopt;
+        }
+    }
+
+private:
+    static void logQueryError(const QString &message, std::exception_ptr error, int line);
 };
 
 } // namespace mivora

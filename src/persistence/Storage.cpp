@@ -240,10 +240,10 @@ void Storage::writeFile(const QString &key, const QString &path, const QByteArra
     const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode)
         && file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
+        qCWarning(lcStorage) << "write failed:" << file.errorString();
         file.cancelWriting();
         // Memory follows what is on disk: the old file, if any.
         forget(key);
-        qCWarning(lcStorage) << "write failed:" << file.errorString();
         throw StorageError(StorageError::Kind::createFile);
     }
 }

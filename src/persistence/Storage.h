@@ -3,6 +3,9 @@
 #include "core/Export.h"
 #include "persistence/File.h"
 #include "persistence/StorageError.h"
+#include "persistence/TypeWrapper.h"
+#include "json/AnyCodable.h"
+#include "json/Coding.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -66,9 +69,15 @@ public:
         QString folder;
         // A base folder that replaces the standard location.
         std::optional<QUrl> directoryUrl;
+        // The coders of codable values (default settings).
+        JSONEncoder encoder;
+        JSONDecoder decoder;
         // The current time, for age checks.
         std::function<QDateTime()> clock;
     };
+
+    using Input = QString;
+    using Output = AnyCodable;
 
     // The store's memory cache holds values up to this many bytes (their encoded size).
     static constexpr qsizetype memoryCostLimit = 64 * 1024 * 1024;
@@ -120,6 +129,26 @@ public:
     void save(const QImage &object, const QString &key);
     QImage loadImage(const QString &key, Expiry expiry = Expiry::never());
 
+    // Codable values and lists, written as JSON by the options' encoder; a value
+    // the encoder refuses on its own is written as {"object": value}. Throws the
+    // wrapper's EncodingError when both fail (nothing changes then).
+    template<class T> void save(const T &object, const QString &key) requires Encodable<T>
+    {
+        saveObject<T>(key, object, [&] { return encodeValue(object); });
+    }
+    // Reads JSON of T or of {"object": T}; throws the wrapper's DecodingError
+    // when neither decodes. A value of type T still in memory is answered as is.
+    template<class T> T load(const QString &key, Expiry expiry = Expiry::never()) requires Decodable<T>
+    {
+        return loadObject<T>(key, expiry, [this](const QByteArray &bytes) { return decodeValue<T>(bytes); });
+    }
+    // Loads the key as T from a new store with default options; this store is not used.
+    template<class T> T loadFromDefaultStore(const QString &key) requires Decodable<T>
+    {
+        Storage store;
+        return store.load<T>(key);
+    }
+
     // The key's file with its attributes; throws when there is none.
     File file(const QString &key) const;
     // Throws StorageError missingFileAttributeKey when the file has no date.
@@ -162,6 +191,23 @@ public:
     }
 
 private:
+    template<class T> QByteArray encodeValue(const T &object) const
+    {
+        try {
+            return m_options.encoder.encode(object);
+        } catch (const EncodingError &) {
+            return m_options.encoder.encode(TypeWrapper<T> {object});
+        }
+    }
+    template<class T> T decodeValue(const QByteArray &bytes) const
+    {
+        try {
+            return m_options.decoder.decode<T>(bytes);
+        } catch (const DecodingError &) {
+            return m_options.decoder.decode<TypeWrapper<T>>(bytes).object;
+        }
+    }
+
     void checkUsable() const;
     QString filePath(const QString &key) const;
     void checkAge(const QString &key, const Expiry &expiry) const;

@@ -12,16 +12,23 @@ using Keys = Keychain::Keys;
 
 namespace {
 
-bool keychainLogged(const QString &prefix, LogLevel level)
+std::optional<LogEvent> keychainEvent(const QString &prefix, LogLevel level)
 {
     auto logger = sharedLoggerService().keychain.wrappedValue();
-    return test::waitUntil([&] {
+    std::optional<LogEvent> found;
+    test::waitUntil([&] {
         for (const LogEvent &event : logger->logs()) {
             if (event.message().startsWith(prefix) && event.level() == level)
-                return true;
+                found = event;
         }
-        return false;
+        return found.has_value();
     });
+    return found;
+}
+
+bool keychainLogged(const QString &prefix, LogLevel level)
+{
+    return keychainEvent(prefix, level).has_value();
 }
 
 class KeychainTest : public ::testing::Test
@@ -80,6 +87,45 @@ TEST_F(KeychainTest, ItemsUseTheirAccountTexts)
     Keychain::setData(QByteArray("\xff", 1), Keys::socketQuery(QStringLiteral("t-1")));
     EXPECT_EQ(backend->items().back().account, QStringLiteral("socketQuery.t-1"));
     EXPECT_FALSE(Keychain::key(Keys::socketQuery(QStringLiteral("t-1")))); // not UTF-8
+}
+
+} // namespace
+
+namespace {
+
+struct StoredQuery
+{
+    QString sessionId;
+    QString threadId;
+};
+BOOST_DESCRIBE_STRUCT(StoredQuery, (), (sessionId, threadId))
+
+TEST_F(KeychainTest, QueryDecodesOrLogsWhy)
+{
+    Keychain::setData(R"({"sessionId":"s-1","threadId":"t-1"})", Keys::socketQuery(QStringLiteral("t-1")));
+    const std::optional<StoredQuery> query = Keychain::query<StoredQuery>(QStringLiteral("t-1"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->sessionId, QStringLiteral("s-1"));
+
+    EXPECT_FALSE(Keychain::query<StoredQuery>(QStringLiteral("t-2")));
+    const auto empty = keychainEvent(QStringLiteral("Query ERROR!  --- Keychain is empty!"), LogLevel::error);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->message(), QStringLiteral("Query ERROR!  --- Keychain is empty!"));
+    EXPECT_EQ(empty->metadata().fileText(), QStringLiteral("KeychainStorage"));
+    try {
+        std::rethrow_exception(empty->error());
+    } catch (const StorageError &error) {
+        EXPECT_EQ(error.kind(), StorageError::Kind::notFound);
+    } catch (...) {
+        ADD_FAILURE() << "another error attached";
+    }
+
+    Keychain::setData("plain text", Keys::socketQuery(QStringLiteral("t-3")));
+    EXPECT_FALSE(Keychain::query<StoredQuery>(QStringLiteral("t-3")));
+    const auto broken = keychainEvent(QStringLiteral("Query ERROR! \n "), LogLevel::error);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->message(), QStringLiteral("Query ERROR! \n ") + broken->errorDescription());
+    EXPECT_FALSE(broken->errorDescription().isEmpty());
 }
 
 } // namespace
