@@ -267,16 +267,23 @@ void ManagerCore::openEngine()
     m_ws->open(QNetworkRequest(m_connectURL));
 }
 
-void ManagerCore::dropTransport()
+QWebSocket *ManagerCore::detachTransport()
 {
     m_connectTimer.stop();
     m_pingTimer.stop();
     m_skipBinary = 0;
-    if (!m_ws)
-        return;
     QWebSocket *ws = m_ws;
     m_ws = nullptr;
-    ws->disconnect(this);
+    if (ws)
+        ws->disconnect(this);
+    return ws;
+}
+
+void ManagerCore::dropTransport()
+{
+    QWebSocket *ws = detachTransport();
+    if (!ws)
+        return;
     // Not inside the socket's own signal: it may still be emitting.
     QMetaObject::invokeMethod(
         ws,
@@ -289,14 +296,9 @@ void ManagerCore::dropTransport()
 
 void ManagerCore::closeTransport()
 {
-    m_connectTimer.stop();
-    m_pingTimer.stop();
-    m_skipBinary = 0;
-    if (!m_ws)
+    QWebSocket *ws = detachTransport();
+    if (!ws)
         return;
-    QWebSocket *ws = m_ws;
-    m_ws = nullptr;
-    ws->disconnect(this);
     connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
     QMetaObject::invokeMethod(
         ws, [ws] { ws->close(); }, Qt::QueuedConnection);

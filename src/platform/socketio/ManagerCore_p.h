@@ -73,6 +73,7 @@ private:
 
     // Transport.
     void openEngine();
+    QWebSocket *detachTransport(); // stops the timers and unhooks the socket
     void dropTransport(); // abrupt: a lost connection or shutdown
     void closeTransport(); // polite: a close frame, then gone
     void send(const std::string &frame);
