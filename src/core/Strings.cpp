@@ -3,6 +3,7 @@
 #include "core/Console.h"
 #include "core/InlineMarkdown.h"
 #include "core/Iso8601.h"
+#include "core/Urls.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -167,16 +168,6 @@ std::optional<QDateTime> date(const QString &text)
 
 namespace {
 
-std::optional<QUrl> asUrl(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 QString lastComponentOfPath(const QString &path)
 {
     if (path.isEmpty())
@@ -193,14 +184,14 @@ QString lastComponentOfPath(const QString &path)
 
 QString lastPathComponent(const QString &text)
 {
-    if (const auto url = asUrl(text))
+    if (const auto url = urls::fromString(text))
         return lastComponentOfPath(url->path(QUrl::FullyDecoded));
     return text;
 }
 
 QString pathExtension(const QString &text)
 {
-    if (const auto url = asUrl(text)) {
+    if (const auto url = urls::fromString(text)) {
         const QString component = lastComponentOfPath(url->path(QUrl::FullyDecoded));
         const qsizetype dot = component.lastIndexOf(u'.');
         if (dot <= 0 || dot == component.size() - 1)

@@ -14,6 +14,16 @@ namespace mivora {
 
 namespace urls {
 
+std::optional<QUrl> fromString(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 QUrl appendingPath(const QUrl &url, const QString &path, bool isDirectory)
 {
     QUrl result = url;

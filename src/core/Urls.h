@@ -37,6 +37,9 @@ struct FileAttributes
 // call); any thread.
 namespace urls {
 
+// `text` read strictly as a URL; nothing when it is empty or not a valid URL.
+MIVORA_EXPORT std::optional<QUrl> fromString(const QString &text);
+
 // `url` with `path` appended as path text (it may hold "/"), percent-encoded as
 // needed; a directory URL ends with "/".
 MIVORA_EXPORT QUrl appendingPath(const QUrl &url, const QString &path, bool isDirectory);

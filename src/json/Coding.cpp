@@ -1,5 +1,6 @@
 #include "json/Coding.h"
 
+#include "core/Urls.h"
 #include "json/DateValue.h"
 
 #include <cmath>
@@ -189,11 +190,10 @@ QDateTime decodeDate(const Decoder &decoder)
 
 QUrl decodeUrl(const Decoder &decoder)
 {
-    const QString text = decodeString(decoder);
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
+    const std::optional<QUrl> url = urls::fromString(decodeString(decoder));
+    if (!url)
         decoder.throwDataCorrupted(QStringLiteral("Invalid URL string."));
-    return url;
+    return *url;
 }
 
 JSON decodeJSON(const Decoder &decoder)

@@ -1,6 +1,7 @@
 #include "json/JSON.h"
 
 #include "core/Console.h"
+#include "core/Urls.h"
 #include "json/JSONParser_p.h"
 #include "json/JSONWriter.h"
 
@@ -365,16 +366,6 @@ bool isQueryAllowed(uchar c)
     default:
         return false;
     }
-}
-
-std::optional<QUrl> parseUrl(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 void printSerializationFailure(const JSONError &error)
@@ -1068,7 +1059,7 @@ std::optional<QUrl> JSON::url() const
         return std::nullopt;
     const QString text = toQString(m_node->get_string());
     if (hasPercentEscape(text))
-        return parseUrl(text);
+        return urls::fromString(text);
     const bj::string &utf8 = m_node->get_string();
     QString encoded;
     encoded.reserve(qsizetype(utf8.size()));
@@ -1083,7 +1074,7 @@ std::optional<QUrl> JSON::url() const
             encoded.append(QLatin1Char(hex[c & 0xF]));
         }
     }
-    return parseUrl(encoded);
+    return urls::fromString(encoded);
 }
 
 void JSON::setUrl(const std::optional<QUrl> &value)
