@@ -2,12 +2,11 @@
 // and encodes them back, against the bare JSON parse of the same bytes.
 // Prints "figure: value" lines; the last one is decode_vs_parse.
 
+#include "BenchSupport.h"
 #include "ChatHistory.h"
 
 #include "json/Coding.h"
 #include "json/LenientCoding.h"
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -183,29 +182,11 @@ struct Envelope
 
 } // namespace records
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template<class F> double timeMs(F &&f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void figure(const char *name, double value)
-{
-    std::printf("%s: %.3f\n", name, value);
-}
-
-} // namespace
+using namespace mivora::bench;
 
 int main()
 {
-    // Reuse freed pages between runs so that the figures compare code, not page faults.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    reuseFreedPages();
 
     const int messages = 20000;
     const QByteArray text = mivora::bench::makeChatHistory(messages);

@@ -2,14 +2,13 @@
 // Boost.JSON, side by side, and counts heap allocations of a subscript chain.
 // Prints "figure: value" lines; the last one is json_parse_vs_boost.
 
+#include "BenchSupport.h"
 #include "ChatHistory.h"
 
 #include "json/JSON.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,34 +39,11 @@ void operator delete(void *p, std::size_t) noexcept
     std::free(p);
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template<class F> double bestMs(int runs, F &&f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-void figure(const char *name, double value)
-{
-    std::printf("%s: %.3f\n", name, value);
-}
-
-} // namespace
+using namespace mivora::bench;
 
 int main()
 {
-    // Keep freed memory in the process so that every run reuses the same pages: the
-    // figures then compare the code, not the kernel's cost of faulting in fresh pages.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    reuseFreedPages();
 
     using mivora::JSON;
     const int messages = 20000;

@@ -1,0 +1,46 @@
+#pragma once
+
+// Timing and printing shared by the benchmarks.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace mivora::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Wall time of one call of `f`, in milliseconds.
+template<class F> double timeMs(F &&f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The fastest of `runs` calls of `f`, in milliseconds.
+template<class F> double bestMs(int runs, F &&f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, timeMs(f));
+    return best;
+}
+
+// One "figure: value" line.
+inline void figure(const char *name, double value)
+{
+    std::printf("%s: %.3f\n", name, value);
+}
+
+// Keeps freed memory in the process so that every run reuses the same pages: the
+// figures then compare the code, not the kernel's cost of faulting in fresh pages.
+inline void reuseFreedPages()
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+} // namespace mivora::bench
