@@ -33,6 +33,8 @@ namespace keychain_archive {
 MIVORA_EXPORT void begin(QDataStream &stream, const QString &className);
 MIVORA_EXPORT bool open(QDataStream &stream, const QString &className);
 MIVORA_EXPORT bool finished(const QDataStream &stream);
+// Whether the bytes begin as an archive of any class.
+MIVORA_EXPORT bool isArchive(const QByteArray &bytes);
 
 } // namespace keychain_archive
 

@@ -89,7 +89,7 @@ bool KeychainWrapper::hasValue(const QString &key) const
 std::optional<QString> KeychainWrapper::string(const QString &key) const
 {
     const std::optional<QByteArray> bytes = data(key);
-    if (!bytes)
+    if (!bytes || keychain_archive::isArchive(*bytes))
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(*bytes);

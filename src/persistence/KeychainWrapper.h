@@ -56,7 +56,8 @@ public:
         const std::optional<QByteArray> bytes = data(key);
         return bytes ? unarchive<T>(*bytes) : std::nullopt;
     }
-    // The item's bytes as UTF-8 text; absent when they are not valid UTF-8.
+    // The item's bytes as UTF-8 text; absent when they are not valid UTF-8 or
+    // are an archive (a number, a boolean or an object).
     virtual std::optional<QString> string(const QString &key) const;
     // A persistent reference to the item (not its value).
     virtual std::optional<QByteArray> dataRef(const QString &key) const;

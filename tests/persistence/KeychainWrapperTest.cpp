@@ -59,6 +59,20 @@ TEST_F(KeychainWrapperTest, NumbersAndTextAreNeverConfused)
     EXPECT_FALSE(wrapper.string("raw"));
 }
 
+TEST_F(KeychainWrapperTest, NumberItemsAreNeverReadAsText)
+{
+    ASSERT_TRUE(wrapper.set(true, "bool"));
+    ASSERT_TRUE(wrapper.set(false, "false"));
+    ASSERT_TRUE(wrapper.set(qint64(0), "zero"));
+    ASSERT_TRUE(wrapper.set(qint64(1) << 40, "large"));
+    ASSERT_TRUE(wrapper.set(0.5f, "float"));
+    ASSERT_TRUE(wrapper.set(-2.25, "double"));
+    for (const char *key : {"bool", "false", "zero", "large", "float", "double"}) {
+        EXPECT_TRUE(wrapper.number(key)) << key;
+        EXPECT_FALSE(wrapper.string(key)) << key;
+    }
+}
+
 TEST_F(KeychainWrapperTest, SecondWriteReplaces)
 {
     ASSERT_TRUE(wrapper.set("first", "k"));
