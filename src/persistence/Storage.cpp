@@ -9,9 +9,11 @@
 #include "persistence/FileSystemError.h"
 #include "persistence/Utils.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <filesystem>
@@ -25,6 +27,15 @@ namespace fs = std::filesystem;
 
 constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QString modificationDateKey = QStringLiteral("modificationDate");
+
+// The longest file name the file system takes, in bytes.
+constexpr qsizetype nameLimit = 255;
+// A long key's name: its first characters, this mark ("#", which keys never
+// encode), then the key's SHA-256 in hexadecimal.
+const QString cutMark = QStringLiteral("%23");
+constexpr qsizetype digestLength = 64;
+// The sub-folder that keeps long keys in full, one file per digest.
+const QString indexFolder = QStringLiteral("%keys");
 
 fs::path toPath(const QString &path)
 {
@@ -74,6 +85,54 @@ File statFile(const QString &name, const QString &path)
 bool hexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+// Replaces the file at `path` with `bytes` (owner-only) in one step: a failed
+// write leaves the old file. Answers the failure's text, empty on success.
+QString replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode) && file.write(bytes) == bytes.size()
+        && file.commit())
+        return {};
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+}
+
+// One character of a key as it appears in its file name.
+void appendEncoded(QString &name, QStringView character)
+{
+    if (character == u"%")
+        name += QLatin1String("%25");
+    else if (character == u"/")
+        name += QLatin1String("%2F");
+    else
+        name += character;
+}
+
+bool isCutName(const QString &name)
+{
+    return name.size() > cutMark.size() + digestLength
+        && QStringView(name).sliced(name.size() - digestLength - cutMark.size(), cutMark.size()) == cutMark;
+}
+
+// The folder path below the base: "." and empty segments dropped, ".." never
+// climbing above the base.
+QString folderBelowBase(const QString &folder)
+{
+    QStringList kept;
+    for (const QString &segment : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(segment);
+    }
+    return kept.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -129,11 +188,8 @@ void Storage::makeFolder()
         if (code)
             throw FileSystemError(base, QStringLiteral("created"), code);
     }
-    // The folder is always below the base, even when it starts with "/".
-    QString folder = m_options.folder;
-    while (folder.startsWith(QLatin1Char('/')))
-        folder.remove(0, 1);
-    m_folderPath = QDir::cleanPath(base + QLatin1Char('/') + folder);
+    // The folder is always below the base, even when it starts with "/" or holds "..".
+    m_folderPath = QDir::cleanPath(base + QLatin1Char('/') + folderBelowBase(m_options.folder));
     m_folderUrl = QUrl::fromLocalFile(m_folderPath + QLatin1Char('/'));
     createFolderIfNeeded(m_folderUrl);
     applyFileProtection(m_folderUrl);
@@ -164,15 +220,28 @@ std::optional<QString> Storage::fileName(const QString &key)
         return QStringLiteral("%2E%2E");
     QString name;
     name.reserve(key.size());
-    for (QChar c : key) {
-        if (c == u'%')
-            name += QLatin1String("%25");
-        else if (c == u'/')
-            name += QLatin1String("%2F");
-        else
-            name += c;
+    for (QChar c : key)
+        appendEncoded(name, QStringView(&c, 1));
+    if (QFile::encodeName(name).size() <= nameLimit)
+        return name;
+
+    // Too long for the file system: whole characters of the name up to the
+    // room left by the mark and the digest.
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const qsizetype room = nameLimit - cutMark.size() - digest.size();
+    QString cut;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < key.size();) {
+        const qsizetype width = key[i].isHighSurrogate() ? 2 : 1;
+        QString piece;
+        appendEncoded(piece, QStringView(key).sliced(i, width));
+        bytes += piece.toUtf8().size();
+        if (bytes > room)
+            break;
+        cut += piece;
+        i += width;
     }
-    return name;
+    return cut + cutMark + QLatin1String(digest);
 }
 
 std::optional<QString> Storage::key(const QString &fileName)
@@ -191,6 +260,50 @@ std::optional<QString> Storage::key(const QString &fileName)
     }
     // Only the one name the store makes for a key stands for it.
     if (Storage::fileName(key) != fileName)
+        return std::nullopt;
+    return key;
+}
+
+QString Storage::indexPath(const QString &fileName) const
+{
+    return m_folderPath + QLatin1Char('/') + indexFolder + QLatin1Char('/') + fileName.right(digestLength);
+}
+
+bool Storage::writeIndex(const QString &key, const QString &fileName)
+{
+    const QString path = indexPath(fileName);
+    const QByteArray bytes = key.toUtf8();
+    {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+            return true;
+    }
+    const QUrl folder = QUrl::fromLocalFile(m_folderPath + QLatin1Char('/') + indexFolder + QLatin1Char('/'));
+    try {
+        createFolderIfNeeded(folder);
+        applyFileProtection(folder);
+    } catch (const FileSystemError &error) {
+        qCWarning(lcStorage) << "key index write failed:" << error.localizedDescription();
+        return false;
+    }
+    if (const QString failure = replaceFile(path, bytes); !failure.isEmpty()) {
+        qCWarning(lcStorage) << "key index write failed:" << failure;
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> Storage::listedKey(const QString &fileName) const
+{
+    if (!isCutName(fileName))
+        return key(fileName);
+    QFile index(indexPath(fileName));
+    if (!index.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = index.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString key = decoder.decode(bytes);
+    if (decoder.hasError() || Storage::fileName(key) != fileName)
         return std::nullopt;
     return key;
 }
@@ -225,23 +338,33 @@ bool Storage::exists(const QString &key) const
 void Storage::remember(const QString &key, std::any object, qsizetype cost)
 {
     std::lock_guard lock(m_cacheMutex);
+    m_changedAt.insert(key, ++m_changes);
+    m_cache.insert(key, new std::any(std::move(object)), std::max<qsizetype>(cost, 1));
+}
+
+void Storage::rememberRead(const QString &key, std::any object, qsizetype cost, quint64 readAt)
+{
+    std::lock_guard lock(m_cacheMutex);
+    if (m_emptiedAt > readAt || m_changedAt.value(key) > readAt)
+        return;
     m_cache.insert(key, new std::any(std::move(object)), std::max<qsizetype>(cost, 1));
 }
 
 void Storage::forget(const QString &key)
 {
     std::lock_guard lock(m_cacheMutex);
+    m_changedAt.insert(key, ++m_changes);
     m_cache.remove(key);
 }
 
 void Storage::writeFile(const QString &key, const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode)
-        && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
-        qCWarning(lcStorage) << "write failed:" << file.errorString();
-        file.cancelWriting();
+    const QString name = QFileInfo(path).fileName();
+    const bool indexed = !isCutName(name) || writeIndex(key, name);
+    const QString failure = indexed ? replaceFile(path, bytes) : QString();
+    if (!indexed || !failure.isEmpty()) {
+        if (!failure.isEmpty())
+            qCWarning(lcStorage) << "write failed:" << failure;
         // Memory follows what is on disk: the old file, if any.
         forget(key);
         throw StorageError(StorageError::Kind::createFile);
@@ -275,9 +398,12 @@ void Storage::remove(const QString &key)
 {
     const QString path = filePath(key);
     forget(key);
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    const int failure = ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+    if (const QString name = QFileInfo(path).fileName(); isCutName(name))
+        ::unlink(QFile::encodeName(indexPath(name)).constData());
+    if (failure != 0)
         throw FileSystemError(
-            path, QStringLiteral("removed"), std::error_code(errno, std::generic_category()));
+            path, QStringLiteral("removed"), std::error_code(failure, std::generic_category()));
 }
 
 void Storage::removeAll()
@@ -285,6 +411,8 @@ void Storage::removeAll()
     checkUsable();
     {
         std::lock_guard lock(m_cacheMutex);
+        m_emptiedAt = ++m_changes;
+        m_changedAt.clear();
         m_cache.clear();
     }
     std::error_code code;
@@ -372,10 +500,25 @@ QList<File> Storage::files() const
         throw FileSystemError(m_folderPath, QStringLiteral("listed"), code);
     QList<File> result;
     for (const fs::directory_entry &entry : entries) {
-        const QString name = QFile::decodeName(entry.path().filename().c_str());
-        // Names the store does not make (another writer's files) are no keys.
-        if (const std::optional<QString> key = Storage::key(name))
+        // Sub-folders, links and names the store does not make (another
+        // writer's files, bytes that are no text) are no keys.
+        std::error_code typeCode;
+        if (entry.symlink_status(typeCode).type() != fs::file_type::regular)
+            continue;
+        const QByteArray bytes(entry.path().filename().c_str());
+        const QString name = QFile::decodeName(bytes);
+        if (QFile::encodeName(name) != bytes)
+            continue;
+        const std::optional<QString> key = listedKey(name);
+        if (!key)
+            continue;
+        try {
             result.append(file(*key));
+        } catch (const FileSystemError &error) {
+            // Removed since the listing (by another thread or process).
+            if (error.code() != std::errc::no_such_file_or_directory)
+                throw;
+        }
     }
     return result;
 }

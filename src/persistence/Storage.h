@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCache>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QStandardPaths>
 #include <QString>
@@ -31,8 +32,11 @@ namespace mivora {
 //
 // A key names one file directly in the folder: "%" and "/" are percent-encoded
 // ("%25", "%2F"), and the keys "." and ".." become "%2E" and "%2E%2E"; any other
-// key is the file name itself. The empty key and keys with a NUL character or
-// broken UTF-16 are refused with StorageError::Kind::invalidKey.
+// key is the file name itself. A name longer than the file system allows (255
+// bytes) is cut to its first characters followed by "%23" and the SHA-256 of the
+// key in hexadecimal; the whole key is then kept in the folder's "%keys"
+// sub-folder so that listings give it back. The empty key and keys with a NUL
+// character or broken UTF-16 are refused with StorageError::Kind::invalidKey.
 //
 // Errors are thrown: StorageError, FileSystemError for the file system's own
 // failures, and the encoders' and decoders' errors.
@@ -106,7 +110,7 @@ public:
     // The file name of a key (no folder), or absent for a refused key.
     static std::optional<QString> fileName(const QString &key);
     // The key a file name stands for, or absent when the name is not one the
-    // store makes.
+    // store makes or is a long key's cut name (which does not hold the key).
     static std::optional<QString> key(const QString &fileName);
 
     // The key's file in the store folder.
@@ -153,7 +157,8 @@ public:
     File file(const QString &key) const;
     // Throws StorageError missingFileAttributeKey when the file has no date.
     QDateTime modificationDate(const QString &key) const;
-    // Every file of the folder whose name the store made, in directory order.
+    // Every regular file of the folder whose name the store made for a key, in
+    // directory order. Entries removed while the listing runs are left out.
     QList<File> files() const;
     bool isEmpty() const;
     // The sum of the files' sizes.
@@ -182,11 +187,12 @@ public:
     {
         const QString path = filePath(key);
         checkAge(key, expiry);
-        if (std::optional<T> held = recall<T>(key))
+        quint64 readAt = 0;
+        if (std::optional<T> held = recall<T>(key, readAt))
             return std::move(*held);
         const QByteArray bytes = readFile(path);
         T value = fromBytes(bytes);
-        remember(key, std::any(value), bytes.size());
+        rememberRead(key, std::any(value), bytes.size(), readAt);
         return value;
     }
 
@@ -212,14 +218,23 @@ private:
     QString filePath(const QString &key) const;
     void checkAge(const QString &key, const Expiry &expiry) const;
     void remember(const QString &key, std::any object, qsizetype cost);
+    // Keeps a value read from disk unless the key was saved, removed or emptied
+    // since `readAt` (a save made meanwhile holds the newer value).
+    void rememberRead(const QString &key, std::any object, qsizetype cost, quint64 readAt);
     void forget(const QString &key);
+    QString indexPath(const QString &fileName) const;
+    // Keeps a long key in full for its cut name; false when that fails.
+    bool writeIndex(const QString &key, const QString &fileName);
+    std::optional<QString> listedKey(const QString &fileName) const;
     void writeFile(const QString &key, const QString &path, const QByteArray &bytes);
     QByteArray readFile(const QString &path) const;
     void makeFolder();
 
-    template<class T> std::optional<T> recall(const QString &key) const
+    // The value in memory, if it is a T; `readAt` is the change count at the look-up.
+    template<class T> std::optional<T> recall(const QString &key, quint64 &readAt) const
     {
         std::lock_guard lock(m_cacheMutex);
+        readAt = m_changes;
         if (const std::any *held = m_cache.object(key)) {
             if (const T *value = std::any_cast<T>(held))
                 return *value;
@@ -233,6 +248,10 @@ private:
     std::exception_ptr m_creationError;
     mutable std::mutex m_cacheMutex;
     mutable QCache<QString, std::any> m_cache {memoryCostLimit};
+    // Counts saves and removals; the count at each key's last change, and at the last emptying.
+    quint64 m_changes = 0;
+    QHash<QString, quint64> m_changedAt;
+    quint64 m_emptiedAt = 0;
 };
 
 } // namespace mivora

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace mivora;
 
@@ -110,6 +114,140 @@ TEST_F(StorageTest, NamesTheStoreDidNotMakeAreNoKeys)
     storage->save(QByteArray("v"), "A");
     ASSERT_EQ(storage->files().size(), 1);
     EXPECT_EQ(storage->files().front().name, QStringLiteral("A"));
+}
+
+TEST_F(StorageTest, LongKeysGetABoundedNameAndListBackInFull)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString keys[] = {
+        QString(255, u'a'), // exactly at the limit: the key itself
+        QString(256, u'a'),
+        QString(300, u'a'),
+        QString(300, u'a') + QStringLiteral("b"), // same first characters, another key
+        QString(200, QChar(0x0436)), // two bytes each
+        QString(100, u'/'), // three bytes each once encoded
+        emoji.repeated(70), // a cut must not split a surrogate pair
+        QString(50, u'x') + QString(5000, u'%'),
+    };
+    QSet<QString> names;
+    for (const QString &key : keys) {
+        SCOPED_TRACE(key.left(20).toStdString());
+        const std::optional<QString> name = Storage::fileName(key);
+        ASSERT_TRUE(name);
+        EXPECT_LE(QFile::encodeName(*name).size(), 255);
+        EXPECT_TRUE(name->isValidUtf16());
+        names.insert(*name);
+        storage->save(key.toUtf8(), key);
+        EXPECT_TRUE(storage->exists(key));
+    }
+    EXPECT_EQ(Storage::fileName(keys[0]), keys[0]);
+    EXPECT_EQ(names.size(), std::size(keys));
+
+    // Read back from disk by a new store, and listed by their whole keys.
+    Storage fresh(storage->options());
+    QSet<QString> listed;
+    for (const File &file : fresh.files())
+        listed.insert(file.name);
+    EXPECT_EQ(listed, QSet<QString>(std::begin(keys), std::end(keys)));
+    for (const QString &key : keys)
+        EXPECT_EQ(fresh.loadData(key), key.toUtf8());
+
+    fresh.removeAll([&](const File &file) { return file.name != keys[1]; });
+    ASSERT_EQ(fresh.files().size(), 1);
+    EXPECT_EQ(fresh.files().front().name, keys[1]);
+    fresh.remove(keys[1]);
+    EXPECT_TRUE(fresh.isEmpty());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(folder() + QStringLiteral("/%keys")).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(StorageTest, OnlyTheStoresOwnFilesAreKeys)
+{
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("sub/inner")));
+    QFile(folder() + QStringLiteral("/sub/inner/file")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside, folder() + QStringLiteral("/link")));
+    // A name whose bytes are no UTF-8 text.
+    const QByteArray raw = QFile::encodeName(folder()) + "/bad\xff";
+    ASSERT_EQ(::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    // A long key's name whose full key is not kept.
+    QFile(folder() + QStringLiteral("/x%23") + QString(64, u'0')).open(QIODevice::WriteOnly);
+    storage->save(QByteArray("1"), "a");
+    storage->save(QByteArray("2"), "b");
+
+    QSet<QString> listed;
+    for (const File &file : storage->files())
+        listed.insert(file.name);
+    EXPECT_EQ(listed, QSet<QString>({"a", "b"}));
+    EXPECT_EQ(storage->folderSize(), 2u);
+
+    storage->removeAll([](const File &) { return true; });
+    EXPECT_TRUE(storage->isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/sub/inner/file")));
+    EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(::access(raw.constData(), F_OK), 0);
+}
+
+TEST_F(StorageTest, ListingSkipsFilesRemovedMeanwhile)
+{
+    for (int i = 0; i < 40; ++i)
+        storage->save(QByteArray("v"), QStringLiteral("keep/%1").arg(i));
+    std::atomic<bool> stop = false;
+    std::thread churn([&] {
+        for (int i = 0; !stop; ++i) {
+            const QString key = QStringLiteral("churn/%1").arg(i % 16);
+            storage->save(QByteArray("x"), key);
+            storage->remove(key);
+        }
+    });
+    int kept = 0;
+    try {
+        for (int round = 0; round < 300; ++round) {
+            kept = 0;
+            for (const File &file : storage->files())
+                kept += file.name.startsWith(QLatin1String("keep/"));
+            if (kept != 40)
+                break;
+        }
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << error.what();
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(kept, 40);
+}
+
+TEST_F(StorageTest, ALoadRacingASaveNeverKeepsTheOlderValue)
+{
+    // The reader has read the file when another thread saves or removes the key.
+    struct Case
+    {
+        const char *name;
+        std::function<void(Storage &)> meanwhile;
+        std::optional<QByteArray> after; // absent: the load fails
+    };
+    const Case cases[] = {
+        {"save", [](Storage &store) { store.save(QByteArray("new"), "k"); }, QByteArray("new")},
+        {"remove", [](Storage &store) { store.remove("k"); }, std::nullopt},
+        {"remove all", [](Storage &store) { store.removeAll(); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storage->save(QByteArray("old"), "k");
+        Storage store(storage->options());
+        const QByteArray read
+            = store.loadObject<QByteArray>("k", Storage::Expiry::never(), [&](const QByteArray &bytes) {
+                  std::thread([&] { c.meanwhile(store); }).join();
+                  return bytes;
+              });
+        EXPECT_EQ(read, "old");
+        if (c.after)
+            EXPECT_EQ(store.loadData("k"), *c.after);
+        else
+            EXPECT_THROW(store.loadData("k"), FileSystemError);
+    }
 }
 
 TEST_F(StorageTest, RemoveAllWithPredicateDropsTheRightMemoryEntries)
@@ -271,6 +409,33 @@ TEST_F(StorageTest, ImagesAreStoredAsJpeg)
         FAIL() << "no error";
     } catch (const StorageError &error) {
         EXPECT_EQ(error.kind(), StorageError::Kind::decodeData);
+    }
+}
+
+TEST(StorageCreationTest, TheFolderStaysBelowTheBase)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/base");
+    const QString sentinel = dir.path() + QStringLiteral("/escape/keep");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/escape")));
+    QFile(sentinel).open(QIODevice::WriteOnly);
+    const std::pair<const char *, const char *> cases[] = {
+        {"../escape", "/escape"},
+        {"a/../../escape", "/escape"},
+        {"/../../escape/", "/escape"},
+        {"a/./b/..//c", "/a/c"},
+        {"..", ""},
+    };
+    for (const auto &[folder, below] : cases) {
+        SCOPED_TRACE(folder);
+        Storage::Options options;
+        options.directoryUrl = QUrl::fromLocalFile(base);
+        options.folder = QString::fromUtf8(folder);
+        Storage store(options);
+        EXPECT_EQ(store.folderUrl().toLocalFile(), base + QLatin1String(below) + QLatin1Char('/'));
+        store.save(QByteArray("v"), "keep");
+        store.removeAll();
+        EXPECT_TRUE(QFileInfo::exists(sentinel));
     }
 }
 
