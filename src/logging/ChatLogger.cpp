@@ -1,13 +1,18 @@
 #include "logging/ChatLogger.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QMetaObject>
 #include <QThread>
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 namespace mivora {
 
@@ -35,15 +40,91 @@ bool onGuiThread(const QCoreApplication *app)
     return QThread::currentThread() == app->thread();
 }
 
+// The load address of the image (library or program) that holds `address`.
+const void *imageBase(const void *address)
+{
+    Dl_info info {};
+    return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+const void *libraryBase()
+{
+    static const void *const base = imageBase(reinterpret_cast<const void *>(&libraryLoadAddress));
+    return base;
+}
+
+// Source-file identifiers, made once per call-site file (and host module name)
+// and kept for the life of the process: events hold them as plain pointers.
+class SourceFiles
+{
+public:
+    static SourceFiles &instance()
+    {
+        static auto *files = new SourceFiles;
+        return *files;
+    }
+
+    const char *identifier(const char *path)
+    {
+        std::lock_guard guard(lock_);
+        auto site = sites_.find(path);
+        if (site == sites_.end()) {
+            // A source location's file name is a literal of the image whose code named it.
+            site = sites_.insert(path, Site {imageBase(path) == libraryBase(), {}, nullptr});
+        }
+        const QString module = site->library ? QStringLiteral("MivoraChatSDK") : hostModule();
+        if (!site->text || module != site->module) {
+            const char *slash = std::strrchr(path, '/');
+            site->module = module;
+            site->text = texts_.insert((module + QLatin1Char('/')).toStdString() + (slash ? slash + 1 : path))
+                             .first->c_str();
+        }
+        return site->text;
+    }
+
+    void setHostModule(const QString &name)
+    {
+        std::lock_guard guard(lock_);
+        hostModule_ = name;
+    }
+
+private:
+    struct Site
+    {
+        bool library;
+        QString module;
+        const char *text;
+    };
+
+    QString hostModule() const
+    {
+        if (!hostModule_.isEmpty())
+            return hostModule_;
+        const QString name = QCoreApplication::applicationName();
+        return name.isEmpty() ? QString::fromLocal8Bit(program_invocation_short_name) : name;
+    }
+
+    std::mutex lock_;
+    QString hostModule_;
+    QHash<const char *, Site> sites_;
+    std::unordered_set<std::string> texts_;
+};
+
 } // namespace
 
 QString libraryLoadAddress()
 {
-    Dl_info info{};
-    const void *base = nullptr;
-    if (dladdr(reinterpret_cast<void *>(&libraryLoadAddress), &info) != 0)
-        base = info.dli_fbase;
-    return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(base), 16, 16, QLatin1Char('0'));
+    return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(libraryBase()), 16, 16, QLatin1Char('0'));
+}
+
+const char *ChatLogger::sourceFileIdentifier(const std::source_location &where)
+{
+    return SourceFiles::instance().identifier(where.file_name());
+}
+
+void ChatLogger::setHostModuleName(const QString &name)
+{
+    SourceFiles::instance().setHostModule(name);
 }
 
 ChatLogger::ChatLogger(std::optional<QString> name, QList<LogEvent> logs)
@@ -59,18 +140,39 @@ ChatLogger::ChatLogger(std::optional<QString> name, QList<LogEvent> logs)
 
 ChatLogger::ChatLogger(SUILogScope scope)
     : ChatLogger(logScopeRawObjectName(scope),
-                 {LogEvent(LogLevel::success, libraryLoadAddress(), {},
-                           LogMetadata(std::source_location::current().file_name(),
-                                       std::source_location::current().line()))})
+        {LogEvent(LogLevel::success, libraryLoadAddress(), {},
+            LogMetadata(sourceFileIdentifier(std::source_location::current()),
+                std::source_location::current().line()))})
 {
 }
 
 ChatLogger::~ChatLogger() = default;
 
-const std::shared_ptr<ChatLogger> &ChatLogger::default_()
+namespace {
+
+std::mutex defaultLock;
+
+std::shared_ptr<ChatLogger> &defaultLogger()
 {
-    static auto *logger = new std::shared_ptr<ChatLogger>(std::make_shared<ChatLogger>());
+    static auto *logger = new std::shared_ptr<ChatLogger>();
     return *logger;
+}
+
+} // namespace
+
+std::shared_ptr<ChatLogger> ChatLogger::default_()
+{
+    std::lock_guard guard(defaultLock);
+    std::shared_ptr<ChatLogger> &logger = defaultLogger();
+    if (!logger)
+        logger = std::make_shared<ChatLogger>();
+    return logger;
+}
+
+void ChatLogger::setDefault(std::shared_ptr<ChatLogger> logger)
+{
+    std::lock_guard guard(defaultLock);
+    defaultLogger() = std::move(logger);
 }
 
 SUILogScope ChatLogger::scope() const
@@ -216,7 +318,18 @@ QStringList ChatLogger::searchTags(const QStringList &tags, const QString &searc
 void ChatLogger::log(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
                      const char *file, qint64 line)
 {
-    PendingCall call{level, std::move(message), std::move(error), std::move(tags), file, line};
+    enqueue(PendingCall {level, std::move(message), std::move(error), std::move(tags), file, line});
+}
+
+void ChatLogger::logAt(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
+    const std::source_location &where)
+{
+    enqueue(PendingCall {
+        level, std::move(message), std::move(error), std::move(tags), where.file_name(), where.line(), true});
+}
+
+void ChatLogger::enqueue(PendingCall call)
+{
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
         // No event loop to post to: append at once, under the lock.
@@ -285,50 +398,51 @@ void ChatLogger::appendNow(std::vector<PendingCall> calls)
 
 LogEvent ChatLogger::makeEvent(PendingCall &&call)
 {
+    const char *file = call.sourceLocation ? SourceFiles::instance().identifier(call.file) : call.file;
     return LogEvent(call.level, std::move(call.message), std::move(call.error),
-                    LogMetadata(call.file, call.line, std::move(call.tags)));
+        LogMetadata(file, call.line, std::move(call.tags)));
 }
 
 void ChatLogger::trace(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::trace, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::trace, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::success(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::success, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::success, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::debug(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::info, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::info, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::info(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::info, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::info, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::warning(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::warning, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::warning, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::fault(QString message, QList<LogTag> tags, const std::source_location &where)
 {
-    log(LogLevel::warning, std::move(message), {}, std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::warning, std::move(message), {}, std::move(tags), where);
 }
 
 void ChatLogger::error(QString message, std::exception_ptr error, QList<LogTag> tags,
                        const std::source_location &where)
 {
-    log(LogLevel::error, std::move(message), std::move(error), std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::error, std::move(message), std::move(error), std::move(tags), where);
 }
 
 void ChatLogger::fatal(QString message, std::exception_ptr error, QList<LogTag> tags,
                        const std::source_location &where)
 {
-    log(LogLevel::fatal, std::move(message), std::move(error), std::move(tags), where.file_name(), where.line());
+    logAt(LogLevel::fatal, std::move(message), std::move(error), std::move(tags), where);
 }
 
 void ChatLogger::append(LogEvent event)

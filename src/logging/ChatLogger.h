@@ -47,8 +47,11 @@ public:
     explicit ChatLogger(SUILogScope scope);
     ~ChatLogger() override;
 
-    // A logger without name or events, created on first use. The library does not use it.
-    static const std::shared_ptr<ChatLogger> &default_();
+    // A logger without name or events, created on first use, or the one last
+    // set. The library does not use it. Any thread.
+    static std::shared_ptr<ChatLogger> default_();
+    // Replaces the default logger; null puts a new empty one in its place.
+    static void setDefault(std::shared_ptr<ChatLogger> logger);
 
     std::optional<QString> name() const { return name_; }
     // The scope whose logger name equals this logger's name exactly; else global.
@@ -71,9 +74,18 @@ public:
     // The text export of the displayed events: one line each, joined by "\n".
     QString blob() const;
 
-    // Records one event.
+    // Records one event. `file` is kept as given (it must live in constant storage).
     void log(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags, const char *file,
              qint64 line);
+
+    // The level operations below record the call site's file as its module's
+    // name, "/", and the file's name without folders: "MivoraChatSDK/Storage.cpp"
+    // for the library's own code, "<host module>/main.cpp" for the host's.
+    static const char *sourceFileIdentifier(const std::source_location &where);
+    // The module name of the host's call sites; empty (the default) takes the
+    // application's name (QCoreApplication::applicationName, else the program's
+    // name). Any thread.
+    static void setHostModuleName(const QString &name);
 
     void trace(QString message, QList<LogTag> tags = {},
                const std::source_location &where = std::source_location::current());
@@ -116,7 +128,13 @@ private:
         QList<LogTag> tags;
         const char *file;
         qint64 line;
+        // `file` is a source location's file name, made an identifier when the event is built.
+        bool sourceLocation = false;
     };
+
+    void logAt(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
+        const std::source_location &where);
+    void enqueue(PendingCall call);
 
     void stageWorkerCalls();
     void appendPending();

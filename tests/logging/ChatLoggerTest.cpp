@@ -196,8 +196,58 @@ TEST_F(LoggingTest, scopeLoggerStartsWithTheLoadAddress)
     EXPECT_EQ(seed.level(), LogLevel::success);
     EXPECT_TRUE(QRegularExpression("^0x[0-9a-f]{16}$").match(seed.message()).hasMatch()) << seed.message().toStdString();
     EXPECT_NE(seed.message(), QStringLiteral("0x0000000000000000"));
-    EXPECT_TRUE(seed.metadata().fileText().startsWith("MivoraChatSDK/logging/"));
+    EXPECT_EQ(seed.metadata().fileText(), QStringLiteral("MivoraChatSDK/ChatLogger.cpp"));
     EXPECT_TRUE(logger.blob().contains(": " + seed.message() + " (File: "));
+}
+
+TEST_F(LoggingTest, eventsNameTheirModuleAndFileWithoutFolders)
+{
+    // Host call sites (this test): the application's name, or the name the host sets.
+    ChatLogger logger;
+    logger.info("from the host");
+    const int line = __LINE__ - 1;
+    ASSERT_TRUE(waitForCount(logger, 1));
+    EXPECT_EQ(logger.logs()[0].metadata().fileText(), QStringLiteral("mivora-tests/ChatLoggerTest.cpp"));
+    const QString stamp = QStringLiteral(R"(^\d{1,2}/\d{1,2}/\d{2} \d{1,2}:\d{2}:\d{2} [AP]M UTC )");
+    const QRegularExpression hostLine(stamp
+        + QStringLiteral(R"(stethoscope: from the host \(File: mivora-tests/ChatLoggerTest\.cpp@%1\)$)")
+              .arg(line));
+    EXPECT_TRUE(hostLine.match(logger.blob()).hasMatch()) << logger.blob().toStdString();
+
+    ChatLogger::setHostModuleName(QStringLiteral("HostApp"));
+    std::thread([&] { logger.fault("from a worker"); }).join();
+    ASSERT_TRUE(waitForCount(logger, 2));
+    ChatLogger::setHostModuleName({});
+    EXPECT_EQ(logger.logs()[1].metadata().fileText(), QStringLiteral("HostApp/ChatLoggerTest.cpp"));
+
+    // The library's own call sites, through the same default argument.
+    const LogEvent seed = ChatLogger(SUILogScope::ui).logs().first();
+    const QRegularExpression libraryLine(stamp
+        + QStringLiteral(
+            R"(party\.popper\.fill: 0x[0-9a-f]{16} \(File: MivoraChatSDK/ChatLogger\.cpp@\d+\)$)"));
+    EXPECT_TRUE(libraryLine.match(ChatLogger::exportLine(seed)).hasMatch())
+        << ChatLogger::exportLine(seed).toStdString();
+
+    // An explicit file is kept as given.
+    logger.log(LogLevel::error, "explicit", {}, {}, "KeychainStorage", 7);
+    ASSERT_TRUE(waitForCount(logger, 3));
+    EXPECT_EQ(logger.logs()[2].metadata().fileText(), QStringLiteral("KeychainStorage"));
+}
+
+TEST(ChatLoggerDefault, readAndReplaced)
+{
+    const std::shared_ptr<ChatLogger> first = ChatLogger::default_();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ChatLogger::default_(), first);
+    EXPECT_FALSE(first->name());
+    auto mine = std::make_shared<ChatLogger>(QStringLiteral("Mine"));
+    ChatLogger::setDefault(mine);
+    EXPECT_EQ(ChatLogger::default_(), mine);
+    ChatLogger::setDefault(nullptr);
+    const std::shared_ptr<ChatLogger> fresh = ChatLogger::default_();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, mine);
+    EXPECT_TRUE(fresh->logs().isEmpty());
 }
 
 TEST(SUILogScope, namesMapBackExactly)
