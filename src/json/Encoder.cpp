@@ -4,47 +4,81 @@
 
 namespace mivora {
 
-namespace {
-
 namespace bj = boost::json;
 
-struct OwnedLink : detail::PathLink
+namespace detail {
+
+struct EncodePlace : PathLink
 {
-    std::string storage;
-    std::shared_ptr<const detail::PathLink> parentKeepAlive;
+    // The parent's position: a place of its own, or a value that stays put.
+    std::shared_ptr<const EncodePlace> parentPlace;
+    bj::value *parentTarget = nullptr;
+    std::string keyStorage;
+
+    bj::value &resolve() const
+    {
+        bj::value &parent = parentPlace ? parentPlace->resolve() : *parentTarget;
+        if (index >= 0) {
+            if (!parent.is_array())
+                parent.emplace_array();
+            bj::array &elements = parent.get_array();
+            while (elements.size() <= size_t(index))
+                elements.emplace_back(nullptr);
+            return elements[size_t(index)];
+        }
+        if (!parent.is_object())
+            parent.emplace_object();
+        return parent.get_object()[bj::string_view(keyStorage.data(), keyStorage.size())];
+    }
 };
 
-std::shared_ptr<const detail::PathLink> ownLink(const Encoder &parent, std::string_view key, qint64 index)
-{
-    auto link = std::make_shared<OwnedLink>();
-    link->storage.assign(key.data(), key.size());
-    link->parent = parent.pathLink();
-    link->parentKeepAlive = parent.ownPath();
-    if (index >= 0) {
-        link->index = index;
-    } else {
-        link->key = link->storage.data();
-        link->keySize = qsizetype(link->storage.size());
-    }
-    return link;
-}
-
-} // namespace
+} // namespace detail
 
 // ---- Encoder ---------------------------------------------------------------------------
 
+Encoder::Encoder(std::shared_ptr<const detail::EncodePlace> place, const EncoderOptions *options)
+    : m_options(options)
+    , m_place(std::move(place))
+{ }
+
+const detail::PathLink *Encoder::pathLink() const
+{
+    return m_place ? m_place.get() : m_path;
+}
+
+bj::value &Encoder::resolve() const
+{
+    return m_place->resolve();
+}
+
+Encoder Encoder::child(std::string_view key, qint64 index) const
+{
+    auto place = std::make_shared<detail::EncodePlace>();
+    place->parent = pathLink();
+    place->parentPlace = m_place;
+    place->parentTarget = m_target;
+    if (index >= 0) {
+        place->index = index;
+    } else {
+        place->keyStorage.assign(key.data(), key.size());
+        place->key = place->keyStorage.data();
+        place->keySize = qsizetype(place->keyStorage.size());
+    }
+    return Encoder(std::move(place), m_options);
+}
+
 KeyedEncodingContainer Encoder::container()
 {
-    if (!m_target->is_object())
-        m_target->emplace_object();
-    return KeyedEncodingContainer(*this, m_target->get_object());
+    if (!target().is_object())
+        target().emplace_object();
+    return KeyedEncodingContainer(*this);
 }
 
 UnkeyedEncodingContainer Encoder::unkeyedContainer()
 {
-    if (!m_target->is_array())
-        m_target->emplace_array();
-    return UnkeyedEncodingContainer(*this, m_target->get_array());
+    if (!target().is_array())
+        target().emplace_array();
+    return UnkeyedEncodingContainer(*this);
 }
 
 SingleValueEncodingContainer Encoder::singleValueContainer()
@@ -59,25 +93,15 @@ void Encoder::throwInvalidValue(const QString &value, const QString &description
 
 // ---- KeyedEncodingContainer ------------------------------------------------------------
 
-bj::value &KeyedEncodingContainer::insertSlot(std::string_view key)
-{
-    return m_object->insert_or_assign(bj::string_view(key.data(), key.size()), nullptr).first->value();
-}
-
-void KeyedEncodingContainer::removeSlot(std::string_view key)
-{
-    m_object->stable_erase(bj::string_view(key.data(), key.size()));
-}
-
 void KeyedEncodingContainer::encodeNil(std::string_view key)
 {
-    insertSlot(key) = nullptr;
+    object().insert_or_assign(bj::string_view(key.data(), key.size()), nullptr);
 }
 
 Encoder KeyedEncodingContainer::encoder(std::string_view key)
 {
-    bj::value &slot = insertSlot(key);
-    return Encoder(slot, nullptr, &m_encoder.options(), ownLink(m_encoder, key, -1));
+    encodeNil(key);
+    return m_encoder.child(key, -1);
 }
 
 KeyedEncodingContainer KeyedEncodingContainer::nestedContainer(std::string_view key)
@@ -94,25 +118,31 @@ UnkeyedEncodingContainer KeyedEncodingContainer::nestedUnkeyedContainer(std::str
 
 // ---- UnkeyedEncodingContainer ----------------------------------------------------------
 
+qsizetype UnkeyedEncodingContainer::count() const
+{
+    const bj::value &value = m_encoder.m_target ? *m_encoder.m_target : m_encoder.resolve();
+    return value.is_array() ? qsizetype(value.get_array().size()) : 0;
+}
+
 void UnkeyedEncodingContainer::encodeNil()
 {
-    m_array->emplace_back(nullptr);
+    array().emplace_back(nullptr);
 }
 
 KeyedEncodingContainer UnkeyedEncodingContainer::nestedContainer()
 {
-    const qint64 index = qint64(m_array->size());
-    bj::value &slot = m_array->emplace_back(nullptr);
-    Encoder nested(slot, nullptr, &m_encoder.options(), ownLink(m_encoder, {}, index));
-    return nested.container();
+    bj::array &elements = array();
+    const qint64 index = qint64(elements.size());
+    elements.emplace_back(nullptr);
+    return m_encoder.child({}, index).container();
 }
 
 UnkeyedEncodingContainer UnkeyedEncodingContainer::nestedUnkeyedContainer()
 {
-    const qint64 index = qint64(m_array->size());
-    bj::value &slot = m_array->emplace_back(nullptr);
-    Encoder nested(slot, nullptr, &m_encoder.options(), ownLink(m_encoder, {}, index));
-    return nested.unkeyedContainer();
+    bj::array &elements = array();
+    const qint64 index = qint64(elements.size());
+    elements.emplace_back(nullptr);
+    return m_encoder.child({}, index).unkeyedContainer();
 }
 
 // ---- JSONEncoder -----------------------------------------------------------------------

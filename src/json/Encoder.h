@@ -24,17 +24,26 @@ class KeyedEncodingContainer;
 class UnkeyedEncodingContainer;
 class SingleValueEncodingContainer;
 
+namespace detail {
+// The place of a member or element that a container handed out (encoder(key), a nested
+// container). The parent's storage moves when the parent grows, so the place is found
+// again from the parent at each write instead of being held as a pointer.
+struct EncodePlace;
+} // namespace detail
+
 // One position in a JSON value being built. Encoders and their containers are views:
-// valid only while the encode call that handed them out runs, on its thread.
+// valid only while the encode call that handed them out runs, on its thread. Containers
+// and encoders taken from a container stay usable however their parent grows meanwhile;
+// a write through one makes its position an object or array again when another write
+// replaced it.
 class MIVORA_EXPORT Encoder
 {
 public:
-    Encoder(boost::json::value &target, const detail::PathLink *path, const EncoderOptions *options,
-        std::shared_ptr<const detail::PathLink> ownPath = {})
+    // An encoder writing to target, which must stay where it is while the encode runs.
+    Encoder(boost::json::value &target, const detail::PathLink *path, const EncoderOptions *options)
         : m_target(&target)
         , m_path(path)
         , m_options(options)
-        , m_ownPath(std::move(ownPath))
     { }
 
     CodingPath codingPath() const { return detail::materialize(pathLink()); }
@@ -49,26 +58,32 @@ public:
 
     template<class T> void encode(const T &value) { Coding<T>::encode(*this, value); }
 
-    // The value at this position, for coders of the built-in types.
-    boost::json::value &target() { return *m_target; }
+    // The value at this position, for coders of the built-in types. The reference is
+    // valid until the next write through another encoder or container.
+    boost::json::value &target() { return m_target ? *m_target : resolve(); }
     [[noreturn]] void throwInvalidValue(const QString &value, const QString &description) const;
 
-    const detail::PathLink *pathLink() const { return m_ownPath ? m_ownPath.get() : m_path; }
-    const std::shared_ptr<const detail::PathLink> &ownPath() const { return m_ownPath; }
+    const detail::PathLink *pathLink() const;
 
 private:
-    boost::json::value *m_target;
-    const detail::PathLink *m_path;
+    friend class KeyedEncodingContainer;
+    friend class UnkeyedEncodingContainer;
+    Encoder(std::shared_ptr<const detail::EncodePlace> place, const EncoderOptions *options);
+    // An encoder for the member key (index < 0) or the element index of this value.
+    Encoder child(std::string_view key, qint64 index) const;
+    boost::json::value &resolve() const;
+
+    boost::json::value *m_target = nullptr; // null for an encoder at a place
+    const detail::PathLink *m_path = nullptr;
     const EncoderOptions *m_options;
-    std::shared_ptr<const detail::PathLink> m_ownPath;
+    std::shared_ptr<const detail::EncodePlace> m_place;
 };
 
 class MIVORA_EXPORT KeyedEncodingContainer
 {
 public:
-    KeyedEncodingContainer(const Encoder &encoder, boost::json::object &object)
+    explicit KeyedEncodingContainer(const Encoder &encoder)
         : m_encoder(encoder)
-        , m_object(&object)
     { }
 
     CodingPath codingPath() const { return m_encoder.codingPath(); }
@@ -77,13 +92,16 @@ public:
     // passes on.
     template<class T> void encode(std::string_view key, const T &value)
     {
-        boost::json::value &slot = insertSlot(key);
+        boost::json::object &members = object();
+        boost::json::value &slot
+            = members.insert_or_assign(boost::json::string_view(key.data(), key.size()), nullptr)
+                  .first->value();
         const detail::PathLink link {m_encoder.pathLink(), key.data(), qsizetype(key.size()), -1};
         Encoder child(slot, &link, &m_encoder.options());
         try {
             Coding<T>::encode(child, value);
         } catch (...) {
-            removeSlot(key);
+            members.stable_erase(boost::json::string_view(key.data(), key.size()));
             throw;
         }
     }
@@ -101,35 +119,40 @@ public:
     UnkeyedEncodingContainer nestedUnkeyedContainer(std::string_view key);
 
 private:
-    boost::json::value &insertSlot(std::string_view key);
-    void removeSlot(std::string_view key);
+    // The object at this position (made one again if a write replaced it).
+    boost::json::object &object()
+    {
+        boost::json::value &value = m_encoder.target();
+        if (!value.is_object())
+            value.emplace_object();
+        return value.get_object();
+    }
 
     Encoder m_encoder;
-    boost::json::object *m_object;
 };
 
 class MIVORA_EXPORT UnkeyedEncodingContainer
 {
 public:
-    UnkeyedEncodingContainer(const Encoder &encoder, boost::json::array &array)
+    explicit UnkeyedEncodingContainer(const Encoder &encoder)
         : m_encoder(encoder)
-        , m_array(&array)
     { }
 
     CodingPath codingPath() const { return m_encoder.codingPath(); }
-    qsizetype count() const { return qsizetype(m_array->size()); }
+    qsizetype count() const;
 
     // Appends the element. When encoding it fails, nothing is appended and the error
     // passes on.
     template<class T> void encode(const T &value)
     {
-        const detail::PathLink link {m_encoder.pathLink(), nullptr, 0, qint64(m_array->size())};
-        boost::json::value &slot = m_array->emplace_back(nullptr);
+        boost::json::array &elements = array();
+        const detail::PathLink link {m_encoder.pathLink(), nullptr, 0, qint64(elements.size())};
+        boost::json::value &slot = elements.emplace_back(nullptr);
         Encoder child(slot, &link, &m_encoder.options());
         try {
             Coding<T>::encode(child, value);
         } catch (...) {
-            m_array->pop_back();
+            elements.pop_back();
             throw;
         }
     }
@@ -139,8 +162,16 @@ public:
     UnkeyedEncodingContainer nestedUnkeyedContainer();
 
 private:
+    // The array at this position (made one again if a write replaced it).
+    boost::json::array &array()
+    {
+        boost::json::value &value = m_encoder.target();
+        if (!value.is_array())
+            value.emplace_array();
+        return value.get_array();
+    }
+
     Encoder m_encoder;
-    boost::json::array *m_array;
 };
 
 class MIVORA_EXPORT SingleValueEncodingContainer
