@@ -174,8 +174,8 @@ template<> struct Coding<QUrl>
     static void encode(Encoder &encoder, const QUrl &value) { detail::encodeUrl(encoder, value); }
 };
 
-// Any JSON value; decoding never fails (it shares the document's tree), encoding writes
-// an integral number that fits 64 bits as an integer and null for null and unknown.
+// Any JSON value; decoding never fails (see Decoder::json()), encoding writes an integral
+// number that fits 64 bits as an integer and null for null and unknown.
 template<> struct Coding<JSON>
 {
     static JSON decode(const Decoder &decoder) { return detail::decodeJSON(decoder); }
@@ -184,7 +184,11 @@ template<> struct Coding<JSON>
 
 template<> struct Coding<boost::json::value>
 {
-    static boost::json::value decode(const Decoder &decoder) { return decoder.value(); }
+    // A copy on the default heap: the decoder's document may live in an arena.
+    static boost::json::value decode(const Decoder &decoder)
+    {
+        return boost::json::value(decoder.value(), boost::json::storage_ptr());
+    }
     static void encode(Encoder &encoder, const boost::json::value &value)
     {
         detail::encodeJSON(encoder, JSON(value));

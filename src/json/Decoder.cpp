@@ -63,7 +63,8 @@ JSON Decoder::json() const
 {
     if (!m_document)
         return JSON(*m_node);
-    return JSON(m_document->m_root, const_cast<bj::value *>(m_node), JSON::typeOf(*m_node), 0);
+    return JSON(m_document->m_root, const_cast<bj::value *>(m_node), JSON::typeOf(*m_node), 0)
+        .detachedFromArena();
 }
 
 KeyedDecodingContainer Decoder::container() const

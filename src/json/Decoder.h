@@ -51,7 +51,9 @@ public:
 
     // The value at this position.
     const boost::json::value &value() const { return *m_node; }
-    // The value as a JSON value sharing the document's tree.
+    // The value as a JSON value: it shares the document's tree when that is on the default
+    // heap and is a copy of it when the document was parsed into an arena, so the result
+    // may outlive the decode.
     JSON json() const;
     CodingPath codingPath() const { return detail::materialize(pathLink()); }
     const DecoderOptions &options() const { return *m_options; }

@@ -176,11 +176,11 @@ bj::value fromVariant(const QVariant &variant, bool &supported)
         break;
     }
     if (type == QMetaType::fromType<JSON>())
-        return variant.value<JSON>().object();
+        return variant.value<JSON>().rawValue();
     if (type == QMetaType::fromType<JSONNumber>())
         return variant.value<JSONNumber>().toValue();
     if (type == QMetaType::fromType<bj::value>())
-        return variant.value<bj::value>();
+        return bj::value(*static_cast<const bj::value *>(variant.constData()), bj::storage_ptr());
     supported = false;
     return nullptr;
 }
@@ -530,7 +530,7 @@ JSON::JSON(const QMap<QString, JSON> &members)
 }
 
 JSON::JSON(const bj::value &value)
-    : JSON(bj::value(value))
+    : JSON(bj::value(value, bj::storage_ptr()))
 { }
 
 JSON::JSON(bj::value &&value) noexcept
@@ -608,6 +608,15 @@ JSON JSON::fromDataInArena(const QByteArray &data)
     return JSON(std::move(*parsed));
 }
 
+JSON JSON::detachedFromArena() const
+{
+    if (m_node->storage().get() == bj::storage_ptr().get())
+        return *this;
+    JSON copy(rawValue());
+    copy.m_error = m_error;
+    return copy;
+}
+
 JSON JSON::parseJSON(const QString &text)
 {
     return JSON(text.toUtf8());
@@ -654,6 +663,11 @@ std::optional<JSONError> JSON::error() const
     if (m_error == NoError)
         return std::nullopt;
     return JSONError(JSONError::Code(m_error));
+}
+
+bj::value JSON::rawValue() const
+{
+    return bj::value(*m_node, bj::storage_ptr());
 }
 
 QVariant JSON::toVariant() const
@@ -902,7 +916,7 @@ std::optional<bj::array> JSON::arrayObject() const
 {
     if (m_type != Type::array)
         return std::nullopt;
-    return m_node->get_array();
+    return bj::array(m_node->get_array(), bj::storage_ptr());
 }
 
 void JSON::setArrayObject(const std::optional<bj::array> &value)
@@ -929,7 +943,7 @@ std::optional<bj::object> JSON::dictionaryObject() const
 {
     if (m_type != Type::dictionary)
         return std::nullopt;
-    return m_node->get_object();
+    return bj::object(m_node->get_object(), bj::storage_ptr());
 }
 
 void JSON::setDictionaryObject(const std::optional<bj::object> &value)

@@ -38,7 +38,9 @@ namespace mivora {
 //
 // The payload is a boost::json::value shared between copies: copying a JSON, subscripting
 // it and iterating it never copy the tree (a lookup result points into its parent's tree);
-// a write copies only what it needs when the payload is shared (copy on write).
+// a write copies only what it needs when the payload is shared (copy on write). Every copy
+// handed out as a boost::json value, and every written tree, lives on the default heap:
+// a tree parsed into an arena is only ever read.
 // A JSON value may be used from any thread, one thread per copy at a time.
 class MIVORA_EXPORT JSON
 {
@@ -94,9 +96,9 @@ public:
     JSON(std::string_view utf8);
     JSON(const QList<JSON> &elements);
     JSON(const QMap<QString, JSON> &members);
-    // Takes a copy of the tree.
+    // Takes a copy of the tree (on the default heap).
     JSON(const boost::json::value &value);
-    // Takes the tree over without copying it.
+    // Takes the tree over without copying it; its memory resource is only read from.
     JSON(boost::json::value &&value) noexcept;
     // Classifies any Qt value: Booleans, numbers, texts, lists, maps, null; a QByteArray
     // is parsed as JSON data (null when it does not parse); anything else (a date, a URL,
@@ -139,8 +141,8 @@ public:
     std::optional<JSONError> error() const;
     // The payload; a JSON null for kinds null and unknown.
     const boost::json::value &object() const { return *m_node; }
-    // A copy of the payload.
-    boost::json::value rawValue() const { return *m_node; }
+    // A copy of the payload, on the default heap.
+    boost::json::value rawValue() const;
     // The payload as a Qt value (QVariantList, QVariantMap, ...); an invalid QVariant for
     // null and unknown.
     QVariant toVariant() const;
@@ -382,8 +384,12 @@ private:
     friend class Decoder;
     friend class JSONDecoder;
     // Parses into one arena that is freed with the last value sharing the tree: for
-    // documents that are only read (a decoder's input). Throws like fromData.
+    // documents that are only read while one decode runs (values decoded from it are
+    // copies). Throws like fromData.
     static JSON fromDataInArena(const QByteArray &data);
+    // This value for a decoded result: shares the tree when it is on the default heap,
+    // else copies it there so the result neither pins nor writes the arena.
+    JSON detachedFromArena() const;
     using Storage = std::shared_ptr<boost::json::value>;
     enum ErrorCode : qint16 { NoError = 0 };
 
