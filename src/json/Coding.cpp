@@ -19,6 +19,14 @@ QString numberText(const bj::value &value)
     return JSONNumber::fromValue(value)->stringValue();
 }
 
+// A double that stands for a whole number exactly. The parser keeps every whole number of
+// the 64-bit range that a double cannot hold exactly as an integer, so a whole double
+// from 2^53 up is a rounded fraction or lies outside that range.
+bool isExactWholeDouble(double d)
+{
+    return std::trunc(d) == d && std::fabs(d) < 0x1p53;
+}
+
 // The number at the decoder, or the matching error for another kind.
 JSONNumber numberAt(const Decoder &decoder, const QString &type)
 {
@@ -83,7 +91,7 @@ qint64 decodeSigned(const Decoder &decoder, qint64 min, qint64 max, const QStrin
         // Only values above the signed range are stored as unsigned.
     } else if (value.is_double()) {
         const double d = value.get_double();
-        if (std::trunc(d) == d && d >= double(min) && d < -double(min) && qint64(d) <= max)
+        if (isExactWholeDouble(d) && qint64(d) >= min && qint64(d) <= max)
             return qint64(d);
     } else {
         decoder.throwTypeMismatch(type);
@@ -104,7 +112,7 @@ quint64 decodeUnsigned(const Decoder &decoder, quint64 max, const QString &type)
             return value.get_uint64();
     } else if (value.is_double()) {
         const double d = value.get_double();
-        if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0 && quint64(d) <= max)
+        if (isExactWholeDouble(d) && d >= 0 && quint64(d) <= max)
             return quint64(d);
     } else {
         decoder.throwTypeMismatch(type);
@@ -255,12 +263,15 @@ void encodeUrl(Encoder &encoder, const QUrl &value)
 
 namespace {
 
-// The JSON form of a payload: integral doubles that fit 64 bits become integers.
+// The JSON form of a payload: integral doubles that fit 64 bits become integers (negative
+// zero excepted).
 void normalise(bj::value &value)
 {
     switch (value.kind()) {
     case bj::kind::double_: {
         const double d = value.get_double();
+        if (d == 0 && std::signbit(d))
+            break; // negative zero stays a double
         if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             value = qint64(d);
         else if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)

@@ -1,6 +1,6 @@
 #include "json/Decoder.h"
 
-#include "json/JSONParser_p.h"
+#include "platform/json/JSONParser_p.h"
 
 namespace mivora {
 

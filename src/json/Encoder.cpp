@@ -154,10 +154,17 @@ QByteArray JSONEncoder::write(const bj::value &value) const
     options.sortedKeys = outputFormatting.testFlag(OutputFormat::sortedKeys);
     options.escapeSlashes = !outputFormatting.testFlag(OutputFormat::withoutEscapingSlashes);
     QByteArray out;
-    if (!JSONWriter::write(value, options, out))
-        throw EncodingError::invalidValue(QStringLiteral("nan"),
-            {{}, QStringLiteral("Unable to encode a non-finite number directly in JSON."), {}});
-    return out;
+    JSONWriter::Failure failure = JSONWriter::Failure::none;
+    if (JSONWriter::write(value, options, out, &failure))
+        return out;
+    if (failure == JSONWriter::Failure::tooDeep)
+        throw EncodingError::invalidValue(QStringLiteral("nested value"),
+            {{},
+                QStringLiteral("Unable to encode a value nested more than %1 levels deep in JSON.")
+                    .arg(JSONWriter::maxDepth),
+                {}});
+    throw EncodingError::invalidValue(QStringLiteral("nan"),
+        {{}, QStringLiteral("Unable to encode a non-finite number directly in JSON."), {}});
 }
 
 } // namespace mivora

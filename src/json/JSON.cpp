@@ -2,7 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Urls.h"
-#include "json/JSONParser_p.h"
+#include "platform/json/JSONParser_p.h"
 #include "json/JSONWriter.h"
 
 #include <QDebug>
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace mivora {
+
+static_assert(JSONWriter::maxDepth == JSON::maxParseDepth, "the writer writes what the parser reads");
 
 namespace {
 
@@ -449,10 +451,7 @@ bool renderCompact(const bj::value &value, int depth, QByteArray &out)
         JSONWriter::appendString(value.get_string(), false, out);
         return true;
     case bj::kind::double_:
-        if (!std::isfinite(value.get_double()))
-            return false;
-        out.append(JSONNumber::fromValue(value)->stringValue().toLatin1());
-        return true;
+        return JSONWriter::appendDouble(value.get_double(), out);
     case bj::kind::int64:
     case bj::kind::uint64:
         out.append(JSONNumber::fromValue(value)->stringValue().toLatin1());
@@ -574,8 +573,9 @@ namespace {
 std::optional<bj::value> parseData(
     const QByteArray &data, JSON::ReadingOptions options, bj::storage_ptr storage = {})
 {
-    std::optional<bj::value> parsed = detail::parseJSONText(
-        std::string_view(data.constData(), size_t(data.size())), JSON::maxParseDepth, std::move(storage));
+    std::optional<bj::value> parsed
+        = detail::parseJSONText(std::string_view(data.constData(), size_t(data.size())),
+            {.maxDepth = JSON::maxParseDepth}, std::move(storage));
     if (parsed && !options.testFlag(JSON::ReadingOption::fragmentsAllowed) && !parsed->is_array()
         && !parsed->is_object())
         return std::nullopt;

@@ -367,7 +367,8 @@ public:
 
     // ---- text output -------------------------------------------------------------------
     // The JSON data of an array or a dictionary. Throws JSONError(invalidJSON) for any
-    // other kind and for a non-finite number.
+    // other kind, for a non-finite number and for nesting deeper than maxParseDepth (what
+    // the parser would refuse).
     QByteArray rawData(WritingOptions options = {}) const;
     // A text or number gives its own text (no quotes), a Boolean "true"/"false", null
     // "null", an array or dictionary its JSON text; nothing for unknown or a failure.

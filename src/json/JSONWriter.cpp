@@ -91,6 +91,19 @@ private:
     char *m_end;
 };
 
+// Writes a finite double; negative zero keeps a fraction so it reads back as a double.
+void writeDouble(Sink &sink, double d)
+{
+    sink.ensure(32);
+    char *&p = sink.cursor();
+    if (d == 0 && std::signbit(d)) {
+        std::memcpy(p, "-0.0", 4);
+        p += 4;
+        return;
+    }
+    p = std::to_chars(p, p + 32, d).ptr;
+}
+
 void writeString(Sink &sink, bj::string_view text, const EscapeTable &table)
 {
     static const char hex[] = "0123456789abcdef";
@@ -159,23 +172,28 @@ public:
         }
         case bj::kind::double_: {
             const double d = v.get_double();
-            if (!std::isfinite(d))
+            if (!std::isfinite(d)) {
+                failure = JSONWriter::Failure::nonFiniteNumber;
                 return false;
-            m_sink.ensure(32);
-            char *&p = m_sink.cursor();
-            p = std::to_chars(p, p + 32, d).ptr;
+            }
+            writeDouble(m_sink, d);
             return true;
         }
         case bj::kind::string:
             writeString(m_sink, v.get_string(), m_table);
             return true;
         case bj::kind::array:
-            return array(v.get_array(), level);
         case bj::kind::object:
-            return object(v.get_object(), level);
+            if (level >= JSONWriter::maxDepth) {
+                failure = JSONWriter::Failure::tooDeep;
+                return false;
+            }
+            return v.is_array() ? array(v.get_array(), level) : object(v.get_object(), level);
         }
         return false;
     }
+
+    JSONWriter::Failure failure = JSONWriter::Failure::none;
 
 private:
     void newline(int level)
@@ -269,14 +287,27 @@ private:
 
 } // namespace
 
-bool JSONWriter::write(const bj::value &value, const Options &options, QByteArray &out)
+bool JSONWriter::write(const bj::value &value, const Options &options, QByteArray &out, Failure *failure)
 {
     Sink sink(out);
     Writer writer(sink, options);
-    if (!writer.value(value, 0)) {
+    const bool written = writer.value(value, 0);
+    if (failure)
+        *failure = writer.failure;
+    if (!written) {
         sink.rollback();
         return false;
     }
+    sink.finish();
+    return true;
+}
+
+bool JSONWriter::appendDouble(double value, QByteArray &out)
+{
+    if (!std::isfinite(value))
+        return false;
+    Sink sink(out);
+    writeDouble(sink, value);
     sink.finish();
     return true;
 }

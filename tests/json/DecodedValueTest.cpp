@@ -104,3 +104,29 @@ TEST(DecodedValues, copiesFromOneDecodeOnTwoThreads)
     second.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+TEST(DecodedValues, integersReadExactlyOrNotAtAll)
+{
+    auto asInt64 = [](const char *text) { return JSONDecoder().decode<qint64>(QByteArray(text)); };
+    auto asUInt64 = [](const char *text) { return JSONDecoder().decode<quint64>(QByteArray(text)); };
+    EXPECT_EQ(asInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(asInt64("-9.223372036854775808e18"), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(asInt64("9007199254740993.0"), 9007199254740993LL);
+    EXPECT_EQ(asInt64("9.007199254740993e15"), 9007199254740993LL);
+    EXPECT_EQ(asInt64("-4.0"), -4);
+    EXPECT_EQ(asUInt64("1.8446744073709551615e19"), std::numeric_limits<quint64>::max());
+    const char *refusedAsInt64[] = {"-9223372036854775809", "9223372036854775808", "-9223372036854775808.5",
+        "9007199254740993.5", "1e19", "0.5"};
+    for (const char *text : refusedAsInt64) {
+        try {
+            asInt64(text);
+            ADD_FAILURE() << text;
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted) << text;
+        }
+    }
+    for (const char *text : {"18446744073709551616", "1.8446744073709551616e19", "-1.0"})
+        EXPECT_THROW(asUInt64(text), DecodingError) << text;
+    // A number beyond the range of a double is no JSON.
+    EXPECT_THROW(JSONDecoder().decode<double>(QByteArray("1E400")), DecodingError);
+}

@@ -1,3 +1,4 @@
+#include "json/Coding.h"
 #include "json/JSON.h"
 #include "json/JSONWriter.h"
 
@@ -60,6 +61,26 @@ TEST(JSONText, rawDataRefusesScalarsAndNonFiniteNumbers)
             EXPECT_EQ(error.code(), JSONError::invalidJSON);
         }
     }
+}
+
+TEST(JSONText, writersRefuseWhatTheParserWouldRefuse)
+{
+    const JSON deepest = nestedArrays(JSON::maxParseDepth - 1, JSON(QList<JSON>()));
+    const QByteArray text = deepest.rawData();
+    EXPECT_EQ(JSON::fromData(text), deepest);
+    EXPECT_EQ(JSONEncoder().encode(deepest), text);
+
+    const JSON tooDeep = nestedArrays(JSON::maxParseDepth, JSON(QList<JSON>()));
+    EXPECT_THROW(JSON::fromData(QByteArray(text).prepend('[').append(']')), JSONError);
+    EXPECT_THROW((void)tooDeep.rawData(), JSONError);
+    try {
+        JSONEncoder().encode(tooDeep);
+        ADD_FAILURE();
+    } catch (const EncodingError &error) {
+        EXPECT_EQ(
+            error.debugDescription(), "Unable to encode a value nested more than 512 levels deep in JSON.");
+    }
+    EXPECT_THROW(JSONEncoder().encode(QList<JSON> {deepest}), EncodingError);
 }
 
 TEST(JSONText, serialiserForms)

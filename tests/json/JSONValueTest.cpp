@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 #include <boost/json/parse.hpp>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,9 @@ TEST(JSONValue, parseRefusesInvalidInput)
         QByteArray("{\"a\": 1} trailing"), // garbage after the value
         QByteArray(""),
         QByteArray("3"), // a fragment without fragmentsAllowed
+        QByteArray("[1E400]"), // beyond the range of a double
+        QByteArray("[-1e309]"),
+        QByteArray("[1") + QByteArray(400, '0') + "]",
     };
     for (const QByteArray &data : invalid) {
         try {
@@ -169,6 +174,9 @@ TEST(JSONValue, parseRefusesInvalidInput)
         EXPECT_TRUE(lenient.exists());
     }
     EXPECT_EQ(parse("3").intValue(), 3);
+    // Too small for a double is a zero of its sign, not an error.
+    EXPECT_EQ(parse("1e-400").double_(), 0.0);
+    EXPECT_TRUE(std::signbit(*parse("-1e-400").double_()));
 }
 
 TEST(JSONValue, numbersRoundTripExactly)
@@ -191,6 +199,19 @@ TEST(JSONValue, numbersRoundTripExactly)
     EXPECT_EQ(big[0].uInt64Value(), 18446744073709551615ULL);
     EXPECT_EQ(big[1].int64Value(), 9007199254740993LL);
     EXPECT_EQ(big.rawData(), "[18446744073709551615,9007199254740993]");
+
+    // Whole numbers written with a fraction or an exponent keep every digit.
+    const JSON written = JSON::fromData(
+        "[9007199254740993.0, 1.5e17, -9.223372036854775808e18, 1.8446744073709551615e19, 12345.000]");
+    EXPECT_EQ(written.rawData(),
+        "[9007199254740993,150000000000000000,-9223372036854775808,18446744073709551615,12345]");
+    EXPECT_EQ(written[0].int64Value(), 9007199254740993LL);
+
+    // Negative zero stays a double.
+    const JSON zero = JSON::fromData("[-0.0]");
+    EXPECT_EQ(zero.rawData(), "[-0.0]");
+    EXPECT_TRUE(std::signbit(*JSON::fromData(zero.rawData())[0].double_()));
+    EXPECT_EQ(zero[0].number()->kind(), JSONNumber::Kind::Double);
 }
 
 TEST(JSONValue, mergeCases)

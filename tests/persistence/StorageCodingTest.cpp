@@ -97,8 +97,12 @@ TEST_F(StorageCodingTest, WrappedAndBareFormsBothLoad)
 TEST_F(StorageCodingTest, FailuresChangeNothing)
 {
     storage->save(1.5, "number");
-    // NaN has no JSON form, wrapped or not.
+    // NaN has no JSON form, wrapped or not; nor has a value nested deeper than a load reads.
     EXPECT_THROW(storage->save(std::nan(""), "number"), EncodingError);
+    JSON deep = JSON::fromArrayLiteral({});
+    for (int i = 0; i < 600; ++i)
+        deep = JSON::fromArrayLiteral({deep});
+    EXPECT_THROW(storage->save(deep, "number"), EncodingError);
     EXPECT_EQ(fileBytes(storage->fileUrl("number")), "1.5");
     EXPECT_EQ(storage->load<double>("number"), 1.5);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <boost/json/parse.hpp>
+#include "platform/json/JSONParser_p.h"
+
 #include <boost/json/value.hpp>
 
 #include <QString>
@@ -17,11 +18,10 @@ inline constexpr std::size_t maxJsonDepth = 512;
 // Parses strict JSON (valid UTF-8, no extensions) with the depth limit.
 inline std::optional<boost::json::value> parseJson(std::string_view text, QString *error)
 {
-    boost::json::parse_options options;
-    options.max_depth = maxJsonDepth;
     boost::json::error_code ec;
-    boost::json::value value = boost::json::parse(text, ec, {}, options);
-    if (ec) {
+    std::optional<boost::json::value> value = mivora::detail::parseJSONText(
+        text, {.maxDepth = int(maxJsonDepth), .infinityBeyondRange = true}, {}, &ec);
+    if (!value) {
         if (error)
             *error = QStringLiteral("invalid JSON: ") + QString::fromStdString(ec.message());
         return std::nullopt;

@@ -237,3 +237,12 @@ TEST(SocketTypesTest, namesAndTheNoAckMarker)
     EXPECT_FALSE(isNoAck(Items {"NO ACK", 1}));
     EXPECT_FALSE(isNoAck(Items {}));
 }
+
+TEST(SocketPacketTest, decimalsReadWithCorrectRounding)
+{
+    // A 17-digit decimal that a fast, inexact reading gets wrong in the last place.
+    const auto packet = SocketPacket::parse("2[\"n\",76.719194496731303,-2.5e-300]");
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->data->as_array()[1].as_double(), 76.719194496731303);
+    EXPECT_EQ(packet->data->as_array()[2].as_double(), -2.5e-300);
+}
