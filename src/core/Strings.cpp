@@ -1,17 +1,12 @@
 #include "core/Strings.h"
 
 #include "core/Console.h"
-#include "core/InlineMarkdown.h"
 #include "core/Iso8601.h"
 #include "core/Urls.h"
 
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QUrl>
-
-#include <cmath>
 
 namespace mivora::strings {
 
@@ -67,43 +62,6 @@ QString capitalized(const QString &text)
         }
         start = end;
     }
-    return result;
-}
-
-QString layoutText(const QString &text, bool messageUseMarkdown)
-{
-    QString plain = messageUseMarkdown ? InlineMarkdown::plainText(text) : text;
-    plain.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    plain.replace(u'\n', QChar::LineSeparator);
-    plain.replace(u'\r', QChar::LineSeparator);
-    return plain;
-}
-
-struct Layout
-{
-    qreal width = 0; // widest line
-    qreal lastLineWidth = 0;
-    int lines = 0;
-};
-
-Layout layOut(const QString &text, qreal width, const QFont &font, bool messageUseMarkdown)
-{
-    Layout result;
-    const QString plain = layoutText(text, messageUseMarkdown);
-    if (plain.isEmpty())
-        return result;
-    QTextLayout layout(plain, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        result.width = std::max(result.width, line.naturalTextWidth());
-        result.lastLineWidth = line.naturalTextWidth();
-        ++result.lines;
-    }
-    layout.endLayout();
     return result;
 }
 
@@ -312,26 +270,6 @@ QString suffix(const QString &text, qsizetype from)
 QString substring(const QString &text, CharacterRange range)
 {
     return sliceCharacters(text, range.location, range.location + range.length);
-}
-
-AttributedText toAttrString(const QString &text, const QFont &font, bool messageUseMarkdown)
-{
-    return {messageUseMarkdown ? InlineMarkdown::plainText(text) : text, font};
-}
-
-qreal width(const QString &text, qreal constrainedWidth, const QFont &font, bool messageUseMarkdown)
-{
-    return std::ceil(layOut(text, constrainedWidth, font, messageUseMarkdown).width);
-}
-
-qreal lastLineWidth(const QString &text, qreal labelWidth, const QFont &font, bool messageUseMarkdown)
-{
-    return layOut(text, labelWidth, font, messageUseMarkdown).lastLineWidth;
-}
-
-int numberOfLines(const QString &text, qreal labelWidth, const QFont &font, bool messageUseMarkdown)
-{
-    return layOut(text, labelWidth, font, messageUseMarkdown).lines;
 }
 
 } // namespace mivora::strings

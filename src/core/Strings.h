@@ -3,7 +3,6 @@
 #include "core/Export.h"
 
 #include <QDateTime>
-#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -11,7 +10,7 @@
 
 // Text helpers. Offsets and counts are in user-perceived characters (grapheme
 // clusters) where stated, else in UTF-16 units as QString counts. Pure; any
-// thread (the measuring functions need the QGuiApplication to exist).
+// thread.
 namespace mivora::strings {
 
 // `text` without the characters of a set at both ends; by default white space
@@ -82,27 +81,5 @@ struct CharacterRange
     qsizetype length = 0;
 };
 MIVORA_EXPORT QString substring(const QString &text, CharacterRange range);
-
-// A text in one font: what a label draws.
-struct AttributedText
-{
-    QString text;
-    QFont font;
-};
-
-// `text` (with inline Markdown read and its markup removed when
-// `messageUseMarkdown`) in `font`; emphasis and links are not kept.
-MIVORA_EXPORT AttributedText toAttrString(const QString &text, const QFont &font, bool messageUseMarkdown);
-
-// The width, rounded up, of `text` laid out in `constrainedWidth` (word wrap).
-MIVORA_EXPORT qreal width(
-    const QString &text, qreal constrainedWidth, const QFont &font, bool messageUseMarkdown);
-// The width taken on the last line of `text` laid out in `labelWidth`; 0 for the
-// empty text.
-MIVORA_EXPORT qreal lastLineWidth(
-    const QString &text, qreal labelWidth, const QFont &font, bool messageUseMarkdown);
-// The number of lines of `text` laid out in `labelWidth`; 0 for the empty text.
-MIVORA_EXPORT int numberOfLines(
-    const QString &text, qreal labelWidth, const QFont &font, bool messageUseMarkdown);
 
 } // namespace mivora::strings

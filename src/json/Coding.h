@@ -13,7 +13,7 @@
 // Enumerations coded as their raw value text specialise EnumCoding (see below).
 
 #include "core/Export.h"
-#include "core/di/Product.h"
+#include "core/TypeTraits.h"
 #include "json/Decoder.h"
 #include "json/Encoder.h"
 #include "json/JSON.h"
@@ -72,7 +72,7 @@ MIVORA_EXPORT void encodeDate(Encoder &encoder, const QDateTime &value);
 MIVORA_EXPORT void encodeUrl(Encoder &encoder, const QUrl &value);
 MIVORA_EXPORT void encodeJSON(Encoder &encoder, const JSON &value);
 
-// IsOptional<T> comes from core/di/Product.h (one definition for the library).
+// IsOptional<T> comes from core/TypeTraits.h (one definition for the library).
 
 template<class T> constexpr const char *integerName()
 {

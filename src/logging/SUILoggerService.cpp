@@ -8,6 +8,92 @@
 
 namespace mivora {
 
+namespace {
+
+using ScopeKey = Factory<ChatLogger> (*)(Container &);
+
+struct ScopeRegistration
+{
+    ScopeKey key;
+    SUILogScope scope;
+};
+
+constexpr ScopeRegistration scopeRegistrations[] = {
+    {&keys::global, SUILogScope::global},
+    {&keys::ui, SUILogScope::ui},
+    {&keys::keychain, SUILogScope::keychain},
+    {&keys::socket, SUILogScope::socket},
+    {&keys::network, SUILogScope::network},
+};
+
+// Registers, for each scope key without a registered factory, a factory of a
+// new logger of that scope (cached).
+void installMissingScopeLoggers(Container &container)
+{
+    std::lock_guard guard(globalRecursiveLock());
+    for (const ScopeRegistration &registration : scopeRegistrations) {
+        Factory<ChatLogger> handle = registration.key(container);
+        if (container.manager().registrations().contains(handle.registration.key))
+            continue;
+        handle.register_([scope = registration.scope] { return std::make_shared<ChatLogger>(scope); });
+    }
+}
+
+} // namespace
+
+Factory<SUILoggerService> keys::loggerService(Container &container)
+{
+    return container
+        .makeFactory<SUILoggerService>(
+            __func__, [] { return SUILoggerService::provide(Container::shared()); })
+        .singleton();
+}
+
+Factory<ChatLogger> keys::global(Container &container)
+{
+    return container
+        .makeFactory<ChatLogger>(
+            __func__, [&container] { return loggerService(container)()->global.wrappedValue(); })
+        .cached();
+}
+
+Factory<ChatLogger> keys::ui(Container &container)
+{
+    return container
+        .makeFactory<ChatLogger>(
+            __func__, [&container] { return loggerService(container)()->ui.wrappedValue(); })
+        .cached();
+}
+
+Factory<ChatLogger> keys::keychain(Container &container)
+{
+    return container
+        .makeFactory<ChatLogger>(
+            __func__, [&container] { return loggerService(container)()->keychain.wrappedValue(); })
+        .cached();
+}
+
+Factory<ChatLogger> keys::socket(Container &container)
+{
+    return container
+        .makeFactory<ChatLogger>(
+            __func__, [&container] { return loggerService(container)()->socket.wrappedValue(); })
+        .cached();
+}
+
+Factory<ChatLogger> keys::network(Container &container)
+{
+    return container
+        .makeFactory<ChatLogger>(
+            __func__, [&container] { return loggerService(container)()->network.wrappedValue(); })
+        .cached();
+}
+
+SUILoggerService &sharedLoggerService()
+{
+    return *SUILoggerService::shared();
+}
+
 SUILoggerService::SUILoggerService()
 {
     if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
@@ -19,8 +105,15 @@ std::shared_ptr<SUILoggerService> SUILoggerService::shared()
     static auto *handle = new std::shared_ptr<SUILoggerService>;
     std::lock_guard guard(globalRecursiveLock());
     if (!*handle)
-        *handle = Container::shared().loggerService()();
+        *handle = keys::loggerService()();
     return *handle;
+}
+
+std::shared_ptr<SUILoggerService> SUILoggerService::provide(Container &container)
+{
+    std::lock_guard guard(globalRecursiveLock());
+    installMissingScopeLoggers(container);
+    return createShared();
 }
 
 std::shared_ptr<SUILoggerService> SUILoggerService::createShared()
@@ -36,10 +129,8 @@ std::shared_ptr<SUILoggerService> SUILoggerService::createShared()
     if (building)
         qFatal("The logger service was asked for while it was being built");
     building = true;
-    Container &container = Container::shared();
-    container.installMissingScopeLoggers();
     auto service = std::shared_ptr<SUILoggerService>(new SUILoggerService);
-    container.autoRegister();
+    Container::shared().autoRegister();
     *instance = service;
     building = false;
     return service;

@@ -12,11 +12,25 @@
 
 namespace mivora {
 
+class SUILoggerService;
+
+// The logging keys of the container.
+namespace keys {
+// The logger service (singleton).
+MIVORA_EXPORT Factory<SUILoggerService> loggerService(Container &container = Container::shared());
+// The five scoped loggers (cached): the logger service's loggers.
+MIVORA_EXPORT Factory<ChatLogger> global(Container &container = Container::shared());
+MIVORA_EXPORT Factory<ChatLogger> ui(Container &container = Container::shared());
+MIVORA_EXPORT Factory<ChatLogger> keychain(Container &container = Container::shared());
+MIVORA_EXPORT Factory<ChatLogger> socket(Container &container = Container::shared());
+MIVORA_EXPORT Factory<ChatLogger> network(Container &container = Container::shared());
+} // namespace keys
+
 // The holder of the five scoped loggers. Its fields resolve their loggers
 // from Container::shared() when the service is built, so the service and every
 // injected logger field share the same five loggers.
 //
-// Log through sharedLoggerService() (core/di/Container.h):
+// Log through sharedLoggerService():
 //     sharedLoggerService().network->info(QStringLiteral("..."));
 class MIVORA_EXPORT SUILoggerService : public QObject
 {
@@ -27,11 +41,11 @@ public:
     // registration (never built past it). Any thread.
     static std::shared_ptr<SUILoggerService> shared();
 
-    Injected<ChatLogger> global{&Container::global};
-    Injected<ChatLogger> ui{&Container::ui};
-    Injected<ChatLogger> keychain{&Container::keychain};
-    Injected<ChatLogger> socket{&Container::socket};
-    Injected<ChatLogger> network{&Container::network};
+    Injected<ChatLogger> global {&keys::global};
+    Injected<ChatLogger> ui {&keys::ui};
+    Injected<ChatLogger> keychain {&keys::keychain};
+    Injected<ChatLogger> socket {&keys::socket};
+    Injected<ChatLogger> network {&keys::network};
 
     // The five fields, in scope order.
     std::array<Injected<ChatLogger>, 5> loggers() const { return {global, ui, keychain, socket, network}; }
@@ -39,13 +53,22 @@ public:
     // The logger of a scope.
     std::shared_ptr<ChatLogger> logger(SUILogScope scope) const;
 
+    // The factory of the loggerService key (its default, and what the program
+    // registers): gives each scope key of `container` that has no registered
+    // factory one that makes a new logger of its scope (cached), then returns
+    // the one service, built on first use after the scope factories are in
+    // place. Read the service through shared(), never through this.
+    static std::shared_ptr<SUILoggerService> provide(Container &container);
+
 private:
-    friend class Container;
     SUILoggerService();
 
-    // Builds the process's one service, once, under the container lock. The
-    // scope loggers' factories are in place before its fields resolve.
+    // Builds the process's one service, once, under the container lock.
     static std::shared_ptr<SUILoggerService> createShared();
 };
+
+// The process's logger service, resolved once through the shared container's
+// loggerService key. Any thread.
+MIVORA_EXPORT SUILoggerService &sharedLoggerService();
 
 } // namespace mivora

@@ -26,4 +26,9 @@ std::shared_ptr<Feedbacks> Feedbacks::shared()
     return *feedbacks;
 }
 
+Factory<Feedbacks> keys::feedbacks(Container &container)
+{
+    return container.makeFactory<Feedbacks>(__func__, [] { return Feedbacks::shared(); }).singleton();
+}
+
 } // namespace mivora

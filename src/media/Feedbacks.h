@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 #include "media/AnyFeedback.h"
 
 #include <QObject>
@@ -9,8 +10,8 @@
 
 namespace mivora {
 
-// The chat's feedbacks: one for a new message, one for sending. Screens take
-// it from the container's feedbacks registration.
+// Placeholder until the media subsystem lands: the chat's two feedbacks, one
+// for a new message, one for sending, which nothing plays yet.
 class MIVORA_EXPORT Feedbacks : public QObject
 {
     Q_OBJECT
@@ -31,5 +32,10 @@ private:
     AnyFeedback newMessage_;
     AnyFeedback onSend_;
 };
+
+namespace keys {
+// The chat's sound and haptic feedbacks (singleton).
+MIVORA_EXPORT Factory<Feedbacks> feedbacks(Container &container = Container::shared());
+} // namespace keys
 
 } // namespace mivora

@@ -16,4 +16,9 @@ std::shared_ptr<LinkerService> LinkerService::shared()
     return *service;
 }
 
+Factory<LinkerService> keys::linkerService(Container &container)
+{
+    return container.makeFactory<LinkerService>(__func__, [] { return LinkerService::shared(); }).singleton();
+}
+
 } // namespace mivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 
 #include <QObject>
 
@@ -8,8 +9,8 @@
 
 namespace mivora {
 
-// The client of the chat server's REST endpoints; its calls run one at a
-// time on the GUI thread. The container's linkerService registration hands out shared().
+// Placeholder until the network subsystem lands: the REST endpoint client's
+// one shared object, with no calls yet.
 class MIVORA_EXPORT LinkerService : public QObject
 {
     Q_OBJECT
@@ -21,5 +22,10 @@ public:
 private:
     LinkerService();
 };
+
+namespace keys {
+// The REST endpoint client (singleton).
+MIVORA_EXPORT Factory<LinkerService> linkerService(Container &container = Container::shared());
+} // namespace keys
 
 } // namespace mivora

@@ -11,9 +11,9 @@ namespace mivora {
 class ChatClient;
 class ChatTheme;
 
-// The object a host app creates to start the library. Creating it makes it the
-// process-wide shared entry object (MivoraChatProvider::defaultValue()).
-// Create it on the GUI thread.
+// Placeholder until the SDK subsystem lands: the entry object holds a chat
+// client and a theme; creating it makes it the process-wide shared entry
+// object (MivoraChatProvider::defaultValue()). Create it on the GUI thread.
 class MIVORA_EXPORT MainMivoraChatSDK : public QObject
 {
     Q_OBJECT

@@ -16,4 +16,9 @@ std::shared_ptr<ChatTheme> ChatTheme::defaultTheme()
     return *theme;
 }
 
+Factory<ChatTheme> keys::chatTheme(Container &container)
+{
+    return container.makeFactory<ChatTheme>(__func__, [] { return ChatTheme::defaultTheme(); }).singleton();
+}
+
 } // namespace mivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 
 #include <QObject>
 
@@ -8,9 +9,8 @@
 
 namespace mivora {
 
-// The chat's colour theme, which every chat view draws with. Views take it
-// from the container's chatTheme registration. It has no public constructor:
-// the library's built-in theme is defaultTheme().
+// Placeholder until the theme subsystem lands: an empty colour theme object.
+// It has no public constructor: the library's built-in theme is defaultTheme().
 class MIVORA_EXPORT ChatTheme : public QObject
 {
     Q_OBJECT
@@ -22,5 +22,11 @@ public:
 private:
     ChatTheme();
 };
+
+namespace keys {
+// The colour theme (singleton): the built-in one until the chat entry view
+// registers the host's theme.
+MIVORA_EXPORT Factory<ChatTheme> chatTheme(Container &container = Container::shared());
+} // namespace keys
 
 } // namespace mivora

@@ -1,6 +1,6 @@
 #include "core/AsyncPassthroughSubject.h"
-#include "core/ObservableEnvironment.h"
 #include "core/WhenAll.h"
+#include "ui/ObservableEnvironment.h"
 
 #include "Printers.h"
 #include "support/Wait.h"

@@ -1,6 +1,6 @@
 #include "core/Collections.h"
 #include "core/CollectionDifference.h"
-#include "core/MessageList.h"
+#include "model/MessageList.h"
 
 #include "Printers.h"
 #include "support/Wait.h"

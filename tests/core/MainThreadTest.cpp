@@ -1,7 +1,7 @@
 #include "core/MainThread.h"
 #include "core/DateError.h"
 #include "core/Throwing.h"
-#include "core/UiHelpers.h"
+#include "ui/UiHelpers.h"
 
 #include "support/Wait.h"
 

@@ -70,42 +70,4 @@ TEST(DeviceHelpersTest, DeviceIdIsKeptInTheStandardSettings)
     EXPECT_FALSE(Device::isIPhone());
 }
 
-TEST(DeviceHelpersTest, OrientationFromTheOriginInFixedSpace)
-{
-    EXPECT_EQ(Screen::orientation(QPointF(0, 0)), DeviceOrientation::portrait);
-    EXPECT_EQ(Screen::orientation(QPointF(0, 768)), DeviceOrientation::landscapeRight);
-    EXPECT_EQ(Screen::orientation(QPointF(1024, 0)), DeviceOrientation::landscapeLeft);
-    EXPECT_EQ(Screen::orientation(QPointF(1024, 768)), DeviceOrientation::portraitUpsideDown);
-    // A desktop screen's space is its fixed space.
-    EXPECT_EQ(Screen::orientation(), DeviceOrientation::portrait);
-}
-
-TEST(DeviceHelpersTest, PreviewOnlyForExactlyOne)
-{
-    for (const auto &[value, expected] :
-        {std::pair {"1", true}, {"0", false}, {"true", false}, {"", false}}) {
-        QProcessEnvironment environment;
-        environment.insert("XCODE_RUNNING_FOR_PREVIEWS", value);
-        EXPECT_EQ(ProcessInfo(environment).isSwiftUIPreview(), expected) << value;
-    }
-    EXPECT_FALSE(ProcessInfo(QProcessEnvironment()).isSwiftUIPreview());
-}
-
-TEST(DeviceHelpersTest, BundleTextsFallBack)
-{
-    const BundleInfo empty {{}};
-    EXPECT_EQ(empty.buildNumber(), QString());
-    EXPECT_EQ(empty.displayName(), QStringLiteral("-"));
-    EXPECT_EQ(empty.versionNumber(), QStringLiteral("0.0.0"));
-    const BundleInfo wrongTypes {
-        {{"CFBundleDisplayName", 7}, {"CFBundleShortVersionString", QStringList {"1"}}}};
-    EXPECT_EQ(wrongTypes.displayName(), QStringLiteral("-"));
-    EXPECT_EQ(wrongTypes.versionNumber(), QStringLiteral("0.0.0"));
-    const BundleInfo full {{{"CFBundleVersion", "42"}, {"CFBundleDisplayName", "Chat"},
-        {"CFBundleShortVersionString", "1.2.3"}}};
-    EXPECT_EQ(full.buildNumber(), QStringLiteral("42"));
-    EXPECT_EQ(full.displayName(), QStringLiteral("Chat"));
-    EXPECT_EQ(full.versionNumber(), QStringLiteral("1.2.3"));
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/di/Factory.h"
 #include "core/di/RecursiveLock.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,20 @@ FactoryReference<T> referenceTo(Factory<T> (C::*keyPath)())
     return [keyPath] { return (C::shared().*keyPath)(); };
 }
 
+template <SharedContainer C, class T>
+FactoryReference<T> referenceTo(Factory<T> (*key)(C &))
+{
+    return [key] { return key(C::shared()); };
+}
+
+// A key of a shared container's registration of T: a member function of the
+// container (`&AppContainer::theme`) or a free function taking the container
+// (`&keys::socket`, as each subsystem declares its own keys).
+template <class Key, class T>
+concept KeyPathTo = requires(Key key) {
+    { referenceTo(key) } -> std::same_as<FactoryReference<T>>;
+};
+
 // `->` of a wrapper: the object a pointer product points to, else the value.
 template <class Product>
 auto arrow(const Product &value)
@@ -36,7 +51,7 @@ auto arrow(const Product &value)
 
 // A field that resolves its service from the shared container when its owner
 // is built and keeps it for the owner's life:
-//     Injected<ChatLogger> log{&Container::socket};
+//     Injected<ChatLogger> log{&keys::socket};
 // Resolves on the thread that builds the owner.
 template <class T>
 class Injected
@@ -44,8 +59,8 @@ class Injected
 public:
     using Product = ProductOf<T>;
 
-    template <SharedContainer C>
-    Injected(Factory<T> (C::*keyPath)())
+    template <detail::KeyPathTo<T> Key>
+    Injected(Key keyPath)
         : reference_(detail::referenceTo(keyPath))
         , dependency_(reference_()())
     {
@@ -79,8 +94,8 @@ class LazyInjected
 public:
     using Product = ProductOf<T>;
 
-    template <SharedContainer C>
-    LazyInjected(Factory<T> (C::*keyPath)())
+    template <detail::KeyPathTo<T> Key>
+    LazyInjected(Key keyPath)
         : reference_(detail::referenceTo(keyPath))
     {
     }
@@ -144,8 +159,8 @@ public:
     static_assert(detail::IsSharedPtr<Product>::value, "WeakLazyInjected holds objects only");
     using Object = typename detail::IsSharedPtr<Product>::Pointee;
 
-    template <SharedContainer C>
-    WeakLazyInjected(Factory<T> (C::*keyPath)())
+    template <detail::KeyPathTo<T> Key>
+    WeakLazyInjected(Key keyPath)
         : reference_(detail::referenceTo(keyPath))
     {
     }

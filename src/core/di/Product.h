@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TypeTraits.h"
+
 #include <QObject>
 
 #include <memory>
@@ -21,26 +23,6 @@ template <class T>
 using ProductOf = std::conditional_t<std::is_base_of_v<QObject, T>, std::shared_ptr<T>, T>;
 
 namespace detail {
-
-template <class T>
-struct IsSharedPtr : std::false_type
-{
-};
-template <class U>
-struct IsSharedPtr<std::shared_ptr<U>> : std::true_type
-{
-    using Pointee = U;
-};
-
-template <class T>
-struct IsOptional : std::false_type
-{
-};
-template <class U>
-struct IsOptional<std::optional<U>> : std::true_type
-{
-    using Wrapped = U;
-};
 
 // An instance that holds nothing: a null pointer or an empty optional.
 template <class T>

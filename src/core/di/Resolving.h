@@ -65,11 +65,16 @@ private:
 };
 
 // Resolves a registration of a shared container by key path:
-//     auto theme = resolve(&Container::chatTheme);
+//     auto theme = resolve(&keys::chatTheme);
 template <SharedContainer C, class T>
 ProductOf<T> resolve(Factory<T> (C::*keyPath)())
 {
     return (C::shared().*keyPath)()();
+}
+template <SharedContainer C, class T>
+ProductOf<T> resolve(Factory<T> (*key)(C &))
+{
+    return key(C::shared())();
 }
 
 } // namespace mivora

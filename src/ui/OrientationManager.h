@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 
 #include <QObject>
 
@@ -57,7 +58,12 @@ private:
     int typeValue() const { return static_cast<int>(type()); }
     void setTypeValue(int value) { setType(static_cast<DeviceOrientation>(value)); }
 
-    std::atomic<DeviceOrientation> type_{DeviceOrientation::unknown};
+    std::atomic<DeviceOrientation> type_ {DeviceOrientation::unknown};
 };
+
+namespace keys {
+// The device orientation tracker (singleton).
+MIVORA_EXPORT Factory<OrientationManager> orientation(Container &container = Container::shared());
+} // namespace keys
 
 } // namespace mivora

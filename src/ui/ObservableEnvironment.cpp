@@ -1,4 +1,4 @@
-#include "core/ObservableEnvironment.h"
+#include "ui/ObservableEnvironment.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "core/UiHelpers.h"
+#include "ui/UiHelpers.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,4 +1,4 @@
-#include "core/OrientationManager.h"
+#include "ui/OrientationManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -59,6 +59,12 @@ OrientationManager::OrientationManager(QScreen *screen)
         screen, &QScreen::orientationChanged, this,
         [this](Qt::ScreenOrientation orientation) { setType(fromScreenOrientation(orientation)); },
         Qt::QueuedConnection);
+}
+
+Factory<OrientationManager> keys::orientation(Container &container)
+{
+    return container.makeFactory<OrientationManager>(__func__, [] { return OrientationManager::shared(); })
+        .singleton();
 }
 
 } // namespace mivora

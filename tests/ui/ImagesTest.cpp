@@ -1,4 +1,4 @@
-#include "core/Images.h"
+#include "ui/Images.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "core/OrientationManager.h"
+#include "ui/OrientationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,12 @@ TEST(OrientationManager, mapsScreenOrientationsByName)
 TEST(OrientationManager, notchSides)
 {
     const std::pair<DeviceOrientation, Edge> cases[] = {
-        {DeviceOrientation::unknown, Edge::top},        {DeviceOrientation::portrait, Edge::top},
-        {DeviceOrientation::portraitUpsideDown, Edge::top}, {DeviceOrientation::landscapeLeft, Edge::leading},
-        {DeviceOrientation::landscapeRight, Edge::trailing}, {DeviceOrientation::faceUp, Edge::top},
+        {DeviceOrientation::unknown, Edge::top},
+        {DeviceOrientation::portrait, Edge::top},
+        {DeviceOrientation::portraitUpsideDown, Edge::top},
+        {DeviceOrientation::landscapeLeft, Edge::leading},
+        {DeviceOrientation::landscapeRight, Edge::trailing},
+        {DeviceOrientation::faceUp, Edge::top},
         {DeviceOrientation::faceDown, Edge::top},
     };
     for (const auto &[orientation, edge] : cases)
