@@ -194,6 +194,37 @@ TEST(SocketPacketTest, malformedPacketsAreRejectedWithAReason)
     EXPECT_TRUE(SocketPacket::parse("2[\"a\"," + nested(500) + "]"));
 }
 
+TEST(SocketPacketTest, loneSurrogateEscapesReadAsTheReplacementCharacter)
+{
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::string grin = "\xf0\x9f\x98\x80"; // U+1F600, "\ud83d\ude00"
+    const struct
+    {
+        std::string json;
+        std::string text;
+    } cases[] = {
+        {R"("\ud83d")", fffd},
+        {R"("cut \uD83D")", "cut " + fffd},
+        {R"("\ude00x")", fffd + "x"},
+        {R"("\ud83d\u0041")", fffd + "A"},
+        {R"("\ude00\ud83d")", fffd + fffd},
+        {R"("\ud83d\ud83d\ude00")", fffd + grin},
+        {R"("\ud83d\ude00")", grin},
+        {R"("\\ud83d")", "\\ud83d"}, // an escaped backslash, then plain text
+        {R"("\\\ud83d")", "\\" + fffd},
+        {R"("\ud83d\\ude00")", fffd + "\\ude00"},
+    };
+    for (const auto &c : cases) {
+        const auto packet = SocketPacket::parse("2[\"e\"," + c.json + "]");
+        ASSERT_TRUE(packet) << c.json;
+        EXPECT_EQ(packet->data->as_array().at(1), boost::json::value(c.text)) << c.json;
+    }
+    // Anything else that is not JSON is still refused.
+    for (const std::string text : {"2[\"e\",\"\xed\xa0\xbd\"]", // a surrogate in raw UTF-8
+             "2[\"e\",\"\\ud83\"]", "2[\"e\",\"\\ud83d\\u\"]", "2[\"e\",\\ud83d]"})
+        EXPECT_FALSE(SocketPacket::parse(text)) << text;
+}
+
 TEST(BackoffTest, doublesUpToTheCapWithBoundedJitterAndNoOverflow)
 {
     struct Case
