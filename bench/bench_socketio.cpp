@@ -110,8 +110,8 @@ Run sequential(const std::shared_ptr<Socket> &socket, int count)
         ++raw->sent;
         raw->lastSend = Clock::now();
         raw->socket->emitWithAck(
-            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &items) {
-                if (isNoAck(items))
+            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const AckResult &result) {
+                if (!result.answered())
                     raw->run.ok = false;
                 raw->run.rttsUs.push_back(microseconds(Clock::now() - raw->lastSend));
                 raw->next();
@@ -145,8 +145,8 @@ Run pipelined(const std::shared_ptr<Socket> &socket, int count)
     for (int i = 0; i < count; ++i) {
         state->sentAt[std::size_t(i)] = Clock::now();
         socket->emitWithAck(
-            QStringLiteral("bench"), payload(i), kAckTimeout, [state, i, count](const Items &items) {
-                if (isNoAck(items))
+            QStringLiteral("bench"), payload(i), kAckTimeout, [state, i, count](const AckResult &result) {
+                if (!result.answered())
                     state->ok = false;
                 state->rtts[std::size_t(i)] = microseconds(Clock::now() - state->sentAt[std::size_t(i)]);
                 if (++state->answered == count)
@@ -184,7 +184,7 @@ std::pair<long, long> residentOverRun(
     state->send = [raw = state.get()] {
         ++raw->sent;
         raw->socket->emitWithAck(
-            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const Items &) {
+            QStringLiteral("bench"), payload(raw->sent), kAckTimeout, [raw](const AckResult &) {
                 ++raw->answered;
                 if (raw->answered == raw->checkpoint)
                     raw->atCheckpoint = residentKb();

@@ -42,9 +42,22 @@ boost::json::value jsonText(const QString &value)
     return boost::json::string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-Items noAckItems()
+// What went wrong with a closed WebSocket: an abnormal close code with its
+// reason, and the socket's error; empty for a clean close.
+QString transportFailure(const QWebSocket &ws)
 {
-    return Items {boost::json::string(noAck)};
+    QStringList parts;
+    const QWebSocketProtocol::CloseCode code = ws.closeCode();
+    if (code != QWebSocketProtocol::CloseCodeNormal && code != QWebSocketProtocol::CloseCodeGoingAway) {
+        parts.append(ws.closeReason().isEmpty()
+                ? QStringLiteral("close code %1").arg(int(code))
+                : QStringLiteral("close code %1: %2").arg(int(code)).arg(ws.closeReason()));
+    }
+    const QAbstractSocket::SocketError error = ws.error();
+    if (error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError
+        && !parts.join(QString()).contains(ws.errorString()))
+        parts.append(ws.errorString());
+    return parts.join(QStringLiteral("; "));
 }
 
 std::string_view view(const QByteArray &bytes)
@@ -102,9 +115,7 @@ ManagerCore::~ManagerCore()
     }
     // Every pending request completes, also now.
     for (auto &[nsp, ns] : m_namespaces) {
-        for (auto &[id, pending] : ns.pending)
-            post([callback = std::move(pending.callback)] { guarded([&] { callback(noAckItems()); }); });
-        ns.pending.clear();
+        failAcks(ns, QStringLiteral("the manager was released"));
         ns.socket->setSid(QString());
         if (ns.socket->status() != SocketStatus::notConnected)
             ns.socket->m_status.store(SocketStatus::disconnected);
@@ -158,8 +169,10 @@ void ManagerCore::emitEvent(const std::shared_ptr<Socket> &socket, const QString
     auto refuse = [&](const QString &why) {
         warn(QStringLiteral("not sending \"%1\": %2").arg(event, why));
         raise(ns, kError, Items {jsonText(why)});
-        if (wantsAck && callback)
-            post([callback = std::move(callback)] { guarded([&] { callback(noAckItems()); }); });
+        if (wantsAck)
+            finish(std::move(callback), AckResult::withoutAnswer(AckStatus::failed, why));
+        else
+            finish(std::move(completion), why);
     };
     if (isReserved(event))
         return refuse(QStringLiteral("\"%1\" is a reserved event name").arg(event));
@@ -196,8 +209,7 @@ void ManagerCore::emitEvent(const std::shared_ptr<Socket> &socket, const QString
     if (m_options.log)
         debug(QStringLiteral("%1 emit \"%2\" (%3 bytes)").arg(ns.socket->nsp(), event).arg(frame.size()));
     send(frame);
-    if (completion)
-        post([completion = std::move(completion)] { guarded(completion); });
+    finish(std::move(completion), std::nullopt);
 }
 
 void ManagerCore::sendAck(const std::shared_ptr<Socket> &socket, quint64 id, Items items)
@@ -238,9 +250,10 @@ void ManagerCore::reconnect()
     }
     dropTransport();
     m_engine = Engine::closed;
+    const QString reason = QStringLiteral("manual reconnect");
     for (auto &[nsp, ns] : m_namespaces)
-        failAcks(ns);
-    startReconnecting(QStringLiteral("manual reconnect"), true);
+        failAcks(ns, reason);
+    startReconnecting(reason, true);
 }
 
 // --- transport -------------------------------------------------------------------
@@ -254,10 +267,10 @@ void ManagerCore::openEngine()
     m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(m_ws, &QWebSocket::textMessageReceived, this, &ManagerCore::onText);
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, &ManagerCore::onBinary);
-    connect(
-        m_ws, &QWebSocket::disconnected, this, [this] { connectionLost(QStringLiteral("transport close")); });
+    // Either may come first (a refused connection: "disconnected", then the error).
+    connect(m_ws, &QWebSocket::disconnected, this, &ManagerCore::onTransportClosed);
     connect(m_ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-        &ManagerCore::onTransportError);
+        &ManagerCore::onTransportClosed);
     connect(m_ws, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
             warn(QStringLiteral("TLS: ") + error.errorString());
@@ -315,22 +328,32 @@ void ManagerCore::send(const std::string &frame)
         m_ws->sendTextMessage(QString::fromUtf8(frame.data(), qsizetype(frame.size())));
 }
 
-void ManagerCore::onTransportError()
+void ManagerCore::onTransportClosed()
 {
     if (!m_ws)
         return;
-    const QString reason = m_ws->errorString();
-    warn(QStringLiteral("transport error: ") + reason);
-    raiseOnAll(kError, Items {jsonText(reason)});
-    connectionLost(reason);
+    QString failure = transportFailure(*m_ws);
+    if (failure.isEmpty() && m_engine == Engine::opening)
+        failure = QStringLiteral("connection closed before the open packet");
+    if (failure.isEmpty())
+        return connectionLost(QStringLiteral("transport close"));
+    warn(QStringLiteral("transport error: ") + failure);
+    raiseOnAll(kError, Items {jsonText(failure)});
+    connectionLost(QStringLiteral("transport error: ") + failure);
 }
 
 void ManagerCore::onText(const QString &message)
 {
     const QByteArray utf8 = message.toUtf8();
-    if (utf8.size() > m_maxPayload)
-        return badInput(
-            QStringLiteral("payload too large (%1 bytes, limit %2)").arg(utf8.size()).arg(m_maxPayload));
+    if (utf8.size() > m_options.maxIncomingPayload) {
+        const QString what = QStringLiteral("payload too large (%1 bytes, limit %2)")
+                                 .arg(utf8.size())
+                                 .arg(m_options.maxIncomingPayload);
+        badInput(what);
+        if (utf8.startsWith('4') && m_engine == Engine::open)
+            failAnswered(view(utf8).substr(1), what);
+        return;
+    }
     QString error;
     const std::optional<EnginePacket> packet = EnginePacket::parse(view(utf8), &error);
     if (!packet)
@@ -411,16 +434,18 @@ void ManagerCore::onPacket(std::string_view text)
 {
     QString error;
     std::optional<SocketPacket> packet = SocketPacket::parse(text, &error);
-    if (!packet)
-        return badInput(error);
+    if (!packet) {
+        badInput(error);
+        return failAnswered(text, error);
+    }
     auto found = m_namespaces.find(packet->nsp);
     Namespace *ns = found == m_namespaces.end() ? nullptr : &found->second;
 
     if (packet->type == PacketType::binaryEvent || packet->type == PacketType::binaryAck) {
         m_skipBinary += packet->attachments;
-        if (ns && packet->type == PacketType::binaryAck && packet->id)
-            completeAck(*ns, *packet->id, noAckItems());
-        return badInput(QStringLiteral("binary packets are not supported"));
+        const QString what = QStringLiteral("binary packets are not supported");
+        badInput(what);
+        return failAnswered(text, what);
     }
     if (!ns) {
         debug(QStringLiteral("packet for unknown namespace %1 dropped").arg(packet->nsp));
@@ -466,13 +491,14 @@ void ManagerCore::onPacket(std::string_view text)
         return;
     }
     case PacketType::ack:
-        return completeAck(*ns, *packet->id, std::move(packet->data->get_array()));
+        return completeAck(
+            *ns, *packet->id, AckResult {AckStatus::answered, std::move(packet->data->get_array()), {}});
     case PacketType::connectError:
         if (!ns->wanted)
             return;
         warn(QStringLiteral("%1 refused by the server").arg(packet->nsp));
         ns->wanted = false;
-        failAcks(*ns);
+        failAcks(*ns, QStringLiteral("namespace refused by the server"));
         setStatus(*ns, SocketStatus::disconnected);
         raise(*ns, kError, Items {std::move(*packet->data)});
         return closeIfUnused();
@@ -488,6 +514,16 @@ void ManagerCore::badInput(const QString &what)
     raiseOnAll(kError, Items {jsonText(what)});
 }
 
+void ManagerCore::failAnswered(std::string_view text, const QString &why)
+{
+    const std::optional<SocketPacket> header = SocketPacket::parseHeader(text);
+    if (!header || !header->id || (header->type != PacketType::ack && header->type != PacketType::binaryAck))
+        return;
+    if (const auto found = m_namespaces.find(header->nsp); found != m_namespaces.end())
+        completeAck(found->second, *header->id,
+            AckResult::withoutAnswer(AckStatus::failed, QStringLiteral("answer refused: ") + why));
+}
+
 // --- connection life -----------------------------------------------------------------
 
 void ManagerCore::connectionLost(const QString &reason)
@@ -499,7 +535,7 @@ void ManagerCore::connectionLost(const QString &reason)
     m_engine = Engine::closed;
     setHandshake(std::nullopt);
     for (auto &[nsp, ns] : m_namespaces)
-        failAcks(ns);
+        failAcks(ns, reason);
     if (!anyWanted()) {
         setEngineStatus(SocketStatus::disconnected);
         return;
@@ -582,7 +618,7 @@ void ManagerCore::closeIfUnused()
 void ManagerCore::leave(Namespace &ns, const QString &reason)
 {
     ns.wanted = false;
-    failAcks(ns);
+    failAcks(ns, reason);
     ns.socket->setSid(QString());
     const SocketStatus before = ns.socket->status();
     if (before == SocketStatus::disconnected || before == SocketStatus::notConnected)
@@ -615,7 +651,7 @@ void ManagerCore::sendConnect(Namespace &ns)
 
 // --- acknowledgements --------------------------------------------------------------------
 
-void ManagerCore::completeAck(Namespace &ns, quint64 id, Items items)
+void ManagerCore::completeAck(Namespace &ns, quint64 id, AckResult result)
 {
     const auto found = ns.pending.find(id);
     if (found == ns.pending.end()) {
@@ -626,21 +662,33 @@ void ManagerCore::completeAck(Namespace &ns, quint64 id, Items items)
     if (found->second.deadline)
         m_deadlines.erase(*found->second.deadline);
     ns.pending.erase(found);
-    if (callback)
-        post([callback = std::move(callback), items = std::move(items)] {
-            guarded([&] { callback(items); });
-        });
+    finish(std::move(callback), std::move(result));
 }
 
-void ManagerCore::failAcks(Namespace &ns)
+void ManagerCore::failAcks(Namespace &ns, const QString &reason)
 {
     for (auto &[id, pending] : ns.pending) {
         if (pending.deadline)
             m_deadlines.erase(*pending.deadline);
-        if (pending.callback)
-            post([callback = std::move(pending.callback)] { guarded([&] { callback(noAckItems()); }); });
+        finish(std::move(pending.callback), AckResult::withoutAnswer(AckStatus::failed, reason));
     }
     ns.pending.clear();
+}
+
+void ManagerCore::finish(AckCallback callback, AckResult result)
+{
+    if (callback)
+        post([callback = std::move(callback), result = std::move(result)] {
+            guarded([&] { callback(result); });
+        });
+}
+
+void ManagerCore::finish(Completion completion, std::optional<QString> error)
+{
+    if (completion)
+        post([completion = std::move(completion), error = std::move(error)] {
+            guarded([&] { completion(error); });
+        });
 }
 
 void ManagerCore::onAckTimer()
@@ -655,8 +703,7 @@ void ManagerCore::onAckTimer()
         AckCallback callback = std::move(found->second.callback);
         ns->pending.erase(found);
         debug(QStringLiteral("acknowledgement %1 timed out").arg(id));
-        if (callback)
-            post([callback = std::move(callback)] { guarded([&] { callback(noAckItems()); }); });
+        finish(std::move(callback), AckResult::withoutAnswer(AckStatus::timedOut));
     }
     armAckTimer();
 }

@@ -77,13 +77,16 @@ private:
     void dropTransport(); // abrupt: a lost connection or shutdown
     void closeTransport(); // polite: a close frame, then gone
     void send(const std::string &frame);
-    void onTransportError();
+    void onTransportClosed(); // the WebSocket closed or failed
     void onText(const QString &message);
     void onBinary(const QByteArray &message);
     void onOpen(std::string_view data);
     void onPing(std::string_view data);
     void onPacket(std::string_view text);
     void badInput(const QString &what);
+    // Fails our request that a refused packet (its text after the engine's
+    // type digit) answers, if it answers one.
+    void failAnswered(std::string_view text, const QString &why);
 
     // Connection life.
     void connectionLost(const QString &reason);
@@ -96,8 +99,11 @@ private:
     void sendDisconnect(Namespace &ns);
 
     // Acknowledgements.
-    void completeAck(Namespace &ns, quint64 id, Items items);
-    void failAcks(Namespace &ns);
+    void completeAck(Namespace &ns, quint64 id, AckResult result);
+    void failAcks(Namespace &ns, const QString &reason);
+    // Hands a request's outcome to the callback thread.
+    void finish(AckCallback callback, AckResult result);
+    void finish(Completion completion, std::optional<QString> error);
     void onAckTimer();
     void armAckTimer();
 
@@ -117,7 +123,7 @@ private:
 
     QWebSocket *m_ws = nullptr;
     Engine m_engine = Engine::closed;
-    qint64 m_maxPayload = 1000000;
+    qint64 m_maxPayload = 1000000; // the server's: what we may send
     quint64 m_skipBinary = 0;
     std::map<QString, Namespace> m_namespaces;
 

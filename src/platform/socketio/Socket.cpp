@@ -24,15 +24,30 @@ void Socket::setSid(const QString &sid)
     m_sid = sid;
 }
 
-template<typename F> bool Socket::withCore(F &&work)
+namespace {
+
+const QString kNoManager = QStringLiteral("the socket's manager is gone");
+
+// Runs `work(*core)` on the socket thread.
+template<typename F> void post(detail::ManagerCore *core, F &&work)
 {
-    const std::shared_ptr<SocketManager> manager = m_manager.lock();
-    detail::ManagerCore *core = manager ? manager->m_core.data() : nullptr;
-    if (!core)
-        return false;
     QMetaObject::invokeMethod(
         core, [core, work = std::forward<F>(work)]() mutable { work(*core); }, Qt::QueuedConnection);
-    return true;
+}
+
+} // namespace
+
+detail::ManagerCore *Socket::core(std::shared_ptr<SocketManager> &manager) const
+{
+    manager = m_manager.lock();
+    return manager ? manager->m_core.data() : nullptr;
+}
+
+template<typename F> void Socket::withCore(F &&work)
+{
+    std::shared_ptr<SocketManager> manager;
+    if (detail::ManagerCore *target = core(manager))
+        post(target, std::forward<F>(work));
 }
 
 void Socket::connect()
@@ -45,21 +60,38 @@ void Socket::disconnect()
     withCore([self = shared_from_this()](detail::ManagerCore &core) { core.disconnectSocket(self); });
 }
 
+// The emits check for the manager first: without one, the request still completes, here.
 void Socket::emitEvent(const QString &event, Items items, Completion completion)
 {
-    withCore([self = shared_from_this(), event, items = std::move(items), completion = std::move(completion)](
-                 detail::ManagerCore &core) mutable {
-        core.emitEvent(self, event, std::move(items), std::move(completion), false, {}, {});
-    });
+    std::shared_ptr<SocketManager> manager;
+    detail::ManagerCore *target = core(manager);
+    if (!target) {
+        if (completion)
+            completion(kNoManager);
+        return;
+    }
+    post(target,
+        [self = shared_from_this(), event, items = std::move(items), completion = std::move(completion)](
+            detail::ManagerCore &core) mutable {
+            core.emitEvent(self, event, std::move(items), std::move(completion), false, {}, {});
+        });
 }
 
 void Socket::emitWithAck(
     const QString &event, Items items, std::chrono::milliseconds timeout, AckCallback callback)
 {
-    withCore([self = shared_from_this(), event, items = std::move(items), timeout,
-                 callback = std::move(callback)](detail::ManagerCore &core) mutable {
-        core.emitEvent(self, event, std::move(items), {}, true, timeout, std::move(callback));
-    });
+    std::shared_ptr<SocketManager> manager;
+    detail::ManagerCore *target = core(manager);
+    if (!target) {
+        if (callback)
+            callback(AckResult::withoutAnswer(AckStatus::failed, kNoManager));
+        return;
+    }
+    post(target,
+        [self = shared_from_this(), event, items = std::move(items), timeout, callback = std::move(callback)](
+            detail::ManagerCore &core) mutable {
+            core.emitEvent(self, event, std::move(items), {}, true, timeout, std::move(callback));
+        });
 }
 
 void Socket::sendAck(quint64 id, Items items)

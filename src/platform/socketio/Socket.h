@@ -1,5 +1,18 @@
 #pragma once
 
+// Threads: handlers, acknowledgement callbacks and completions run on the
+// socket thread unless the manager's options name a `callbackContext`; then
+// they run on that object's thread. Code that touches GUI objects (the chat
+// session's socket client, a model, a view) must set it, or hop over itself:
+//
+//     SocketOptions options;
+//     options.callbackContext = this; // a QObject on the GUI thread
+//     auto manager = SocketManager::create(url, options);
+//     manager->defaultSocket()->on(QStringLiteral("message"),
+//         [this](const Items &items, const AckEmitter &) { append(items); }); // GUI thread
+//
+// Without it, the same handler would call `append` on the socket thread.
+
 #include "core/Export.h"
 #include "platform/socketio/AckEmitter.h"
 #include "platform/socketio/SocketTypes.h"
@@ -21,8 +34,10 @@ class ManagerCore;
 
 // One Socket.IO namespace of a manager's connection. Made by `SocketManager`;
 // every call is safe from any thread (work hops to the socket thread), and
-// callbacks run on the manager's callback thread. Once the manager is gone,
-// calls do nothing. Handlers should hold the socket or manager weakly: the
+// callbacks run on the manager's callback thread (see above). Once the
+// manager is gone, calls do nothing, except that an emit's completion or
+// acknowledgement callback still runs once, at once on the calling thread,
+// with an error. Handlers should hold the socket or manager weakly: the
 // socket keeps its handlers.
 class MIVORA_EXPORT Socket : public std::enable_shared_from_this<Socket>
 {
@@ -47,14 +62,17 @@ public:
     // no socket of the manager uses it. Raises "disconnect".
     void disconnect();
 
-    // Sends an event; `completion` runs once the packet is handed to the
-    // transport. While not connected the event is dropped with an "error"
-    // event and `completion` does not run.
+    // Sends an event; `completion` runs once: without an error when the packet
+    // was handed to the transport, with one when it was not sent (not
+    // connected, a reserved name, larger than the server takes; an "error"
+    // event is raised too). Nothing is kept to send later.
     void emitEvent(const QString &event, Items items = {}, Completion completion = {});
-    // Sends an event that asks for an acknowledgement. `callback` runs once:
-    // with the server's answer, or with the no-acknowledgement marker when
-    // `timeout` passes first (zero: no time limit), the connection is lost or
-    // the socket is not connected.
+    // Sends an event that asks for an acknowledgement. `callback` runs once,
+    // with `AckStatus::answered` and the server's answer, `timedOut` when
+    // `timeout` passes first (zero: no time limit), or `failed` when it was not
+    // sent, the connection or namespace went first, or the answer was refused
+    // (too large, binary, malformed). Without an answer the items are the
+    // one-item `noAck` marker.
     void emitWithAck(
         const QString &event, Items items, std::chrono::milliseconds timeout, AckCallback callback);
 
@@ -89,8 +107,11 @@ private:
     Socket(std::weak_ptr<SocketManager> manager, QString nsp);
     HandlerId add(Entry entry);
     void sendAck(quint64 id, Items items);
+    // The manager's socket-thread side, while the manager exists (`manager`
+    // holds it meanwhile).
+    detail::ManagerCore *core(std::shared_ptr<SocketManager> &manager) const;
     // Runs `work(core)` on the socket thread, while the manager exists.
-    template<typename F> bool withCore(F &&work);
+    template<typename F> void withCore(F &&work);
 
     // The handlers that an event reaches, in registration order; one-shot
     // handlers are removed on the way.

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,11 @@ struct MIVORA_EXPORT SocketOptions
     QList<std::pair<QString, QString>> connectParams;
     // The client's own diagnostics in the "mivora.socketio" logging category.
     bool log = false;
+    // Largest incoming packet, in UTF-8 bytes, that the client reads; a larger
+    // one is dropped with an "error" event, and when it answers one of our
+    // requests, that request fails at once. The server's `maxPayload` bounds
+    // only what we send. The default takes every frame the WebSocket accepts.
+    qint64 maxIncomingPayload = std::numeric_limits<qint64>::max();
     // Handlers, acknowledgement callbacks and completions run on this
     // object's thread, and stop when it is destroyed. Null: the socket thread.
     // The object must outlive the manager's creation call.

@@ -92,7 +92,8 @@ bool isBinary(PacketType type)
 
 } // namespace
 
-std::optional<SocketPacket> SocketPacket::parse(std::string_view text, QString *error)
+std::optional<SocketPacket> SocketPacket::parseHeader(
+    std::string_view text, std::size_t *payloadStart, QString *error)
 {
     if (text.empty())
         return fail(error, QStringLiteral("empty packet"));
@@ -122,6 +123,18 @@ std::optional<SocketPacket> SocketPacket::parse(std::string_view text, QString *
     packet.id = readNumber(text, pos, &tooLong);
     if (tooLong)
         return fail(error, QStringLiteral("number too long"));
+    if (payloadStart)
+        *payloadStart = pos;
+    return packet;
+}
+
+std::optional<SocketPacket> SocketPacket::parse(std::string_view text, QString *error)
+{
+    std::size_t pos = 0;
+    std::optional<SocketPacket> header = parseHeader(text, &pos, error);
+    if (!header)
+        return std::nullopt;
+    SocketPacket &packet = *header;
 
     if (pos < text.size()) {
         QString jsonError;
@@ -157,7 +170,7 @@ std::optional<SocketPacket> SocketPacket::parse(std::string_view text, QString *
             return fail(error, QStringLiteral("invalid CONNECT_ERROR packet"));
         break;
     }
-    return packet;
+    return header;
 }
 
 std::string SocketPacket::encode() const

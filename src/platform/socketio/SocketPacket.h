@@ -32,6 +32,12 @@ struct MIVORA_EXPORT SocketPacket
     // array that starts with its name, an acknowledgement needs an id, ...).
     // A malformed packet gives an empty result and `error` (if given) says why.
     static std::optional<SocketPacket> parse(std::string_view text, QString *error = nullptr);
+    // Reads only what precedes the payload (type, attachment count, namespace,
+    // ack id), without looking at the payload: enough to tell which request a
+    // packet answers when its payload is refused. `payloadStart` (if given)
+    // receives the payload's offset in `text`.
+    static std::optional<SocketPacket> parseHeader(
+        std::string_view text, std::size_t *payloadStart = nullptr, QString *error = nullptr);
     // The packet's text form. Infinite and NaN numbers are written as null.
     std::string encode() const;
 

@@ -1,5 +1,7 @@
 #include "platform/socketio/SocketTypes.h"
 
+#include <boost/json/string.hpp>
+
 namespace mivora::socketio {
 
 QString toString(SocketStatus status)
@@ -50,9 +52,9 @@ QString toString(ClientEvent event)
     return {};
 }
 
-bool isNoAck(const Items &items)
+AckResult AckResult::withoutAnswer(AckStatus status, QString error)
 {
-    return items.size() == 1 && items[0].is_string() && items[0].get_string() == noAck;
+    return AckResult {status, Items {boost::json::string(noAck)}, std::move(error)};
 }
 
 } // namespace mivora::socketio

@@ -32,8 +32,12 @@ MIVORA_EXPORT std::optional<SocketStatus> socketStatusFromString(const QString &
 // receive server events of the same name.
 enum class ClientEvent {
     connect, // items: [namespace]
-    disconnect, // items: [reason]
-    error, // items: [description]
+    // items: [reason]: "io client disconnect", "io server disconnect",
+    // "transport close", "transport error: <description>", "ping timeout", ...
+    disconnect,
+    // items: [description]: dropped input, a refused emit, a failed connection
+    // attempt or a transport failure (its reason: "transport error: <description>")
+    error,
     ping, // no items: the server's keep-alive ping arrived
     pong, // no items: our answer to it was sent
     reconnect, // items: [reason]: a lost connection is being re-opened
@@ -47,17 +51,38 @@ MIVORA_EXPORT QString toString(ClientEvent event);
 // Items of an event or an acknowledgement.
 using Items = boost::json::array;
 
-// The only item an acknowledgement callback receives when no answer came in time.
+// The one item an acknowledgement callback gets when no answer came, for log
+// lines that print the items. Whether an answer came is `AckResult::status`,
+// never this text: a server may answer it too.
 inline constexpr std::string_view noAck = "NO ACK";
 
-// Whether `items` is the no-acknowledgement marker.
-MIVORA_EXPORT bool isNoAck(const Items &items);
+// How a request for an acknowledgement ended.
+enum class AckStatus {
+    answered, // the server answered; the items are its answer
+    timedOut, // the time limit passed first
+    failed, // not sent, the connection or namespace went, or the answer was refused
+};
+
+struct MIVORA_EXPORT AckResult
+{
+    AckStatus status = AckStatus::failed;
+    // The server's answer; otherwise the one-item `noAck` marker.
+    Items items;
+    // Why it failed (`failed` only).
+    QString error;
+
+    bool answered() const { return status == AckStatus::answered; }
+    // An outcome without an answer: the items are the `noAck` marker.
+    static AckResult withoutAnswer(AckStatus status, QString error = {});
+};
 
 // Identifier of a registered handler; `Socket::off` removes it.
 using HandlerId = QUuid;
 
-using AckCallback = std::function<void(const Items &items)>;
-using Completion = std::function<void()>;
+using AckCallback = std::function<void(const AckResult &result)>;
+// Runs once per plain emit: no error when the packet was handed to the
+// transport, otherwise why it was not sent.
+using Completion = std::function<void(const std::optional<QString> &error)>;
 using AnyHandler = std::function<void(const QString &event, const Items &items)>;
 
 } // namespace mivora::socketio

@@ -2,6 +2,9 @@
 // including what a real server never would.
 #include "SocketTestSupport.h"
 
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -24,7 +27,15 @@ public:
     explicit FakeServer(QString open)
         : m_open(std::move(open))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        // Connections come through our own TCP server, so a test can also
+        // write raw bytes that no WebSocket server would send.
+        m_tcp.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_tcp, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *tcp = m_tcp.nextPendingConnection()) {
+                m_raw = tcp;
+                m_server.handleConnection(tcp);
+            }
+        });
         QObject::connect(&m_server, &QWebSocketServer::newConnection, [this] {
             while (QWebSocket *client = m_server.nextPendingConnection()) {
                 m_clients.append(client);
@@ -43,11 +54,12 @@ public:
     }
     ~FakeServer() { qDeleteAll(m_clients); }
 
-    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_tcp.serverPort())); }
     QWebSocket *client() const { return m_clients.isEmpty() ? nullptr : m_clients.last(); }
     void send(const QString &frame) const { client()->sendTextMessage(frame); }
     void sendBinary(const QByteArray &frame) const { client()->sendBinaryMessage(frame); }
-    void close() { m_server.close(); }
+    // Bytes straight onto the last connection's TCP stream.
+    void sendRaw(const QByteArray &bytes) const { m_raw->write(bytes); }
 
     QStringList received() const { return m_received; }
     int connections() const { return m_connections; }
@@ -56,7 +68,9 @@ public:
 
 private:
     QString m_open;
+    QTcpServer m_tcp;
     QWebSocketServer m_server {QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
+    QPointer<QTcpSocket> m_raw;
     QList<QWebSocket *> m_clients;
     QStringList m_received;
     int m_connections = 0;
@@ -85,6 +99,15 @@ protected:
         return options;
     }
 
+    // A manager whose default socket has joined `server`.
+    static std::shared_ptr<SocketManager> connected(const FakeServer &server, SocketOptions options)
+    {
+        auto manager = SocketManager::create(server.url(), std::move(options));
+        manager->defaultSocket()->connect();
+        EXPECT_TRUE(waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; }));
+        return manager;
+    }
+
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
 };
 
@@ -92,8 +115,10 @@ protected:
 
 TEST_F(FakeServerTest, malformedFramesAreDroppedWithAnErrorAndTheConnectionLives)
 {
-    FakeServer server(openPacket(60000, 60000, 2000));
-    auto manager = SocketManager::create(server.url(), options());
+    FakeServer server(openPacket());
+    SocketOptions opts = options();
+    opts.maxIncomingPayload = 2000;
+    auto manager = SocketManager::create(server.url(), opts);
     auto socket = manager->defaultSocket();
     EventRecorder events(socket);
     socket->connect();
@@ -230,23 +255,32 @@ TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
     socket->connect();
     ASSERT_TRUE(events.waitFor(kConnect));
 
-    // Too large for the server's maxPayload: refused before sending.
-    std::optional<Items> tooLarge;
-    bool completed = false;
-    socket->emitEvent(QStringLiteral("big"), Items {std::string(400, 'x')}, [&] { completed = true; });
+    // Too large for the server's maxPayload: refused before sending; each
+    // request completes once, with the reason.
+    std::vector<std::optional<QString>> completions;
+    std::optional<AckResult> tooLarge;
+    socket->emitEvent(QStringLiteral("big"), Items {std::string(400, 'x')},
+        [&](const std::optional<QString> &error) { completions.push_back(error); });
     socket->emitWithAck(QStringLiteral("big"), Items {std::string(400, 'x')}, 0ms,
-        [&](const Items &items) { tooLarge = items; });
+        [&](const AckResult &result) { tooLarge = result; });
     // Reserved names are refused too.
-    socket->emitEvent(QStringLiteral("connect"));
+    socket->emitEvent(QStringLiteral("connect"), {},
+        [&](const std::optional<QString> &error) { completions.push_back(error); });
 
     // No time limit: only the lost connection completes it.
-    std::optional<Items> pending;
-    socket->emitWithAck(QStringLiteral("wait"), Items {1}, 0ms, [&](const Items &items) { pending = items; });
+    std::optional<AckResult> pending;
+    socket->emitWithAck(
+        QStringLiteral("wait"), Items {1}, 0ms, [&](const AckResult &result) { pending = result; });
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
     EXPECT_EQ(server.received().at(1), QStringLiteral("420[\"wait\",1]"));
     ASSERT_TRUE(tooLarge);
-    EXPECT_TRUE(isNoAck(*tooLarge));
-    EXPECT_FALSE(completed);
+    EXPECT_EQ(tooLarge->status, AckStatus::failed);
+    EXPECT_EQ(tooLarge->items, (Items {"NO ACK"}));
+    EXPECT_TRUE(tooLarge->error.startsWith(QStringLiteral("payload too large")))
+        << tooLarge->error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return completions.size() == 2; }));
+    EXPECT_TRUE(completions[0].value_or(QString()).startsWith(QStringLiteral("payload too large")));
+    EXPECT_EQ(completions[1], QStringLiteral("\"connect\" is a reserved event name"));
     EXPECT_EQ(events.count(kError), 3);
     EXPECT_FALSE(pending);
 
@@ -254,10 +288,12 @@ TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
     server.send(QStringLiteral("4399[\"stray\"]"));
     server.client()->close();
     ASSERT_TRUE(waitUntil([&] { return pending.has_value(); }));
-    EXPECT_TRUE(isNoAck(*pending));
+    EXPECT_EQ(pending->status, AckStatus::failed);
+    EXPECT_EQ(pending->error, QStringLiteral("transport close"));
     ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
     EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"transport close"}));
     EXPECT_EQ(events.count(kReconnect), 0);
+    EXPECT_EQ(completions.size(), 2u);
 }
 
 TEST_F(FakeServerTest, releasingTheManagerCompletesPendingAcknowledgements)
@@ -269,18 +305,25 @@ TEST_F(FakeServerTest, releasingTheManagerCompletesPendingAcknowledgements)
     socket->connect();
     ASSERT_TRUE(events.waitFor(kConnect));
 
-    std::optional<Items> pending;
-    socket->emitWithAck(QStringLiteral("wait"), {}, 0ms, [&](const Items &items) { pending = items; });
+    std::optional<AckResult> pending;
+    socket->emitWithAck(QStringLiteral("wait"), {}, 0ms, [&](const AckResult &result) { pending = result; });
     ASSERT_TRUE(waitUntil([&] { return server.received().size() == 2; }));
     manager.reset();
     ASSERT_TRUE(waitUntil([&] { return pending.has_value(); }));
-    EXPECT_TRUE(isNoAck(*pending));
+    EXPECT_EQ(pending->status, AckStatus::failed);
     EXPECT_TRUE(waitUntil([&] { return server.closed() == 1; }));
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
     EXPECT_EQ(socket->manager(), nullptr);
-    // Calls on a socket whose manager is gone do nothing.
+    // Calls on a socket whose manager is gone do nothing, but requests still complete, at once.
     socket->connect();
-    socket->emitEvent(QStringLiteral("late"));
+    std::vector<std::optional<QString>> late;
+    socket->emitEvent(
+        QStringLiteral("late"), {}, [&](const std::optional<QString> &error) { late.push_back(error); });
+    std::optional<AckResult> lateAck;
+    socket->emitWithAck(QStringLiteral("late"), {}, 0ms, [&](const AckResult &result) { lateAck = result; });
+    EXPECT_EQ(late, (std::vector<std::optional<QString>> {QStringLiteral("the socket's manager is gone")}));
+    ASSERT_TRUE(lateAck);
+    EXPECT_EQ(lateAck->status, AckStatus::failed);
     spinFor(100ms);
     EXPECT_EQ(server.connections(), 1);
 }
@@ -327,4 +370,149 @@ TEST_F(FakeServerTest, leavingBeforeTheServerAnswersStillTellsTheServer)
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
     EXPECT_EQ(events.count(kConnect), 0);
     EXPECT_EQ(server.closed(), 0); // "/other" still uses the connection
+}
+
+TEST_F(FakeServerTest, loneSurrogateEscapesArriveAsReplacementCharacters)
+{
+    FakeServer server(openPacket());
+    auto manager = connected(server, options());
+    EventRecorder events(manager->defaultSocket());
+
+    // What a JavaScript server writes for a preview cut through an emoji.
+    server.send(QStringLiteral(R"(42["preview",{"text":"Hi \ud83d","whole":"\ud83d\ude00"}])"));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("preview")));
+    EXPECT_EQ(events.events(QStringLiteral("preview")).at(0).items,
+        (Items {json(R"({"text":"Hi \ufffd","whole":"\ud83d\ude00"})")}));
+    EXPECT_EQ(events.count(kError), 0);
+}
+
+TEST_F(FakeServerTest, incomingFramesAreBoundedByTheClientsOwnLimitOnly)
+{
+    // The server takes at most 1000 bytes from us; what it sends is not bound by that.
+    FakeServer server(openPacket(60000, 60000, 1000));
+    SocketOptions opts = options();
+    auto manager = connected(server, opts);
+    EventRecorder events(manager->defaultSocket());
+    const std::string history(1500000, 'h');
+    server.send(QStringLiteral("42[\"history\",\"%1\"]").arg(QString::fromStdString(history)));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("history")));
+    EXPECT_EQ(events.events(QStringLiteral("history")).at(0).items, (Items {history}));
+    EXPECT_EQ(events.count(kError), 0);
+
+    // With a limit of its own, a larger frame is dropped; when it is the answer
+    // to a request, that request fails at once (it has no time limit).
+    opts.maxIncomingPayload = 2000;
+    manager = SocketManager::create(server.url(), opts);
+    auto socket = manager->socket(QStringLiteral("/big"));
+    EventRecorder bigEvents(socket);
+    socket->connect();
+    ASSERT_TRUE(waitUntil([&] { return server.received().contains(QStringLiteral("40/big,")); }));
+    server.send(QStringLiteral("40/big,{\"sid\":\"big-sid\"}"));
+    ASSERT_TRUE(bigEvents.waitFor(kConnect));
+    std::optional<AckResult> answer;
+    socket->emitWithAck(QStringLiteral("fetch"), {}, 0ms, [&](const AckResult &result) { answer = result; });
+    ASSERT_TRUE(waitUntil([&] { return server.received().contains(QStringLiteral("42/big,0[\"fetch\"]")); }));
+    server.send(QStringLiteral("43/big,0[\"%1\"]").arg(QString(3000, QLatin1Char('a'))));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->status, AckStatus::failed);
+    EXPECT_EQ(answer->error, QStringLiteral("answer refused: payload too large (3012 bytes, limit 2000)"));
+    ASSERT_TRUE(bigEvents.waitFor(kError));
+    EXPECT_EQ(bigEvents.events(kError).at(0).items, (Items {"payload too large (3012 bytes, limit 2000)"}));
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(FakeServerTest, refusedAnswersFailTheirRequest)
+{
+    FakeServer server(openPacket());
+    auto manager = connected(server, options());
+    auto socket = manager->defaultSocket();
+
+    const struct
+    {
+        QString answer;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("43%1[\"cut\""), QStringLiteral("answer refused: invalid JSON")},
+        {QStringLiteral("43%1{\"not\":\"a list\"}"), QStringLiteral("answer refused: invalid ACK packet")},
+        {QStringLiteral("460-%1[]"), QStringLiteral("answer refused: binary packets are not supported")},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        std::optional<AckResult> result;
+        socket->emitWithAck(QStringLiteral("ask"), {}, 0ms, [&](const AckResult &got) { result = got; });
+        ASSERT_TRUE(waitUntil([&] { return server.received().size() == id + 2; }));
+        server.send(c.answer.arg(id++));
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->status, AckStatus::failed);
+        EXPECT_TRUE(result->error.startsWith(c.error)) << result->error.toStdString();
+    }
+    EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+TEST_F(FakeServerTest, aTimedOutRequestIsToldApartFromAnyAnswer)
+{
+    FakeServer server(openPacket());
+    auto manager = connected(server, options());
+    auto socket = manager->defaultSocket();
+
+    std::optional<AckResult> answered;
+    std::optional<AckResult> timedOut;
+    socket->emitWithAck(QStringLiteral("ask"), {}, 10s, [&](const AckResult &result) { answered = result; });
+    socket->emitWithAck(
+        QStringLiteral("ask"), {}, 100ms, [&](const AckResult &result) { timedOut = result; });
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 3; }));
+    // A server may answer the marker's very text.
+    server.send(QStringLiteral("430[\"NO ACK\"]"));
+
+    ASSERT_TRUE(waitUntil([&] { return answered && timedOut; }));
+    EXPECT_EQ(answered->status, AckStatus::answered);
+    EXPECT_EQ(answered->items, (Items {"NO ACK"}));
+    EXPECT_EQ(timedOut->status, AckStatus::timedOut);
+    EXPECT_EQ(timedOut->items, (Items {"NO ACK"})); // what a log line of the items shows
+    EXPECT_TRUE(timedOut->error.isEmpty());
+}
+
+TEST_F(FakeServerTest, refusedConnectionRaisesAnErrorForEveryAttempt)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port that nobody listens on once it is closed
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    SocketOptions opts = options();
+    opts.reconnectAttempts = 2;
+    auto manager = SocketManager::create(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect"), 1, 10s));
+
+    const auto errors = events.events(kError);
+    ASSERT_EQ(errors.size(), 3u); // the first attempt and two more
+    for (const auto &error : errors)
+        EXPECT_EQ(error.items, (Items {"Connection refused"}));
+    const QStringList names = events.names();
+    EXPECT_LT(names.indexOf(kError), names.indexOf(kReconnect));
+    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"transport error: Connection refused"}));
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"reconnect failed"}));
+}
+
+TEST_F(FakeServerTest, protocolFailureIsAnErrorAndTheCloseCodeTheReason)
+{
+    FakeServer server(openPacket());
+    SocketOptions opts = options();
+    opts.reconnects = false;
+    auto manager = connected(server, opts);
+    EventRecorder events(manager->defaultSocket());
+
+    // A text frame with a reserved bit set: the WebSocket closes with 1002.
+    server.sendRaw(QByteArray("\xc1\x00", 2));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
+    const QString failure = QStringLiteral("close code 1002: Rsv field is non-zero");
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items,
+        (Items {("transport error: " + failure).toStdString()}));
+    ASSERT_EQ(events.count(kError), 1);
+    EXPECT_EQ(events.events(kError).at(0).items, (Items {failure.toStdString()}));
 }

@@ -257,16 +257,13 @@ TEST(BackoffTest, doublesUpToTheCapWithBoundedJitterAndNoOverflow)
     }
 }
 
-TEST(SocketTypesTest, namesAndTheNoAckMarker)
+TEST(SocketTypesTest, names)
 {
     for (SocketStatus status : {SocketStatus::notConnected, SocketStatus::disconnected,
              SocketStatus::connecting, SocketStatus::connected})
         EXPECT_EQ(socketStatusFromString(toString(status)), status);
     EXPECT_FALSE(socketStatusFromString(QStringLiteral("open")));
     EXPECT_EQ(toString(ClientEvent::reconnectAttempt), QStringLiteral("reconnectAttempt"));
-    EXPECT_TRUE(isNoAck(Items {"NO ACK"}));
-    EXPECT_FALSE(isNoAck(Items {"NO ACK", 1}));
-    EXPECT_FALSE(isNoAck(Items {}));
 }
 
 TEST(SocketPacketTest, decimalsReadWithCorrectRounding)

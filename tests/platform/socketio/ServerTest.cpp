@@ -151,9 +151,11 @@ TEST_F(SocketServerTest, eventsTravelBothWaysWithObjectTextAndArrayItems)
 
     const Items items {json(R"({"text":"hi","n":1.5,"nested":{"ok":true,"none":null}})"), "plain \u2603 text",
         json(R"([1,"two",[3]])")};
-    bool completed = false;
-    socket->emitEvent(QStringLiteral("action"), items, [&] { completed = true; });
-    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    std::vector<std::optional<QString>> completions;
+    socket->emitEvent(QStringLiteral("action"), items,
+        [&](const std::optional<QString> &error) { completions.push_back(error); });
+    ASSERT_TRUE(waitUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(completions, (std::vector<std::optional<QString>> {std::nullopt}));
     ASSERT_TRUE(waitUntil([&] { return !socketEvents(QStringLiteral("action")).isEmpty(); }));
     const QJsonObject entry = socketEvents(QStringLiteral("action")).last();
     EXPECT_EQ(fromQt(entry.value(QStringLiteral("args"))), boost::json::value(items));
@@ -177,11 +179,12 @@ TEST_F(SocketServerTest, acknowledgementsBothWays)
     auto manager = connected(options());
     auto socket = manager->defaultSocket();
 
-    std::optional<Items> answer;
+    std::optional<AckResult> answer;
     socket->emitWithAck(QStringLiteral("action"), Items {json(R"({"type":"typing"})")}, 5s,
-        [&](const Items &items) { answer = items; });
+        [&](const AckResult &result) { answer = result; });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, (Items {json(R"({"status":"ok","event":"action"})")}));
+    EXPECT_EQ(answer->status, AckStatus::answered);
+    EXPECT_EQ(answer->items, (Items {json(R"({"status":"ok","event":"action"})")}));
     EXPECT_TRUE(socketEvents(QStringLiteral("action")).last().value(QStringLiteral("ack")).toBool());
 
     // The server asks; the handler's emitter answers once.
@@ -206,31 +209,37 @@ TEST_F(SocketServerTest, missingAcknowledgementYieldsTheMarker)
     ASSERT_TRUE(
         server().control(QJsonObject {{QStringLiteral("noAck"), QJsonArray {QStringLiteral("slow")}}}));
 
-    std::optional<Items> answer;
+    std::optional<AckResult> answer;
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration waited {};
-    socket->emitWithAck(QStringLiteral("slow"), Items {1}, 300ms, [&](const Items &items) {
-        answer = items;
+    socket->emitWithAck(QStringLiteral("slow"), Items {1}, 300ms, [&](const AckResult &result) {
+        answer = result;
         waited = std::chrono::steady_clock::now() - start;
     });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 5s));
-    EXPECT_TRUE(isNoAck(*answer));
+    EXPECT_EQ(answer->status, AckStatus::timedOut);
+    EXPECT_EQ(answer->items, (Items {"NO ACK"}));
     EXPECT_GE(waited, 290ms);
     EXPECT_LT(waited, 2s);
     EXPECT_EQ(socketEvents(QStringLiteral("slow")).size(), 1); // it did go out
 
-    // Not connected: dropped with an error event; the ack gets the marker, the completion never runs.
+    // Not connected: dropped with an error event; both requests complete once, with the reason.
     socket->disconnect();
     ASSERT_TRUE(events.waitFor(kDisconnect));
-    bool completed = false;
+    std::vector<std::optional<QString>> completions;
     answer.reset();
-    socket->emitEvent(QStringLiteral("action"), {}, [&] { completed = true; });
-    socket->emitWithAck(QStringLiteral("action"), {}, 10s, [&](const Items &items) { answer = items; });
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2s));
-    EXPECT_TRUE(isNoAck(*answer));
+    socket->emitEvent(QStringLiteral("action"), {},
+        [&](const std::optional<QString> &error) { completions.push_back(error); });
+    socket->emitWithAck(QStringLiteral("action"), {}, 10s, [&](const AckResult &result) { answer = result; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value() && !completions.empty(); }, 2s));
+    const QString notConnected = QStringLiteral("Tried emitting when not connected");
+    EXPECT_EQ(answer->status, AckStatus::failed);
+    EXPECT_EQ(answer->error, notConnected);
+    EXPECT_EQ(completions, (std::vector<std::optional<QString>> {notConnected}));
     EXPECT_TRUE(events.waitFor(kError, 2));
-    EXPECT_EQ(events.events(kError).at(0).items, (Items {"Tried emitting when not connected"}));
-    EXPECT_FALSE(completed);
+    EXPECT_EQ(events.events(kError).at(0).items, (Items {notConnected.toStdString()}));
+    spinFor(100ms);
+    EXPECT_EQ(completions.size(), 1u);
 }
 
 TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
@@ -365,11 +374,11 @@ TEST_F(SocketServerTest, namespacesShareOneConnection)
     ASSERT_TRUE(probeEvents.waitFor(kConnect));
     EXPECT_EQ(probeEvents.events(kConnect).at(0).items, (Items {"/probe"}));
 
-    std::optional<Items> answer;
+    std::optional<AckResult> answer;
     probe->emitWithAck(
-        QStringLiteral("ping-probe"), Items {1}, 5s, [&](const Items &items) { answer = items; });
+        QStringLiteral("ping-probe"), Items {1}, 5s, [&](const AckResult &result) { answer = result; });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, (Items {json(R"({"status":"ok","event":"ping-probe"})")}));
+    EXPECT_EQ(answer->items, (Items {json(R"({"status":"ok","event":"ping-probe"})")}));
     const auto logged = socketEvents(QStringLiteral("ping-probe"));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(logged.first().value(QStringLiteral("nsp")).toString(), QStringLiteral("/probe"));
@@ -432,10 +441,10 @@ TEST_F(SocketServerTest, callbacksRunOnTheConfiguredThreadAndCallsComeFromAnyThr
             socket->connect();
             while (socket->status() != SocketStatus::connected)
                 std::this_thread::sleep_for(5ms);
-            socket->emitEvent(
-                QStringLiteral("action"), Items {"x"}, [&] { completionThread = QThread::currentThread(); });
+            socket->emitEvent(QStringLiteral("action"), Items {"x"},
+                [&](const std::optional<QString> &) { completionThread = QThread::currentThread(); });
             socket->emitWithAck(QStringLiteral("action"), Items {"y"}, 5s,
-                [&](const Items &) { ackThread = QThread::currentThread(); });
+                [&](const AckResult &) { ackThread = QThread::currentThread(); });
         });
         const bool done = waitUntil([&] { return ackThread.load() && completionThread.load(); });
         caller.join();
@@ -518,7 +527,8 @@ TEST_F(SocketServerTest, ownLoggingFollowsTheOption)
         opts.connectParams = {{QStringLiteral("userHash"), QStringLiteral("secret-hash")}};
         auto manager = connected(opts);
         bool done = false;
-        manager->defaultSocket()->emitEvent(QStringLiteral("action"), {}, [&] { done = true; });
+        manager->defaultSocket()->emitEvent(
+            QStringLiteral("action"), {}, [&](const std::optional<QString> &) { done = true; });
         waitUntil([&] { return done; });
         manager->disconnect();
         waitUntil([&] { return manager->status() == SocketStatus::disconnected; });
