@@ -1,7 +1,8 @@
-// AnyEncodable, AnyDecodable and AnyCodable: the shared encoding, decoding, equality,
-// hashing and texts of type-erased values.
+// AnyEncodable, AnyDecodable and AnyCodable: their shared core (detail::AnyValue) and
+// their equality and hashing.
 
 #include "json/AnyCodable.h"
+#include "json/JSONVariant_p.h"
 #include "json/ValueDescription.h"
 
 #include <QDateTime>
@@ -275,52 +276,82 @@ void encodeNumber(Encoder &encoder, const JSONNumber &number)
     encoder.target() = number.toValue();
 }
 
-QVariant decodeAny(const bj::value &value)
+// The equality rows every wrapper W shares: the same native type, then maps and then
+// lists whose every element is a W. Nothing when no row applies.
+template<class W> std::optional<bool> sharedRowsEqual(const QVariant &x, const QVariant &y)
 {
-    switch (value.kind()) {
-    case bj::kind::null:
-        return nullValue();
-    case bj::kind::bool_:
-        return value.get_bool();
-    case bj::kind::int64:
-        return qlonglong(value.get_int64());
-    case bj::kind::uint64:
-        return qulonglong(value.get_uint64());
-    case bj::kind::double_: {
-        const double d = value.get_double();
-        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return qlonglong(d);
-        if (std::trunc(d) == d && d >= 0 && d < 18446744073709551616.0)
-            return qulonglong(d);
-        return d;
-    }
-    case bj::kind::string:
-        return QString::fromUtf8(value.get_string().data(), qsizetype(value.get_string().size()));
-    case bj::kind::array: {
-        QVariantList list;
-        list.reserve(qsizetype(value.get_array().size()));
-        for (const bj::value &element : value.get_array())
-            list.append(decodeAny(element));
-        return list;
-    }
-    case bj::kind::object: {
-        QVariantMap map;
-        for (const bj::key_value_pair &member : value.get_object())
-            map.insert(QString::fromUtf8(member.key().data(), qsizetype(member.key().size())),
-                decodeAny(member.value()));
-        return map;
-    }
-    }
-    return {};
+    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
+        return nativeEqual(x, y);
+    if (isWrapperMap<W>(x) && isWrapperMap<W>(y))
+        return wrapperMapsEqual<W>(x, y);
+    if (isWrapperList<W>(x) && isWrapperList<W>(y))
+        return wrapperListsEqual<W>(x, y);
+    return std::nullopt;
+}
+
+// The hash of what sharedRowsEqual compares.
+template<class W> size_t sharedRowsHash(const QVariant &held, size_t seed)
+{
+    if (isNative(held.metaType().id()))
+        return nativeHash(held, seed);
+    return wrapperHash<W>(held, seed);
 }
 
 } // namespace
 
-// ---- encoding and decoding -------------------------------------------------------------
+// ---- the shared core ------------------------------------------------------------------
 
-void detail::encodeAnyValue(
-    Encoder &encoder, const QVariant &value, const std::function<void(Encoder &)> *encode)
+namespace detail {
+
+AnyValue::AnyValue(std::nullptr_t)
+    : m_value(nullValue())
+{ }
+
+AnyValue::AnyValue(bool value)
+    : m_value(value)
+{ }
+
+AnyValue::AnyValue(int value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyValue::AnyValue(qint64 value)
+    : m_value(qlonglong(value))
+{ }
+
+AnyValue::AnyValue(double value)
+    : m_value(value)
+{ }
+
+AnyValue::AnyValue(const char *utf8)
+    : m_value(QString::fromUtf8(utf8))
+{ }
+
+AnyValue::AnyValue(const QString &value)
+    : m_value(value)
+{ }
+
+template<class W> QVariant AnyValue::arrayOf(std::initializer_list<W> elements)
 {
+    QVariantList list;
+    for (const W &element : elements)
+        list.append(element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    return list;
+}
+
+template<class W> QVariant AnyValue::dictionaryOf(std::initializer_list<std::pair<QString, W>> members)
+{
+    QVariantMap map;
+    for (const auto &[key, element] : members) {
+        if (!map.contains(key))
+            map.insert(key, element.m_encode ? QVariant::fromValue(element) : element.m_value);
+    }
+    return map;
+}
+
+void AnyValue::encodeValue(Encoder &encoder) const
+{
+    const QVariant &value = m_value;
     const QMetaType type = value.metaType();
     switch (type.id()) {
     case QMetaType::UnknownType:
@@ -408,85 +439,43 @@ void detail::encodeAnyValue(
         Coding<bj::value>::encode(encoder, value.value<bj::value>());
         return;
     }
-    if (encode && *encode) {
-        (*encode)(encoder);
+    if (m_encode && *m_encode) {
+        (*m_encode)(encoder);
         return;
     }
     encoder.throwInvalidValue(
         valueDescription(value), QStringLiteral("AnyEncodable value cannot be encoded"));
 }
 
-QVariant detail::decodeAnyValue(const Decoder &decoder)
+QVariant AnyValue::decodeValue(const Decoder &decoder)
 {
-    return decodeAny(decoder.value());
+    // Bool, then Int, UInt and Double in turn, then text, arrays and objects.
+    return variantOf(decoder.value(), {VariantNumbers::integersFirst, VariantNumbers::integersFirst, true});
 }
+
+QString AnyValue::describe() const
+{
+    return valueDescription(m_value);
+}
+
+QString AnyValue::debugDescribe(const char *typeName) const
+{
+    return QString::fromLatin1(typeName) + u'(' + valueDebugDescription(m_value) + u')';
+}
+
+} // namespace detail
 
 // ---- AnyEncodable ----------------------------------------------------------------------
 
-AnyEncodable::AnyEncodable(const QVariant &value)
-    : m_value(value)
-{ }
-
-AnyEncodable::AnyEncodable(std::nullptr_t)
-    : m_value(nullValue())
-{ }
-
-AnyEncodable::AnyEncodable(bool value)
-    : m_value(value)
-{ }
-
-AnyEncodable::AnyEncodable(int value)
-    : m_value(qlonglong(value))
-{ }
-
-AnyEncodable::AnyEncodable(qint64 value)
-    : m_value(qlonglong(value))
-{ }
-
-AnyEncodable::AnyEncodable(double value)
-    : m_value(value)
-{ }
-
-AnyEncodable::AnyEncodable(const char *utf8)
-    : m_value(QString::fromUtf8(utf8))
-{ }
-
-AnyEncodable::AnyEncodable(const QString &value)
-    : m_value(value)
-{ }
-
 AnyEncodable AnyEncodable::fromArrayLiteral(std::initializer_list<AnyEncodable> elements)
 {
-    QVariantList list;
-    for (const AnyEncodable &element : elements)
-        list.append(element.m_encode ? QVariant::fromValue(element) : element.m_value);
-    return AnyEncodable(QVariant(list));
+    return AnyEncodable(arrayOf(elements));
 }
 
 AnyEncodable AnyEncodable::fromDictionaryLiteral(
     std::initializer_list<std::pair<QString, AnyEncodable>> members)
 {
-    QVariantMap map;
-    for (const auto &[key, element] : members) {
-        if (!map.contains(key))
-            map.insert(key, element.m_encode ? QVariant::fromValue(element) : element.m_value);
-    }
-    return AnyEncodable(QVariant(map));
-}
-
-void AnyEncodable::encode(Encoder &encoder) const
-{
-    detail::encodeAnyValue(encoder, m_value, m_encode.get());
-}
-
-QString AnyEncodable::description() const
-{
-    return valueDescription(m_value);
-}
-
-QString AnyEncodable::debugDescription() const
-{
-    return QStringLiteral("AnyEncodable(") + valueDebugDescription(m_value) + u')';
+    return AnyEncodable(dictionaryOf(members));
 }
 
 bool operator==(const AnyEncodable &a, const AnyEncodable &b)
@@ -495,39 +484,15 @@ bool operator==(const AnyEncodable &a, const AnyEncodable &b)
     const QVariant &y = b.value();
     if (!x.isValid() || !y.isValid())
         return !x.isValid() && !y.isValid();
-    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
-        return nativeEqual(x, y);
-    if (isWrapperMap<AnyEncodable>(x) && isWrapperMap<AnyEncodable>(y))
-        return wrapperMapsEqual<AnyEncodable>(x, y);
-    if (isWrapperList<AnyEncodable>(x) && isWrapperList<AnyEncodable>(y))
-        return wrapperListsEqual<AnyEncodable>(x, y);
-    return false;
+    return sharedRowsEqual<AnyEncodable>(x, y).value_or(false);
 }
 
 size_t qHash(const AnyEncodable &value, size_t seed)
 {
-    const QVariant &held = value.value();
-    if (isNative(held.metaType().id()))
-        return nativeHash(held, seed);
-    return wrapperHash<AnyEncodable>(held, seed);
+    return sharedRowsHash<AnyEncodable>(value.value(), seed);
 }
 
 // ---- AnyDecodable ----------------------------------------------------------------------
-
-AnyDecodable AnyDecodable::decode(const Decoder &decoder)
-{
-    return AnyDecodable(detail::decodeAnyValue(decoder));
-}
-
-QString AnyDecodable::description() const
-{
-    return valueDescription(m_value);
-}
-
-QString AnyDecodable::debugDescription() const
-{
-    return QStringLiteral("AnyDecodable(") + valueDebugDescription(m_value) + u')';
-}
 
 bool operator==(const AnyDecodable &a, const AnyDecodable &b)
 {
@@ -537,89 +502,24 @@ bool operator==(const AnyDecodable &a, const AnyDecodable &b)
         return true;
     if (!x.isValid() || !y.isValid())
         return !x.isValid() && !y.isValid();
-    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
-        return nativeEqual(x, y);
-    if (isWrapperMap<AnyDecodable>(x) && isWrapperMap<AnyDecodable>(y))
-        return wrapperMapsEqual<AnyDecodable>(x, y);
-    if (isWrapperList<AnyDecodable>(x) && isWrapperList<AnyDecodable>(y))
-        return wrapperListsEqual<AnyDecodable>(x, y);
-    return false;
+    return sharedRowsEqual<AnyDecodable>(x, y).value_or(false);
 }
 
 size_t qHash(const AnyDecodable &value, size_t seed)
 {
-    const QVariant &held = value.value();
-    if (isNative(held.metaType().id()))
-        return nativeHash(held, seed);
-    return wrapperHash<AnyDecodable>(held, seed);
+    return sharedRowsHash<AnyDecodable>(value.value(), seed);
 }
 
 // ---- AnyCodable ------------------------------------------------------------------------
 
-AnyCodable::AnyCodable(std::nullptr_t)
-    : m_value(nullValue())
-{ }
-
-AnyCodable::AnyCodable(bool value)
-    : m_value(value)
-{ }
-
-AnyCodable::AnyCodable(int value)
-    : m_value(qlonglong(value))
-{ }
-
-AnyCodable::AnyCodable(qint64 value)
-    : m_value(qlonglong(value))
-{ }
-
-AnyCodable::AnyCodable(double value)
-    : m_value(value)
-{ }
-
-AnyCodable::AnyCodable(const char *utf8)
-    : m_value(QString::fromUtf8(utf8))
-{ }
-
-AnyCodable::AnyCodable(const QString &value)
-    : m_value(value)
-{ }
-
 AnyCodable AnyCodable::fromArrayLiteral(std::initializer_list<AnyCodable> elements)
 {
-    QVariantList list;
-    for (const AnyCodable &element : elements)
-        list.append(element.m_encode ? QVariant::fromValue(element) : element.m_value);
-    return AnyCodable(QVariant(list));
+    return AnyCodable(arrayOf(elements));
 }
 
 AnyCodable AnyCodable::fromDictionaryLiteral(std::initializer_list<std::pair<QString, AnyCodable>> members)
 {
-    QVariantMap map;
-    for (const auto &[key, element] : members) {
-        if (!map.contains(key))
-            map.insert(key, element.m_encode ? QVariant::fromValue(element) : element.m_value);
-    }
-    return AnyCodable(QVariant(map));
-}
-
-AnyCodable AnyCodable::decode(const Decoder &decoder)
-{
-    return AnyCodable(detail::decodeAnyValue(decoder));
-}
-
-void AnyCodable::encode(Encoder &encoder) const
-{
-    detail::encodeAnyValue(encoder, m_value, m_encode.get());
-}
-
-QString AnyCodable::description() const
-{
-    return valueDescription(m_value);
-}
-
-QString AnyCodable::debugDescription() const
-{
-    return QStringLiteral("AnyCodable(") + valueDebugDescription(m_value) + u')';
+    return AnyCodable(dictionaryOf(members));
 }
 
 bool operator==(const AnyCodable &a, const AnyCodable &b)
@@ -628,12 +528,8 @@ bool operator==(const AnyCodable &a, const AnyCodable &b)
     const QVariant &y = b.value();
     if (!x.isValid() || !y.isValid())
         return !x.isValid() && !y.isValid();
-    if (x.metaType() == y.metaType() && isNative(x.metaType().id()))
-        return nativeEqual(x, y);
-    if (isWrapperMap<AnyCodable>(x) && isWrapperMap<AnyCodable>(y))
-        return wrapperMapsEqual<AnyCodable>(x, y);
-    if (isWrapperList<AnyCodable>(x) && isWrapperList<AnyCodable>(y))
-        return wrapperListsEqual<AnyCodable>(x, y);
+    if (const std::optional<bool> equal = sharedRowsEqual<AnyCodable>(x, y))
+        return *equal;
     if ((isMap(x) && isMap(y)) || (isList(x) && isList(y)))
         return deepEqual(x, y);
     const bool nullX = x.metaType().id() == QMetaType::Nullptr;

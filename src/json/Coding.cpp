@@ -2,6 +2,7 @@
 
 #include "core/Urls.h"
 #include "json/DateValue.h"
+#include "json/JSONVariant_p.h"
 
 #include <cmath>
 
@@ -17,14 +18,6 @@ constexpr double referenceDateOffset = 978307200.0;
 QString numberText(const bj::value &value)
 {
     return JSONNumber::fromValue(value)->stringValue();
-}
-
-// A double that stands for a whole number exactly. The parser keeps every whole number of
-// the 64-bit range that a double cannot hold exactly as an integer, so a whole double
-// from 2^53 up is a rounded fraction or lies outside that range.
-bool isExactWholeDouble(double d)
-{
-    return std::trunc(d) == d && std::fabs(d) < 0x1p53;
 }
 
 // The number at the decoder, or the matching error for another kind.
@@ -83,42 +76,25 @@ bool decodeBool(const Decoder &decoder)
 qint64 decodeSigned(const Decoder &decoder, qint64 min, qint64 max, const QString &type)
 {
     const bj::value &value = decoder.value();
-    if (value.is_int64()) {
-        const qint64 n = value.get_int64();
-        if (n >= min && n <= max)
-            return n;
-    } else if (value.is_uint64()) {
-        // Only values above the signed range are stored as unsigned.
-    } else if (value.is_double()) {
-        const double d = value.get_double();
-        if (isExactWholeDouble(d) && qint64(d) >= min && qint64(d) <= max)
-            return qint64(d);
-    } else {
+    if (!value.is_int64() && !value.is_uint64() && !value.is_double())
         decoder.throwTypeMismatch(type);
-    }
-    decoder.throwDataCorrupted(
-        QStringLiteral("Parsed JSON number <%1> does not fit in %2.").arg(numberText(value), type));
+    const std::optional<qint64> n = exactInt64(value);
+    if (!n || *n < min || *n > max)
+        decoder.throwDataCorrupted(
+            QStringLiteral("Parsed JSON number <%1> does not fit in %2.").arg(numberText(value), type));
+    return *n;
 }
 
 quint64 decodeUnsigned(const Decoder &decoder, quint64 max, const QString &type)
 {
     const bj::value &value = decoder.value();
-    if (value.is_int64()) {
-        const qint64 n = value.get_int64();
-        if (n >= 0 && quint64(n) <= max)
-            return quint64(n);
-    } else if (value.is_uint64()) {
-        if (value.get_uint64() <= max)
-            return value.get_uint64();
-    } else if (value.is_double()) {
-        const double d = value.get_double();
-        if (isExactWholeDouble(d) && d >= 0 && quint64(d) <= max)
-            return quint64(d);
-    } else {
+    if (!value.is_int64() && !value.is_uint64() && !value.is_double())
         decoder.throwTypeMismatch(type);
-    }
-    decoder.throwDataCorrupted(
-        QStringLiteral("Parsed JSON number <%1> does not fit in %2.").arg(numberText(value), type));
+    const std::optional<quint64> n = exactUInt64(value);
+    if (!n || *n > max)
+        decoder.throwDataCorrupted(
+            QStringLiteral("Parsed JSON number <%1> does not fit in %2.").arg(numberText(value), type));
+    return *n;
 }
 
 double decodeDouble(const Decoder &decoder)

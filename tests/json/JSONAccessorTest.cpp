@@ -1,17 +1,9 @@
+#include "JSONTestSupport.h"
 #include "json/JSON.h"
 
 #include <gtest/gtest.h>
 
 using namespace mivora;
-
-namespace {
-
-JSON parse(const char *text)
-{
-    return JSON::fromData(QByteArray(text), JSON::ReadingOption::fragmentsAllowed);
-}
-
-} // namespace
 
 TEST(JSONAccessor, boolValueWordTest)
 {

@@ -1,3 +1,4 @@
+#include "JSONTestSupport.h"
 #include "json/JSON.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@
 using namespace mivora;
 
 namespace {
-
-JSON parse(const char *text)
-{
-    return JSON::fromData(QByteArray(text), JSON::ReadingOption::fragmentsAllowed);
-}
 
 std::optional<JSONError::Code> codeOf(const JSON &value)
 {

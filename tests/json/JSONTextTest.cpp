@@ -1,3 +1,4 @@
+#include "JSONTestSupport.h"
 #include "json/Coding.h"
 #include "json/JSON.h"
 #include "json/JSONWriter.h"
@@ -12,11 +13,6 @@ using namespace mivora;
 using Key = JSON::WritingOptionsKey;
 
 namespace {
-
-JSON parse(const char *text)
-{
-    return JSON::fromData(QByteArray(text), JSON::ReadingOption::fragmentsAllowed);
-}
 
 JSON nestedArrays(int depth, const JSON &innermost)
 {
@@ -161,45 +157,4 @@ TEST(JSONText, depthLimit)
     EXPECT_FALSE(JSON(1).rawString({{Key::maxObjextDepth, 0}}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
         "Could not serialize object to JSON because: JSON is invalid.\n");
-}
-
-TEST(JSONText, comparison)
-{
-    struct Case
-    {
-        const char *name;
-        JSON a;
-        JSON b;
-        bool eq, lt, le, ge, gt;
-    };
-    const JSON date(QVariant(QDateTime::fromSecsSinceEpoch(0)));
-    const Case cases[] = {
-        {"1 vs 1.0", JSON(1), JSON(1.0), true, false, true, true, false},
-        {"1 vs true", JSON(1), JSON(true), false, false, false, false, false},
-        {"'1' vs 1", JSON("1"), JSON(1), false, false, false, false, false},
-        {"1 vs 2", JSON(1), JSON(2), false, true, true, false, false},
-        {"2 vs 1", JSON(2), JSON(1), false, false, false, true, true},
-        {"a vs b", JSON("a"), JSON("b"), false, true, true, false, false},
-        {"null vs null", JSON(), JSON(), true, false, true, true, false},
-        {"true vs false", JSON(true), JSON(false), false, false, false, false, false},
-        {"false vs true", JSON(false), JSON(true), false, false, false, false, false},
-        {"arrays", parse("[1,\"a\",null]"), parse("[1.0,\"a\",null]"), true, false, true, true, false},
-        {"array order", parse("[1,2]"), parse("[2,1]"), false, false, false, false, false},
-        {"dictionaries", parse(R"({"a":1,"b":2})"), parse(R"({"b":2,"a":1})"), true, false, true, true,
-            false},
-        {"unknown", date, date, false, false, false, false, false},
-        {"big ints", JSON(quint64(18446744073709551615ULL)), JSON(qint64(-1)), false, false, false, true,
-            true},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(c.a == c.b, c.eq) << c.name;
-        EXPECT_EQ(c.a != c.b, !c.eq) << c.name;
-        EXPECT_EQ(c.a < c.b, c.lt) << c.name;
-        EXPECT_EQ(c.a <= c.b, c.le) << c.name;
-        EXPECT_EQ(c.a >= c.b, c.ge) << c.name;
-        EXPECT_EQ(c.a > c.b, c.gt) << c.name;
-        if (c.eq) {
-            EXPECT_EQ(qHash(c.a), qHash(c.b)) << c.name;
-        }
-    }
 }

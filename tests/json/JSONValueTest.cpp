@@ -1,3 +1,4 @@
+#include "JSONTestSupport.h"
 #include "json/JSON.h"
 
 #include <QDateTime>
@@ -9,15 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace mivora;
-
-namespace {
-
-JSON parse(const char *text)
-{
-    return JSON::fromData(QByteArray(text), JSON::ReadingOption::fragmentsAllowed);
-}
-
-} // namespace
 
 TEST(JSONValue, classifiesPayloads)
 {
@@ -60,24 +52,6 @@ TEST(JSONValue, classifiesPayloads)
         EXPECT_EQ(c.value.type(), c.type) << c.name;
         EXPECT_EQ(c.value.exists(), c.type != JSON::Type::unknown) << c.name;
     }
-}
-
-TEST(JSONValue, unknownPayloadCarriesUnsupportedTypeAndWrapsAsNull)
-{
-    const JSON date(QVariant(QDateTime::currentDateTime()));
-    ASSERT_TRUE(date.error());
-    EXPECT_EQ(date.error()->code(), JSONError::unsupportedType);
-    EXPECT_TRUE(date.object().is_null());
-    EXPECT_FALSE(date.null_());
-
-    const JSON wrapped(QVariant::fromValue(date));
-    EXPECT_EQ(wrapped.type(), JSON::Type::null);
-    EXPECT_FALSE(wrapped.error());
-
-    const JSON inList(QList<JSON> {date});
-    EXPECT_EQ(inList[0].type(), JSON::Type::null);
-    EXPECT_FALSE(JSON::fromRawValue(QVariant(QDateTime::currentDateTime())));
-    EXPECT_EQ(JSON::fromRawValue(QVariant::fromValue(nullptr))->type(), JSON::Type::null);
 }
 
 TEST(JSONValue, wrappedJSONInsideCollectionsIsStoredPlain)
@@ -214,57 +188,6 @@ TEST(JSONValue, numbersRoundTripExactly)
     EXPECT_EQ(zero[0].number()->kind(), JSONNumber::Kind::Double);
 }
 
-TEST(JSONValue, mergeCases)
-{
-    struct Case
-    {
-        const char *base;
-        const char *other;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {R"({"a":1,"b":{"c":1}})", R"({"b":{"d":2},"e":3})", R"({"a":1,"b":{"c":1,"d":2},"e":3})"},
-        {"[1,2]", "[3]", "[1,2,3]"},
-        {"1", "2", "2"},
-        {R"({"a":1})", R"({"a":"s"})", R"({"a":"s"})"},
-        {R"({"a":1})", R"({"a":null})", R"({"a":null})"},
-        {R"({"a":[1]})", R"({"a":[2]})", R"({"a":[1,2]})"},
-        {R"({"a":{"x":1}})", R"({"a":[2]})", R"({"a":[2]})"},
-    };
-    for (const Case &c : cases) {
-        JSON base = parse(c.base);
-        const JSON original = base;
-        const JSON merged = base.merged(parse(c.other));
-        EXPECT_EQ(merged, parse(c.expected)) << c.base << " + " << c.other;
-        EXPECT_EQ(base, original) << "merged() leaves the value";
-        base.merge(parse(c.other));
-        EXPECT_EQ(base, parse(c.expected));
-    }
-}
-
-TEST(JSONValue, mergeOfDifferentKindsThrowsAndKeepsValue)
-{
-    JSON text("x");
-    EXPECT_THROW(text.merge(JSON(5)), JSONError);
-    EXPECT_EQ(text.stringValue(), "x");
-    try {
-        (void)text.merged(JSON(5));
-        ADD_FAILURE();
-    } catch (const JSONError &error) {
-        EXPECT_EQ(error.code(), JSONError::wrongType);
-    }
-    EXPECT_EQ(text.stringValue(), "x");
-}
-
-TEST(JSONValue, mergeWithItselfAndSharedCopies)
-{
-    JSON value = parse(R"({"a":[1],"b":{"c":1}})");
-    const JSON copy = value;
-    value.merge(value);
-    EXPECT_EQ(value, parse(R"({"a":[1,1],"b":{"c":1}})"));
-    EXPECT_EQ(copy, parse(R"({"a":[1],"b":{"c":1}})"));
-}
-
 TEST(JSONValue, copiesShareThePayloadUntilWritten)
 {
     JSON original = parse(R"({"a":{"b":[1,2,3]}})");
@@ -288,12 +211,4 @@ TEST(JSONValue, movesBoostValueWithoutCopy)
     const boost::json::array *items = &tree.as_object().at("items").as_array();
     const JSON json(std::move(tree));
     EXPECT_EQ(&json["items"].object().as_array(), items);
-}
-
-TEST(JSONValue, variantRoundTrip)
-{
-    const JSON value = parse(R"({"a":[1,"x",true,null,2.5],"b":{"c":18446744073709551615}})");
-    const QVariant variant = value.toVariant();
-    EXPECT_EQ(variant.metaType(), QMetaType::fromType<QVariantMap>());
-    EXPECT_EQ(JSON(variant), value);
 }

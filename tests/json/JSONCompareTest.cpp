@@ -1,0 +1,100 @@
+#include "JSONTestSupport.h"
+#include "json/JSON.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+
+TEST(JSONCompare, comparison)
+{
+    struct Case
+    {
+        const char *name;
+        JSON a;
+        JSON b;
+        bool eq, lt, le, ge, gt;
+    };
+    const JSON date(QVariant(QDateTime::fromSecsSinceEpoch(0)));
+    const Case cases[] = {
+        {"1 vs 1.0", JSON(1), JSON(1.0), true, false, true, true, false},
+        {"1 vs true", JSON(1), JSON(true), false, false, false, false, false},
+        {"'1' vs 1", JSON("1"), JSON(1), false, false, false, false, false},
+        {"1 vs 2", JSON(1), JSON(2), false, true, true, false, false},
+        {"2 vs 1", JSON(2), JSON(1), false, false, false, true, true},
+        {"a vs b", JSON("a"), JSON("b"), false, true, true, false, false},
+        {"null vs null", JSON(), JSON(), true, false, true, true, false},
+        {"true vs false", JSON(true), JSON(false), false, false, false, false, false},
+        {"false vs true", JSON(false), JSON(true), false, false, false, false, false},
+        {"arrays", parse("[1,\"a\",null]"), parse("[1.0,\"a\",null]"), true, false, true, true, false},
+        {"array order", parse("[1,2]"), parse("[2,1]"), false, false, false, false, false},
+        {"dictionaries", parse(R"({"a":1,"b":2})"), parse(R"({"b":2,"a":1})"), true, false, true, true,
+            false},
+        {"unknown", date, date, false, false, false, false, false},
+        {"big ints", JSON(quint64(18446744073709551615ULL)), JSON(qint64(-1)), false, false, false, true,
+            true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.a == c.b, c.eq) << c.name;
+        EXPECT_EQ(c.a != c.b, !c.eq) << c.name;
+        EXPECT_EQ(c.a < c.b, c.lt) << c.name;
+        EXPECT_EQ(c.a <= c.b, c.le) << c.name;
+        EXPECT_EQ(c.a >= c.b, c.ge) << c.name;
+        EXPECT_EQ(c.a > c.b, c.gt) << c.name;
+        if (c.eq) {
+            EXPECT_EQ(qHash(c.a), qHash(c.b)) << c.name;
+        }
+    }
+}
+
+TEST(JSONCompare, mergeCases)
+{
+    struct Case
+    {
+        const char *base;
+        const char *other;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":{"c":1}})", R"({"b":{"d":2},"e":3})", R"({"a":1,"b":{"c":1,"d":2},"e":3})"},
+        {"[1,2]", "[3]", "[1,2,3]"},
+        {"1", "2", "2"},
+        {R"({"a":1})", R"({"a":"s"})", R"({"a":"s"})"},
+        {R"({"a":1})", R"({"a":null})", R"({"a":null})"},
+        {R"({"a":[1]})", R"({"a":[2]})", R"({"a":[1,2]})"},
+        {R"({"a":{"x":1}})", R"({"a":[2]})", R"({"a":[2]})"},
+    };
+    for (const Case &c : cases) {
+        JSON base = parse(c.base);
+        const JSON original = base;
+        const JSON merged = base.merged(parse(c.other));
+        EXPECT_EQ(merged, parse(c.expected)) << c.base << " + " << c.other;
+        EXPECT_EQ(base, original) << "merged() leaves the value";
+        base.merge(parse(c.other));
+        EXPECT_EQ(base, parse(c.expected));
+    }
+}
+
+TEST(JSONCompare, mergeOfDifferentKindsThrowsAndKeepsValue)
+{
+    JSON text("x");
+    EXPECT_THROW(text.merge(JSON(5)), JSONError);
+    EXPECT_EQ(text.stringValue(), "x");
+    try {
+        (void)text.merged(JSON(5));
+        ADD_FAILURE();
+    } catch (const JSONError &error) {
+        EXPECT_EQ(error.code(), JSONError::wrongType);
+    }
+    EXPECT_EQ(text.stringValue(), "x");
+}
+
+TEST(JSONCompare, mergeWithItselfAndSharedCopies)
+{
+    JSON value = parse(R"({"a":[1],"b":{"c":1}})");
+    const JSON copy = value;
+    value.merge(value);
+    EXPECT_EQ(value, parse(R"({"a":[1,1],"b":{"c":1}})"));
+    EXPECT_EQ(copy, parse(R"({"a":[1],"b":{"c":1}})"));
+}
