@@ -16,76 +16,17 @@
 namespace records {
 
 enum class Direction { inbound, outbound, general };
+BOOST_DESCRIBE_ENUM(Direction, inbound, outbound, general)
 
-QString toString(Direction d)
-{
-    switch (d) {
-    case Direction::inbound:
-        return QStringLiteral("inbound");
-    case Direction::outbound:
-        return QStringLiteral("outbound");
-    case Direction::general:
-        return QStringLiteral("general");
-    }
-    return {};
-}
-
-std::optional<Direction> directionFromString(const QString &text)
-{
-    for (Direction d : {Direction::inbound, Direction::outbound, Direction::general}) {
-        if (toString(d) == text)
-            return d;
-    }
-    return std::nullopt;
-}
-
-} // namespace records
-
-template<> struct mivora::EnumCoding<records::Direction>
-{
-    static QString toString(records::Direction d) { return records::toString(d); }
-    static std::optional<records::Direction> fromString(const QString &text)
-    {
-        return records::directionFromString(text);
-    }
-};
-
-namespace records {
-
-using mivora::Decoder;
-using mivora::Encoder;
-using mivora::KeyedDecodingContainer;
-using mivora::KeyedEncodingContainer;
-
-// Lenient "isBot": written by hand.
 struct Originator
 {
     std::optional<QString> service;
-    std::optional<bool> isBot;
+    mivora::LenientBoolOrInteger isBot; // true, "true" or 1
     std::optional<QString> id;
     std::optional<QString> name;
-
-    static Originator decode(const Decoder &decoder)
-    {
-        const KeyedDecodingContainer c = decoder.container();
-        Originator o;
-        o.service = c.decodeIfPresent<QString>("service");
-        o.id = c.decodeIfPresent<QString>("id");
-        o.name = c.decodeIfPresent<QString>("name");
-        o.isBot = mivora::decodeLenientBoolIfPresent(c, "isBot", true);
-        return o;
-    }
-    void encode(Encoder &encoder) const
-    {
-        KeyedEncodingContainer c = encoder.container();
-        c.encodeIfPresent("service", service);
-        c.encodeIfPresent("isBot", isBot);
-        c.encodeIfPresent("id", id);
-        c.encodeIfPresent("name", name);
-    }
 };
+BOOST_DESCRIBE_STRUCT(Originator, (), (service, isBot, id, name))
 
-// Keys equal the fields: declared once.
 struct Button
 {
     std::optional<QString> type;
@@ -105,80 +46,31 @@ struct Attachment
 };
 BOOST_DESCRIBE_STRUCT(Attachment, (), (type, mid, url, filename, filesize))
 
-// Identifier as text or number, optional lists: written by hand.
 struct Body
 {
-    std::optional<QString> mid;
+    mivora::LenientId mid; // text or number
     std::optional<QString> text;
     std::optional<Direction> type;
     std::optional<QString> status;
     std::optional<QList<Button>> buttons;
     std::optional<QList<Attachment>> attachment;
-
-    static Body decode(const Decoder &decoder)
-    {
-        const KeyedDecodingContainer c = decoder.container();
-        Body b;
-        b.mid = mivora::decodeIdentifierIfPresent(c, "mid");
-        b.text = c.decodeIfPresent<QString>("text");
-        b.type = c.decodeIfPresent<Direction>("type");
-        b.status = c.decodeIfPresent<QString>("status");
-        b.buttons = c.decodeIfPresent<QList<Button>>("buttons");
-        b.attachment = c.decodeIfPresent<QList<Attachment>>("attachment");
-        return b;
-    }
-    void encode(Encoder &encoder) const
-    {
-        KeyedEncodingContainer c = encoder.container();
-        c.encodeIfPresent("mid", mid);
-        c.encodeIfPresent("text", text);
-        c.encodeIfPresent("type", type);
-        c.encodeIfPresent("status", status);
-        c.encodeIfPresent("buttons", buttons);
-        if (attachment && !attachment->isEmpty())
-            c.encode("attachment", *attachment);
-    }
 };
+BOOST_DESCRIBE_STRUCT(Body, (), (mid, text, type, status, buttons, attachment))
 
-// "time" falls back to now; ISO 8601 on the wire.
 struct Envelope
 {
     std::optional<QString> id;
     std::optional<QString> sessionId;
     std::optional<QString> userHash;
-    QDateTime time;
-    Direction type = Direction::general;
+    mivora::DateOrNow time; // ISO 8601; absent: now
+    std::optional<Direction> type;
     std::optional<QString> status;
     std::optional<Originator> originator;
     Body msg;
 
-    static Envelope decode(const Decoder &decoder)
-    {
-        const KeyedDecodingContainer c = decoder.container();
-        Envelope e;
-        e.id = c.decodeIfPresent<QString>("_id");
-        e.sessionId = c.decodeIfPresent<QString>("sessionId");
-        e.userHash = c.decodeIfPresent<QString>("userHash");
-        e.time = mivora::decodeISO8601DateOrNow(c, "time");
-        e.type = c.decodeIfPresent<Direction>("type").value_or(Direction::general);
-        e.status = c.decodeIfPresent<QString>("status");
-        e.originator = c.decodeIfPresent<Originator>("originator");
-        e.msg = c.decode<Body>("msg");
-        return e;
-    }
-    void encode(Encoder &encoder) const
-    {
-        KeyedEncodingContainer c = encoder.container();
-        c.encodeIfPresent("_id", id);
-        c.encodeIfPresent("sessionId", sessionId);
-        c.encodeIfPresent("userHash", userHash);
-        c.encode("time", time);
-        c.encode("type", type);
-        c.encodeIfPresent("status", status);
-        c.encodeIfPresent("originator", originator);
-        c.encode("msg", msg);
-    }
+    static constexpr mivora::RenamedKey codingKeys[] = {{"id", "_id"}};
 };
+BOOST_DESCRIBE_STRUCT(Envelope, (), (id, sessionId, userHash, time, type, status, originator, msg))
 
 } // namespace records
 
@@ -199,8 +91,7 @@ int main()
     QList<records::Envelope> envelopes;
     qsizetype written = 0;
     const mivora::JSON document = mivora::JSON::fromData(text);
-    mivora::JSONEncoder encoder;
-    encoder.dateEncodingStrategy = mivora::DateCodingStrategy::iso8601;
+    const mivora::JSONEncoder encoder;
     for (int i = 0; i < runs; ++i) {
         parse = std::min(parse, timeMs([&] {
             const mivora::JSON parsed = mivora::JSON::fromData(text);

@@ -141,6 +141,36 @@ bool withTransientString(const Decoder &decoder, const std::function<bool(const 
     return f(QString::fromUtf8(s.data(), qsizetype(s.size())));
 }
 
+std::string_view stringAt(const Decoder &decoder)
+{
+    const bj::value &value = decoder.value();
+    if (!value.is_string())
+        decoder.throwTypeMismatch(QStringLiteral("String"));
+    const bj::string &s = value.get_string();
+    return std::string_view(s.data(), s.size());
+}
+
+void encodeUtf8(Encoder &encoder, std::string_view text)
+{
+    encoder.target() = bj::string_view(text.data(), text.size());
+}
+
+void throwInvalidEnumText(const Decoder &decoder, const QString &type)
+{
+    decoder.throwDataCorrupted(
+        QStringLiteral("Cannot initialize %1 from invalid String value %2").arg(type, decodeString(decoder)));
+}
+
+std::optional<std::string_view> stringMember(const KeyedDecodingContainer &container, std::string_view key)
+{
+    return stringAt(container.decoder(key));
+}
+
+void throwNoFamilyCase(const KeyedDecodingContainer &container, std::string_view key)
+{
+    container.throwDataCorrupted(key, QStringLiteral("No record of the family is read for this value."));
+}
+
 QByteArray decodeData(const Decoder &decoder)
 {
     const bj::value &value = decoder.value();
@@ -300,5 +330,21 @@ void encodeJSON(Encoder &encoder, const JSON &value)
     target = value.object();
     normalise(target);
 }
+
+} // namespace mivora::detail
+
+namespace mivora::detail {
+
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, QString)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, bool)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, int)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, qint64)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, double)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, QUrl)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, QDateTime)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, JSON)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(, QList<QString>)
+MIVORA_FIELD_CODERS(, Nullable<QString>)
+MIVORA_FIELD_CODERS(, Nullable<JSON>)
 
 } // namespace mivora::detail

@@ -2,15 +2,38 @@
 
 // The coding layer: how values of each type are read from and written to JSON.
 //
-// A wire record takes one of two forms:
-// - Its JSON keys equal its field names: declare the field list once after the type,
-//   BOOST_DESCRIBE_STRUCT(Record, (), (a, b, c)) (BOOST_DESCRIBE_CLASS for classes with
-//   bases). std::optional fields are read with decodeIfPresent (missing or null gives
-//   nothing) and left out when absent; every other field is required.
-// - Otherwise it writes `static Record decode(const Decoder &)` and/or
-//   `void encode(Encoder &) const` itself, with the containers of json/Decoder.h and
-//   json/Encoder.h and the lenient helpers of json/LenientCoding.h.
-// Enumerations coded as their raw value text specialise EnumCoding (see below).
+// A wire record is one declaration: the struct and its field list.
+//   struct Button {
+//       QString value;                       // required
+//       std::optional<QString> caption;      // missing or null: nothing; absent: left out
+//   };
+//   BOOST_DESCRIBE_STRUCT(Button, (), (value, caption))
+// Every field must be listed (a plain struct's fields are counted, a class may hold no
+// more than its listed fields and bases): a field left out does not compile. Classes with
+// bases use BOOST_DESCRIBE_CLASS(C, (Base), (public fields), (), ()).
+//
+// - A key that differs from the field's name: a rename table in the record,
+//     static constexpr mivora::RenamedKey codingKeys[] = {{"id", "_id"}};
+// - A field read or written in another way: a field wrapper as its type (FieldCoding says
+//   how it treats a missing member): Nullable<T> (absent is written as null) here;
+//   LenientBool, LenientBoolOrInteger, LenientId (text or number), DateOrNow and
+//   Lenient<T> (an unreadable value is nothing) in json/LenientCoding.h; DateValue in
+//   json/DateValue.h; OpenEnum below. Wrappers of an optional derive from std::optional.
+// - Rules no table or wrapper expresses: the record declares
+//   `static Record decode(const Decoder &)` and/or `void encode(Encoder &) const` and may
+//   call decodeFields/encodeFields for the described part (json/Decoder.h and
+//   json/Encoder.h have the containers, decodeField/encodeField apply the wrappers).
+// - Compile time: a family of records declares those two members in its header and
+//   defines them in one .cpp as `return mivora::decodeFields<Record>(decoder);` and
+//   `mivora::encodeFields(encoder, *this);`; files that include the header then
+//   instantiate nothing of the records' coding.
+// - Enumerations: BOOST_DESCRIBE_ENUM(Kind, a, b) codes each case as its name; cases
+//   whose raw value differs are listed in a function beside the enumeration,
+//     constexpr auto rawValueTable(Kind) { using enum Kind; return mivora::rawValues<Kind>({{a, "a-1"}}); }
+//   Anything else specialises EnumCoding.
+// - Class hierarchies (held by std::shared_ptr, virtual encode): the base declares its
+//   family (see codingFamily below), a table from the discriminator's values to the class
+//   that reads the object.
 
 #include "core/Export.h"
 #include "core/TypeTraits.h"
@@ -28,16 +51,23 @@
 
 #include <boost/describe/bases.hpp>
 #include <boost/describe/class.hpp>
+#include <boost/describe/enum.hpp>
+#include <boost/describe/enumerators.hpp>
 #include <boost/describe/members.hpp>
 #include <boost/describe/modifiers.hpp>
 #include <boost/mp11/algorithm.hpp>
+#include <boost/pfr/tuple_size.hpp>
 
+#include <algorithm>
+#include <array>
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -340,7 +370,8 @@ template<class T> struct Coding<QHash<QString, T>>
 
 // ---- enumerations ------------------------------------------------------------------
 
-// Specialise for an enumeration coded as its raw value text:
+// How an enumeration travels as its raw value text. Described enumerations get it for
+// free (see the top of this file); specialise it for anything else:
 //   template<> struct mivora::EnumCoding<MsgBound> {
 //       static QString toString(MsgBound value);
 //       static std::optional<MsgBound> fromString(const QString &text);
@@ -349,6 +380,20 @@ template<class T> struct Coding<QHash<QString, T>>
 // initialize MsgBound from invalid String value x"). For an enumeration that keeps unknown texts, use
 // OpenEnum.
 template<class E> struct EnumCoding;
+
+// One entry of an enumeration's raw value table: the case and its text (UTF-8).
+template<class E> struct RawValue
+{
+    E value;
+    std::string_view text;
+};
+
+// The raw value table of a described enumeration, for its `rawValueTable` function:
+//   constexpr auto rawValueTable(Kind) { using enum Kind; return mivora::rawValues<Kind>({{a, "x"}}); }
+template<class E, std::size_t N> constexpr std::array<RawValue<E>, N> rawValues(const RawValue<E> (&table)[N])
+{
+    return std::to_array(table);
+}
 
 template<class E>
 concept CodableEnum = std::is_enum_v<E> && requires(E value, const QString &text)
@@ -362,9 +407,121 @@ concept CodableEnum = std::is_enum_v<E> && requires(E value, const QString &text
 };
 
 namespace detail {
+
+template<class E>
+concept DescribedEnum = std::is_enum_v<E> && boost::describe::has_describe_enumerators<E>::value;
+
+template<class E>
+concept HasRawValueTable = requires
+{
+    rawValueTable(E());
+};
+
+// Every described case with its raw value: its name, unless the enumeration's
+// rawValueTable gives another text.
+template<class E> constexpr auto describedRawValues()
+{
+    using Cases = boost::describe::describe_enumerators<E>;
+    std::array<RawValue<E>, boost::mp11::mp_size<Cases>::value> values {};
+    std::size_t i = 0;
+    boost::mp11::mp_for_each<Cases>([&](auto c) { values[i++] = {c.value, c.name}; });
+    if constexpr (HasRawValueTable<E>) {
+        for (const RawValue<E> &entry : rawValueTable(E())) {
+            for (RawValue<E> &value : values) {
+                if (value.value == entry.value)
+                    value.text = entry.text;
+            }
+        }
+    }
+    return values;
+}
+
+template<class E> constexpr bool rawValueTableNamesDescribedCases()
+{
+    if constexpr (HasRawValueTable<E>) {
+        const auto values = describedRawValues<E>();
+        for (const RawValue<E> &entry : rawValueTable(E())) {
+            if (std::find_if(values.begin(), values.end(),
+                    [&](const RawValue<E> &v) { return v.value == entry.value; })
+                == values.end())
+                return false;
+        }
+    }
+    return true;
+}
+
+template<class E> constexpr bool rawValuesAreDistinct()
+{
+    const auto values = describedRawValues<E>();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t j = i + 1; j < values.size(); ++j) {
+            if (values[i].text == values[j].text)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace detail
+
+// Described enumerations: each case travels as its name, or as the text its
+// rawValueTable gives it.
+template<detail::DescribedEnum E> struct EnumCoding<E>
+{
+    static_assert(detail::rawValueTableNamesDescribedCases<E>(),
+        "rawValueTable names a value that is no case listed in BOOST_DESCRIBE_ENUM");
+    static_assert(detail::rawValuesAreDistinct<E>(), "two cases of the enumeration share one raw value");
+
+    static constexpr auto values = detail::describedRawValues<E>();
+
+    // The raw value as UTF-8; empty for a value that is no described case.
+    static constexpr std::string_view utf8(E value)
+    {
+        for (const RawValue<E> &entry : values) {
+            if (entry.value == value)
+                return entry.text;
+        }
+        return {};
+    }
+    static constexpr std::optional<E> fromUtf8(std::string_view text)
+    {
+        for (const RawValue<E> &entry : values) {
+            if (entry.text == text)
+                return entry.value;
+        }
+        return std::nullopt;
+    }
+    static QString toString(E value)
+    {
+        const std::string_view text = utf8(value);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    static std::optional<E> fromString(const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        return fromUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+};
+
+namespace detail {
 // Calls f with the string at the decoder as a QString; short ASCII texts are handed over
 // without a heap copy, so f must not keep the QString.
 MIVORA_EXPORT bool withTransientString(const Decoder &decoder, const std::function<bool(const QString &)> &f);
+
+template<class E>
+concept HasUtf8RawValues = requires(E value, std::string_view text)
+{
+    {
+        EnumCoding<E>::utf8(value)
+        } -> std::same_as<std::string_view>;
+    {
+        EnumCoding<E>::fromUtf8(text)
+        } -> std::same_as<std::optional<E>>;
+};
+
+MIVORA_EXPORT std::string_view stringAt(const Decoder &decoder);
+MIVORA_EXPORT void encodeUtf8(Encoder &encoder, std::string_view text);
+[[noreturn]] MIVORA_EXPORT void throwInvalidEnumText(const Decoder &decoder, const QString &type);
 } // namespace detail
 
 template<class E>
@@ -373,18 +530,25 @@ struct Coding<E>
 {
     static E decode(const Decoder &decoder)
     {
-        std::optional<E> value;
-        if (detail::withTransientString(decoder, [&value](const QString &text) {
-                value = EnumCoding<E>::fromString(text);
-                return value.has_value();
-            }))
-            return *value;
-        decoder.throwDataCorrupted(QStringLiteral("Cannot initialize %1 from invalid String value %2")
-                                       .arg(detail::typeName<E>(), detail::decodeString(decoder)));
+        if constexpr (detail::HasUtf8RawValues<E>) {
+            if (const std::optional<E> value = EnumCoding<E>::fromUtf8(detail::stringAt(decoder)))
+                return *value;
+        } else {
+            std::optional<E> value;
+            if (detail::withTransientString(decoder, [&value](const QString &text) {
+                    value = EnumCoding<E>::fromString(text);
+                    return value.has_value();
+                }))
+                return *value;
+        }
+        detail::throwInvalidEnumText(decoder, detail::typeName<E>());
     }
     static void encode(Encoder &encoder, E value)
     {
-        detail::encodeString(encoder, EnumCoding<E>::toString(value));
+        if constexpr (detail::HasUtf8RawValues<E>)
+            detail::encodeUtf8(encoder, EnumCoding<E>::utf8(value));
+        else
+            detail::encodeString(encoder, EnumCoding<E>::toString(value));
     }
 };
 
@@ -436,6 +600,121 @@ template<class E> struct Coding<OpenEnum<E>>
 
 // ---- records -----------------------------------------------------------------------
 
+// How one field of a record is read from and written to its member. By default an
+// std::optional is read with decodeIfPresent (missing or null gives nothing) and left out
+// when absent, and any other field is required. Field wrappers (Nullable here, the
+// lenient ones of json/LenientCoding.h) specialise it.
+template<class F> struct FieldCoding
+{
+    static F decode(const KeyedDecodingContainer &container, std::string_view key) requires Decodable<F>
+    {
+        return container.decode<F>(key);
+    }
+    static void encode(
+        KeyedEncodingContainer &container, std::string_view key, const F &value) requires Encodable<F>
+    {
+        container.encode(key, value);
+    }
+};
+
+template<class T> struct FieldCoding<std::optional<T>>
+{
+    static std::optional<T> decode(
+        const KeyedDecodingContainer &container, std::string_view key) requires Decodable<T>
+    {
+        return container.decodeIfPresent<T>(key);
+    }
+    static void encode(KeyedEncodingContainer &container, std::string_view key,
+        const std::optional<T> &value) requires Encodable<T>
+    {
+        container.encodeIfPresent(key, value);
+    }
+};
+
+template<class F>
+concept DecodableField = requires(const KeyedDecodingContainer &container, std::string_view key)
+{
+    {
+        FieldCoding<F>::decode(container, key)
+        } -> std::convertible_to<F>;
+};
+template<class F>
+concept EncodableField = requires(KeyedEncodingContainer &container, std::string_view key, const F &value)
+{
+    FieldCoding<F>::encode(container, key, value);
+};
+
+// One field read or written the way a described record would; for records that code
+// themselves by hand.
+template<DecodableField F> F decodeField(const KeyedDecodingContainer &container, std::string_view key)
+{
+    return FieldCoding<F>::decode(container, key);
+}
+template<EncodableField F>
+void encodeField(KeyedEncodingContainer &container, std::string_view key, const F &value)
+{
+    FieldCoding<F>::encode(container, key, value);
+}
+
+// The base of the field wrappers that hold an optional value: an std::optional<T> that
+// converts from one. Compares as the optional it is, with its own kind, an optional, a
+// value or nullopt (without this, a comparison with an optional could pick the standard
+// one for a T against an optional).
+template<class T, class Self> class OptionalField : public std::optional<T>
+{
+public:
+    using std::optional<T>::optional;
+    OptionalField(const std::optional<T> &value)
+        : std::optional<T>(value)
+    { }
+    OptionalField(std::optional<T> &&value)
+        : std::optional<T>(std::move(value))
+    { }
+
+    friend bool operator==(const Self &a, const Self &b) { return plain(a) == plain(b); }
+    friend bool operator==(const Self &a, const std::optional<T> &b) { return plain(a) == b; }
+    friend bool operator==(const Self &a, const T &b) { return plain(a) == b; }
+    friend bool operator==(const Self &a, std::nullopt_t) { return !a.has_value(); }
+    // Anything else an optional compares with ("text", 3 for an optional<qint64>).
+    template<class U> friend bool operator==(const Self &a, const U &b) { return plain(a) == b; }
+
+private:
+    static const std::optional<T> &plain(const Self &value) { return value; }
+};
+
+// An optional field whose absence is written as null (instead of leaving the key out).
+// Reading: missing or null gives nothing.
+template<class T> class Nullable : public OptionalField<T, Nullable<T>>
+{
+public:
+    using OptionalField<T, Nullable<T>>::OptionalField;
+};
+
+template<class T> struct FieldCoding<Nullable<T>>
+{
+    static Nullable<T> decode(
+        const KeyedDecodingContainer &container, std::string_view key) requires Decodable<T>
+    {
+        return container.decodeIfPresent<T>(key);
+    }
+    static void encode(KeyedEncodingContainer &container, std::string_view key,
+        const Nullable<T> &value) requires Encodable<T>
+    {
+        if (value)
+            container.encode(key, *value);
+        else
+            container.encodeNil(key);
+    }
+};
+
+// A field whose JSON key differs from its name, as a record lists it:
+//   static constexpr mivora::RenamedKey codingKeys[] = {{"id", "_id"}};
+struct RenamedKey
+{
+    std::string_view field;
+    std::string_view key;
+};
+
 template<class T>
 concept HasMemberDecode = requires(const Decoder &decoder)
 {
@@ -443,11 +722,13 @@ concept HasMemberDecode = requires(const Decoder &decoder)
         T::decode(decoder)
         } -> std::convertible_to<T>;
 };
+// An encode of T's own (one inherited from a base would write only the base's fields).
 template<class T>
 concept HasMemberEncode = requires(const T &value, Encoder &encoder)
 {
     value.encode(encoder);
-};
+}
+&&std::is_same_v<decltype(&T::encode), void (T::*)(Encoder &) const>;
 template<class T>
 concept DescribedRecord = std::is_class_v<T> && boost::describe::has_describe_members<T>::value;
 
@@ -456,36 +737,233 @@ namespace detail {
 template<class T>
 using RecordMembers
     = boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
+template<class T>
+using OwnMembers = boost::describe::describe_members<T,
+    boost::describe::mod_public | boost::describe::mod_protected | boost::describe::mod_private>;
+template<class T> using DescribedBases = boost::describe::describe_bases<T, boost::describe::mod_any_access>;
 
-template<class T> T decodeDescribed(const Decoder &decoder)
+template<class P> struct MemberType;
+template<class C, class F> struct MemberType<F C::*>
 {
-    const KeyedDecodingContainer container = decoder.container();
-    T record {};
-    boost::mp11::mp_for_each<RecordMembers<T>>([&](auto member) {
-        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
-        if constexpr (IsOptional<Field>::value)
-            record.*member.pointer = container.decodeIfPresent<typename Field::value_type>(member.name);
-        else
-            record.*member.pointer = container.decode<Field>(member.name);
+    using type = F;
+};
+template<class D> using FieldType = typename MemberType<std::remove_cv_t<decltype(D::pointer)>>::type;
+
+template<class T>
+concept HasRenamedKeys = requires
+{
+    std::size(T::codingKeys);
+    {
+        T::codingKeys[0]
+        } -> std::convertible_to<RenamedKey>;
+};
+
+// The key a field's own record (or one of its described bases) renames it to; empty when
+// none does.
+template<class T> constexpr std::string_view renamedKey(std::string_view field)
+{
+    if constexpr (HasRenamedKeys<T>) {
+        for (const RenamedKey &renamed : T::codingKeys) {
+            if (renamed.field == field)
+                return renamed.key;
+        }
+    }
+    std::string_view key;
+    boost::mp11::mp_for_each<DescribedBases<T>>([&](auto base) {
+        if (key.empty())
+            key = renamedKey<typename decltype(base)::type>(field);
     });
-    return record;
+    return key;
 }
 
-template<class T> void encodeDescribed(Encoder &encoder, const T &record)
+template<class T> constexpr std::string_view codingKey(std::string_view field)
 {
-    KeyedEncodingContainer container = encoder.container();
-    boost::mp11::mp_for_each<RecordMembers<T>>([&](auto member) {
-        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
-        if constexpr (IsOptional<Field>::value)
-            container.encodeIfPresent(member.name, record.*member.pointer);
-        else
-            container.encode(member.name, record.*member.pointer);
+    const std::string_view key = renamedKey<T>(field);
+    return key.empty() ? field : key;
+}
+
+template<class T> constexpr bool renamedFieldsExist()
+{
+    if constexpr (HasRenamedKeys<T>) {
+        for (const RenamedKey &renamed : T::codingKeys) {
+            bool found = false;
+            boost::mp11::mp_for_each<RecordMembers<T>>(
+                [&](auto member) { found = found || renamed.field == decltype(member)::name; });
+            if (!found)
+                return false;
+        }
+    }
+    return true;
+}
+
+template<class T> constexpr bool keysAreDistinct()
+{
+    constexpr std::size_t count = boost::mp11::mp_size<RecordMembers<T>>::value;
+    std::array<std::string_view, count> keys {};
+    std::size_t i = 0;
+    boost::mp11::mp_for_each<RecordMembers<T>>(
+        [&](auto member) { keys[i++] = codingKey<T>(decltype(member)::name); });
+    for (std::size_t a = 0; a < count; ++a) {
+        for (std::size_t b = a + 1; b < count; ++b) {
+            if (keys[a] == keys[b])
+                return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::size_t alignUp(std::size_t offset, std::size_t alignment)
+{
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
+// The size T would have at most if its described bases and fields were all it holds
+// (laid out in the order listed, with no tail padding reused).
+template<class T> constexpr std::size_t describedSizeBound()
+{
+    std::size_t end = 0;
+    bool dynamicBase = false;
+    boost::mp11::mp_for_each<DescribedBases<T>>([&](auto base) {
+        dynamicBase = dynamicBase || std::is_polymorphic_v<typename decltype(base)::type>;
     });
+    if (std::is_polymorphic_v<T> && !dynamicBase)
+        end = sizeof(void *);
+    boost::mp11::mp_for_each<DescribedBases<T>>([&](auto base) {
+        using Base = typename decltype(base)::type;
+        if (!std::is_empty_v<Base>)
+            end = alignUp(end, alignof(Base)) + sizeof(Base);
+    });
+    boost::mp11::mp_for_each<OwnMembers<T>>([&](auto member) {
+        using Field = FieldType<decltype(member)>;
+        end = alignUp(end, alignof(Field)) + sizeof(Field);
+    });
+    return alignUp(end, alignof(T));
+}
+
+// Whether every field of T is described: a plain aggregate's fields are counted
+// (Boost.PFR); any other record must not be larger than its described parts.
+template<class T> constexpr bool everyFieldDescribed()
+{
+    if constexpr (std::is_aggregate_v<T> && boost::mp11::mp_empty<DescribedBases<T>>::value)
+        return boost::pfr::tuple_size_v<T> == boost::mp11::mp_size<OwnMembers<T>>::value;
+    else
+        return sizeof(T) <= describedSizeBound<T>();
+}
+
+template<class T> constexpr bool checkDescribedRecord()
+{
+    static_assert(everyFieldDescribed<T>(),
+        "every field of a coded record must be listed in its BOOST_DESCRIBE_STRUCT or BOOST_DESCRIBE_CLASS, "
+        "in declaration order, and so must its bases");
+    static_assert(renamedFieldsExist<T>(), "codingKeys renames a field that the record does not describe");
+    static_assert(keysAreDistinct<T>(), "two fields of the record are coded under one key");
+    return true;
+}
+
+// A field name as a template argument, so that errors about the field name it.
+template<std::size_t N> struct FieldName
+{
+    char text[N] {};
+    constexpr FieldName(const char *name)
+    {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            text[i] = name[i];
+    }
+};
+
+template<class> inline constexpr bool dependentFalse = false;
+
+// Instantiated for a field whose type has no coding: the error names the record, the
+// field and its type.
+template<class Record, FieldName Name, class Type> void fieldHasNoCoding()
+{
+    static_assert(dependentFalse<Type>,
+        "a field has a type without coding (Coding<Type>, or FieldCoding for a field wrapper); the "
+        "record, the field's name and its type are in the instantiation above");
+}
+
+// One field of a record read into its member or written from it. Not inlined into the
+// records, so that each field type's code is made once per file (and the common types'
+// once, in the library), not once per field.
+template<DecodableField F>
+[[gnu::noinline]] void decodeMember(const KeyedDecodingContainer &container, std::string_view key, F &field)
+{
+    field = FieldCoding<F>::decode(container, key);
+}
+template<EncodableField F>
+[[gnu::noinline]] void encodeMember(KeyedEncodingContainer &container, std::string_view key, const F &field)
+{
+    FieldCoding<F>::encode(container, key, field);
+}
+
+// The common field types' coders are made once, in the library.
+#define MIVORA_FIELD_CODERS(prefix, F)                                                                       \
+    prefix template MIVORA_EXPORT void decodeMember<F>(                                                      \
+        const KeyedDecodingContainer &, std::string_view, F &);                                              \
+    prefix template MIVORA_EXPORT void encodeMember<F>(KeyedEncodingContainer &, std::string_view, const F &);
+#define MIVORA_FIELD_CODERS_AND_OPTIONAL(prefix, F)                                                          \
+    MIVORA_FIELD_CODERS(prefix, F)                                                                           \
+    MIVORA_FIELD_CODERS(prefix, std::optional<F>)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, QString)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, bool)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, int)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, qint64)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, double)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, QUrl)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, QDateTime)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, JSON)
+MIVORA_FIELD_CODERS_AND_OPTIONAL(extern, QList<QString>)
+MIVORA_FIELD_CODERS(extern, Nullable<QString>)
+MIVORA_FIELD_CODERS(extern, Nullable<JSON>)
+
+template<class T, class D> constexpr void requireFieldCoding()
+{
+    constexpr std::size_t size = std::string_view(D::name).size() + 1;
+    fieldHasNoCoding<T, FieldName<size>(D::name), FieldType<D>>();
 }
 
 } // namespace detail
 
-// Records: their own decode/encode where they write one, else their field list.
+// The fields of a described record read from the object at the decoder: each from its
+// key (its name unless the record's codingKeys renames it) through its FieldCoding.
+// A record that codes itself can call it for the described part of its work.
+template<DescribedRecord T> T decodeFields(const Decoder &decoder)
+{
+    static_assert(detail::checkDescribedRecord<T>());
+    const KeyedDecodingContainer container = decoder.container();
+    T record {};
+    boost::mp11::mp_for_each<detail::RecordMembers<T>>([&](auto member) {
+        using D = decltype(member);
+        using Field = detail::FieldType<D>;
+        if constexpr (!DecodableField<Field>) {
+            detail::requireFieldCoding<T, D>();
+        } else {
+            constexpr std::string_view key = detail::codingKey<T>(D::name);
+            detail::decodeMember<Field>(container, key, record.*D::pointer);
+        }
+    });
+    return record;
+}
+
+// The fields of a described record written into an object at the encoder, in the order
+// they are listed (a base's first).
+template<DescribedRecord T> void encodeFields(Encoder &encoder, const T &record)
+{
+    static_assert(detail::checkDescribedRecord<T>());
+    KeyedEncodingContainer container = encoder.container();
+    boost::mp11::mp_for_each<detail::RecordMembers<T>>([&](auto member) {
+        using D = decltype(member);
+        using Field = detail::FieldType<D>;
+        if constexpr (!EncodableField<Field>) {
+            detail::requireFieldCoding<T, D>();
+        } else {
+            constexpr std::string_view key = detail::codingKey<T>(D::name);
+            detail::encodeMember<Field>(container, key, record.*D::pointer);
+        }
+    });
+}
+
+// Records: their own decode/encode where they declare one, else their field list.
 template<class T>
 requires(!std::is_enum_v<T>)
     && (HasMemberDecode<T> || HasMemberEncode<T> || DescribedRecord<T>)struct Coding<T>
@@ -495,24 +973,140 @@ requires(!std::is_enum_v<T>)
         if constexpr (HasMemberDecode<T>)
             return T::decode(decoder);
         else
-            return detail::decodeDescribed<T>(decoder);
+            return decodeFields<T>(decoder);
     }
     static void encode(Encoder &encoder, const T &value) requires(HasMemberEncode<T> || DescribedRecord<T>)
     {
         if constexpr (HasMemberEncode<T>)
             value.encode(encoder);
         else
-            detail::encodeDescribed(encoder, value);
+            encodeFields(encoder, value);
     }
 };
 
-// Records held by reference (class hierarchies): encoding calls the object's own
-// (virtual) encode; null encodes as null.
+// ---- class hierarchies -------------------------------------------------------------
+
+// A family of records told apart by one member (the discriminator, e.g. "type"): which
+// function reads the object for each value of that member. Declared next to the family's
+// base class as a function found by argument-dependent lookup:
+//   constexpr auto codingFamily(const BaseAttachment *)
+//   {
+//       using enum AttachType;
+//       return mivora::family<std::shared_ptr<BaseAttachment>, AttachType>(
+//           "type", {{image, mivora::decodeAs<ImageAttachment>}, {file, mivora::decodeAs<FileAttachment>}});
+//   }
+// Decoding std::shared_ptr<BaseAttachment> then reads the "type" member as an AttachType
+// and the whole object as the class of that case; encoding calls the object's (virtual)
+// encode, so each class of a family that adds fields declares its own.
+template<class T> struct DecodeAs
+{
+};
+template<class T> inline constexpr DecodeAs<T> decodeAs {};
+
+namespace detail {
+template<class Result, class T> Result decodeShared(const Decoder &decoder)
+{
+    return Result(std::make_shared<T>(Coding<T>::decode(decoder)));
+}
+} // namespace detail
+
+template<class Result, class Key> struct FamilyCase
+{
+    constexpr FamilyCase(Key key, Result (*decode)(const Decoder &))
+        : key(key)
+        , decode(decode)
+    { }
+    // The case read as a T, shared.
+    template<class T>
+    constexpr FamilyCase(Key key, DecodeAs<T>)
+        : key(key)
+        , decode(&detail::decodeShared<Result, T>)
+    { }
+
+    Key key;
+    Result (*decode)(const Decoder &);
+};
+
+namespace detail {
+MIVORA_EXPORT std::optional<std::string_view> stringMember(
+    const KeyedDecodingContainer &container, std::string_view key);
+[[noreturn]] MIVORA_EXPORT void throwNoFamilyCase(
+    const KeyedDecodingContainer &container, std::string_view key);
+} // namespace detail
+
+template<class Result, class Key, std::size_t N> struct Family
+{
+    std::string_view key;
+    std::array<FamilyCase<Result, Key>, N> cases;
+    // Reads the object when the discriminator is missing, unreadable or names no case;
+    // without one, those are errors (keyNotFound, the key's own error, dataCorrupted).
+    Result (*fallback)(const Decoder &) = nullptr;
+
+    Result decode(const Decoder &decoder) const
+    {
+        if (fallback && !decoder.value().is_object())
+            return fallback(decoder);
+        const KeyedDecodingContainer container = decoder.container();
+        std::optional<Key> value;
+        if (!fallback) {
+            value = readKey(container);
+        } else if (container.contains(key)) {
+            try {
+                value = readKey(container);
+            } catch (const DecodingError &) { }
+        }
+        if (value) {
+            for (const FamilyCase<Result, Key> &c : cases) {
+                if (c.key == *value)
+                    return c.decode(decoder);
+            }
+        }
+        if (fallback)
+            return fallback(decoder);
+        detail::throwNoFamilyCase(container, key);
+    }
+
+private:
+    std::optional<Key> readKey(const KeyedDecodingContainer &container) const
+    {
+        if constexpr (std::is_same_v<Key, std::string_view>)
+            return detail::stringMember(container, key);
+        else
+            return container.decode<Key>(key);
+    }
+};
+
+template<class Result, class Key, std::size_t N>
+constexpr Family<Result, Key, N> family(std::string_view key, const FamilyCase<Result, Key> (&cases)[N],
+    Result (*fallback)(const Decoder &) = nullptr)
+{
+    return Family<Result, Key, N> {key, std::to_array(cases), fallback};
+}
+
+namespace detail {
+template<class T>
+concept HasCodingFamily = requires(const Decoder &decoder)
+{
+    {
+        codingFamily(static_cast<const T *>(nullptr)).decode(decoder)
+        } -> std::same_as<std::shared_ptr<T>>;
+};
+} // namespace detail
+
+// Records held by reference (class hierarchies): decoding goes through the base's family
+// when it declares one, else reads a T; encoding calls the object's own (virtual) encode;
+// null encodes as null.
 template<class T> struct Coding<std::shared_ptr<T>>
 {
-    static std::shared_ptr<T> decode(const Decoder &decoder) requires Decodable<T>
+    static std::shared_ptr<T> decode(const Decoder &decoder) requires(
+        Decodable<T> || detail::HasCodingFamily<T>)
     {
-        return std::make_shared<T>(Coding<T>::decode(decoder));
+        if constexpr (detail::HasCodingFamily<T>) {
+            static constexpr auto family = codingFamily(static_cast<const T *>(nullptr));
+            return family.decode(decoder);
+        } else {
+            return std::make_shared<T>(Coding<T>::decode(decoder));
+        }
     }
     static void encode(Encoder &encoder, const std::shared_ptr<T> &value) requires Encodable<T>
     {

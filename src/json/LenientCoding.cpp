@@ -65,3 +65,25 @@ QDateTime decodeISO8601DateOrNow(const KeyedDecodingContainer &container, std::s
 }
 
 } // namespace mivora
+
+namespace mivora::detail {
+
+MIVORA_FIELD_CODERS(, LenientBool)
+MIVORA_FIELD_CODERS(, LenientBoolOrInteger)
+MIVORA_FIELD_CODERS(, LenientId)
+MIVORA_FIELD_CODERS(, DateOrNow)
+MIVORA_FIELD_CODERS(, Lenient<QString>)
+MIVORA_FIELD_CODERS(, Lenient<bool>)
+
+void encodeISO8601WithMilliseconds(Encoder &encoder, const QDateTime &date)
+{
+    if (!date.isValid()) {
+        encoder.target() = nullptr;
+        return;
+    }
+    char buffer[Iso8601::maxLength];
+    const int length = Iso8601::write(date.toMSecsSinceEpoch(), 0, buffer);
+    encoder.target() = bj::string_view(buffer, size_t(length));
+}
+
+} // namespace mivora::detail

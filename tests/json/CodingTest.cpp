@@ -325,7 +325,7 @@ TEST(Coding, conveniences)
     message.text = "a/b";
     message.isBot = false;
     message.time = utc("2024-01-31T12:00:00.750Z");
-    message.attachments = {{"a1", QUrl("https://x/y"), std::nullopt, 10}};
+    message.attachments = QList<sample::Attachment> {{"a1", QUrl("https://x/y"), std::nullopt, 10}};
 
     EXPECT_EQ(jsonData(message),
         "{\n"
@@ -339,7 +339,7 @@ TEST(Coding, conveniences)
         "  ],\n"
         "  \"isBot\" : false,\n"
         "  \"text\" : \"a/b\",\n"
-        "  \"time\" : \"2024-01-31T12:00:00Z\"\n"
+        "  \"time\" : \"2024-01-31T12:00:00.750Z\"\n"
         "}");
     EXPECT_EQ(prettyPrintedJSONString(message), QString::fromUtf8(jsonData(message)));
 
@@ -347,7 +347,8 @@ TEST(Coding, conveniences)
     EXPECT_EQ(dict.at("text").as_string(), "a/b");
     EXPECT_TRUE(dict.at("isBot").is_bool());
     EXPECT_FALSE(dict.contains("service"));
-    EXPECT_EQ(dict.at("time").as_double(), 728395200.75);
+    // The date-or-now field writes the text it reads, whatever the date strategy.
+    EXPECT_EQ(dict.at("time").as_string(), "2024-01-31T12:00:00.750Z");
     EXPECT_EQ(dictionaryMember(message, "text")->as_string(), "a/b");
     EXPECT_FALSE(dictionaryMember(message, "service"));
 
@@ -429,4 +430,254 @@ TEST(Coding, jsonFieldFromDataCanBeChanged)
     copy.set({"a", 0}, JSON(5));
     EXPECT_EQ(*message.payload, JSON::parseJSON(R"({"a":[1,2],"b":2})"));
     EXPECT_EQ(copy, JSON::parseJSON(R"({"a":[5,2]})"));
+}
+
+namespace {
+
+enum class Kind { plain, dashed, last };
+BOOST_DESCRIBE_ENUM(Kind, plain, dashed, last)
+constexpr auto rawValueTable(Kind)
+{
+    using enum Kind;
+    return rawValues<Kind>({{dashed, "dashed-kind"}});
+}
+
+// Every key written, absent ones as null; the identifier travels as "_id" only.
+struct Thread
+{
+    QString id;
+    Nullable<QString> name;
+    Nullable<JSON> channel;
+    Lenient<qint64> count;
+    std::optional<Kind> kind;
+
+    static constexpr RenamedKey codingKeys[] = {{"id", "_id"}};
+};
+BOOST_DESCRIBE_STRUCT(Thread, (), (id, name, channel, count, kind))
+
+} // namespace
+
+TEST(Coding, renamedKeysAndNullableFields)
+{
+    const Thread thread = decodeText<Thread>(R"({"_id":"t1","name":null,"count":"many"})");
+    EXPECT_EQ(thread.id, "t1");
+    EXPECT_FALSE(thread.name);
+    EXPECT_FALSE(thread.count); // a value that does not read is dropped
+    EXPECT_EQ(encodeCompact(thread), R"({"_id":"t1","channel":null,"name":null})");
+
+    const Thread full = decodeText<Thread>(
+        R"({"_id":"t2","name":"N","channel":{"a":[1]},"count":3.0,"kind":"dashed-kind"})");
+    EXPECT_EQ(full.name, "N");
+    EXPECT_EQ(full.count, 3);
+    EXPECT_EQ(full.kind, Kind::dashed);
+    EXPECT_EQ(
+        encodeCompact(full), R"({"_id":"t2","channel":{"a":[1]},"count":3,"kind":"dashed-kind","name":"N"})");
+
+    // The field's own name is no key of the record.
+    EXPECT_THROW(decodeText<Thread>(R"({"id":"t1"})"), DecodingError);
+    EXPECT_THROW(decodeText<Thread>(R"({"_id":5})"), DecodingError);
+}
+
+TEST(Coding, fieldWrappersRoundTrip)
+{
+    sample::Message message;
+    message.id = "42";
+    message.text = "t";
+    message.isBot = true;
+    message.time = utc("2024-05-01T12:34:56.789Z");
+    const sample::Message back = decodeText<sample::Message>(encodeCompact(message).constData());
+    EXPECT_EQ(back.id, message.id);
+    EXPECT_EQ(back.isBot, true);
+    // Written with its milliseconds, whatever the encoder's strategy: read back exactly.
+    EXPECT_EQ(back.time, message.time);
+    EXPECT_EQ(encodeCompact(back), encodeCompact(message));
+
+    // Absent optional wrappers are left out; an invalid date is null, read back as now.
+    sample::Message bare;
+    bare.text = "t";
+    EXPECT_EQ(encodeCompact(bare), R"({"text":"t","time":null})");
+}
+
+TEST(Coding, describedEnumerations)
+{
+    struct Case
+    {
+        Kind kind;
+        const char *json;
+    };
+    for (const Case &c : {Case {Kind::plain, "\"plain\""}, Case {Kind::dashed, "\"dashed-kind\""},
+             Case {Kind::last, "\"last\""}}) {
+        EXPECT_EQ(encodeCompact(c.kind), c.json);
+        EXPECT_EQ(decodeText<Kind>(c.json), c.kind);
+        EXPECT_EQ(EnumCoding<Kind>::fromString(EnumCoding<Kind>::toString(c.kind)), c.kind);
+    }
+    // A case's name is no raw value once the table renames it.
+    for (const char *bad : {"\"dashed\"", "\"Plain\"", "\"\""}) {
+        try {
+            decodeText<Kind>(bad);
+            ADD_FAILURE() << bad;
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted);
+            EXPECT_TRUE(
+                error.debugDescription().startsWith("Cannot initialize Kind from invalid String value"));
+        }
+    }
+    EXPECT_THROW(decodeText<Kind>("1"), DecodingError);
+    const auto open = decodeText<OpenEnum<sample::Service>>("\"operator\"");
+    EXPECT_FALSE(open.isKnown());
+    EXPECT_EQ(decodeText<OpenEnum<sample::Service>>("\"bot\"").value(), sample::Service::bot);
+}
+
+namespace {
+
+class Item
+{
+public:
+    virtual ~Item() = default;
+    QString id;
+    Kind type = Kind::plain;
+    static constexpr RenamedKey codingKeys[] = {{"id", "mid"}};
+    virtual void encode(Encoder &encoder) const;
+    BOOST_DESCRIBE_CLASS(Item, (), (id, type), (), ())
+};
+
+class Note : public Item
+{
+public:
+    std::optional<QString> text;
+    void encode(Encoder &encoder) const override;
+    BOOST_DESCRIBE_CLASS(Note, (Item), (text), (), ())
+};
+
+class Counter : public Item
+{
+public:
+    qint64 count = 0;
+    bool done = false;
+    void encode(Encoder &encoder) const override;
+    BOOST_DESCRIBE_CLASS(Counter, (Item), (count, done), (), ())
+};
+
+void Item::encode(Encoder &encoder) const
+{
+    encodeFields(encoder, *this);
+}
+void Note::encode(Encoder &encoder) const
+{
+    encodeFields(encoder, *this);
+}
+void Counter::encode(Encoder &encoder) const
+{
+    encodeFields(encoder, *this);
+}
+
+constexpr auto codingFamily(const Item *)
+{
+    using enum Kind;
+    return family<std::shared_ptr<Item>, Kind>(
+        "type", {{plain, decodeAs<Note>}, {dashed, decodeAs<Counter>}});
+}
+
+// A family that reads what it does not know as a bare base.
+struct Event
+{
+    std::string_view name;
+    JSON payload;
+};
+
+Event unknownEvent(const Decoder &decoder)
+{
+    return {"unknown", decoder.json()};
+}
+
+constexpr auto eventFamily = family<Event, std::string_view>("type",
+    {{"typing",
+        [](const Decoder &decoder) {
+            return Event {"typing", decoder.json()};
+        }}},
+    &unknownEvent);
+
+} // namespace
+
+TEST(Coding, familiesReadTheClassTheirKeyNames)
+{
+    const char *json
+        = R"([{"type":"plain","mid":"a","text":"hi"},{"type":"dashed-kind","mid":"b","count":2,"done":true},null])";
+    const auto items = decodeText<QList<std::shared_ptr<Item>>>(
+        R"([{"type":"plain","mid":"a","text":"hi"},)"
+        R"({"type":"dashed-kind","mid":"b","count":2,"done":true}])");
+    ASSERT_EQ(items.size(), 2);
+    ASSERT_TRUE(std::dynamic_pointer_cast<Note>(items[0]));
+    EXPECT_EQ(std::dynamic_pointer_cast<Note>(items[0])->text, "hi");
+    ASSERT_TRUE(std::dynamic_pointer_cast<Counter>(items[1]));
+    EXPECT_EQ(std::dynamic_pointer_cast<Counter>(items[1])->count, 2);
+    EXPECT_EQ(items[1]->id, "b");
+    // Written through each object's own encode, the base's renamed key included.
+    QList<std::shared_ptr<Item>> withNull = items;
+    withNull.append(nullptr);
+    EXPECT_EQ(QJsonDocument::fromJson(encodeCompact(withNull)), QJsonDocument::fromJson(json));
+
+    struct Failure
+    {
+        const char *json;
+        DecodingError::Kind kind;
+        const char *path;
+    };
+    const Failure failures[] = {
+        {R"([{"mid":"a"}])", DecodingError::Kind::keyNotFound, "[0]"},
+        {R"([{"type":"last","mid":"a"}])", DecodingError::Kind::dataCorrupted, "[0].type"},
+        {R"([{"type":"nothing","mid":"a"}])", DecodingError::Kind::dataCorrupted, "[0].type"},
+        {R"([{"type":7}])", DecodingError::Kind::typeMismatch, "[0].type"},
+        {R"([{"type":"dashed-kind","mid":"b"}])", DecodingError::Kind::keyNotFound, "[0]"},
+    };
+    for (const Failure &f : failures) {
+        try {
+            decodeText<QList<std::shared_ptr<Item>>>(f.json);
+            ADD_FAILURE() << f.json;
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), f.kind) << f.json;
+            EXPECT_EQ(pathText(error.codingPath()), f.path) << f.json;
+        }
+    }
+
+    // With a fallback, a missing, unreadable or unknown discriminator reads as the fallback.
+    struct Pick
+    {
+        const char *json;
+        std::string_view name;
+    };
+    const Pick picks[] = {
+        {R"({"type":"typing","x":1})", "typing"},
+        {R"({"type":"other"})", "unknown"},
+        {R"({"type":5})", "unknown"},
+        {R"({})", "unknown"},
+        {R"("text")", "unknown"},
+    };
+    for (const Pick &p : picks) {
+        const JSON document = JSON::parseJSON(p.json);
+        const DecoderOptions options;
+        const Event event = eventFamily.decode(Decoder(&document, &document.object(), nullptr, &options));
+        EXPECT_EQ(event.name, p.name) << p.json;
+        EXPECT_EQ(event.payload, document) << p.json;
+    }
+}
+
+TEST(Coding, optionalWrappersCompareAsOptionals)
+{
+    const LenientBool none;
+    const LenientBool yes = true;
+    EXPECT_TRUE(none == std::optional<bool>());
+    EXPECT_TRUE(std::optional<bool>() == none);
+    EXPECT_TRUE(none == std::nullopt);
+    EXPECT_FALSE(none == false);
+    EXPECT_TRUE(yes == true);
+    EXPECT_TRUE(yes == std::optional<bool>(true));
+    EXPECT_TRUE(std::optional<bool>(true) == yes);
+    EXPECT_FALSE(yes == none);
+    EXPECT_TRUE(yes != std::optional<bool>(false));
+    EXPECT_TRUE(LenientId(QString("a")) == QString("a"));
+    EXPECT_TRUE(LenientId(QString("a")) == "a");
+    EXPECT_TRUE(Lenient<qint64>(3) == 3);
+    EXPECT_TRUE(Nullable<QString>() == Nullable<QString>());
+    EXPECT_FALSE(Nullable<QString>("x") == Nullable<QString>());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Two sample wire records in the two forms records take.
+// Sample wire records in the forms records take.
 
 #include "json/Coding.h"
 #include "json/LenientCoding.h"
@@ -14,44 +14,11 @@
 
 namespace sample {
 
+// Each case travels as its name.
 enum class Service { agent, bot, user };
+BOOST_DESCRIBE_ENUM(Service, agent, bot, user)
 
-inline QString toString(Service service)
-{
-    switch (service) {
-    case Service::agent:
-        return QStringLiteral("agent");
-    case Service::bot:
-        return QStringLiteral("bot");
-    case Service::user:
-        return QStringLiteral("user");
-    }
-    return {};
-}
-
-inline std::optional<Service> serviceFromString(const QString &text)
-{
-    for (Service s : {Service::agent, Service::bot, Service::user}) {
-        if (toString(s) == text)
-            return s;
-    }
-    return std::nullopt;
-}
-
-} // namespace sample
-
-template<> struct mivora::EnumCoding<sample::Service>
-{
-    static QString toString(sample::Service value) { return sample::toString(value); }
-    static std::optional<sample::Service> fromString(const QString &text)
-    {
-        return sample::serviceFromString(text);
-    }
-};
-
-namespace sample {
-
-// Keys equal the field names: the field list is declared once.
+// Keys equal the field names: one declaration.
 struct Attachment
 {
     QString mid;
@@ -63,45 +30,30 @@ struct Attachment
 };
 BOOST_DESCRIBE_STRUCT(Attachment, (), (mid, url, filename, filesize))
 
-// Special keys and lenient rules: the record codes itself.
+// Renamed keys and lenient fields: still one declaration, plus one rule of its own
+// ("uid" when "_id" gives nothing) on top of the described reading.
 struct Message
 {
-    std::optional<QString> id; // "_id", else "uid"; text or number
+    mivora::LenientId id; // "_id": text or number
     QString text; // required
     std::optional<mivora::OpenEnum<Service>> service; // unknown names kept as text
-    std::optional<bool> isBot; // true, "true" or 1
-    QDateTime time; // absent: now
-    QList<Attachment> attachments; // "attachment"
+    mivora::LenientBoolOrInteger isBot; // true, "true" or 1
+    mivora::DateOrNow time; // absent: now
+    std::optional<QList<Attachment>> attachments; // "attachment"
     std::optional<mivora::JSON> payload;
 
-    static Message decode(const mivora::Decoder &decoder)
-    {
-        const mivora::KeyedDecodingContainer c = decoder.container();
-        Message m;
-        m.id = mivora::decodeIdentifierIfPresent(c, "_id");
-        if (!m.id)
-            m.id = mivora::decodeIdentifierIfPresent(c, "uid");
-        m.text = c.decode<QString>("text");
-        m.service = c.decodeIfPresent<mivora::OpenEnum<Service>>("service");
-        m.isBot = mivora::decodeLenientBoolIfPresent(c, "isBot", true);
-        m.time = mivora::decodeISO8601DateOrNow(c, "time");
-        m.attachments = c.decodeIfPresent<QList<Attachment>>("attachment").value_or(QList<Attachment>());
-        m.payload = c.decodeIfPresent<mivora::JSON>("payload");
-        return m;
-    }
+    static constexpr mivora::RenamedKey codingKeys[] = {{"id", "_id"}, {"attachments", "attachment"}};
 
-    void encode(mivora::Encoder &encoder) const
-    {
-        mivora::KeyedEncodingContainer c = encoder.container();
-        c.encodeIfPresent("_id", id);
-        c.encode("text", text);
-        c.encodeIfPresent("service", service);
-        c.encodeIfPresent("isBot", isBot);
-        c.encode("time", time);
-        if (!attachments.isEmpty())
-            c.encode("attachment", attachments);
-        c.encodeIfPresent("payload", payload);
-    }
+    static Message decode(const mivora::Decoder &decoder);
 };
+BOOST_DESCRIBE_STRUCT(Message, (), (id, text, service, isBot, time, attachments, payload))
+
+inline Message Message::decode(const mivora::Decoder &decoder)
+{
+    Message message = mivora::decodeFields<Message>(decoder);
+    if (!message.id)
+        message.id = mivora::decodeField<mivora::LenientId>(decoder.container(), "uid");
+    return message;
+}
 
 } // namespace sample
