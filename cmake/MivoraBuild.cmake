@@ -32,3 +32,12 @@ function(mivora_qml_header_dirs target)
     target_include_directories(${target} PRIVATE ${dirs})
   endif()
 endfunction()
+
+# Test programs compile for speed of building: light optimisation and line
+# tables (backtraces still name files and lines). The library and the
+# benchmarks keep the build type's flags.
+function(mivora_test_options target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+endfunction()

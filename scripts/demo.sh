@@ -1,31 +1,64 @@
 #!/usr/bin/env bash
-# Runs the demo host app against the local devserver. Without a display it runs
-# under Xvfb, saves a screenshot of the first screen and prints its path.
+# Runs the demo host app against the local devserver, in a D-Bus session and
+# XDG folders of its own (removed afterwards). Without a display it runs under
+# Xvfb, saves a screenshot of the first screen and prints its path.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh" >/dev/null
 
-work="$(mktemp -d)"
-node "$root/devserver/server.js" --port 0 --data "$work" >"$work/server.out" 2>"$work/server.err" &
+scratch="$(mktemp -d)"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Building: progress on stderr, the failing output when it fails.
+echo "demo: building into $build (a first build takes several minutes)" >&2
+set +e
+bash "$root/scripts/build.sh" 2>&1 | tee "$scratch/build.log" \
+  | { grep --line-buffered -E '^\[[0-9]+/[0-9]+\]' | awk 'NR % 20 == 1 { print "demo: building " $1; fflush() }'; true; } >&2
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" != 0 ]; then
+  echo "demo: the build failed:" >&2
+  grep -E -A12 '(error|FAILED)' "$scratch/build.log" | head -n 120 >&2 || tail -n 60 "$scratch/build.log" >&2
+  exit 1
+fi
+
+mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache" "$scratch/server"
+chmod 700 "$scratch/runtime"
+export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
+export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+
+node "$root/devserver/server.js" --port 0 --data "$scratch/server" \
+  >"$scratch/server.out" 2>"$scratch/server.err" &
 server=$!
-trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 1 300); do
-  grep -q '"listening"' "$work/server.out" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || { cat "$work/server.err" >&2; exit 1; }
+  grep -q '"listening"' "$scratch/server.out" 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || { cat "$scratch/server.err" >&2; exit 1; }
   sleep 0.1
 done
-line="$(grep '"listening"' "$work/server.out" | head -n 1)"
+line="$(grep '"listening"' "$scratch/server.out" | head -n 1)"
+[ -n "$line" ] || { echo "demo: the devserver did not start" >&2; cat "$scratch/server.err" >&2; exit 1; }
 port="$(sed -E 's/.*"port":([0-9]+).*/\1/' <<<"$line")"
 cert="$(sed -E 's/.*"cert":"([^"]+)".*/\1/' <<<"$line")"
-echo "devserver on https://127.0.0.1:$port/" >&2
+echo "demo: devserver on https://127.0.0.1:$port/" >&2
 
-args=(--host "127.0.0.1:$port" --ca "$cert")
+demo=("$build/examples/demo/mivora_demo" --host "127.0.0.1:$port" --ca "$cert")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p "$build/screenshots"
-  shot="$build/screenshots/demo.png"
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render" \
-    "$build/examples/demo/mivora_demo" "${args[@]}" --screenshot "$shot"
+  demo+=(--screenshot "$build/screenshots/demo.png")
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render")
+  export QT_QPA_PLATFORM=xcb
 else
-  "$build/examples/demo/mivora_demo" "${args[@]}"
+  run=()
 fi
+printf '%q ' "${run[@]}" "${demo[@]}" > "$scratch/demo.cmd"
+cat > "$scratch/session.sh" <<INNER
+set -euo pipefail
+echo -n mivora-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+$(cat "$scratch/demo.cmd")
+INNER
+dbus-run-session -- bash "$scratch/session.sh"

@@ -3,7 +3,6 @@
 #include "core/ElementAccess.h"
 #include "core/Export.h"
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -19,8 +18,8 @@
 // lock; each runs on the caller's thread.
 namespace mivora {
 
-// Prints "There is NO value for index: <index>" in its debug form (quoted) to
-// standard output: what a guarded write outside a list reports.
+// Prints "There is NO value for index: <index>" in its debug form (quoted,
+// "mivora.console"): what a guarded write outside a list reports.
 MIVORA_EXPORT void printMissingIndex(qsizetype index);
 
 // The element at `index`, or nothing outside the list.
@@ -88,50 +87,6 @@ template<typename T> QList<T> appending(const QList<T> &list, const QList<T> &ot
 template<typename T> qsizetype lastIndex(const QList<T> &list)
 {
     return list.size() - 1;
-}
-
-namespace detail {
-template<typename Task> struct TaskValue;
-template<typename R> struct TaskValue<QCoro::Task<R>>
-{
-    using type = R;
-};
-template<typename R> struct OptionalValue;
-template<typename R> struct OptionalValue<std::optional<R>>
-{
-    using type = R;
-};
-} // namespace detail
-
-// Maps each element through the coroutine `transform`, one at a time in list
-// order (the next starts when the previous has finished). The first exception
-// is rethrown and the results gathered so far are dropped.
-template<typename T, typename F>
-auto asyncMap(QList<T> items, F transform)
-    -> QCoro::Task<QList<typename detail::TaskValue<std::invoke_result_t<F &, const T &>>::type>>
-{
-    QList<typename detail::TaskValue<std::invoke_result_t<F &, const T &>>::type> results;
-    results.reserve(items.size());
-    for (const T &item : std::as_const(items))
-        results.append(co_await transform(item));
-    co_return results;
-}
-
-// As asyncMap, for a transform that yields an optional value; absent results
-// are dropped.
-template<typename T, typename F>
-auto asyncCompactMap(QList<T> items, F transform) -> QCoro::Task<QList<typename detail::OptionalValue<
-    typename detail::TaskValue<std::invoke_result_t<F &, const T &>>::type>::type>>
-{
-    QList<typename detail::OptionalValue<
-        typename detail::TaskValue<std::invoke_result_t<F &, const T &>>::type>::type>
-        results;
-    for (const T &item : std::as_const(items)) {
-        auto result = co_await transform(item);
-        if (result)
-            results.append(std::move(*result));
-    }
-    co_return results;
 }
 
 // Removes the elements at `indices` and returns them in ascending order of

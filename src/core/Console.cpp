@@ -1,14 +1,12 @@
 #include "core/Console.h"
 
-#include <cstdio>
+#include "core/LoggingCategories.h"
 
 namespace mivora::console {
 
 void print(const QString &text)
 {
-    const QByteArray line = text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    qCInfo(lcConsole).noquote() << text;
 }
 
 void debugPrint(const QString &text)

@@ -1,16 +1,18 @@
 #pragma once
 
-// Diagnostic lines on the process's standard output (not the in-app logger),
-// for the few helpers that print one. Internal to the library; any thread.
+// Diagnostic lines of the few helpers that print one (not the in-app logger):
+// info messages of the "mivora.console" logging category, which a host can
+// switch off with QT_LOGGING_RULES="mivora.console=false" or redirect with
+// its own message handler. Internal to the library; any thread.
 
 #include <QString>
 
 namespace mivora::console {
 
-// Writes `text` and a line feed.
+// Writes `text` as one line.
 void print(const QString &text);
 // Writes `text` in its debug form: in double quotes, with quotes, backslashes
-// and control characters escaped, then a line feed.
+// and control characters escaped.
 void debugPrint(const QString &text);
 
 } // namespace mivora::console

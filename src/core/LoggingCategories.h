@@ -2,7 +2,8 @@
 
 // Every Qt logging category of the library, in one place, with dotted names so
 // that QT_LOGGING_RULES can switch them ("mivora.socketio.debug=true").
-// These are developer diagnostics on stderr, never the in-app chat log.
+// These are developer diagnostics through Qt's message handler (stderr unless
+// the host installs its own), never the in-app chat log.
 
 #include "core/Export.h"
 
@@ -15,5 +16,7 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCore)
+// The texts the library prints (console::print), at info level.
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)
 
 } // namespace mivora

@@ -3,14 +3,17 @@
 #include "core/Export.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace mivora {
 
 // Runs `body` once on the GUI thread, later (never inside this call), in the
 // order of submission. Any thread; returns at once. Dropped when there is no
-// application object.
+// application object. An exception that escapes `body` goes to the escaped
+// error reporter, never into the event loop.
 MIVORA_EXPORT void runOnMain(std::function<void()> body);
 
 // The same: the GUI thread is the main queue and the main actor here.
@@ -24,8 +27,17 @@ inline void runOnMainActor(std::function<void()> body)
 }
 
 // Starts the coroutine `body` on the GUI thread, later; nobody awaits it. An
-// exception that escapes it is logged ("mivora.core") and goes no further.
+// exception that escapes it goes to the escaped error reporter and no further.
 // Any thread; returns at once.
 MIVORA_EXPORT void asyncOnMainActor(std::function<QCoro::Task<>()> body);
+
+// Receives the exceptions that escape work run through runOnMain or
+// asyncOnMainActor, with a line that says where they escaped; called on the
+// GUI thread. The logging layer installs one that writes to the global
+// logger; until then (or after an empty one is set) they go to "mivora.core".
+using EscapedErrorReporter = std::function<void(const QString &message, std::exception_ptr error)>;
+MIVORA_EXPORT void setEscapedErrorReporter(EscapedErrorReporter reporter);
+// Hands an escaped exception to the reporter. Never throws.
+MIVORA_EXPORT void reportEscapedError(const QString &message, std::exception_ptr error) noexcept;
 
 } // namespace mivora

@@ -122,7 +122,6 @@ public:
     static JSON parseJSON(const QString &text);
     // A new null value.
     static JSON null();
-    static JSON nullJSON() { return null(); }
     static JSON fromArrayLiteral(std::initializer_list<JSON> elements);
     // A repeated key keeps its last value.
     static JSON fromDictionaryLiteral(std::initializer_list<std::pair<QString, JSON>> members);

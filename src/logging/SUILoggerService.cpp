@@ -1,5 +1,6 @@
 #include "logging/SUILoggerService.h"
 
+#include "core/MainThread.h"
 #include "core/di/RecursiveLock.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,9 @@ std::shared_ptr<SUILoggerService> SUILoggerService::createShared()
     Container::shared().autoRegister();
     *instance = service;
     building = false;
+    // Work that fails on the GUI thread reports to the global logger from now on.
+    setEscapedErrorReporter([global = service->global.wrappedValue()](const QString &message,
+                                std::exception_ptr error) { global->error(message, std::move(error)); });
     return service;
 }
 

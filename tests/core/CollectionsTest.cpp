@@ -1,8 +1,10 @@
 #include "core/Collections.h"
+#include "core/AsyncCollections.h"
 #include "core/CollectionDifference.h"
 #include "model/MessageList.h"
 
 #include "Printers.h"
+#include "support/ConsoleCapture.h"
 #include "support/Wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -194,6 +196,7 @@ TEST(Collections, UniqueIsDeterministic)
 
 TEST(Collections, SafeSubscripts)
 {
+    test::ConsoleCapture console;
     QList<QString> list = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     EXPECT_EQ(safeAt(list, -1), std::nullopt);
     EXPECT_EQ(safeAt(list, 3), std::nullopt);
@@ -203,17 +206,16 @@ TEST(Collections, SafeSubscripts)
     EXPECT_EQ(list, (QList<QString> {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")}));
     safeSet(list, 1, std::optional<QString>());
     EXPECT_EQ(list, (QList<QString> {QStringLiteral("a"), QStringLiteral("c")}));
-    testing::internal::CaptureStdout();
+    console.take();
     safeSet(list, 5, std::optional<QString>(QStringLiteral("y")));
     safeSet(list, -1, std::optional<QString>());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "\"There is NO value for index: 5\"\n\"There is NO value for index: -1\"\n");
+    EXPECT_EQ(console.take(), "\"There is NO value for index: 5\"\n\"There is NO value for index: -1\"\n");
     EXPECT_EQ(list.size(), 2);
 
     MessageList<Ref> messages({message("a"), message("b")});
-    testing::internal::CaptureStdout();
+    console.take();
     messages.setValue(2, message("z"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\"There is NO value for index: 2\"\n");
+    EXPECT_EQ(console.take(), "\"There is NO value for index: 2\"\n");
     EXPECT_EQ(messages.value(2), std::nullopt);
     const std::optional<Ref> none; // (a named empty optional: GCC 12 warns on a temporary one)
     messages.setValue(0, none);

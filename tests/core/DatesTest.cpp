@@ -6,6 +6,7 @@
 #include "core/Iso8601.h"
 
 #include "Printers.h"
+#include "support/ConsoleCapture.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -183,10 +184,11 @@ TEST(Iso8601, RoundTripsAndAgreesWithQDateTime)
 
 TEST(Dates, StringIsTheFullFormAndPrintsIt)
 {
+    test::ConsoleCapture console;
     SystemZone zone("Europe/Moscow");
-    testing::internal::CaptureStdout();
+    console.take();
     const QString text = dates::string(utc(2024, 5, 1, 14, 3, 7, 250));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = console.take();
     EXPECT_EQ(text, QStringLiteral("2024-05-01T17:03:07.250+03:00"));
     EXPECT_EQ(printed, "\"2024-05-01T17:03:07.250+03:00\"\n");
     // Written texts read back to the millisecond.
@@ -196,9 +198,10 @@ TEST(Dates, StringIsTheFullFormAndPrintsIt)
 
 TEST(Dates, TimeIsTheCurrentClockTime)
 {
-    testing::internal::CaptureStdout();
+    test::ConsoleCapture console;
+    console.take();
     const QString text = dates::time();
-    testing::internal::GetCapturedStdout();
+    console.take();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(text).hasMatch())
         << qPrintable(text);
 }

@@ -63,6 +63,31 @@ TEST(MainThread, AsyncBodyRunsAndEscapedErrorsStop)
     EXPECT_TRUE(test::waitUntil([&] { return finished && threw; }));
 }
 
+TEST(MainThread, EscapedErrorsGoToTheReporterNotTheEventLoop)
+{
+    QStringList reported;
+    setEscapedErrorReporter([&](const QString &message, std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const DateError &) {
+            reported.append(message);
+        }
+    });
+    bool after = false;
+    runOnMain([] { throw DateError(DateError::Kind::invalidFormat); });
+    asyncOnMainActor([]() -> QCoro::Task<> {
+        throw DateError(DateError::Kind::invalidFormat);
+        co_return;
+    });
+    runOnMain([&] { after = true; });
+    const bool done = test::waitUntil([&] { return after && reported.size() == 2; });
+    setEscapedErrorReporter({});
+    ASSERT_TRUE(done) << reported.join(u'|').toStdString();
+    EXPECT_EQ(reported,
+        (QStringList {QStringLiteral("Error escaped a main-thread call"),
+            QStringLiteral("Error escaped a main-thread task")}));
+}
+
 TEST(Throwing, UnwrapAndTrueOrThrow)
 {
     const DateError error(DateError::Kind::valueNotFound);

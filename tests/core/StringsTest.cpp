@@ -2,6 +2,7 @@
 #include "core/InlineMarkdown.h"
 
 #include "Printers.h"
+#include "support/ConsoleCapture.h"
 
 #include <QElapsedTimer>
 
@@ -49,6 +50,7 @@ TEST(Strings, DateReadsWithAndWithoutFraction)
 
 TEST(Strings, PathParts)
 {
+    test::ConsoleCapture console;
     struct Case
     {
         const char *text, *lastComponent, *extension;
@@ -70,10 +72,10 @@ TEST(Strings, PathParts)
         EXPECT_EQ(strings::pathExtension(text), QString::fromUtf8(c.extension)) << c.text;
     }
     // Not URLs: the split rule, and the text itself is not printed.
-    testing::internal::CaptureStdout();
+    console.take();
     EXPECT_EQ(strings::pathExtension(QStringLiteral("my secret name")), u"my secret name");
     EXPECT_EQ(strings::pathExtension(QStringLiteral("my secret.name")), u"name");
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = console.take();
     EXPECT_EQ(printed, "\"Invalid URL\"\n\"Invalid URL\"\n");
     EXPECT_EQ(strings::lastPathComponent(QStringLiteral("my secret name")), u"my secret name");
 }
@@ -132,6 +134,7 @@ TEST(Strings, CatastrophicPatternReturnsInBoundedTime)
 
 TEST(Strings, Mask)
 {
+    test::ConsoleCapture console;
     struct Case
     {
         const char *text, *phrase, *expected;
@@ -144,12 +147,12 @@ TEST(Strings, Mask)
         {"a\\b a\\B", "A\\b", "A\\b A\\b"},
         {"text", "", "text"},
     };
-    testing::internal::CaptureStdout();
+    console.take();
     for (const Case &c : cases)
         EXPECT_EQ(strings::mask(QString::fromUtf8(c.text), QString::fromUtf8(c.phrase)),
             QString::fromUtf8(c.expected))
             << c.text;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console.take(), "");
 }
 
 TEST(Strings, FormatWithMask)

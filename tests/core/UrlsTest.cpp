@@ -1,6 +1,7 @@
 #include "core/Urls.h"
 
 #include "Printers.h"
+#include "support/ConsoleCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,7 @@ TEST(Urls, RequestQueryItems)
 
 TEST(Urls, FileAttributesAndSizes)
 {
+    test::ConsoleCapture console;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString emptyPath = dir.filePath(QStringLiteral("empty.txt"));
@@ -126,10 +128,10 @@ TEST(Urls, FileAttributesAndSizes)
     }
 
     // A missing file: nothing, one line that does not name the file.
-    testing::internal::CaptureStdout();
+    console.take();
     EXPECT_EQ(
         urls::fileSizeString(QUrl::fromLocalFile(dir.filePath(QStringLiteral("secret-name")))), std::nullopt);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = console.take();
     EXPECT_EQ(printed, "FileAttribute error: The file doesn’t exist.\n");
 
     const std::pair<quint64, const char *> sizes[] = {

@@ -182,7 +182,7 @@ TEST(Coding, lenientRules)
     }
     // Without the integer form, a number is false.
     const JSON doc = JSON::parseJSON(R"({"flag":1})");
-    JSONDecoder().decode<JSON>(doc);
+    EXPECT_EQ(JSONDecoder().decode<JSON>(doc), doc);
     const DecoderOptions options;
     const Decoder decoder(&doc, &doc.object(), nullptr, &options);
     EXPECT_EQ(decodeLenientBoolIfPresent(decoder.container(), "flag"), false);

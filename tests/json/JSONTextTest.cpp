@@ -3,6 +3,8 @@
 #include "json/JSON.h"
 #include "json/JSONWriter.h"
 
+#include "support/ConsoleCapture.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -140,10 +142,11 @@ TEST(JSONText, castNilRenderer)
 
 TEST(JSONText, depthLimit)
 {
+    test::ConsoleCapture console;
     const JSON::WritingOptionsMap castNil {{Key::castNilToNSNull, true}};
-    testing::internal::CaptureStdout();
+    console.take();
     EXPECT_FALSE(nestedArrays(10, JSON(1)).rawString(castNil));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console.take(), "");
     EXPECT_EQ(nestedArrays(9, JSON(1)).rawString(castNil), QString(9, '[') + "1" + QString(9, ']'));
     EXPECT_EQ(nestedArrays(9, JSON(QList<JSON>())).rawString(castNil), QString(10, '[') + QString(10, ']'));
     EXPECT_EQ(nestedArrays(3, JSON(1)).rawString({{Key::castNilToNSNull, true}, {Key::maxObjextDepth, 3}}),
@@ -153,8 +156,7 @@ TEST(JSONText, depthLimit)
     // Without castNilToNSNull the depth only guards the top level.
     EXPECT_TRUE(nestedArrays(20, JSON(1)).rawString());
 
-    testing::internal::CaptureStdout();
+    console.take();
     EXPECT_FALSE(JSON(1).rawString({{Key::maxObjextDepth, 0}}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "Could not serialize object to JSON because: JSON is invalid.\n");
+    EXPECT_EQ(console.take(), "Could not serialize object to JSON because: JSON is invalid.\n");
 }

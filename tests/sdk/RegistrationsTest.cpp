@@ -1,5 +1,6 @@
 // The library's own registrations on Container::shared(). The tests share the
 // process's container, so they run in this order and build on each other.
+#include "core/MainThread.h"
 #include "core/di/Container.h"
 #include "core/di/Injected.h"
 #include "logging/SUILoggerService.h"
@@ -11,7 +12,11 @@
 #include "theme/ChatTheme.h"
 #include "ui/OrientationManager.h"
 
+#include "support/Wait.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace mivora;
 
@@ -46,6 +51,18 @@ TEST(Registrations, sharedLoggerServiceFirstGivesOneLoggerPerScope)
     }
     EXPECT_EQ(ChatScreen().log.wrappedValue(), service.ui.wrappedValue());
     EXPECT_EQ(keys::loggerService()().get(), &service);
+}
+
+TEST(Registrations, errorsEscapingMainThreadWorkReachTheGlobalLogger)
+{
+    const std::shared_ptr<ChatLogger> global = sharedLoggerService().global.wrappedValue();
+    const qsizetype before = global->logs().size();
+    runOnMain([] { throw std::runtime_error("boom"); });
+    ASSERT_TRUE(test::waitUntil([&] { return global->logs().size() > before; }));
+    const LogEvent event = global->logs().last();
+    EXPECT_EQ(event.level(), LogLevel::error);
+    EXPECT_TRUE(event.message().contains(QStringLiteral("Error escaped a main-thread call")))
+        << event.message().toStdString();
 }
 
 TEST(Registrations, staticServicesAndTheFeedbacksDefault)

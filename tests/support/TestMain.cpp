@@ -1,4 +1,7 @@
-// GoogleTest main with the Qt application object the library expects.
+// GoogleTest main with the Qt application object the library expects. Model
+// tester reports and QML warnings fail the test that caused them.
+#include "support/FailOnWarnings.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -14,5 +17,6 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("MivoraTests"));
     QCoreApplication::setApplicationName(QStringLiteral("mivora-tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    mivora::test::installFailOnWarnings();
     return RUN_ALL_TESTS();
 }

@@ -191,7 +191,7 @@ TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
     // Pings within the interval keep the connection; each is answered with its data.
     for (int i = 0; i < 4; ++i) {
         server.send(i % 2 ? QStringLiteral("2") : QStringLiteral("2probe"));
-        spinFor(100ms);
+        ASSERT_TRUE(waitUntil([&] { return server.received().size() == i + 2; })) << "pong " << i;
     }
     EXPECT_EQ(server.received().mid(1),
         (QStringList {

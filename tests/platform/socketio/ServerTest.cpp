@@ -64,9 +64,9 @@ protected:
     {
         auto manager = SocketManager::create(server().socketBase(), std::move(options));
         manager->defaultSocket()->connect();
-        waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; });
+        EXPECT_TRUE(waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; }));
         // The server logs the connection just after accepting it.
-        waitUntil([&] { return !connectionsOf(manager->defaultSocket()->sid()).isEmpty(); });
+        EXPECT_TRUE(waitUntil([&] { return !connectionsOf(manager->defaultSocket()->sid()).isEmpty(); }));
         return manager;
     }
 
@@ -128,7 +128,7 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
 
     // The namespace's session id is the server's socket id; the server saw our query.
     ASSERT_FALSE(socket->sid().isEmpty());
-    waitUntil([&] { return !connectionsOf(socket->sid()).isEmpty(); });
+    ASSERT_TRUE(waitUntil([&] { return !connectionsOf(socket->sid()).isEmpty(); }));
     const QList<QJsonObject> seen = connectionsOf(socket->sid());
     ASSERT_EQ(seen.size(), 1);
     const QJsonObject query = seen.first().value(QStringLiteral("query")).toObject();
@@ -340,13 +340,13 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     EXPECT_TRUE(socket->sid().isEmpty());
     // The server saw the client leave, and nothing comes back.
     QString reason;
-    waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const QJsonObject &entry : server().log(QStringLiteral("disconnect"))) {
             if (entry.value(QStringLiteral("id")).toString() == secondSid)
                 reason = entry.value(QStringLiteral("reason")).toString();
         }
         return !reason.isEmpty();
-    });
+    }));
     EXPECT_EQ(reason, QStringLiteral("client namespace disconnect"));
     const qsizetype connections = server().log(QStringLiteral("connection")).size();
     spinFor(700ms);
@@ -529,9 +529,9 @@ TEST_F(SocketServerTest, ownLoggingFollowsTheOption)
         bool done = false;
         manager->defaultSocket()->emitEvent(
             QStringLiteral("action"), {}, [&](const std::optional<QString> &) { done = true; });
-        waitUntil([&] { return done; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
         manager->disconnect();
-        waitUntil([&] { return manager->status() == SocketStatus::disconnected; });
+        EXPECT_TRUE(waitUntil([&] { return manager->status() == SocketStatus::disconnected; }));
         std::lock_guard lock(mutex);
         return captured;
     };

@@ -1,0 +1,41 @@
+#include "support/FailOnWarnings.h"
+
+#include <QRegularExpression>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+namespace mivora::test {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && isFailingWarning(context.category, message))
+        ADD_FAILURE() << "warning [" << (context.category ? context.category : "") << "] "
+                      << message.toStdString();
+}
+
+} // namespace
+
+bool isFailingWarning(const char *category, const QString &message)
+{
+    const QLatin1StringView name(category ? category : "default");
+    if (name.startsWith(QLatin1StringView("qt.modeltest")) || name == QLatin1StringView("qml")
+        || name == QLatin1StringView("js") || name.startsWith(QLatin1StringView("qt.qml")))
+        return true;
+    // The engine reports errors in QML files uncategorised, "<url>.qml:<line>...".
+    static const QRegularExpression qmlLocation(QStringLiteral("\\.qml:\\d+"));
+    return name == QLatin1StringView("default") && qmlLocation.match(message).hasMatch();
+}
+
+void installFailOnWarnings()
+{
+    previousHandler = qInstallMessageHandler(&handle);
+}
+
+} // namespace mivora::test
