@@ -55,6 +55,61 @@ QCoro::Task<int> after(int ms, int value, bool fail = false, bool *finished = nu
     co_return value;
 }
 
+QCoro::Task<int> ready(int value, bool fail = false)
+{
+    if (fail)
+        throw std::runtime_error("failed");
+    co_return value;
+}
+
+// Resumes the awaiting coroutine on the thread of `target` (through its event loop).
+struct ResumeOn
+{
+    QObject *target;
+    bool await_ready() { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QMetaObject::invokeMethod(
+            target, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() { }
+};
+
+// Waits a little on this thread, then finishes on the thread of `target`.
+QCoro::Task<int> finishOn(QObject *target, int value, QThread **finishedOn)
+{
+    co_await after(1, 0);
+    ResumeOn resume {target};
+    co_await resume;
+    *finishedOn = QThread::currentThread();
+    co_return value;
+}
+
+// A thread with an event loop and an object living there.
+struct Worker
+{
+    QThread thread;
+    QObject object;
+    Worker()
+    {
+        object.moveToThread(&thread);
+        thread.start();
+    }
+    ~Worker()
+    {
+        thread.quit();
+        thread.wait();
+    }
+};
+
+QCoro::Task<> gather(
+    std::vector<QCoro::Task<int>> tasks, std::optional<QList<int>> *results, QThread **resumedOn)
+{
+    QList<int> values = co_await whenAll(std::move(tasks));
+    *resumedOn = QThread::currentThread();
+    *results = std::move(values);
+}
+
 } // namespace
 
 TEST(AsyncPassthroughSubject, DeliversToStreamsRegisteredBeforeTheValue)
@@ -163,6 +218,51 @@ TEST(WhenAll, FailureIsThrownAfterEveryTaskFinished)
             });
     ASSERT_TRUE(test::waitUntil([&] { return threw; }));
     EXPECT_TRUE(slowFinishedWhenThrown); // not cancelled, waited for
+}
+
+TEST(WhenAll, TasksAlreadyFinishedWhenAwaited)
+{
+    std::vector<QCoro::Task<int>> tasks;
+    tasks.push_back(ready(1));
+    tasks.push_back(ready(2));
+    tasks.push_back(ready(3));
+    std::optional<QList<int>> results;
+    whenAll(std::move(tasks)).then([&](QList<int> r) { results = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return results.has_value(); }));
+    EXPECT_EQ(*results, (QList<int> {1, 2, 3}));
+
+    // A finished failure still waits for the task that runs on.
+    bool slowFinished = false;
+    bool slowFinishedWhenThrown = false;
+    bool threw = false;
+    tasks.clear();
+    tasks.push_back(ready(1, true));
+    tasks.push_back(after(20, 2, false, &slowFinished));
+    tasks.push_back(ready(3));
+    whenAll(std::move(tasks))
+        .then([](QList<int>) {},
+            [&](const std::exception &) {
+                threw = true;
+                slowFinishedWhenThrown = slowFinished;
+            });
+    ASSERT_TRUE(test::waitUntil([&] { return threw; }));
+    EXPECT_TRUE(slowFinishedWhenThrown);
+}
+
+TEST(WhenAll, LastTaskFinishingOnAnotherThreadResumesTheCallerOnItsOwn)
+{
+    Worker worker;
+    QThread *finishedOn = nullptr;
+    QThread *resumedOn = nullptr;
+    std::optional<QList<int>> results;
+    std::vector<QCoro::Task<int>> tasks;
+    tasks.push_back(ready(1));
+    tasks.push_back(finishOn(&worker.object, 2, &finishedOn));
+    gather(std::move(tasks), &results, &resumedOn);
+    ASSERT_TRUE(test::waitUntil([&] { return results.has_value(); }));
+    EXPECT_EQ(*results, (QList<int> {1, 2}));
+    EXPECT_EQ(finishedOn, &worker.thread);
+    EXPECT_EQ(resumedOn, QThread::currentThread());
 }
 
 namespace {
