@@ -56,6 +56,10 @@ public:
     // that language has no such entry.
     QString localizedString(const QString &key, const QString &fallback = {}) const;
 
+    // Bundles are equal when they are the same bundle (same identifier).
+    friend bool operator==(const Bundle &a, const Bundle &b) { return a.identifier() == b.identifier(); }
+    friend size_t qHash(const Bundle &bundle, size_t seed = 0) { return ::qHash(bundle.identifier(), seed); }
+
 private:
     Bundle() = default;
 };

@@ -1,7 +1,10 @@
 // Qt Quick Test runner of tests/qml. A QML or JavaScript warning during the
 // run fails it, even when every test function passed.
+#include "theme/ChatTheme.h"
+
 #include <QtQuickTest/quicktest.h>
 
+#include <QDir>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -33,17 +36,57 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
         previousHandler(type, context, message);
 }
 
+// What the Qt Quick tests need from C++: installing chat themes and the screenshot folder.
+class ThemeTesting : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString screenshotFolder READ screenshotFolder CONSTANT)
+
+public:
+    QString screenshotFolder() const
+    {
+        const QString folder = QStringLiteral(MIVORA_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // A theme with the default's colours except the chat background and input hint.
+    Q_INVOKABLE void installTheme(const QString &chatBackgroundColor, const QString &inputHintColor)
+    {
+        using namespace mivora;
+        const std::shared_ptr<ChatTheme> builtIn = ChatTheme::defaultTheme();
+        const GeneralColors &general = *builtIn->generalColors();
+        ChatTheme::install(
+            std::make_shared<ChatTheme>(std::make_shared<GeneralColors>(GeneralColors::Parameters {
+                                            .primaryColor = general.primaryColor().wrappedValue(),
+                                            .chatBackgroundColor = chatBackgroundColor,
+                                            .inputTextColor = general.inputTextColor().wrappedValue(),
+                                            .inputHintColor = inputHintColor,
+                                        }),
+                builtIn->messageColors(), builtIn->messageFieldColors(), builtIn->rateSheetColors()));
+    }
+    Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
 
 public slots:
+    void applicationAvailable()
+    {
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
+    }
+
     // Installed once the test library has its own handler, so both see each message.
     void qmlEngineAvailable(QQmlEngine *)
     {
         if (!previousHandler)
             previousHandler = qInstallMessageHandler(&handle);
     }
+
+private:
+    ThemeTesting m_themeTesting;
 };
 
 } // namespace
