@@ -3,6 +3,7 @@
 #include "network/NetworkService.h"
 #include "core/di/Container.h"
 #include "logging/ChatLogger.h"
+#include "network/BaseURL.h"
 #include "network/NetworkTestSupport.h"
 #include "network/URLError.h"
 #include "support/DevServer.h"
@@ -238,6 +239,14 @@ protected:
     std::shared_ptr<ChatLogger> m_logger;
     qsizetype m_firstEvent = 0;
 };
+
+// The test support names the devserver in MIVORA_SERVICE_URL before anything
+// reads the service base.
+TEST_F(NetworkServiceTest, serviceBaseIsTheDevserver)
+{
+    EXPECT_EQ(BaseURL::default_().restAPIBaseURL(), server().restBase());
+    EXPECT_EQ(BaseURL::default_().webSocketBaseURL(), server().socketBase());
+}
 
 TEST_F(NetworkServiceTest, asyncStatusMapping)
 {
