@@ -13,6 +13,7 @@ const { execFileSync } = require('node:child_process');
 const express = require('express');
 const multer = require('multer');
 const { Server } = require('socket.io');
+const { httpClientRoutes } = require('./routes/http-client');
 
 function parseArgs(argv) {
   const options = {
@@ -86,11 +87,13 @@ app.disable('x-powered-by');
 app.use(express.json({ limit: '1mb' }));
 
 app.use((req, res, next) => {
+  // Taken now: a mounted router rewrites req.path while it handles the request.
+  const requestPath = req.path;
   res.on('finish', () => {
     record({
       kind: 'http',
       method: req.method,
-      path: req.path,
+      path: requestPath,
       query: req.query,
       headers: {
         'content-type': req.get('content-type') || null,
@@ -137,6 +140,9 @@ app.post('/upload', upload.single('file'), (req, res) => {
   res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(stored)}` });
 });
 app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
+
+// Test routes of the HTTP client (routes/http-client.js).
+app.use('/test/http', httpClientRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};

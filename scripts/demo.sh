@@ -45,6 +45,8 @@ line="$(grep '"listening"' "$scratch/server.out" | head -n 1)"
 port="$(sed -E 's/.*"port":([0-9]+).*/\1/' <<<"$line")"
 cert="$(sed -E 's/.*"cert":"([^"]+)".*/\1/' <<<"$line")"
 echo "demo: devserver on https://127.0.0.1:$port/" >&2
+# The library's service host.
+export MIVORA_SERVICE_URL="https://127.0.0.1:$port"
 
 demo=("$build/examples/demo/mivora_demo" --host "127.0.0.1:$port" --ca "$cert")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -47,6 +47,19 @@ void appendPath(QUrl &url, const QString &path, bool isDirectory)
     url.setPath(joined, QUrl::DecodedMode);
 }
 
+std::optional<QUrl> appendingPathSegment(const QUrl &url, const QString &segment)
+{
+    if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+        return std::nullopt;
+    const QByteArray encoded = QUrl::toPercentEncoding(segment);
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    QUrl result = url;
+    result.setPath(path + QString::fromLatin1(encoded), QUrl::StrictMode);
+    return result;
+}
+
 QUrl appendingPath(const QUrl &url, const QString &path)
 {
     return appendingPath(url, path, path.endsWith(u'/'));

@@ -48,6 +48,12 @@ MIVORA_EXPORT void appendPath(QUrl &url, const QString &path, bool isDirectory);
 MIVORA_EXPORT QUrl appendingPath(const QUrl &url, const QString &path);
 MIVORA_EXPORT void appendPath(QUrl &url, const QString &path);
 
+// `url` with `segment` appended as exactly one path segment: "/", "?", "#",
+// "%" and every other reserved character are percent-encoded, so outside text
+// (an identifier, a key) cannot add segments, a query or a fragment. Nothing
+// for the segments "." and ".." (no URL can carry them as one segment).
+MIVORA_EXPORT std::optional<QUrl> appendingPathSegment(const QUrl &url, const QString &segment);
+
 // `url` with its query replaced by exactly `items` (an empty list leaves an
 // empty query: "…?"). Names and values are percent-encoded, "+", "&", "=" and
 // "#" included, so a value reads back as it was given. Nothing for an invalid URL.

@@ -51,6 +51,34 @@ TEST(Urls, AppendingPaths)
     }
 }
 
+// Outside text stays one segment.
+TEST(Urls, AppendingOnePathSegment)
+{
+    const QUrl base(QStringLiteral("https://example.com/threads?x=1"));
+    const std::pair<const char *, const char *> cases[] = {
+        {"abc", "https://example.com/threads/abc?x=1"},
+        {"a/b", "https://example.com/threads/a%2Fb?x=1"},
+        {"../admin", "https://example.com/threads/..%2Fadmin?x=1"},
+        {"a?b=c#d", "https://example.com/threads/a%3Fb%3Dc%23d?x=1"},
+        {"100% ok", "https://example.com/threads/100%25%20ok?x=1"},
+        {"ключ", "https://example.com/threads/%D0%BA%D0%BB%D1%8E%D1%87?x=1"},
+        {".", nullptr},
+        {"..", nullptr},
+    };
+    for (const auto &[segment, expected] : cases) {
+        const std::optional<QUrl> result = urls::appendingPathSegment(base, QString::fromUtf8(segment));
+        if (!expected) {
+            EXPECT_FALSE(result) << segment;
+            continue;
+        }
+        ASSERT_TRUE(result) << segment;
+        EXPECT_EQ(result->toString(QUrl::FullyEncoded), QString::fromUtf8(expected)) << segment;
+        EXPECT_EQ(result->adjusted(QUrl::NormalizePathSegments), *result) << segment;
+    }
+    EXPECT_EQ(urls::appendingPathSegment(QUrl(QStringLiteral("https://example.com/")), QStringLiteral("a")),
+        QUrl(QStringLiteral("https://example.com/a")));
+}
+
 TEST(Urls, QueriesReplaceAndEncodePlus)
 {
     const QUrl base(QStringLiteral("https://example.com/sessions?old=1"));

@@ -160,12 +160,18 @@ void DevServer::trustCertificate(const QString &path)
 }
 
 DevServer *DevServerTest::s_server = nullptr;
+quint16 DevServerTest::s_port = 0;
 
 void DevServerTest::SetUpTestSuite()
 {
     if (!s_server) {
         s_server = new DevServer;
-        s_server->start();
+        if (!s_server->start(s_port) && s_port != 0)
+            s_server->start();
+        if (s_server->isRunning() && s_port == 0) {
+            s_port = s_server->port();
+            qputenv("MIVORA_SERVICE_URL", QStringLiteral("https://%1").arg(s_server->host()).toUtf8());
+        }
     }
 }
 

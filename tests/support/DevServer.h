@@ -66,7 +66,10 @@ private:
     QString m_error;
 };
 
-// A test fixture whose test suite shares one running devserver.
+// A test fixture whose test suite shares one running devserver. Every suite
+// of the process gets its server on the same port (when it is still free),
+// and MIVORA_SERVICE_URL names it ("https://127.0.0.1:<port>"), so the
+// library's service base (read once per process) reaches each of them.
 class DevServerTest : public ::testing::Test
 {
 protected:
@@ -78,6 +81,7 @@ protected:
 
 private:
     static DevServer *s_server;
+    static quint16 s_port;
 };
 
 } // namespace mivora::test

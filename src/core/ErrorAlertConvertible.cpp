@@ -1,0 +1,7 @@
+#include "core/ErrorAlertConvertible.h"
+
+namespace mivora {
+
+ErrorAlertConvertible::~ErrorAlertConvertible() = default;
+
+} // namespace mivora

@@ -1,0 +1,7 @@
+#include "network/NetworkClient.h"
+
+namespace mivora {
+
+NetworkClient::~NetworkClient() = default;
+
+} // namespace mivora

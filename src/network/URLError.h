@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QNetworkReply>
+
+namespace mivora {
+
+// The transport failed: no HTTP answer arrived (no connection, TLS refused,
+// time-out, connection dropped). The localised description is Qt's text of
+// the failure.
+class MIVORA_EXPORT URLError : public Error
+{
+public:
+    URLError(QNetworkReply::NetworkError code, const QString &description);
+    // A failure of an unknown kind with Qt's own text for it.
+    URLError();
+
+    QNetworkReply::NetworkError code() const { return m_code; }
+    // "URLError(<code name>): <description>"
+    QString debugDescription() const;
+
+    friend bool operator==(const URLError &a, const URLError &b)
+    {
+        return a.m_code == b.m_code && a.localizedDescription() == b.localizedDescription();
+    }
+
+private:
+    QNetworkReply::NetworkError m_code;
+};
+
+} // namespace mivora

@@ -1,0 +1,7 @@
+#include "network/URLGenerator.h"
+
+namespace mivora {
+
+URLGenerator::~URLGenerator() = default;
+
+} // namespace mivora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+class QNetworkRequest;
+
+namespace mivora {
+
+// One HTTP request as it will be sent: URL, method, header fields, body and
+// time-out. A plain value; any thread.
+class MIVORA_EXPORT URLRequest
+{
+public:
+    // Every REST call's time-out, and the upload's.
+    static constexpr std::chrono::milliseconds defaultTimeout {30'000};
+    static constexpr std::chrono::milliseconds uploadTimeout {60'000};
+
+    explicit URLRequest(QUrl url, std::chrono::milliseconds timeout = defaultTimeout);
+
+    const QUrl &url() const { return m_url; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    // "GET" unless set.
+    const QString &httpMethod() const { return m_httpMethod; }
+    void setHttpMethod(QString method) { m_httpMethod = std::move(method); }
+
+    // Header fields in the order set; names compare case-insensitively.
+    const QList<std::pair<QString, QString>> &allHTTPHeaderFields() const { return m_headers; }
+    // Replaces every field set before.
+    void setAllHTTPHeaderFields(const QList<std::pair<QString, QString>> &fields);
+    std::optional<QString> value(const QString &field) const;
+    // Sets one field, replacing a field of the same name in any letter case.
+    void setValue(const QString &field, const QString &value);
+
+    const std::optional<QByteArray> &httpBody() const { return m_body; }
+    void setHttpBody(std::optional<QByteArray> body) { m_body = std::move(body); }
+
+    // The request for QNetworkAccessManager: URL, header fields, time-out, the
+    // protocol's default cache policy. Method and body go with the send call.
+    QNetworkRequest networkRequest() const;
+
+    // The URL with secret query values masked; for log lines.
+    QString description() const;
+    // The method, the masked URL and the body size; never header values.
+    QString debugDescription() const;
+
+private:
+    QUrl m_url;
+    std::chrono::milliseconds m_timeout;
+    QString m_httpMethod = QStringLiteral("GET");
+    QList<std::pair<QString, QString>> m_headers;
+    std::optional<QByteArray> m_body;
+};
+
+} // namespace mivora
