@@ -4,6 +4,7 @@
 #include "core/di/Container.h"
 #include "core/di/Injected.h"
 #include "logging/ChatLogger.h"
+#include "logging/SUILoggerService.h"
 #include "network/NetworkClient.h"
 #include "network/TokenProvider.h"
 
@@ -92,7 +93,7 @@ private:
     QNetworkReply *send(const URLRequest &request) const;
     void logForbiddenWithoutProvider() const;
 
-    LazyInjected<ChatLogger> log {&Container::network};
+    LazyInjected<ChatLogger> log {&keys::network};
     QPointer<QNetworkAccessManager> m_urlSession;
     std::shared_ptr<TokenProvider> m_tokenManager;
     std::shared_ptr<SyncTokenProvider> m_syncTokenManager;

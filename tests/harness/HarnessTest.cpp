@@ -17,11 +17,11 @@ using namespace mivora;
 
 namespace {
 
-// A list that claims a child row under each of its rows, which a list has not.
+// A list that answers a negative row count, which no model may.
 class BrokenListModel : public QAbstractListModel
 {
 public:
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 1 : 2; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : -1; }
     QVariant data(const QModelIndex &, int) const override { return {}; }
 };
 

@@ -1,6 +1,7 @@
 // The HTTP service against the devserver over TLS: status mapping, bodies,
 // token renewal, transport failures, and log lines without secrets.
-#include "network/NetworkService.h"
+#include "logging/SUILoggerService.h"
+#include "network//NetworkService.h"
 #include "core/di/Container.h"
 #include "logging/ChatLogger.h"
 #include "network/BaseURL.h"
@@ -175,7 +176,7 @@ protected:
     void SetUp() override
     {
         DevServerTest::SetUp();
-        m_logger = Container::shared().network()();
+        m_logger = keys::network()();
         m_firstEvent = m_logger->logs().size();
     }
 
