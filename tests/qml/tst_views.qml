@@ -314,6 +314,24 @@ Item {
             tryCompare(row, "width", 80)
         }
 
+        Component {
+            id: measuredComponent
+            Rectangle {
+                readonly property size saved: SaveSize.size
+                width: 60
+                height: 30
+            }
+        }
+
+        function test_saveSizeWritesOnceWhenItAppears() {
+            const item = createTemporaryObject(measuredComponent, stage, { visible: false })
+            compare(item.saved, Qt.size(0, 0))
+            item.visible = true
+            compare(item.saved, Qt.size(60, 30))
+            item.width = 90
+            compare(item.saved, Qt.size(60, 30))
+        }
+
         function test_fittingReaders() {
             const vertical = createTemporaryObject(verticalReaderComponent, stage)
             compare(vertical.implicitHeight, 10, "10 until measured")
