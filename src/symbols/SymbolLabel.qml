@@ -9,6 +9,8 @@ Row {
     property string symbol
     property color color: "black"
     property real size: 17
+    // The title's font; its pixel size, when set, also sizes the symbol.
+    property font font: Qt.font({ pixelSize: root.size })
 
     spacing: Math.round(root.size / 3)
 
@@ -16,13 +18,13 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         name: root.symbol
         color: root.color
-        size: root.size
+        size: root.font.pixelSize > 0 ? root.font.pixelSize : root.size
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
         textFormat: Text.PlainText
         color: root.color
-        font.pixelSize: root.size
+        font: root.font
     }
 }

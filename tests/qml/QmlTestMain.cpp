@@ -68,6 +68,17 @@ public:
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
 
+// What the Qt Quick tests need beyond the library: where screenshots go.
+class TestSupport : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString screenshotDirectory READ screenshotDirectory CONSTANT)
+
+public:
+    using QObject::QObject;
+    QString screenshotDirectory() const { return QStringLiteral(MIVORA_SCREENSHOT_DIR); }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -79,8 +90,9 @@ public slots:
     }
 
     // Installed once the test library has its own handler, so both see each message.
-    void qmlEngineAvailable(QQmlEngine *)
+    void qmlEngineAvailable(QQmlEngine *engine)
     {
+        qmlRegisterSingletonInstance("MivoraTest", 1, 0, "TestSupport", new TestSupport(engine));
         if (!previousHandler)
             previousHandler = qInstallMessageHandler(&handle);
     }

@@ -1,0 +1,194 @@
+#include "ui/Environment.h"
+
+#include "core/ObservableEnvironment.h"
+#include "core/OrientationManager.h"
+#include "ui/SystemPalette.h"
+#include "ui/TextSliderStyles.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace mivora {
+
+const EnvironmentKey Environment::colorSchemeKey(
+    "colorScheme", [] { return QVariant::fromValue(SystemPalette::applicationScheme()); },
+    EnvironmentKey::Default::eachRead);
+const EnvironmentKey Environment::backgroundStyleKey("backgroundStyle", nullptr);
+// The default style is the engine's own plain style component, found at read time.
+const EnvironmentKey Environment::textSliderStyleKey("textSliderStyle", nullptr);
+const EnvironmentKey Environment::colorPickerBarStyleKey(
+    "colorPickerBarStyle", [] { return QVariant::fromValue(ColorPickerBarStyle::standard()); });
+
+Environment::Environment(QObject *parent)
+    : QObject(parent)
+    , m_item(qobject_cast<QQuickItem *>(parent))
+{
+    if (m_item) {
+        m_observer = new EnvironmentObserver(m_item, this);
+        connect(m_observer, &EnvironmentObserver::changed, this, &Environment::environmentChanged);
+    }
+}
+
+ColorScheme Environment::colorSchemeOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, colorSchemeKey).value<ColorScheme>();
+}
+
+ColorPickerBarStyle Environment::colorPickerBarStyleOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, colorPickerBarStyleKey).value<ColorPickerBarStyle>();
+}
+
+QVariant Environment::read(const EnvironmentKey &key, Read bit) const
+{
+    m_read |= bit;
+    QVariant value = m_item ? EnvironmentValues::value(m_item, key) : key.defaultValue();
+    m_seen.insert(&key, value);
+    return value;
+}
+
+void Environment::write(const EnvironmentKey &key, const QVariant &value)
+{
+    if (m_item)
+        EnvironmentValues::set(m_item, key, value);
+}
+
+void Environment::reset(const EnvironmentKey &key)
+{
+    if (m_item)
+        EnvironmentValues::reset(m_item, key);
+}
+
+void Environment::environmentChanged()
+{
+    struct Watched
+    {
+        Read bit;
+        const EnvironmentKey *key;
+        void (Environment::*signal)();
+    };
+    static const Watched watched[] = {
+        {readColorScheme, &colorSchemeKey, &Environment::colorSchemeChanged},
+        {readBackground, &backgroundStyleKey, &Environment::backgroundStyleChanged},
+        {readTextSlider, &textSliderStyleKey, &Environment::textSliderStyleChanged},
+        {readColorPicker, &colorPickerBarStyleKey, &Environment::colorPickerBarStyleChanged},
+    };
+    const QPointer<Environment> guard(this);
+    for (const Watched &w : watched) {
+        if (!(m_read & w.bit))
+            continue;
+        const QVariant before = m_seen.value(w.key);
+        const QVariant now = EnvironmentValues::value(m_item, *w.key);
+        // Values without an equality of their own always count as changed.
+        if (before == now)
+            continue;
+        m_seen.insert(w.key, now);
+        emit(this->*w.signal)();
+        if (!guard)
+            return;
+    }
+    if (m_read & readOrientation) {
+        QObject *now = currentOrientation();
+        if (now != m_seenOrientation) {
+            m_seenOrientation = now;
+            emit orientationChanged();
+        }
+    }
+}
+
+ColorScheme Environment::colorScheme() const
+{
+    return read(colorSchemeKey, readColorScheme).value<ColorScheme>();
+}
+
+void Environment::setColorScheme(ColorScheme scheme)
+{
+    write(colorSchemeKey, QVariant::fromValue(scheme));
+}
+
+void Environment::resetColorScheme()
+{
+    reset(colorSchemeKey);
+}
+
+QVariant Environment::backgroundStyle() const
+{
+    return read(backgroundStyleKey, readBackground);
+}
+
+void Environment::setBackgroundStyle(const QVariant &style)
+{
+    if (!style.isValid())
+        reset(backgroundStyleKey);
+    else
+        write(backgroundStyleKey, style);
+}
+
+void Environment::resetBackgroundStyle()
+{
+    reset(backgroundStyleKey);
+}
+
+QQmlComponent *Environment::textSliderStyle() const
+{
+    const QVariant value = read(textSliderStyleKey, readTextSlider);
+    if (auto *style = value.value<QQmlComponent *>())
+        return style;
+    QQmlEngine *engine = m_item ? qmlEngine(m_item) : nullptr;
+    return engine ? TextSliderStyles::plainComponent(engine) : nullptr;
+}
+
+void Environment::setTextSliderStyle(QQmlComponent *style)
+{
+    if (!style)
+        reset(textSliderStyleKey);
+    else
+        write(textSliderStyleKey, QVariant::fromValue(style));
+}
+
+void Environment::resetTextSliderStyle()
+{
+    reset(textSliderStyleKey);
+}
+
+ColorPickerBarStyle Environment::colorPickerBarStyle() const
+{
+    return read(colorPickerBarStyleKey, readColorPicker).value<ColorPickerBarStyle>();
+}
+
+void Environment::setColorPickerBarStyle(const ColorPickerBarStyle &style)
+{
+    write(colorPickerBarStyleKey, QVariant::fromValue(style));
+}
+
+void Environment::resetColorPickerBarStyle()
+{
+    reset(colorPickerBarStyleKey);
+}
+
+QObject *Environment::currentOrientation() const
+{
+    return m_item ? ObservableEnvironment::get<OrientationManager>(m_item)
+                  : OrientationManager::shared().get();
+}
+
+QObject *Environment::orientation() const
+{
+    m_read |= readOrientation;
+    m_seenOrientation = currentOrientation();
+    return m_seenOrientation;
+}
+
+void Environment::setOrientation(QObject *manager)
+{
+    if (m_item)
+        ObservableEnvironment::set<OrientationManager>(m_item, qobject_cast<OrientationManager *>(manager));
+}
+
+void Environment::resetOrientation()
+{
+    if (m_item)
+        ObservableEnvironment::reset<OrientationManager>(m_item);
+}
+
+} // namespace mivora

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/Export.h"
+#include "ui/ColorPickerBarStyle.h"
+#include "ui/EnvironmentValues.h"
+#include "ui/UiEnums.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+
+namespace mivora {
+
+// The environment in QML, on any item:
+//     Environment.colorScheme: Ui.ColorScheme.dark      // this item and all inside
+//     color: Environment.colorScheme === Ui.ColorScheme.dark ? "white" : "black"
+//     Environment.colorScheme = undefined            // back to the outer value
+// Reading gives the value set on the item itself or on the nearest outer item,
+// else the key's default; bindings that read it follow every change.
+// Keys:
+//   colorScheme          default: the application palette's scheme
+//   backgroundStyle      a colour or material the content draws its background
+//                        with; default: none (undefined)
+//   textSliderStyle      a Component drawing a text slider from its
+//                        `configuration`; default: TextSliderStyles.plain
+//   colorPickerBarStyle  default: a copy of ColorPickerBarStyles.standard taken
+//                        when first needed
+//   orientation          the OrientationManager views follow; default: the
+//                        shared one (the same as ObservableEnvironment gives)
+// Layout direction is Qt's own: LayoutMirroring.enabled as the item sees it.
+// GUI thread only.
+class MIVORA_EXPORT Environment : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Environment is an attached property")
+    QML_ATTACHED(Environment)
+    Q_PROPERTY(mivora::Ui::ColorScheme colorScheme READ colorScheme WRITE setColorScheme RESET
+            resetColorScheme NOTIFY colorSchemeChanged)
+    Q_PROPERTY(QVariant backgroundStyle READ backgroundStyle WRITE setBackgroundStyle RESET
+            resetBackgroundStyle NOTIFY backgroundStyleChanged)
+    Q_PROPERTY(QQmlComponent *textSliderStyle READ textSliderStyle WRITE setTextSliderStyle RESET
+            resetTextSliderStyle NOTIFY textSliderStyleChanged)
+    Q_PROPERTY(mivora::ColorPickerBarStyle colorPickerBarStyle READ colorPickerBarStyle WRITE
+            setColorPickerBarStyle RESET resetColorPickerBarStyle NOTIFY colorPickerBarStyleChanged)
+    Q_PROPERTY(QObject *orientation READ orientation WRITE setOrientation RESET resetOrientation NOTIFY
+            orientationChanged)
+
+public:
+    static const EnvironmentKey colorSchemeKey;
+    static const EnvironmentKey backgroundStyleKey;
+    static const EnvironmentKey textSliderStyleKey;
+    static const EnvironmentKey colorPickerBarStyleKey;
+
+    explicit Environment(QObject *parent = nullptr);
+    static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
+
+    // C++ readers: what `item` sees.
+    static ColorScheme colorSchemeOf(const QQuickItem *item);
+    static ColorPickerBarStyle colorPickerBarStyleOf(const QQuickItem *item);
+
+    ColorScheme colorScheme() const;
+    void setColorScheme(ColorScheme scheme);
+    void resetColorScheme();
+
+    QVariant backgroundStyle() const;
+    void setBackgroundStyle(const QVariant &style);
+    void resetBackgroundStyle();
+
+    // Null only outside a QML engine.
+    QQmlComponent *textSliderStyle() const;
+    void setTextSliderStyle(QQmlComponent *style);
+    void resetTextSliderStyle();
+
+    ColorPickerBarStyle colorPickerBarStyle() const;
+    void setColorPickerBarStyle(const ColorPickerBarStyle &style);
+    void resetColorPickerBarStyle();
+
+    QObject *orientation() const;
+    void setOrientation(QObject *manager);
+    void resetOrientation();
+
+signals:
+    void colorSchemeChanged();
+    void backgroundStyleChanged();
+    void textSliderStyleChanged();
+    void colorPickerBarStyleChanged();
+    void orientationChanged();
+
+private:
+    // The keys this object has been read for: only those are read again (and
+    // notified) on a change, so reading one key makes no other key's default.
+    enum Read : unsigned {
+        readColorScheme = 1,
+        readBackground = 2,
+        readTextSlider = 4,
+        readColorPicker = 8,
+        readOrientation = 16,
+    };
+    QVariant read(const EnvironmentKey &key, Read bit) const;
+    void write(const EnvironmentKey &key, const QVariant &value);
+    void reset(const EnvironmentKey &key);
+    void environmentChanged();
+    QObject *currentOrientation() const;
+
+    QPointer<QQuickItem> m_item;
+    EnvironmentObserver *m_observer = nullptr;
+    mutable unsigned m_read = 0;
+    mutable QHash<const EnvironmentKey *, QVariant> m_seen;
+    mutable QPointer<QObject> m_seenOrientation;
+};
+
+} // namespace mivora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QFont>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace mivora {
+
+// The system font by text style (the sizes of the platform's default text
+// size), design and weight. In QML the singleton Fonts:
+//     font: Fonts.system(Fonts.TextStyle.title, Fonts.Design.monospaced, Fonts.Weight.bold)
+// GUI thread (fonts are the application's).
+class MIVORA_EXPORT Fonts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    enum class TextStyle {
+        largeTitle,
+        title,
+        title2,
+        title3,
+        headline,
+        body,
+        callout,
+        subheadline,
+        footnote,
+        caption,
+        caption2,
+    };
+    Q_ENUM(TextStyle)
+    enum class Design { default_, monospaced, rounded, serif };
+    Q_ENUM(Design)
+    enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+    Q_ENUM(Weight)
+
+    using QObject::QObject;
+
+    // Pixel size of a style.
+    static int pointSize(TextStyle style);
+    static QFont font(TextStyle style, Design design, Weight weight);
+    // A style's own weight: semibold for the headline, regular otherwise.
+    static Weight defaultWeight(TextStyle style);
+
+    Q_INVOKABLE int size(mivora::Fonts::TextStyle style) const { return pointSize(style); }
+    Q_INVOKABLE QFont system(
+        mivora::Fonts::TextStyle style, mivora::Fonts::Design design, mivora::Fonts::Weight weight) const
+    {
+        return font(style, design, weight);
+    }
+    // The default design.
+    Q_INVOKABLE QFont systemWeighted(mivora::Fonts::TextStyle style, mivora::Fonts::Weight weight) const
+    {
+        return font(style, Design::default_, weight);
+    }
+    // The style's own design and weight.
+    Q_INVOKABLE QFont style(mivora::Fonts::TextStyle style) const
+    {
+        return font(style, Design::default_, defaultWeight(style));
+    }
+};
+
+} // namespace mivora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/Export.h"
+#include "ui/UiEnums.h"
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace mivora {
+
+// The system's named colours, one shade for light and one for dark appearance,
+// and the flat tints that stand for the translucent materials.
+// In QML the singleton SystemPalette_ (QtQuick has a SystemPalette of its own):
+//     color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, Environment.colorScheme)
+// Any thread.
+class MIVORA_EXPORT SystemPalette : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SystemPalette_)
+    QML_SINGLETON
+
+public:
+    enum class Role {
+        label, // also the primary colour
+        secondaryLabel, // also the secondary colour
+        tertiaryLabel,
+        background,
+        secondaryBackground,
+        tertiaryBackground,
+        groupedBackground,
+        separator,
+        fill,
+        accent,
+        red,
+        green,
+        orange,
+        gray,
+    };
+    Q_ENUM(Role)
+
+    using QObject::QObject;
+
+    static QColor colorOf(Role role, ColorScheme scheme);
+    static QColor materialTint(Material material, ColorScheme scheme);
+    // The scheme the application palette looks like: dark when its window
+    // colour is darker than its text colour. GUI thread.
+    static ColorScheme applicationScheme();
+
+    Q_INVOKABLE QColor color(mivora::SystemPalette::Role role, mivora::Ui::ColorScheme scheme) const
+    {
+        return colorOf(role, scheme);
+    }
+    Q_INVOKABLE QColor primary(mivora::Ui::ColorScheme scheme) const { return colorOf(Role::label, scheme); }
+    Q_INVOKABLE QColor secondary(mivora::Ui::ColorScheme scheme) const
+    {
+        return colorOf(Role::secondaryLabel, scheme);
+    }
+    Q_INVOKABLE QColor material(mivora::Ui::Material material, mivora::Ui::ColorScheme scheme) const
+    {
+        return materialTint(material, scheme);
+    }
+};
+
+} // namespace mivora

@@ -1,0 +1,135 @@
+import QtQuick
+import QtTest
+import MivoraChat
+
+Item {
+    id: root
+    width: 420
+    height: 320
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    Component {
+        id: shimmerComponent
+        Shimmer {
+            property bool mirrored: false
+            width: 100
+            height: 100
+            LayoutMirroring.enabled: mirrored
+            Rectangle {
+                anchors.fill: parent
+                color: "black"
+            }
+        }
+    }
+
+    Component {
+        id: placeholderComponent
+        Column {
+            spacing: 12
+            padding: 16
+            Repeater {
+                model: 4
+                Row {
+                    spacing: 12
+                    Rectangle {
+                        width: 44
+                        height: 44
+                        radius: 22
+                        color: "#8e8e93"
+                    }
+                    Column {
+                        spacing: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        Rectangle { width: 220; height: 14; radius: 4; color: "#8e8e93" }
+                        Rectangle { width: 140; height: 12; radius: 4; color: "#8e8e93" }
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Shimmer"
+        when: windowShown
+
+        // The grey a black pixel shows at over the white stage.
+        function grey(image, x, y) {
+            return image.pixel(x, y).r
+        }
+
+        function test_inactiveHasNoLayerAndDrawsPlainly() {
+            const shimmer = createTemporaryObject(shimmerComponent, stage, { active: false })
+            waitForRendering(shimmer)
+            compare(shimmer.children[0].layer.enabled, false)
+            compare(shimmer.sweeping, false)
+            const image = grabImage(shimmer)
+            fuzzyCompare(grey(image, 50, 50), 0, 0.02)
+            fuzzyCompare(grey(image, 2, 2), 0, 0.02)
+        }
+
+        function test_offTheBandTheEdgeOpacityShows() {
+            const shimmer = createTemporaryObject(shimmerComponent, stage)
+            tryVerify(() => shimmer.sweeping)
+            for (const progress of [0, 1]) {
+                shimmer.seek(progress)
+                waitForRendering(shimmer)
+                const image = grabImage(shimmer)
+                // Black at 0.3 over white.
+                for (const point of [[5, 5], [50, 50], [95, 95], [95, 5]])
+                    fuzzyCompare(grey(image, point[0], point[1]), 0.7, 0.04)
+            }
+            // Mid-sweep the band crosses the centre.
+            shimmer.seek(0.5)
+            waitForRendering(shimmer)
+            verify(grey(grabImage(shimmer), 50, 50) < 0.2)
+        }
+
+        function test_rightToLeftMirrorsThePath() {
+            const ltr = createTemporaryObject(shimmerComponent, stage)
+            const rtl = createTemporaryObject(shimmerComponent, stage, { x: 150, mirrored: true })
+            tryVerify(() => ltr.sweeping && rtl.sweeping)
+            ltr.seek(0.3)
+            rtl.seek(0.3)
+            waitForRendering(stage)
+            const left = grabImage(ltr)
+            const right = grabImage(rtl)
+            // The band starts at the top-leading corner.
+            verify(grey(left, 5, 5) < grey(left, 95, 5) - 0.1)
+            verify(grey(right, 95, 5) < grey(right, 5, 5) - 0.1)
+        }
+
+        function test_reactivationStartsAfresh() {
+            const shimmer = createTemporaryObject(shimmerComponent, stage)
+            tryVerify(() => shimmer.sweeping)
+            tryVerify(() => shimmer.progress > 0.1)
+            shimmer.active = false
+            compare(shimmer.progress, 0)
+            shimmer.active = true
+            tryVerify(() => shimmer.sweeping)
+            verify(shimmer.progress < 0.1)
+        }
+
+        function test_screenshotMidSweep() {
+            const placeholders = createTemporaryObject(shimmerWrapper, stage)
+            tryVerify(() => placeholders.sweeping)
+            placeholders.seek(0.45)
+            stage.capture(testCase, "shimmer-mid-sweep")
+        }
+
+        Component {
+            id: shimmerWrapper
+            Shimmer {
+                width: stage.width
+                height: stage.height
+                Loader {
+                    sourceComponent: placeholderComponent
+                }
+            }
+        }
+    }
+}

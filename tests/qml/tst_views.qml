@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Layouts
+import QtTest
+import MivoraChat
+
+Item {
+    id: root
+    width: 640
+    height: 560
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    Component {
+        id: emptyComponent
+        ContentUnavailableView {
+            title: "No **chats**"
+            symbol: "tray"
+            message: "Button.Delete <b>not</b> bold"
+        }
+    }
+
+    Component {
+        id: emptyWithActionComponent
+        ContentUnavailableView {
+            property int taps: 0
+            title: "Chat not available"
+            symbol: "exclamationmark.triangle"
+            message: "Check the connection and try again."
+            action: function () {
+                taps += 1
+            }
+            Text {
+                text: "Extra content"
+                color: "gray"
+            }
+        }
+    }
+
+    Component {
+        id: cameraComponent
+        CameraUnavailableView {}
+    }
+
+    Component {
+        id: sliderComponent
+        Loader {
+            id: slider
+            property real value: 500
+            property int phase: Ui.TextSliderPhase.ended
+            property Component style: Environment.textSliderStyle
+            sourceComponent: style
+            onLoaded: item.configuration = configuration
+            TextSliderConfiguration {
+                id: configuration
+                source: slider
+                lowerBound: 200
+                upperBound: 1500
+                step: 1
+            }
+        }
+    }
+
+    Component {
+        id: hiddenRowComponent
+        Row {
+            property alias middle: middle
+            spacing: 0
+            Rectangle { width: 30; height: 30; color: "red" }
+            Rectangle { id: middle; width: 40; height: 30; color: "green" }
+            Rectangle { width: 50; height: 30; color: "blue" }
+        }
+    }
+
+    Component {
+        id: verticalReaderComponent
+        FittingGeometryReader {
+            property alias text: label
+            width: 150
+            axis: Qt.Vertical
+            Text {
+                id: label
+                wrapMode: Text.Wrap
+                text: "A text of several lines that wraps inside the offered width."
+            }
+        }
+    }
+
+    Component {
+        id: horizontalReaderComponent
+        FittingGeometryReader {
+            property alias text: label
+            height: 40
+            axis: Qt.Horizontal
+            Text {
+                id: label
+                text: "Label"
+            }
+        }
+    }
+
+    Component {
+        id: environmentComponent
+        Item {
+            property alias middle: middle
+            property alias leaf: leaf
+            Environment.colorScheme: Ui.ColorScheme.dark
+            Item {
+                id: middle
+                Item {
+                    id: leaf
+                    property int scheme: Environment.colorScheme
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Views"
+        when: windowShown
+
+        function test_emptyStateShowsTextsAsGivenAndNoButton() {
+            const view = createTemporaryObject(emptyComponent, stage)
+            verify(view.actionButton === null)
+            // Shown character for character.
+            const texts = findTexts(view)
+            for (const shown of ["No **chats**", "Button.Delete <b>not</b> bold"]) {
+                const text = texts.find(t => t.text === shown)
+                verify(text !== undefined, shown)
+                compare(text.textFormat, Text.PlainText)
+            }
+        }
+
+        function test_emptyStateButtonRunsTheAction() {
+            const view = createTemporaryObject(emptyWithActionComponent, stage, { x: 100, y: 40 })
+            verify(view.actionButton !== null)
+            mouseClick(view.actionButton)
+            compare(view.taps, 1)
+            tryVerify(() => !view.actionButton.isRunning)
+        }
+
+        function test_cameraUnavailable() {
+            const view = createTemporaryObject(cameraComponent, stage)
+            compare(view.title, "Camera not avaible")
+            compare(view.message, "Camera not avaible. Please go to Settings > " + Qt.application.displayName
+                    + " > Camera")
+            compare(view.symbol, "questionmark.video")
+            const spy = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "retryRequested" })
+            mouseClick(view.actionButton)
+            compare(spy.count, 1)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
+        function findTexts(item) {
+            let found = []
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.text !== undefined && child.textFormat !== undefined && child.font !== undefined
+                        && child.lineCount !== undefined)
+                    found.push(child)
+                found = found.concat(findTexts(child))
+            }
+            return found
+        }
+
+        function test_screenshotEmptyStates() {
+            const left = createTemporaryObject(emptyWithActionComponent, stage, { x: 10, y: 20, width: 300 })
+            const right = createTemporaryObject(cameraComponent, stage, { x: 330, y: 20, width: 300 })
+            stage.capture(testCase, "empty-states")
+        }
+
+        Component {
+            id: borderedParent
+            Item {
+                Environment.textSliderStyle: TextSliderStyles.bordered
+            }
+        }
+
+        Component {
+            id: textMeasure
+            Text {}
+        }
+
+        function test_borderedSliderKeepsTheWidthOfItsUpperBound() {
+            const parent = createTemporaryObject(borderedParent, stage)
+            const slider = createTemporaryObject(sliderComponent, parent)
+            tryVerify(() => slider.item !== null)
+            compare(slider.style, TextSliderStyles.bordered)
+            const field = slider.item.children[2]
+            const upper = createTemporaryObject(textMeasure, stage, { text: "1500", font: field.font })
+            verify(slider.item.implicitWidth >= upper.implicitWidth + 20,
+                   slider.item.implicitWidth + " < " + upper.implicitWidth + " + 20")
+            const before = slider.item.implicitWidth
+            slider.value = 1
+            compare(field.text, "1")
+            compare(slider.item.implicitWidth, before)
+            // A nearer plain style wins.
+            const inner = createTemporaryObject(sliderComponent, parent)
+            inner.Environment.textSliderStyle = TextSliderStyles.plain
+            compare(inner.style, TextSliderStyles.plain)
+        }
+
+        function test_plainIsTheDefaultStyle() {
+            const slider = createTemporaryObject(sliderComponent, stage)
+            tryVerify(() => slider.item !== null)
+            compare(slider.style, TextSliderStyles.plain)
+            compare(slider.item.text, "500")
+            compare(slider.item.implicitWidth, slider.item.contentWidth)
+        }
+
+        function test_screenshotSliderStyles() {
+            const phases = [Ui.TextSliderPhase.ended, Ui.TextSliderPhase.editing, Ui.TextSliderPhase.dragging]
+            const parent = createTemporaryObject(borderedParent, stage)
+            for (let i = 0; i < phases.length; ++i) {
+                createTemporaryObject(sliderComponent, stage, { x: 20, y: 20 + i * 60, phase: phases[i] })
+                createTemporaryObject(sliderComponent, parent, { x: 200, y: 20 + i * 60, phase: phases[i] })
+            }
+            wait(400) // the border fades in with the standard animation
+            stage.capture(testCase, "slider-styles")
+        }
+
+        function test_screenshotStandardButtons() {
+            const grid = createTemporaryObject(buttonGrid, stage)
+            stage.capture(testCase, "standard-buttons")
+        }
+
+        Component {
+            id: buttonGrid
+            Grid {
+                columns: 3
+                spacing: 8
+                padding: 12
+                Repeater {
+                    model: StandardButtons.allCases()
+                    StandardButton {
+                        required property int modelData
+                        type: modelData
+                    }
+                }
+            }
+        }
+
+        function test_standardButtonKinds() {
+            const button = createTemporaryObject(standardComponent, stage, { type: Ui.StandardButtonType.delete_ })
+            compare(button.role, StandardButtons.ButtonRole.destructive)
+            compare(button.symbolName, "trash")
+            compare(button.text, "Button.Delete")
+            button.type = Ui.StandardButtonType.share
+            button.title = "Share.Now"
+            button.symbol = "square.and.arrow.up.fill"
+            compare(button.role, StandardButtons.ButtonRole.none)
+            compare(button.text, "Share.Now")
+            compare(button.symbolName, "square.and.arrow.up.fill")
+            button.type = Ui.StandardButtonType.cancel
+            compare(button.role, StandardButtons.ButtonRole.cancel)
+        }
+
+        Component {
+            id: standardComponent
+            StandardButton {}
+        }
+
+        function test_screenshotSeedSwatches() {
+            const grid = createTemporaryObject(swatches, stage)
+            stage.capture(testCase, "seed-swatches")
+        }
+
+        Component {
+            id: swatches
+            Grid {
+                id: grid
+                columns: 4
+                spacing: 10
+                padding: 16
+                Repeater {
+                    model: ["support", "sales", "billing", "Тема", "", "thread-42", "delivery", "returns"]
+                    Rectangle {
+                        required property string modelData
+                        width: 56
+                        height: 56
+                        radius: 28
+                        color: SeedColors.color(modelData, grid.Environment.colorScheme)
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            name: "bubble.left.fill"
+                            size: 24
+                            color: SystemPalette_.primary(grid.Environment.colorScheme)
+                        }
+                    }
+                }
+            }
+        }
+
+        function test_isHiddenKeepsItsPlace() {
+            const row = createTemporaryObject(hiddenRowComponent, stage)
+            compare(row.width, 120)
+            row.middle.View.isHidden = true
+            wait(0)
+            compare(row.width, 120)
+            compare(row.middle.opacity, 0)
+            verify(!row.middle.enabled)
+            row.middle.View.isHidden = false
+            compare(row.middle.opacity, 1)
+            verify(row.middle.enabled)
+            // Unlike visible: false, which gives up the place.
+            row.middle.visible = false
+            tryCompare(row, "width", 80)
+        }
+
+        Component {
+            id: measuredComponent
+            Rectangle {
+                readonly property size saved: SaveSize.size
+                width: 60
+                height: 30
+            }
+        }
+
+        function test_saveSizeWritesOnceWhenItAppears() {
+            const item = createTemporaryObject(measuredComponent, stage, { visible: false })
+            compare(item.saved, Qt.size(0, 0))
+            item.visible = true
+            compare(item.saved, Qt.size(60, 30))
+            item.width = 90
+            compare(item.saved, Qt.size(60, 30))
+        }
+
+        function test_fittingReaders() {
+            const vertical = createTemporaryObject(verticalReaderComponent, stage)
+            compare(vertical.implicitHeight, 10, "10 until measured")
+            tryVerify(() => vertical.height > 10)
+            compare(vertical.width, 150)
+            compare(vertical.text.width, 150)
+            verify(vertical.text.lineCount > 1)
+            compare(vertical.height, vertical.text.implicitHeight)
+
+            const horizontal = createTemporaryObject(horizontalReaderComponent, stage)
+            compare(horizontal.implicitWidth, 10)
+            tryCompare(horizontal, "width", horizontal.text.implicitWidth)
+            compare(horizontal.text.height, 40)
+            horizontal.text.text = "A longer label"
+            tryCompare(horizontal, "width", horizontal.text.implicitWidth)
+        }
+
+        function test_environmentNearestWinsAndResets() {
+            const tree = createTemporaryObject(environmentComponent, stage)
+            compare(tree.leaf.scheme, Ui.ColorScheme.dark)
+            tree.middle.Environment.colorScheme = Ui.ColorScheme.light
+            compare(tree.leaf.scheme, Ui.ColorScheme.light)
+            tree.middle.Environment.colorScheme = undefined
+            compare(tree.leaf.scheme, Ui.ColorScheme.dark)
+        }
+    }
+}
