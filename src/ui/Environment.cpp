@@ -1,7 +1,7 @@
 #include "ui/Environment.h"
 
-#include "core/ObservableEnvironment.h"
-#include "core/OrientationManager.h"
+#include "ui/ObservableEnvironment.h"
+#include "ui/OrientationManager.h"
 #include "ui/SystemPalette.h"
 #include "ui/TextSliderStyles.h"
 

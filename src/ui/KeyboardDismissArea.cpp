@@ -1,6 +1,6 @@
 #include "ui/KeyboardDismissArea.h"
 
-#include "core/UiHelpers.h"
+#include "ui/UiHelpers.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
