@@ -80,6 +80,7 @@ TEST(Harness, WhichWarningsFail)
         {"qt.qml.binding.removal", "Overwriting binding", true},
         {"default", "file:///x/Main.qml:12:5: ReferenceError: y is not defined", true},
         {nullptr, "qrc:/a/B.qml:3: TypeError", true},
+        {"default", "file:///tmp/inline:2:8: ReferenceError: x is not defined", true},
         {"default", "QSocketNotifier: plain Qt warning", false},
         {"mivora.socketio", "Main.qml:1 in a payload", false},
     };

@@ -1,5 +1,6 @@
-// Qt Quick Test runner of tests/qml. A QML or JavaScript warning during the
-// run fails it, even when every test function passed.
+// Qt Quick Test runner of tests/qml. An error or warning the QML engine
+// reports (a failed binding, a missing name, a type error, a binding loop)
+// fails the run, even when every test function passed.
 #include "theme/ChatTheme.h"
 
 #include <QtQuickTest/quicktest.h>
@@ -8,33 +9,14 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
-#include <QRegularExpression>
+#include <QQmlError>
 #include <QString>
 
 #include <cstdio>
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
 QList<QString> qmlWarnings;
-
-bool isQmlWarning(const char *category, const QString &message)
-{
-    const QLatin1StringView name(category ? category : "default");
-    if (name == QLatin1StringView("qml") || name == QLatin1StringView("js")
-        || name.startsWith(QLatin1StringView("qt.qml")))
-        return true;
-    static const QRegularExpression qmlLocation(QStringLiteral("\\.qml:\\d+"));
-    return name == QLatin1StringView("default") && qmlLocation.match(message).hasMatch();
-}
-
-void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && isQmlWarning(context.category, message))
-        qmlWarnings.append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 // What the Qt Quick tests need from C++: installing chat themes and the screenshot folder.
 class ThemeTesting : public QObject
@@ -89,12 +71,13 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
     }
 
-    // Installed once the test library has its own handler, so both see each message.
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         qmlRegisterSingletonInstance("MivoraTest", 1, 0, "TestSupport", new TestSupport(engine));
-        if (!previousHandler)
-            previousHandler = qInstallMessageHandler(&handle);
+        QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings)
+                qmlWarnings.append(warning.toString());
+        });
     }
 
 private:
@@ -107,8 +90,6 @@ int main(int argc, char **argv)
 {
     Setup setup;
     const int status = quick_test_main_with_setup(argc, argv, "mivora_qml", QUICK_TEST_SOURCE_DIR, &setup);
-    if (previousHandler)
-        qInstallMessageHandler(previousHandler);
     for (const QString &warning : std::as_const(qmlWarnings))
         std::fprintf(stderr, "FAIL: QML warning: %s\n", qPrintable(warning));
     return status != 0 ? status : (qmlWarnings.isEmpty() ? 0 : 1);

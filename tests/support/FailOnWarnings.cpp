@@ -28,8 +28,8 @@ bool isFailingWarning(const char *category, const QString &message)
     if (name.startsWith(QLatin1StringView("qt.modeltest")) || name == QLatin1StringView("qml")
         || name == QLatin1StringView("js") || name.startsWith(QLatin1StringView("qt.qml")))
         return true;
-    // The engine reports errors in QML files uncategorised, "<url>.qml:<line>...".
-    static const QRegularExpression qmlLocation(QStringLiteral("\\.qml:\\d+"));
+    // The engine reports errors in QML uncategorised, "<url>:<line>: ...".
+    static const QRegularExpression qmlLocation(QStringLiteral("(\\.qml|^(file|qrc):[^ ]*):\\d+"));
     return name == QLatin1StringView("default") && qmlLocation.match(message).hasMatch();
 }
 
