@@ -63,4 +63,10 @@ void NetworkMonitor::pathUpdated(NetworkPathSource::Status path)
     Q_EMIT statusChanged();
 }
 
+Factory<NetworkMonitor> keys::connectionMonitor(Container &container)
+{
+    return container.makeFactory<NetworkMonitor>(__func__, [] { return NetworkMonitor::shared(); })
+        .singleton();
+}
+
 } // namespace mivora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 #include "platform/reachability/NetworkPathSource.h"
 
 #include <QObject>
@@ -54,5 +55,10 @@ private:
     std::optional<NetworkStatus> m_status;
     bool m_watching = true;
 };
+
+namespace keys {
+// The reachability monitor (singleton): NetworkMonitor::shared().
+MIVORA_EXPORT Factory<NetworkMonitor> connectionMonitor(Container &container = Container::shared());
+} // namespace keys
 
 } // namespace mivora

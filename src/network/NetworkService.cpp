@@ -385,4 +385,12 @@ void NetworkService::refreshWithCallbacks(const std::shared_ptr<Call> &call, std
     dispatchCall(std::move(refresh));
 }
 
+Factory<std::shared_ptr<NetworkClient>> keys::networkClient(Container &container)
+{
+    return container
+        .makeFactory<std::shared_ptr<NetworkClient>>(
+            __func__, []() -> std::shared_ptr<NetworkClient> { return std::make_shared<NetworkService>(); })
+        .cached();
+}
+
 } // namespace mivora

@@ -99,4 +99,12 @@ private:
     std::shared_ptr<SyncTokenProvider> m_syncTokenManager;
 };
 
+namespace keys {
+// The HTTP client every endpoint client calls (cached): a NetworkService on
+// the shared session, without token providers. A host that renews tokens
+// registers a factory of its own NetworkService here.
+MIVORA_EXPORT Factory<std::shared_ptr<NetworkClient>> networkClient(
+    Container &container = Container::shared());
+} // namespace keys
+
 } // namespace mivora

@@ -1,9 +1,8 @@
 // The HTTP service against the devserver over TLS: status mapping, bodies,
 // token renewal, transport failures, and log lines without secrets.
-#include "logging/SUILoggerService.h"
-#include "network//NetworkService.h"
-#include "core/di/Container.h"
+#include "network/NetworkService.h"
 #include "logging/ChatLogger.h"
+#include "logging/SUILoggerService.h"
 #include "network/BaseURL.h"
 #include "network/NetworkTestSupport.h"
 #include "network/URLError.h"
