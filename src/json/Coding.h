@@ -69,6 +69,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace mivora {
@@ -246,12 +247,23 @@ namespace detail {
 
 template<class List> List decodeList(const Decoder &decoder)
 {
+    using T = typename List::value_type;
     UnkeyedDecodingContainer container = decoder.unkeyedContainer();
-    List list;
-    list.reserve(container.count());
-    while (!container.isAtEnd())
-        list.push_back(container.decode<typename List::value_type>());
-    return list;
+    if constexpr (std::is_default_constructible_v<T> && requires(const List &l) { l.data(); }) {
+        // Made at its size and written in place: the list is new and not shared, so the
+        // const accessor spares each element type the code of growing and detaching.
+        List list(container.count());
+        T *element = const_cast<T *>(std::as_const(list).data());
+        for (qsizetype i = 0; i < qsizetype(list.size()); ++i)
+            element[i] = container.decode<T>();
+        return list;
+    } else {
+        List list;
+        list.reserve(container.count());
+        while (!container.isAtEnd())
+            list.push_back(container.decode<T>());
+        return list;
+    }
 }
 
 template<class List> void encodeList(Encoder &encoder, const List &list)

@@ -111,6 +111,8 @@ TEST(Coding, integerAndFloatRanges)
     EXPECT_EQ(decodeText<double>("5"), 5.0);
     EXPECT_THROW(decodeText<float>("1e300"), DecodingError);
     EXPECT_THROW(decodeText<bool>("1"), DecodingError);
+    EXPECT_EQ(decodeText<std::vector<bool>>("[true,false]"), (std::vector<bool> {true, false}));
+    EXPECT_EQ(decodeText<QList<qint64>>("[]"), QList<qint64>());
     EXPECT_EQ(encodeCompact(std::numeric_limits<quint64>::max()), "18446744073709551615");
     EXPECT_EQ(encodeCompact(0.1f), "0.1");
     try {
