@@ -61,10 +61,12 @@ TEST(DecodedValues, leaveNothingInTheDecodersArena)
 
 TEST(DecodedValues, copiesOutOfAnArenaTreeNeverGrowIt)
 {
-    const bj::storage_ptr arena = bj::make_shared_resource<CountingArena>();
-    auto *counter = static_cast<CountingArena *>(arena.get());
+    // Not owned by the pointer: the arena outlives every value parsed into it.
+    CountingArena counter;
+    const bj::storage_ptr arena(&counter);
     const JSON tree(bj::parse(payloadText, arena));
-    const int afterParse = counter->allocations;
+    const int afterParse = counter.allocations;
+    ASSERT_GT(afterParse, 0);
 
     for (int i = 0; i < 2000; ++i) {
         const bj::value raw = tree.rawValue();
@@ -77,7 +79,7 @@ TEST(DecodedValues, copiesOutOfAnArenaTreeNeverGrowIt)
         ASSERT_TRUE(object && array && object->storage().get() == bj::storage_ptr().get());
         ASSERT_EQ(changed["c"]["d"].bool_(), false);
     }
-    EXPECT_EQ(counter->allocations, afterParse);
+    EXPECT_EQ(counter.allocations, afterParse);
     EXPECT_EQ(tree["c"]["d"].bool_(), true);
 }
 
