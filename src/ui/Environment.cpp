@@ -1,7 +1,7 @@
 #include "ui/Environment.h"
 
-#include "core/ObservableEnvironment.h"
-#include "core/OrientationManager.h"
+#include "ui/ObservableEnvironment.h"
+#include "ui/OrientationManager.h"
 #include "ui/SystemPalette.h"
 #include "ui/TextSliderStyles.h"
 
@@ -88,6 +88,7 @@ void Environment::environmentChanged()
             return;
     }
     if (m_read & readOrientation) {
+        // Placed through ObservableEnvironment, under the manager type's key.
         QObject *now = currentOrientation();
         if (now != m_seenOrientation) {
             m_seenOrientation = now;
