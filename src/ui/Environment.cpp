@@ -88,6 +88,7 @@ void Environment::environmentChanged()
             return;
     }
     if (m_read & readOrientation) {
+        // Placed through ObservableEnvironment, under the manager type's key.
         QObject *now = currentOrientation();
         if (now != m_seenOrientation) {
             m_seenOrientation = now;

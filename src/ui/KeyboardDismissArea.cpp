@@ -2,8 +2,6 @@
 
 #include "ui/UiHelpers.h"
 
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTouchEvent>
@@ -18,22 +16,6 @@ std::function<void(KeyboardDismissArea::Trigger)> &replacementSlot()
 {
     static std::function<void(KeyboardDismissArea::Trigger)> replacement;
     return replacement;
-}
-
-// Ends editing inside one window only.
-void endEditingIn(QWindow *window)
-{
-    auto *quick = qobject_cast<QQuickWindow *>(window);
-    if (!quick)
-        return;
-    QQuickItem *focused = quick->activeFocusItem();
-    if (!focused || focused == quick->contentItem())
-        return;
-    if (QInputMethod *input = QGuiApplication::inputMethod()) {
-        input->commit();
-        input->hide();
-    }
-    focused->setFocus(false, Qt::OtherFocusReason);
 }
 
 bool isEditedItem(const QQuickItem *target)
@@ -184,7 +166,7 @@ void KeyboardDismissArea::dismiss(Trigger trigger)
     } else if (trigger == Trigger::tap) {
         ui::endEditing();
     } else if (QWindow *key = ui::keyWindow()) {
-        endEditingIn(key);
+        ui::endEditing(key);
     }
     emit dismissed(trigger);
 }

@@ -1,61 +1,41 @@
 #include "ui/ObservableEnvironment.h"
 
+#include "ui/EnvironmentValues.h"
+
 #include <QPointer>
 #include <QQuickItem>
 
+#include <memory>
 #include <unordered_map>
 
 namespace mivora {
 
-namespace {
-
-// The entries one item placed, kept as a hidden child of the item.
-class EnvironmentEntries : public QObject
+const EnvironmentKey &ObservableEnvironment::key(std::type_index type, DefaultMaker makeDefault)
 {
-public:
-    using QObject::QObject;
-    std::unordered_map<std::type_index, QPointer<QObject>> entries;
-};
-
-EnvironmentEntries *entriesOf(const QQuickItem *item)
-{
-    for (QObject *child : item->children()) {
-        if (auto *entries = dynamic_cast<EnvironmentEntries *>(child))
-            return entries;
+    static std::unordered_map<std::type_index, std::unique_ptr<EnvironmentKey>> keys;
+    auto it = keys.find(type);
+    if (it == keys.end()) {
+        auto made = std::make_unique<EnvironmentKey>(type.name(), [makeDefault] {
+            return QVariant::fromValue(QPointer<QObject>(makeDefault ? makeDefault() : nullptr));
+        });
+        it = keys.emplace(type, std::move(made)).first;
     }
-    return nullptr;
+    return *it->second;
 }
 
-} // namespace
-
-void ObservableEnvironment::setObject(QQuickItem *item, std::type_index type, QObject *object)
+void ObservableEnvironment::setObject(QQuickItem *item, const EnvironmentKey &key, QObject *object)
 {
-    if (!item)
-        return;
-    EnvironmentEntries *entries = entriesOf(item);
-    if (!entries)
-        entries = new EnvironmentEntries(item);
-    entries->entries.insert_or_assign(type, QPointer<QObject>(object));
+    EnvironmentValues::set(item, key, QVariant::fromValue(QPointer<QObject>(object)));
 }
 
-void ObservableEnvironment::resetObject(QQuickItem *item, std::type_index type)
+void ObservableEnvironment::resetObject(QQuickItem *item, const EnvironmentKey &key)
 {
-    if (!item)
-        return;
-    if (EnvironmentEntries *entries = entriesOf(item))
-        entries->entries.erase(type);
+    EnvironmentValues::reset(item, key);
 }
 
-QObject *ObservableEnvironment::object(const QQuickItem *item, std::type_index type)
+QObject *ObservableEnvironment::object(const QQuickItem *item, const EnvironmentKey &key)
 {
-    for (const QQuickItem *current = item; current; current = current->parentItem()) {
-        if (const EnvironmentEntries *entries = entriesOf(current)) {
-            const auto it = entries->entries.find(type);
-            if (it != entries->entries.end())
-                return it->second.data();
-        }
-    }
-    return nullptr;
+    return EnvironmentValues::value(item, key).value<QPointer<QObject>>().data();
 }
 
 } // namespace mivora

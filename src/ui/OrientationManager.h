@@ -43,6 +43,9 @@ class MIVORA_EXPORT OrientationManager : public QObject
 public:
     // Created on first use (any thread); lives for the process; belongs to the GUI thread.
     static std::shared_ptr<OrientationManager> shared();
+    // What views see where no item placed a manager in the environment
+    // (ObservableEnvironment, Environment.orientation): the shared one.
+    static OrientationManager *environmentDefault() { return shared().get(); }
 
     // The latest known orientation. Any thread may read or write it.
     DeviceOrientation type() const { return type_.load(std::memory_order_relaxed); }

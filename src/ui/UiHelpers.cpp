@@ -34,16 +34,26 @@ void endEditing(const std::function<void()> &action)
         input->hide();
     }
     const auto windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        auto *quick = qobject_cast<QQuickWindow *>(window);
-        if (!quick)
-            continue;
-        // The deepest focused item gives up its focus; its scope keeps it.
-        if (QQuickItem *focused = quick->activeFocusItem(); focused && focused != quick->contentItem())
-            focused->setFocus(false, Qt::OtherFocusReason);
-    }
+    for (QWindow *window : windows)
+        endEditing(window);
     if (action)
         action();
+}
+
+void endEditing(QWindow *window)
+{
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    if (!quick)
+        return;
+    // The deepest focused item gives up its focus; its scope keeps it.
+    QQuickItem *focused = quick->activeFocusItem();
+    if (!focused || focused == quick->contentItem())
+        return;
+    if (QInputMethod *input = QGuiApplication::inputMethod()) {
+        input->commit();
+        input->hide();
+    }
+    focused->setFocus(false, Qt::OtherFocusReason);
 }
 
 } // namespace mivora::ui

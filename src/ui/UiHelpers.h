@@ -24,4 +24,8 @@ MIVORA_EXPORT qreal screenHeight();
 // `action`, also when nothing was being edited.
 MIVORA_EXPORT void endEditing(const std::function<void()> &action = {});
 
+// Ends text editing inside `window` only (nothing for a window without Qt Quick
+// content or without an edited item).
+MIVORA_EXPORT void endEditing(QWindow *window);
+
 } // namespace mivora::ui

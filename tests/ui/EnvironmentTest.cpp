@@ -1,6 +1,8 @@
 #include "ui/Environment.h"
 #include "support/Wait.h"
 #include "ui/EnvironmentValues.h"
+#include "ui/ObservableEnvironment.h"
+#include "ui/OrientationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqml.h>
 
 #include <memory>
 
@@ -192,4 +196,29 @@ TEST(Environment, popupContentSeesThePopupsParent)
     popup->setProperty("parent", QVariant::fromValue(other));
     EXPECT_EQ(inner->property("scheme").toInt(), int(ColorScheme::light));
     QMetaObject::invokeMethod(popup, "close");
+}
+
+TEST(Environment, orientationDefaultsToTheSharedManager)
+{
+    QQuickItem root;
+    QQuickItem child;
+    child.setParentItem(&root);
+    OrientationManager *shared = OrientationManager::shared().get();
+    auto *reader = qobject_cast<Environment *>(qmlAttachedPropertiesObject<Environment>(&child));
+    ASSERT_TRUE(reader);
+    QSignalSpy changes(reader, &Environment::orientationChanged);
+
+    // Nothing placed.
+    EXPECT_EQ(ObservableEnvironment::get<OrientationManager>(&child), shared);
+    EXPECT_EQ(reader->orientation(), shared);
+    // Explicitly none, then the placement removed: the default again.
+    ObservableEnvironment::set<OrientationManager>(&root, nullptr);
+    EXPECT_EQ(ObservableEnvironment::get<OrientationManager>(&child), nullptr);
+    EXPECT_EQ(changes.count(), 1);
+    ObservableEnvironment::reset<OrientationManager>(&root);
+    EXPECT_EQ(ObservableEnvironment::get<OrientationManager>(&child), shared);
+    EXPECT_EQ(reader->orientation(), shared);
+    EXPECT_EQ(changes.count(), 2);
+    // A type without a default of its own still reads as none.
+    EXPECT_EQ(ObservableEnvironment::get<QObject>(&child), nullptr);
 }
