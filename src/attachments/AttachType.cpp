@@ -2,38 +2,38 @@
 
 #include "core/CaseMatching.h"
 
+#include <array>
+
 namespace mivora {
+
+namespace {
+
+constexpr std::array<AttachType, 6> cases {AttachType::image, AttachType::file, AttachType::video,
+    AttachType::location, AttachType::contact, AttachType::product};
+
+const std::array<QString, 6> &rawValues()
+{
+    static const std::array<QString, 6> values {QStringLiteral("image"), QStringLiteral("file"),
+        QStringLiteral("video"), QStringLiteral("location"), QStringLiteral("contact"),
+        QStringLiteral("product")};
+    return values;
+}
+
+} // namespace
 
 QList<AttachType> allAttachTypes()
 {
-    using enum AttachType;
-    return {image, file, video, location, contact, product};
+    return {cases.begin(), cases.end()};
 }
 
 QString toString(AttachType type)
 {
-    switch (type) {
-    case AttachType::image:
-        return QStringLiteral("image");
-    case AttachType::file:
-        return QStringLiteral("file");
-    case AttachType::video:
-        return QStringLiteral("video");
-    case AttachType::location:
-        return QStringLiteral("location");
-    case AttachType::contact:
-        return QStringLiteral("contact");
-    case AttachType::product:
-        return QStringLiteral("product");
-    }
-    return {};
+    return rawValues()[size_t(type)];
 }
 
 AttachType attachTypeFromRawValue(const QString &text)
 {
-    return firstCase(allAttachTypes(), text, [](AttachType type) {
-        return toString(type);
-    }).value_or(AttachType::file);
+    return firstCase<AttachType>(cases, rawValues(), text).value_or(AttachType::file);
 }
 
 } // namespace mivora

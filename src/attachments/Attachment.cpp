@@ -1,6 +1,7 @@
 #include "attachments/Attachment.h"
 
-#include "core/UUIDString.h"
+#include "core/Hasher.h"
+#include "core/Uuid.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
 #include "json/EncodableConveniences.h"
@@ -9,11 +10,6 @@
 namespace mivora {
 
 namespace {
-
-template<class T> size_t hashOptional(const std::optional<T> &value, size_t seed)
-{
-    return value ? qHashMulti(seed, true, *value) : qHash(false, seed);
-}
 
 void logSetLocal(const char *kind, const QUrl &url)
 {
@@ -89,7 +85,7 @@ bool operator==(const BaseAttachment &a, const BaseAttachment &b)
 
 size_t qHash(const BaseAttachment &attachment, size_t seed)
 {
-    return qHashMulti(seed, attachment.type, attachment.id);
+    return Hasher(seed).combine(attachment.type).combine(attachment.id).finalize();
 }
 
 // ---- image -----------------------------------------------------------------------------
@@ -141,7 +137,11 @@ bool operator==(const ImageAttachment &a, const ImageAttachment &b)
 
 size_t qHash(const ImageAttachment &attachment, size_t seed)
 {
-    return qHashMulti(hashOptional(attachment.mid, seed), attachment.filename, attachment.url);
+    return Hasher(seed)
+        .combine(attachment.mid)
+        .combine(attachment.filename)
+        .combine(attachment.url)
+        .finalize();
 }
 
 // ---- video -----------------------------------------------------------------------------
@@ -192,8 +192,12 @@ bool operator==(const VideoAttachment &a, const VideoAttachment &b)
 
 size_t qHash(const VideoAttachment &attachment, size_t seed)
 {
-    return qHashMulti(
-        hashOptional(attachment.mid, seed), attachment.type, attachment.filename, attachment.url);
+    return Hasher(seed)
+        .combine(attachment.type)
+        .combine(attachment.mid)
+        .combine(attachment.filename)
+        .combine(attachment.url)
+        .finalize();
 }
 
 // ---- file ------------------------------------------------------------------------------
@@ -265,8 +269,12 @@ bool operator==(const FileAttachment &a, const FileAttachment &b)
 
 size_t qHash(const FileAttachment &attachment, size_t seed)
 {
-    seed = hashOptional(attachment.filename, hashOptional(attachment.mid, seed));
-    return qHashMulti(seed, attachment.type, attachment.url);
+    return Hasher(seed)
+        .combine(attachment.type)
+        .combine(attachment.mid)
+        .combine(attachment.filename)
+        .combine(attachment.url)
+        .finalize();
 }
 
 // ---- location --------------------------------------------------------------------------
@@ -307,10 +315,11 @@ bool operator==(const LocationAttachment &a, const LocationAttachment &b)
 
 size_t qHash(const LocationAttachment &attachment, size_t seed)
 {
-    seed = hashOptional(attachment.title, hashOptional(attachment.mid, qHash(attachment.type, seed)));
+    Hasher hasher(seed);
+    hasher.combine(attachment.type).combine(attachment.mid).combine(attachment.title);
     for (auto it = attachment.coordinates.cbegin(); it != attachment.coordinates.cend(); ++it)
-        seed = qHashMulti(seed, it.key(), it.value());
-    return seed;
+        hasher.combine(it.key()).combine(it.value());
+    return hasher.finalize();
 }
 
 // ---- contact ---------------------------------------------------------------------------
@@ -350,8 +359,12 @@ bool operator==(const ContactAttachment &a, const ContactAttachment &b)
 
 size_t qHash(const ContactAttachment &attachment, size_t seed)
 {
-    seed = hashOptional(attachment.mid, qHash(attachment.type, seed));
-    return hashOptional(attachment.phone_number, hashOptional(attachment.name, seed));
+    return Hasher(seed)
+        .combine(attachment.type)
+        .combine(attachment.mid)
+        .combine(attachment.name)
+        .combine(attachment.phone_number)
+        .finalize();
 }
 
 // ---- product ---------------------------------------------------------------------------
@@ -456,8 +469,8 @@ bool operator==(const AttachData &a, const AttachData &b)
 
 size_t qHash(const AttachData &data, size_t seed)
 {
-    seed = qHash(data.type(), seed);
-    return std::visit([seed](const auto &held) { return qHash(*held, seed); }, data.value());
+    const size_t kind = Hasher(seed).combine(data.type()).finalize();
+    return std::visit([kind](const auto &held) { return qHash(*held, kind); }, data.value());
 }
 
 AttachData toAttachData(const std::shared_ptr<BaseAttachment> &attachment)

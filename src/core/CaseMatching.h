@@ -2,33 +2,32 @@
 
 #include "core/Export.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
+#include <span>
 
 namespace mivora {
 
-// The index of the raw value that `text` names, in three walks over the list, each
-// stopping at the first raw value that passes: (1) it contains the text, ignoring case
-// under the current locale; (2) it equals the text, ignoring case, diacritics and
-// character width; (3) it contains the text, ignoring case without a locale. A walk runs
-// only when the ones before it found nothing. Nothing when no walk finds one, and for the
-// empty text. So a part of a raw value ("vid") names the first raw value holding it.
-// Pure; any thread.
-MIVORA_EXPORT std::optional<qsizetype> firstCaseIndex(const QStringList &rawValues, const QString &text);
+// The form of a text compared when letter case, diacritics and character width are
+// ignored: compatibility-decomposed, combining marks dropped, case-folded.
+MIVORA_EXPORT QString foldedForMatching(const QString &text);
 
-// The case of `allCases` (in their order) whose raw value `text` names, as above.
-template<class Case, class RawValue>
-std::optional<Case> firstCase(const QList<Case> &allCases, const QString &text, RawValue rawValue)
+// The position of the first raw value that `text` names, for enumerations read leniently
+// from their raw value. Three walks over `rawValues` in order, each stopping at the first
+// raw value that passes: (1) it contains the text, ignoring case under the current
+// locale; (2) it equals the text when case, diacritics and width are ignored; (3) it
+// contains the text, ignoring case without a locale. A walk runs only when the walks
+// before it found nothing. The empty text names nothing. Any thread.
+MIVORA_EXPORT std::optional<qsizetype> firstCaseIndex(
+    std::span<const QString> rawValues, const QString &text);
+
+// The case of `cases` whose raw value (rawValues[i] belongs to cases[i]) `text` names.
+template<class E>
+std::optional<E> firstCase(std::span<const E> cases, std::span<const QString> rawValues, const QString &text)
 {
-    QStringList rawValues;
-    rawValues.reserve(allCases.size());
-    for (const Case &value : allCases)
-        rawValues.append(rawValue(value));
     if (const std::optional<qsizetype> index = firstCaseIndex(rawValues, text))
-        return allCases.at(*index);
+        return cases[size_t(*index)];
     return std::nullopt;
 }
 

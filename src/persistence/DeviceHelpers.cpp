@@ -1,7 +1,7 @@
 #include "persistence/DeviceHelpers.h"
 
 #include "core/Console.h"
-#include "core/UUIDString.h"
+#include "core/Uuid.h"
 #include "logging/SecretMask.h"
 
 #include <QSettings>

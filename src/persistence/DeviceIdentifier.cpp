@@ -1,6 +1,6 @@
 #include "persistence/DeviceIdentifier.h"
 
-#include "core/UUIDString.h"
+#include "core/Uuid.h"
 
 namespace mivora {
 

@@ -12,9 +12,18 @@ QList<KeychainKeys> KeychainKeys::allCases()
 
 KeychainKeys KeychainKeys::fromRawValue(const QString &text)
 {
-    if (const std::optional<KeychainKeys> key
-        = firstCase(allCases(), text, [](const KeychainKeys &k) { return k.rawValue(); }))
-        return *key;
+    if (!text.isEmpty()) {
+        const QList<KeychainKeys> cases = allCases();
+        for (const KeychainKeys &key : cases) {
+            if (key.rawValue().contains(text, Qt::CaseInsensitive))
+                return key;
+        }
+        const QString wanted = foldedForMatching(text);
+        for (const KeychainKeys &key : cases) {
+            if (foldedForMatching(key.rawValue()) == wanted)
+                return key;
+        }
+    }
     return caption(text);
 }
 

@@ -42,9 +42,9 @@ public:
 
     // The seven fixed cases, in table order.
     static QList<KeychainKeys> allCases();
-    // The first fixed case whose account text `text` names (firstCase: contains
-    // it, ignoring case; else equals it ignoring case, diacritics and width);
-    // otherwise a caption carrying the text. Never a socketQuery.
+    // The first fixed case whose account text matches `text` (contains it, ignoring
+    // case; else equals it ignoring case, diacritics and width); otherwise a
+    // caption carrying the text. Never a socketQuery.
     static KeychainKeys fromRawValue(const QString &text);
 
     // The account text: "wId", "userId", "userHash", "threadId", "sessionId",

@@ -1,4 +1,4 @@
-#include "core/UUIDString.h"
+#include "core/Uuid.h"
 
 #include <QUuid>
 
