@@ -42,7 +42,8 @@ public:
     {
         if (--m_users > 0)
             return;
-        registry().remove(registry().key(this));
+        if (registry().value(registry().key(this)) == this)
+            registry().remove(registry().key(this));
         if (m_chain)
             m_chain->setVisible(false);
         QQuickWindow *window = m_chain ? m_chain->window() : nullptr;
@@ -122,6 +123,14 @@ private:
         chain->setParentItem(window->contentItem());
         m_chain = chain;
         m_provider = chain->property("provider").value<QQuickItem *>();
+        // The blur must not outlive its source: it would read a dead item.
+        connect(backdrop, &QObject::destroyed, this, [this] {
+            registry().remove(registry().key(this));
+            if (m_chain) {
+                m_chain->setVisible(false);
+                m_chain->setProperty("backdrop", QVariant());
+            }
+        });
     }
 
     QPointer<QQuickItem> m_backdrop;

@@ -42,7 +42,7 @@ public:
 
     bool hasAppeared() const { return m_hasAppeared; }
 
-    void classBegin() override { m_declared = true; }
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:
@@ -56,7 +56,6 @@ private:
     AppearanceWatcher *m_watcher = nullptr;
     std::function<void()> m_action;
     bool m_hasAppeared = false;
-    bool m_declared = false;
 };
 
 } // namespace mivora

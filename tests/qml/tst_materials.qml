@@ -90,30 +90,28 @@ Item {
 
     Component {
         id: shadowsComponent
-        Row {
+        // On grey at 40 %, where every preset shows.
+        Rectangle {
             x: 10
             y: 10
-            padding: 10
-            spacing: 20
-            Rectangle {
-                parent: stage
-                x: 10
-                y: 10
-                width: 380
-                height: 90
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.4)
-            }
-            Repeater {
-                model: [ViewShadowStyles.none, ViewShadowStyles.badge, ViewShadowStyles.sticker,
-                    ViewShadowStyles.elevated]
-                Rectangle {
-                    required property var modelData
-                    width: 70
-                    height: 70
-                    radius: 20
-                    color: "white"
-                    layer.enabled: true
-                    layer.effect: Shadow { style: modelData }
+            width: 380
+            height: 90
+            color: Qt.rgba(0.5, 0.5, 0.5, 0.4)
+            Row {
+                anchors.centerIn: parent
+                spacing: 20
+                Repeater {
+                    model: [ViewShadowStyles.none, ViewShadowStyles.badge, ViewShadowStyles.sticker,
+                        ViewShadowStyles.elevated]
+                    Rectangle {
+                        required property var modelData
+                        width: 70
+                        height: 70
+                        radius: 20
+                        color: "white"
+                        layer.enabled: true
+                        layer.effect: Shadow { style: modelData }
+                    }
                 }
             }
         }
@@ -200,6 +198,19 @@ Item {
             screen.list.contentY = 200
             waitForRendering(screen)
             compare(sampler.blurCount, 1)
+        }
+
+        function test_backdropGoneBeforeItsMaterials() {
+            const screen = createTemporaryObject(screenComponent, stage)
+            const sampler = screen.list.contentItem.children[0].children[0].children[0].children[0].material.sampler
+            tryVerify(() => sampler.sampling)
+            compare(sampler.blurCount, 1)
+            // The blur lets go of its source at once: it never reads a dead item.
+            screen.backdrop.destroy()
+            tryCompare(sampler, "blurCount", 0)
+            screen.list.contentY = 40
+            waitForRendering(screen)
+            verify(screen.list.visible)
         }
 
         function test_noBackdropGivesTheTint() {
