@@ -7,6 +7,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <memory>
 #include <optional>
 
 namespace mivora {
@@ -47,6 +48,22 @@ public:
     void encode(Encoder &encoder) const override;
 
     BOOST_DESCRIBE_CLASS(Postback, (ChatEvent), (value, caption), (), ())
+};
+
+// A postback field of a record is absent when null: a missing or null member reads as
+// null, and null is left out.
+template<> struct FieldCoding<std::shared_ptr<Postback>>
+{
+    static std::shared_ptr<Postback> decode(const KeyedDecodingContainer &container, std::string_view key)
+    {
+        return container.decodeIfPresent<std::shared_ptr<Postback>>(key).value_or(nullptr);
+    }
+    static void encode(
+        KeyedEncodingContainer &container, std::string_view key, const std::shared_ptr<Postback> &value)
+    {
+        if (value)
+            container.encode(key, value);
+    }
 };
 
 } // namespace mivora
