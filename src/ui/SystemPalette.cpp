@@ -46,6 +46,10 @@ QColor SystemPalette::colorOf(Role role, ColorScheme scheme)
         return dark ? rgba(255, 159, 10) : rgba(255, 149, 0);
     case Role::gray:
         return rgba(142, 142, 147);
+    case Role::secondaryGroupedBackground:
+        return dark ? rgba(28, 28, 30) : rgba(255, 255, 255);
+    case Role::opaqueSeparator:
+        return dark ? rgba(56, 56, 58) : rgba(198, 198, 200);
     }
     return {};
 }

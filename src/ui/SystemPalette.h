@@ -36,6 +36,8 @@ public:
         green,
         orange,
         gray,
+        secondaryGroupedBackground,
+        opaqueSeparator,
     };
     Q_ENUM(Role)
 
