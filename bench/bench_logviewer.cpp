@@ -115,6 +115,9 @@ int main(int argc, char **argv)
 
     figure("logviewer_open_ms", openMs());
 
+    // The same screen standing still: what drawing it costs on this machine.
+    printFrameStats("logviewer_static", measureFrames(viewerQml, windowSize, 300));
+
     QElapsedTimer clock;
     int appended = 0;
     const FrameStats stats = measureFrames(

@@ -185,8 +185,9 @@ Item {
             // Line, date and the alarm keep their place inside the row.
             verify(alarm.mapToItem(event, 0, 0).x + alarm.width <= event.width)
             verify(line.mapToItem(event, 0, 0).x > file.mapToItem(event, 0, 0).x)
-            compare(header.height, Math.max(line.height, date.height, alarm.height,
-                                            Math.round(Fonts.size(Fonts.TextStyle.caption2) * 1.3)))
+            compare(header.height, Math.max(date.height, Math.round(Fonts.size(Fonts.TextStyle.caption2) * 1.3)))
+            compare(line.lineCount, 1)
+            compare(date.lineCount, 1)
             compare(findChild(event, "error").text, "\u{1F6A8}bad")
         }
 

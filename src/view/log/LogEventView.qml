@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import MivoraChat
 
 // One recorded log event as a row: the full layout (file and line, date, a
@@ -89,25 +88,29 @@ Item {
                 width: parent.width - 16
                 spacing: 8
 
-                RowLayout {
+                // One line: the file loses its start first; line, date and alarm stay.
+                Item {
                     id: header
                     objectName: "header"
                     width: parent.width
-                    spacing: 8
+                    height: Math.max(calendar.height, date.height)
 
                     readonly property font headerFont: Fonts.system(Fonts.TextStyle.caption2, Fonts.Design.monospaced,
                                                                     Fonts.Weight.regular)
 
                     SymbolImage {
+                        id: calendar
+                        anchors.verticalCenter: parent.verticalCenter
                         name: "calendar.day.timeline.left"
                         color: root.labelColor
                         size: Math.round(header.headerFont.pixelSize * 1.3)
                     }
-                    // The file loses its start first: line and date stay.
                     Text {
                         objectName: "file"
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 0
+                        anchors.left: calendar.right
+                        anchors.leftMargin: 8
+                        anchors.right: line.left
+                        anchors.verticalCenter: parent.verticalCenter
                         text: root.file
                         textFormat: Text.PlainText
                         elide: Text.ElideLeft
@@ -116,8 +119,11 @@ Item {
                         color: root.labelColor
                     }
                     Text {
+                        id: line
                         objectName: "line"
-                        Layout.leftMargin: -8
+                        anchors.right: date.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
                         text: " @ <b>line: " + root.line + "</b>"
                         textFormat: Text.StyledText
                         maximumLineCount: 1
@@ -125,7 +131,11 @@ Item {
                         color: root.labelColor
                     }
                     Text {
+                        id: date
                         objectName: "date"
+                        anchors.right: alarm.visible ? alarm.left : parent.right
+                        anchors.rightMargin: alarm.visible ? 8 : 0
+                        anchors.verticalCenter: parent.verticalCenter
                         text: LogViews.fullDate(root.dateCreated)
                         textFormat: Text.PlainText
                         maximumLineCount: 1
@@ -133,7 +143,10 @@ Item {
                         color: root.labelColor
                     }
                     Text {
+                        id: alarm
                         objectName: "alarm"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         visible: root.hasError
                         text: "\u{1F6A8}"
                         textFormat: Text.PlainText

@@ -21,14 +21,10 @@ Item {
     implicitWidth: 390
     implicitHeight: 844
 
+    // The system light grey at 0.16 over the background, as one opaque colour.
     Rectangle {
         anchors.fill: parent
-        color: SystemPalette_.color(SystemPalette_.Role.background, root.scheme)
-        Rectangle {
-            anchors.fill: parent
-            // The system light grey at 0.16.
-            color: Qt.rgba(2 / 3, 2 / 3, 2 / 3, 0.16)
-        }
+        color: Qt.tint(SystemPalette_.color(SystemPalette_.Role.background, root.scheme), Qt.rgba(2 / 3, 2 / 3, 2 / 3, 0.16))
     }
 
     Item {
@@ -225,6 +221,7 @@ Item {
             source: circle
             radius: 3
             samples: 7
+            cached: true
             color: Qt.rgba(0, 0, 0, 0.33)
         }
         Item {
