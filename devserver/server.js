@@ -14,6 +14,7 @@ const express = require('express');
 const multer = require('multer');
 const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
+const { createChat } = require('./chat');
 
 function parseArgs(argv) {
   const options = {
@@ -89,11 +90,13 @@ app.use(express.json({ limit: '1mb' }));
 app.use((req, res, next) => {
   // Taken now: a mounted router rewrites req.path while it handles the request.
   const requestPath = req.path;
+  const requestUrl = req.originalUrl;
   res.on('finish', () => {
     record({
       kind: 'http',
       method: req.method,
       path: requestPath,
+      url: requestUrl,
       query: req.query,
       headers: {
         'content-type': req.get('content-type') || null,
@@ -146,6 +149,7 @@ app.use('/test/http', httpClientRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};
+  chat.applyControl(command);
   if (command.httpStatus && typeof command.httpStatus === 'object') {
     control.httpStatus = command.httpStatus;
   }
@@ -206,6 +210,10 @@ const io = new Server(server, {
   maxHttpBufferSize: 1e6,
 });
 
+const chat = createChat({
+  io, dataDir: options.data, operatorDelay: options.operatorDelay, isOperatorOn: () => control.operator,
+});
+
 function operatorReply(socket, payload) {
   if (!control.operator) return;
   const text = payload && typeof payload === 'object'
@@ -227,14 +235,17 @@ function operatorReply(socket, payload) {
 function onConnection(socket) {
   const query = { ...socket.handshake.query };
   const nsp = socket.nsp.name;
+  // A chat client names its company; the scripted chat answers it (chat.js).
+  const isChat = nsp === '/' && typeof query.wId === 'string';
   record({ kind: 'connection', id: socket.id, nsp, query });
   socket.onAny((event, ...args) => {
     const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
     if (!options.quiet) record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, nsp, query });
     if (ack && !control.noAck.includes(event)) ack({ status: 'ok', event });
-    if (event === 'message' && nsp === '/') operatorReply(socket, args[0]);
+    if (event === 'message' && nsp === '/' && !isChat) operatorReply(socket, args[0]);
   });
   socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, nsp, reason }));
+  if (isChat) chat.onConnection(socket, query);
 }
 io.on('connection', onConnection);
 // A second namespace, multiplexed over the same connection.

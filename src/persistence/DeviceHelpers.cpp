@@ -1,10 +1,10 @@
 #include "persistence/DeviceHelpers.h"
 
 #include "core/Console.h"
+#include "core/Uuid.h"
 #include "logging/SecretMask.h"
 
 #include <QSettings>
-#include <QUuid>
 
 namespace mivora {
 
@@ -19,7 +19,7 @@ QString Device::deviceId()
         console::print(QStringLiteral("UserDefaults Device ID: ") + SecretMask::mask(id));
         return id;
     }
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString id = uuidString();
     defaults.setValue(QStringLiteral("deviceID"), id);
     console::print(QStringLiteral("NEW UserDefaults Device ID: ") + SecretMask::mask(id));
     return id;

@@ -1,6 +1,6 @@
 #include "persistence/DeviceIdentifier.h"
 
-#include <QUuid>
+#include "core/Uuid.h"
 
 namespace mivora {
 
@@ -33,7 +33,7 @@ QString DeviceIdentifier::getDeviceIdentifier()
         setDeviceIdentifier(*fromStore);
         return *fromStore;
     }
-    const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString created = uuidString();
     setDeviceIdentifier(created);
     return created;
 }

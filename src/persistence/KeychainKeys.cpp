@@ -1,23 +1,8 @@
 #include "persistence/KeychainKeys.h"
 
+#include "core/CaseMatching.h"
+
 namespace mivora {
-namespace {
-
-// Case-, diacritic- and width-insensitive form of a text.
-QString folded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString result;
-    result.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing
-            && c.category() != QChar::Mark_SpacingCombining)
-            result += c;
-    }
-    return result.toCaseFolded();
-}
-
-} // namespace
 
 QList<KeychainKeys> KeychainKeys::allCases()
 {
@@ -33,9 +18,9 @@ KeychainKeys KeychainKeys::fromRawValue(const QString &text)
             if (key.rawValue().contains(text, Qt::CaseInsensitive))
                 return key;
         }
-        const QString wanted = folded(text);
+        const QString wanted = foldedForMatching(text);
         for (const KeychainKeys &key : cases) {
-            if (folded(key.rawValue()) == wanted)
+            if (foldedForMatching(key.rawValue()) == wanted)
                 return key;
         }
     }

@@ -1,0 +1,50 @@
+#include "model/MsgBound.h"
+
+#include "core/CaseMatching.h"
+
+#include <array>
+
+namespace mivora {
+
+namespace {
+
+constexpr std::array<MsgBound, 3> cases {MsgBound::inbound, MsgBound::outbound, MsgBound::general};
+
+const std::array<QString, 3> &rawValues()
+{
+    static const std::array<QString, 3> values {
+        QStringLiteral("inbound"), QStringLiteral("outbound"), QStringLiteral("general")};
+    return values;
+}
+
+} // namespace
+
+QString toString(MsgBound bound)
+{
+    return rawValues()[size_t(bound)];
+}
+
+std::optional<MsgBound> msgBoundFromRawValue(const QString &text)
+{
+    return firstCase<MsgBound>(cases, rawValues(), text);
+}
+
+QList<MsgBound> allMsgBounds()
+{
+    return {cases.begin(), cases.end()};
+}
+
+MsgBound Coding<MsgBound>::decode(const Decoder &decoder)
+{
+    const QString text = detail::decodeString(decoder);
+    if (const std::optional<MsgBound> bound = msgBoundFromRawValue(text))
+        return *bound;
+    throw DecodingError::dataCorrupted({{}, QStringLiteral("Invalid type: ") + text, nullptr});
+}
+
+void Coding<MsgBound>::encode(Encoder &encoder, MsgBound value)
+{
+    detail::encodeString(encoder, toString(value));
+}
+
+} // namespace mivora
