@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: ctest inside a private D-Bus session with an
-# unlocked keyring, on an X server with real GL. Two passes in that one
-# session: the plain build (build/), then the same tests built with
-# AddressSanitizer and UBSan at -O1 (build-asan/), where any report fails the
-# run. MIVORA_TEST_PASS=plain or MIVORA_TEST_PASS=sanitizer runs only that pass.
+# unlocked keyring, on an X server with real GL. Passes in that one session:
+# the plain build (build/), and the same tests built with AddressSanitizer and
+# UBSan at -O1 (build-asan/), where any report fails the run.
+# MIVORA_TEST_PASS=plain (the default), sanitizer, or all (both, in that order).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
@@ -37,9 +37,10 @@ if [ "${1:-}" = --in-session ]; then
 fi
 
 case "${MIVORA_TEST_PASS:-}" in
-  "") passes="plain sanitizer" ;;
-  plain | sanitizer) passes="$MIVORA_TEST_PASS" ;;
-  *) echo "MIVORA_TEST_PASS must be plain, sanitizer or unset (both)" >&2; exit 2 ;;
+  "" | plain) passes="plain" ;;
+  sanitizer) passes="sanitizer" ;;
+  all) passes="plain sanitizer" ;;
+  *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
 esac
 
 for pass in $passes; do
