@@ -79,7 +79,8 @@ LocalFile readLocalFile(const QUrl &url)
 // Reads the file on a worker thread; throws what the read threw.
 QCoro::Task<LocalFile> read(QUrl url)
 {
-    LocalFile file = co_await QtConcurrent::run([url] { return readLocalFile(url); });
+    QFuture<LocalFile> reading = QtConcurrent::run([url] { return readLocalFile(url); });
+    LocalFile file = co_await reading;
     if (file.failure)
         std::rethrow_exception(file.failure);
     co_return file;
@@ -117,6 +118,152 @@ void announce(const AttachData &result)
     }
     NotificationCenter::default_().post(
         toString(result.type()), QVariantMap {{QStringLiteral("UploadedAttachment"), object}});
+}
+
+// What an image, video or file upload works from.
+struct Plan
+{
+    AttachType kind;
+    std::shared_ptr<BaseAttachment> given;
+    QUrl local;
+};
+
+// The bytes to send and the name to send them under.
+struct Prepared
+{
+    QByteArray data;
+    QString filename;
+    // Videos: the length of the uploaded copy.
+    quint64 length = 0;
+};
+
+// Logs what arrived; nothing for the kinds that are not uploaded.
+std::optional<Plan> planFor(
+    const std::shared_ptr<BaseAttachment> &attachment, const std::optional<QUrl> &localUrl)
+{
+    const QString givenText = localUrl ? localUrl->toString() : urls::currentDirectory().toString();
+    if (const auto image = std::dynamic_pointer_cast<ImageAttachment>(attachment)) {
+        log().success(glyph(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
+        if (image->type != AttachType::image && localUrl != image->url) {
+            log().warning(QStringLiteral("AKHTUNG! imageAttachment.type != .image == ")
+                + toString(image->type) + QStringLiteral(" \n localPath ") + givenText
+                + QStringLiteral(" != imageUrl: ") + image->url.toString());
+        }
+        return Plan {AttachType::image, attachment, localUrl.value_or(image->url)};
+    }
+    if (const auto video = std::dynamic_pointer_cast<VideoAttachment>(attachment)) {
+        log().success(glyph(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
+        if (video->type != AttachType::video && localUrl != video->url) {
+            const QString given = localUrl ? localUrl->toString() : QStringLiteral("nil");
+            log().warning(QStringLiteral("AKHTUNG! Video Attachment.type != .video == ")
+                + toString(video->type) + QStringLiteral(" \n localPath ") + given
+                + QStringLiteral(" != videoUrl: ") + video->url.toString());
+        }
+        return Plan {AttachType::video, attachment, localUrl.value_or(video->url)};
+    }
+    if (const auto file = std::dynamic_pointer_cast<FileAttachment>(attachment)) {
+        log().success(glyph(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
+        if (file->type != AttachType::file && localUrl != file->url) {
+            log().warning(QStringLiteral("AKHTUNG! fileAttachment.type != .file == ") + toString(file->type)
+                + QStringLiteral(" \n localPath ") + givenText + QStringLiteral(" != fileUrl: ")
+                + file->url.toString());
+        }
+        return Plan {AttachType::file, attachment, localUrl.value_or(file->url)};
+    }
+    return std::nullopt;
+}
+
+// Location, contact, product: the attachment read back from its own JSON form.
+AttachData notUploaded(const std::shared_ptr<BaseAttachment> &attachment)
+{
+    const AttachData given = toAttachData(attachment);
+    if (attachment->type == AttachType::contact || attachment->type == AttachType::location)
+        log().success(QStringLiteral("Got other attachment: ") + pretty(given));
+    else
+        log().warning(QStringLiteral("AKHTUNG! Unknown attachment type: ") + toString(attachment->type)
+            + QLatin1Char(' ') + pretty(given));
+    return JSONDecoder().decode<AttachData>(jsonData(given));
+}
+
+Prepared prepare(const Plan &plan, const LocalFile &file)
+{
+    Prepared prepared;
+    switch (plan.kind) {
+    case AttachType::image: {
+        const auto image = std::static_pointer_cast<ImageAttachment>(plan.given);
+        log().debug(QStringLiteral("filesize is: ") + sizeText(file.size ? file.size : image->filesize)
+            + QStringLiteral(" bytes"));
+        prepared.data = compress(file.bytes);
+        log().debug(QStringLiteral("Data size: ") + QString::number(file.bytes.size())
+            + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
+        prepared.filename = image->filename;
+        break;
+    }
+    case AttachType::video: {
+        const auto video = std::static_pointer_cast<VideoAttachment>(plan.given);
+        prepared.data = compress(file.bytes);
+        prepared.length = file.size ? *file.size : video->length.value_or(quint64(prepared.data.size()));
+        log().debug(QStringLiteral("Video filesize is: ") + QString::number(file.bytes.size())
+            + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
+        prepared.filename = video->filename;
+        break;
+    }
+    default: {
+        const auto attachment = std::static_pointer_cast<FileAttachment>(plan.given);
+        prepared.data = compress(file.bytes);
+        log().debug(QStringLiteral("File filesize is: ") + QString::number(file.bytes.size())
+            + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
+        prepared.filename = attachment->filename.value_or(file.name);
+        break;
+    }
+    }
+    return prepared;
+}
+
+// The new attachment that points at the server's copy.
+AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &answer)
+{
+    std::optional<AttachData> result;
+    switch (plan.kind) {
+    case AttachType::image: {
+        const auto image = std::static_pointer_cast<ImageAttachment>(plan.given);
+        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
+        const QUrl url = serverUrl(answer);
+        // The server's URL names no local file, so there is no size to read.
+        result.emplace(std::make_shared<ImageAttachment>(ImageAttachment::Parameters {.url = url,
+            .filename = image->filename,
+            .filesize = std::nullopt,
+            .thumbnail = plan.local,
+            .progress = 100,
+            .mid = image->mid}));
+        break;
+    }
+    case AttachType::video: {
+        const auto video = std::static_pointer_cast<VideoAttachment>(plan.given);
+        const QUrl url = serverUrl(answer);
+        log().debug(QStringLiteral("Uploaded URL: ") + url.toString() + QLatin1Char(' '));
+        result.emplace(std::make_shared<VideoAttachment>(VideoAttachment::Parameters {.url = url,
+            .filename = video->filename,
+            .length = prepared.length,
+            .mid = video->mid,
+            .placeholderImage = std::nullopt,
+            .thumbnail = plan.local}));
+        break;
+    }
+    default: {
+        const auto file = std::static_pointer_cast<FileAttachment>(plan.given);
+        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
+        const QUrl url = serverUrl(answer);
+        result.emplace(std::make_shared<FileAttachment>(FileAttachment::Parameters {.url = url,
+            .mid = file->mid,
+            .filename = url.fileName(),
+            .filesize = std::nullopt,
+            .progress = 100}));
+        break;
+    }
+    }
+    log().debug(QStringLiteral("Uploaded attachment: ") + pretty(*result) + QStringLiteral(" message"));
+    return *result;
 }
 
 } // namespace
@@ -157,96 +304,18 @@ QCoro::Task<AttachData> AttachmentUpload::upload(
 QCoro::Task<AttachData> AttachmentUpload::uploadByKind(
     std::shared_ptr<BaseAttachment> attachment, std::optional<QUrl> localUrl) const
 {
-    const Uploader uploader = m_uploader;
-    const QString givenText = localUrl ? localUrl->toString() : urls::currentDirectory().toString();
-
-    if (const auto image = std::dynamic_pointer_cast<ImageAttachment>(attachment)) {
-        log().success(glyph(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
-        if (image->type != AttachType::image && localUrl != image->url) {
-            log().warning(QStringLiteral("AKHTUNG! imageAttachment.type != .image == ")
-                + toString(image->type) + QStringLiteral(" \n localPath ") + givenText
-                + QStringLiteral(" != imageUrl: ") + image->url.toString());
-        }
-        const QUrl local = localUrl.value_or(image->url);
-        const LocalFile file = co_await read(local);
-        log().debug(QStringLiteral("filesize is: ") + sizeText(file.size ? file.size : image->filesize)
-            + QStringLiteral(" bytes"));
-        const QByteArray data = compress(file.bytes);
-        log().debug(QStringLiteral("Data size: ") + QString::number(file.bytes.size())
-            + QStringLiteral(" == ") + QString::number(data.size()) + QStringLiteral(" bytes"));
-        const QString answer = co_await uploader(data, image->filename, file.typeHint);
-        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
-        const QUrl url = serverUrl(answer);
-        // The server's URL names no local file, so there is no size to read.
-        const AttachData result(std::make_shared<ImageAttachment>(ImageAttachment::Parameters {.url = url,
-            .filename = image->filename,
-            .filesize = std::nullopt,
-            .thumbnail = local,
-            .progress = 100,
-            .mid = image->mid}));
-        log().debug(QStringLiteral("Uploaded attachment: ") + pretty(result) + QStringLiteral(" message"));
-        co_return result;
-    }
-
-    if (const auto video = std::dynamic_pointer_cast<VideoAttachment>(attachment)) {
-        log().success(glyph(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
-        if (video->type != AttachType::video && localUrl != video->url) {
-            log().warning(QStringLiteral("AKHTUNG! Video Attachment.type != .video == ")
-                + toString(video->type) + QStringLiteral(" \n localPath ")
-                + (localUrl ? localUrl->toString() : QStringLiteral("nil")) + QStringLiteral(" != videoUrl: ")
-                + video->url.toString());
-        }
-        const QUrl local = localUrl.value_or(video->url);
-        const LocalFile file = co_await read(local);
-        const QByteArray data = compress(file.bytes);
-        const quint64 length = file.size ? *file.size : video->length.value_or(quint64(data.size()));
-        log().debug(QStringLiteral("Video filesize is: ") + QString::number(file.bytes.size())
-            + QStringLiteral(" == ") + QString::number(data.size()) + QStringLiteral(" bytes"));
-        const QString answer = co_await uploader(data, video->filename, file.typeHint);
-        const QUrl url = serverUrl(answer);
-        log().debug(QStringLiteral("Uploaded URL: ") + url.toString() + QLatin1Char(' '));
-        const AttachData result(std::make_shared<VideoAttachment>(VideoAttachment::Parameters {.url = url,
-            .filename = video->filename,
-            .length = length,
-            .mid = video->mid,
-            .placeholderImage = std::nullopt,
-            .thumbnail = local}));
-        log().debug(QStringLiteral("Uploaded attachment: ") + pretty(result) + QStringLiteral(" message"));
-        co_return result;
-    }
-
-    if (const auto file = std::dynamic_pointer_cast<FileAttachment>(attachment)) {
-        log().success(glyph(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
-        if (file->type != AttachType::file && localUrl != file->url) {
-            log().warning(QStringLiteral("AKHTUNG! fileAttachment.type != .file == ") + toString(file->type)
-                + QStringLiteral(" \n localPath ") + givenText + QStringLiteral(" != fileUrl: ")
-                + file->url.toString());
-        }
-        const QUrl local = localUrl.value_or(file->url);
-        const LocalFile read_ = co_await read(local);
-        const QByteArray data = compress(read_.bytes);
-        log().debug(QStringLiteral("File filesize is: ") + QString::number(read_.bytes.size())
-            + QStringLiteral(" == ") + QString::number(data.size()) + QStringLiteral(" bytes"));
-        const QString name = file->filename.value_or(read_.name);
-        const QString answer = co_await uploader(data, name, read_.typeHint);
-        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
-        const QUrl url = serverUrl(answer);
-        const AttachData result(std::make_shared<FileAttachment>(FileAttachment::Parameters {.url = url,
-            .mid = file->mid,
-            .filename = url.fileName(),
-            .filesize = std::nullopt,
-            .progress = 100}));
-        log().debug(QStringLiteral("Uploaded attachment: ") + pretty(result) + QStringLiteral(" message"));
-        co_return result;
-    }
-
-    const AttachData given = toAttachData(attachment);
-    if (attachment->type == AttachType::contact || attachment->type == AttachType::location)
-        log().success(QStringLiteral("Got other attachment: ") + pretty(given));
-    else
-        log().warning(QStringLiteral("AKHTUNG! Unknown attachment type: ") + toString(attachment->type)
-            + QLatin1Char(' ') + pretty(given));
-    co_return JSONDecoder().decode<AttachData>(jsonData(given));
+    // The work outside the awaits is in plain functions: GCC 12 can destroy a
+    // temporary of a coroutine body twice.
+    const Uploader uploader = m_uploader; // the caller may drop this object meanwhile
+    const std::optional<Plan> plan = planFor(attachment, localUrl);
+    if (!plan)
+        co_return notUploaded(attachment);
+    auto reading = read(plan->local);
+    const LocalFile file = co_await std::move(reading);
+    const Prepared prepared = prepare(*plan, file);
+    auto call = uploader(prepared.data, prepared.filename, file.typeHint);
+    const QString answer = co_await std::move(call);
+    co_return uploaded(*plan, prepared, answer);
 }
 
 } // namespace mivora

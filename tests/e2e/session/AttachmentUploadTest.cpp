@@ -183,7 +183,11 @@ TEST_F(AttachmentUploadTest, ALocationIsNotUploaded)
     ASSERT_TRUE(outcome.value) << errorText(outcome.error).toStdString();
     const auto back = outcome.value->as<LocationAttachment>();
     ASSERT_TRUE(back);
-    EXPECT_EQ(*back, *location);
+    // The attachment read back from its own JSON form (which carries the id as "mid").
+    EXPECT_EQ(back->id, location->id);
+    EXPECT_EQ(back->mid, u"loc");
+    EXPECT_EQ(back->title, location->title);
+    EXPECT_EQ(back->coordinates, location->coordinates);
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].first, u"location");
     EXPECT_EQ(uploads(), before);
