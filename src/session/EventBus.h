@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/Export.h"
+#include "model/ChatMessage.h"
 #include "model/ConnectionMessages.h"
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 namespace mivora {
 
@@ -24,6 +27,9 @@ public:
     static EventBus &shared();
 
 Q_SIGNALS:
+    // A message the server sent on the chat of `threadId` (a received message is
+    // not changed after it is sent here).
+    void chatMessageSubject(const QString &threadId, const std::shared_ptr<mivora::ChatMessage> &message);
     // The server's "setup" of the chat on thread `threadId`.
     void setupMessageSubject(const QString &threadId, const mivora::SetupMessage &message);
     // The server's "info".

@@ -1,7 +1,10 @@
 #include "session/EventHandlers.h"
 
+#include "core/Strings.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
+#include "model/ChatMessage.h"
+#include "model/SocketError.h"
 #include "persistence/Keychain.h"
 #include "platform/socketio/SocketManager.h"
 #include "session/ConnectionSettings.h"
@@ -111,6 +114,8 @@ void EventHandlers::handle(
     case ServerEvent::error:
         log().fault(glyphs::wsError() + QStringLiteral(" MivoraWSError ") + payloadDescription(items));
         return;
+    case ServerEvent::message:
+        return handleMessage(items, context);
     case ServerEvent::info:
         return handleInfo(items, context);
     case ServerEvent::disconnect:
@@ -119,7 +124,6 @@ void EventHandlers::handle(
         if (manager)
             manager->didDisconnect(payloadDescription(items));
         return;
-    case ServerEvent::message:
     case ServerEvent::event:
     case ServerEvent::modifyOrDelete:
     case ServerEvent::setup: // the dedicated listener does the work
@@ -127,6 +131,34 @@ void EventHandlers::handle(
     case ServerEvent::pong:
         return;
     }
+}
+
+void EventHandlers::handleMessage(const socketio::Items &items, const Context &context)
+{
+    std::exception_ptr failure;
+    if (firstObject(items)) {
+        const JSON item(items.front());
+        try {
+            const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
+            if (ChatMessage::isBareBody(item)) {
+                log().trace(glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
+                    + strings::trimmed(logmask::maskedPrettyJSON(message->toMsg())));
+            } else {
+                log().trace(glyphs::chatMessage() + QStringLiteral(" Chat Message ") + message->mid
+                    + QStringLiteral(": hash: ") + QString::number(message->hashValue())
+                    + QStringLiteral(" \n ")
+                    + logmask::withoutSecret(message->description(), message->receiverId));
+            }
+            Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);
+            return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const QString rendering = strings::trimmed(
+        JSON(logmask::maskedValue(boost::json::value(items))).rawString().value_or(QStringLiteral("nil")));
+    log().error(QStringLiteral("Error Parsing Message: \n ") + rendering + u' ',
+        std::make_exception_ptr(SocketError::invalidResponse(rendering)));
 }
 
 void EventHandlers::handleInfo(const socketio::Items &items, const Context &context)

@@ -43,6 +43,7 @@ public:
 
     static void handle(ServerEvent event, const socketio::Items &items, const socketio::AckEmitter &ack,
         const Context &context);
+    static void handleMessage(const socketio::Items &items, const Context &context);
     static void handleInfo(const socketio::Items &items, const Context &context);
     static std::optional<SetupMessage> handleSetup(const socketio::Items &items, const Context &context);
     static void handleAny(const QString &event, const socketio::Items &items);

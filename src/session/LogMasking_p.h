@@ -4,10 +4,13 @@
 // hash (also as "ownerId" and "receiver") and any member SecretMask names.
 
 #include "logging/SecretMask.h"
+#include "json/EncodableConveniences.h"
 
 #include <boost/json/value.hpp>
 
 #include <QString>
+
+#include <optional>
 
 namespace mivora::logmask {
 
@@ -51,6 +54,27 @@ inline boost::json::value maskedValue(const boost::json::value &value)
 inline boost::json::object maskedObject(const boost::json::object &object)
 {
     return maskedValue(object).as_object();
+}
+
+// jsonData() of the value (sorted, pretty-printed) with its secrets masked;
+// the dictionary text of its masked JSON form when it cannot be written.
+template<Encodable T> QString maskedPrettyJSON(const T &value) noexcept
+{
+    try {
+        JSONEncoder encoder;
+        encoder.dateEncodingStrategy = DateCodingStrategy::iso8601;
+        return QString::fromUtf8(detail::sortedPrettyData(maskedValue(encoder.encodeToValue(value))));
+    } catch (...) {
+        return dictionaryDescription(maskedObject(dictionary(value)));
+    }
+}
+
+// The text with each occurrence of the secret masked.
+inline QString withoutSecret(QString text, const std::optional<QString> &secret)
+{
+    if (secret && !secret->isEmpty())
+        text.replace(*secret, masked(*secret));
+    return text;
 }
 
 } // namespace mivora::logmask

@@ -9,10 +9,45 @@
 
 #include <QThread>
 
+#include <mutex>
+
 using namespace mivora;
 using namespace mivora::test;
 
 namespace {
+
+// Every message the bus carries for one thread, in arrival order, with the
+// thread it was published on.
+struct MessageRecorder
+{
+    explicit MessageRecorder(const QString &threadId)
+    {
+        QObject::connect(
+            &EventBus::shared(), &EventBus::chatMessageSubject, &context,
+            [this, threadId](const QString &thread, const std::shared_ptr<ChatMessage> &message) {
+                if (thread == threadId) {
+                    std::lock_guard lock(mutex);
+                    messages.append(message);
+                    offGui = offGui && QThread::currentThread() != QCoreApplication::instance()->thread();
+                }
+            },
+            Qt::DirectConnection);
+    }
+    QList<std::shared_ptr<ChatMessage>> snapshot() const
+    {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+    bool waitFor(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    {
+        return waitUntil([&] { return snapshot().size() >= count; }, timeout);
+    }
+
+    QObject context;
+    mutable std::mutex mutex;
+    QList<std::shared_ptr<ChatMessage>> messages;
+    bool offGui = true;
+};
 
 class EventHandlersTest : public RealtimeTest
 {
@@ -109,6 +144,79 @@ TEST_F(EventHandlersTest, PayloadsThatCannotBeReadAndEventsNobodyHandles)
     for (const char *known : {"Pong", "Setup", "Info", "Mivorawserror"})
         EXPECT_TRUE(
             events(socketLog(), QStringLiteral("Unhandled Event ") + QLatin1String(known), mark).isEmpty());
+}
+
+QJsonObject envelope(int i)
+{
+    return QJsonObject {{QStringLiteral("_id"), QStringLiteral("e%1").arg(i)},
+        {QStringLiteral("time"), QStringLiteral("2024-05-01T10:00:00.000Z")},
+        {QStringLiteral("status"), QStringLiteral("sent")},
+        {QStringLiteral("originator"), QJsonObject {{QStringLiteral("service"), QStringLiteral("agent")}}},
+        {QStringLiteral("msg"),
+            QJsonObject {{QStringLiteral("mid"), QStringLiteral("m%1").arg(i)},
+                {QStringLiteral("text"), QStringLiteral("text %1").arg(i)}}}};
+}
+
+TEST_F(EventHandlersTest, MessagesEnvelopesAndBareBodies)
+{
+    MessageRecorder recorder(QStringLiteral("msg-thread"));
+    SocketClient client;
+    open(client, query(QStringLiteral("msg-thread")));
+    const qsizetype mark = socketLog().logs().size();
+
+    emitToThread(QStringLiteral("msg-thread"),
+        QJsonArray {QJsonArray {QStringLiteral("message"), envelope(1)},
+            // A bare body: its own text and postback, no status.
+            QJsonArray {QStringLiteral("message"),
+                QJsonObject {{QStringLiteral("mid"), QStringLiteral("bare-1")},
+                    {QStringLiteral("text"), QStringLiteral("hi")},
+                    {QStringLiteral("postback"),
+                        QJsonObject {{QStringLiteral("type"), QStringLiteral("postback")},
+                            {QStringLiteral("value"), QStringLiteral("pv")},
+                            {QStringLiteral("caption"), QStringLiteral("Caption")}}}}},
+            QJsonArray {QStringLiteral("message")},
+            QJsonArray {QStringLiteral("message"), QStringLiteral("text")},
+            QJsonArray {
+                QStringLiteral("message"), QJsonObject {{QStringLiteral("msg"), QStringLiteral("x")}}}});
+    ASSERT_TRUE(recorder.waitFor(2));
+    ASSERT_TRUE(waitUntil(
+        [&] { return events(socketLog(), QStringLiteral("Error Parsing Message: \n "), mark).size() == 3; }));
+    const QList<std::shared_ptr<ChatMessage>> received = recorder.snapshot();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_TRUE(recorder.offGui);
+
+    EXPECT_EQ(received[0]->mid, QStringLiteral("m1"));
+    EXPECT_EQ(received[0]->text, QStringLiteral("text 1"));
+    EXPECT_EQ(received[0]->date,
+        QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.000Z"), Qt::ISODateWithMs));
+    EXPECT_EQ(received[0]->type, MsgBound::outbound);
+    EXPECT_TRUE(waitForEvent(socketLog(), QString::fromUcs4(U"\U001012EC Chat Message m1: hash: "), mark));
+
+    EXPECT_EQ(received[1]->mid, QStringLiteral("bare-1"));
+    EXPECT_EQ(received[1]->text, QStringLiteral("hi"));
+    ASSERT_TRUE(received[1]->postback);
+    EXPECT_EQ(received[1]->postback->value, QStringLiteral("pv"));
+    ASSERT_TRUE(received[1]->status);
+    EXPECT_TRUE(received[1]->status->isError());
+    EXPECT_TRUE(waitForEvent(socketLog(), QString::fromUcs4(U"\U001012EC New Chat MSG: \n {"), mark));
+    const QList<LogEvent> failures = events(socketLog(), QStringLiteral("Error Parsing Message: \n "), mark);
+    EXPECT_EQ(failures[0].message(), QStringLiteral("Error Parsing Message: \n [] "));
+    EXPECT_EQ(failures[0].level(), LogLevel::error);
+}
+
+TEST_F(EventHandlersTest, ManyMessagesArriveInServerOrder)
+{
+    MessageRecorder recorder(QStringLiteral("order-thread"));
+    SocketClient client;
+    open(client, query(QStringLiteral("order-thread")));
+    QJsonArray burst;
+    for (int i = 0; i < 500; ++i)
+        burst.append(QJsonArray {QStringLiteral("message"), envelope(i)});
+    emitToThread(QStringLiteral("order-thread"), burst);
+    ASSERT_TRUE(recorder.waitFor(500, std::chrono::seconds(30)));
+    const QList<std::shared_ptr<ChatMessage>> received = recorder.snapshot();
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(received[i]->mid, QStringLiteral("m%1").arg(i)) << i;
 }
 
 TEST_F(EventHandlersTest, NoUserHashInClearInAnyLogOrConsoleLine)

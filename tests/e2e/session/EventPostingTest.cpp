@@ -4,6 +4,7 @@
 
 #include "../../core/Printers.h"
 #include "persistence/Keychain.h"
+#include "session/EventBus.h"
 #include "session/EventPosting.h"
 
 using namespace mivora;
@@ -73,6 +74,30 @@ TEST_F(EventPostingTest, MessageAcknowledgementIsOnlyLogged)
         globalLog(), QStringLiteral("Message sended with ack: "), second, std::chrono::seconds(8)));
     EXPECT_TRUE(waitForEvent(globalLog(), QStringLiteral("Message sended with ack: [\"NO ACK\"]"), second,
         std::chrono::seconds(5)));
+}
+
+TEST_F(EventPostingTest, TheServersCopyAndTheOperatorsReplyComeBack)
+{
+    QList<std::shared_ptr<ChatMessage>> received;
+    QObject context;
+    QObject::connect(&EventBus::shared(), &EventBus::chatMessageSubject, &context,
+        [&](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
+            if (threadId == QStringLiteral("copy-thread"))
+                received.append(message);
+        });
+    SocketClient client;
+    open(client, query(QStringLiteral("copy-thread")));
+    const ChatMessage mine(ChatMessage::UserMessage {.mid = QStringLiteral("MINE-1"),
+        .text = QStringLiteral("hello"),
+        .type = MsgBound::inbound,
+        .status = MessageStatus::Case::sending});
+    EventPosting::send(*client.manager()->defaultSocket(), mine.outgoingPayload());
+    ASSERT_TRUE(waitUntil([&] { return received.size() >= 2; }));
+    EXPECT_EQ(received[0]->mid, QStringLiteral("MINE-1"));
+    ASSERT_TRUE(received[0]->status);
+    EXPECT_EQ(received[0]->status->kind(), MessageStatus::Case::sent);
+    EXPECT_EQ(received[1]->text, QStringLiteral("Echo: hello"));
+    EXPECT_EQ(received[1]->type, MsgBound::outbound);
 }
 
 } // namespace
