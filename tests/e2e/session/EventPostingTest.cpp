@@ -33,7 +33,10 @@ TEST_F(EventPostingTest, PostbackStoresItsCaptionAndSendsTheValue)
     EXPECT_EQ(sent[QStringLiteral("args")].toArray(), QJsonArray {QStringLiteral("v-1")});
     EXPECT_FALSE(sent[QStringLiteral("ack")].toBool());
     EXPECT_EQ(Keychain::key(Keychain::Keys::caption(QStringLiteral("v-1"))), QStringLiteral("Second"));
-    EXPECT_TRUE(waitForEvent(globalLog(), QString::fromUcs4(U"\U00100187 Postback: Postback(id: "), mark));
+    // One completion line per postback; both must be in before the idle check takes its count.
+    EXPECT_TRUE(waitUntil([&] {
+        return events(globalLog(), QString::fromUcs4(U"\U00100187 Postback: Postback(id: "), mark).size() == 2;
+    }));
 
     // Not connected: nothing goes out and no completion line is written.
     SocketClient idle;
