@@ -127,6 +127,10 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
     const JSONDecoder decoder;
     std::exception_ptr envelopeFailure;
     try {
+        // The envelope requires no key, so a bare body would read as an envelope with
+        // the default body, its own text, postback and buttons lost.
+        if (isBareBody(item))
+            return fromBody(decoder.decode<Msg>(item));
         return std::make_shared<ChatMessage>(decoder.decode<MessageData>(item));
     } catch (const DecodingError &error) {
         envelopeFailure = std::current_exception();
@@ -143,6 +147,25 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
     } catch (const DecodingError &) {
         std::rethrow_exception(envelopeFailure);
     }
+    return fromBody(body);
+}
+
+bool ChatMessage::isBareBody(const JSON &item)
+{
+    if (!item.object().is_object())
+        return false;
+    const boost::json::object &members = item.object().as_object();
+    if (members.contains("msg"))
+        return false;
+    for (const char *key : {"mid", "text", "postback", "buttons", "attachment"}) {
+        if (members.contains(key))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ChatMessage> ChatMessage::fromBody(const Msg &body)
+{
     const MessageStatus status = body.status
         ? *body.status
         : MessageStatus::error(LogEvent(LogLevel::error, QStringLiteral("No status"), {}, {}));

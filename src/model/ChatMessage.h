@@ -109,7 +109,13 @@ public:
     // dated now. Throws the envelope's DecodingError when the item has "msg" (logged: a
     // broken envelope is dropped, never turned into a message without its body) and the
     // body's when neither reads.
+    // An item without "msg" that carries a body's own members ("mid", "text",
+    // "postback", "buttons", "attachment") is a bare body, read as one directly.
     static std::shared_ptr<ChatMessage> fromReceivedItem(const JSON &item);
+    static bool isBareBody(const JSON &item);
+    // The message of a bare body: its id, text, originator, postback, buttons, receiver,
+    // attachments, bound() and status (none: the error status "No status"), dated now.
+    static std::shared_ptr<ChatMessage> fromBody(const Msg &body);
 
     QString mid;
     std::optional<QString> text;
