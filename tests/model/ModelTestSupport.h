@@ -48,9 +48,18 @@ template<class T> mivora::DecodingError decodingError(const char *json)
 class GlobalLog
 {
 public:
+    // Events logged before it (and still on their way to the logger) are not counted.
     GlobalLog()
-        : m_start(logger()->logs().size())
-    { }
+    {
+        const QString marker = QUuid::createUuid().toString();
+        logger()->trace(marker);
+        mivora::test::waitUntil([&] {
+            const QList<mivora::LogEvent> all = logger()->logs();
+            return std::any_of(all.crbegin(), all.crend(),
+                [&](const mivora::LogEvent &event) { return event.message() == marker; });
+        });
+        m_start = logger()->logs().size();
+    }
 
     QList<mivora::LogEvent> events() const
     {
