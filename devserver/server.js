@@ -89,11 +89,13 @@ app.use(express.json({ limit: '1mb' }));
 app.use((req, res, next) => {
   // Taken now: a mounted router rewrites req.path while it handles the request.
   const requestPath = req.path;
+  const requestUrl = req.originalUrl;
   res.on('finish', () => {
     record({
       kind: 'http',
       method: req.method,
       path: requestPath,
+      url: requestUrl,
       query: req.query,
       headers: {
         'content-type': req.get('content-type') || null,

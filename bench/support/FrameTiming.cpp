@@ -35,7 +35,8 @@ FrameStats measureFrames(const QByteArray &qml, QSize size, int frames,
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("memory:/bench.qml")));
+    // A local scheme: a network one makes the component load asynchronously.
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/scene.qml")));
     std::unique_ptr<QObject> object(component.create());
     auto *root = qobject_cast<QQuickItem *>(object.get());
     if (!root) {

@@ -42,4 +42,24 @@ QString SecretMask::maskUrl(const QUrl &url)
     return copy.toString();
 }
 
+boost::json::value SecretMask::maskJSON(boost::json::value value)
+{
+    if (boost::json::object *members = value.if_object()) {
+        for (auto &member : *members) {
+            const QString name = QString::fromUtf8(member.key().data(), qsizetype(member.key().size()));
+            if (isSecretName(name) && member.value().is_string()) {
+                const boost::json::string &secret = member.value().get_string();
+                member.value()
+                    = mask(QString::fromUtf8(secret.data(), qsizetype(secret.size()))).toStdString();
+            } else {
+                member.value() = maskJSON(std::move(member.value()));
+            }
+        }
+    } else if (boost::json::array *elements = value.if_array()) {
+        for (boost::json::value &element : *elements)
+            element = maskJSON(std::move(element));
+    }
+    return value;
+}
+
 } // namespace mivora

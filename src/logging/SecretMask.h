@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <boost/json/value.hpp>
+
 namespace mivora {
 
 // Masks secrets (tokens, the user hash, Authorization values, form answers)
@@ -22,6 +24,8 @@ public:
     static bool isSecretName(QStringView name);
     // The URL as text with the values of secret query parameters masked.
     static QString maskUrl(const QUrl &url);
+    // The value with the texts under secret member names masked, at any depth.
+    static boost::json::value maskJSON(boost::json::value value);
 };
 
 } // namespace mivora

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import MivoraChat
 
 // A button that runs asynchronous work. A tap runs `action` (a function that
@@ -42,32 +41,17 @@ Shimmer {
         id: controller
     }
 
-    T.AbstractButton {
+    StyledButton {
         id: button
         width: root.width
         height: root.height
         enabled: !controller.isRunning
-        padding: 0
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        focusPolicy: Qt.TabFocus
-
-        contentItem: Loader {
-            sourceComponent: root.buttonStyle ? root.buttonStyle : bareStyle
-            onLoaded: {
-                item.label = Qt.binding(() => root.label)
-                item.pressed = Qt.binding(() => button.pressed)
-            }
-        }
+        label: root.label
+        buttonStyle: root.buttonStyle
 
         onClicked: {
             controller.tap()
             root.clicked()
         }
-    }
-
-    Component {
-        id: bareStyle
-        ButtonLabelHolder {}
     }
 }

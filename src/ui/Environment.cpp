@@ -19,6 +19,11 @@ const EnvironmentKey Environment::textSliderStyleKey("textSliderStyle", nullptr)
 const EnvironmentKey Environment::colorPickerBarStyleKey(
     "colorPickerBarStyle", [] { return QVariant::fromValue(ColorPickerBarStyle::standard()); });
 
+const EnvironmentKey Environment::colorPickerBarConfigKey(
+    "colorPickerBarConfig", [] { return QVariant::fromValue(ColorPickerBarConfig::standard()); });
+// Held weakly: a backdrop that is gone reads as none.
+const EnvironmentKey Environment::backdropKey("backdrop", nullptr);
+
 Environment::Environment(QObject *parent)
     : QObject(parent)
     , m_item(qobject_cast<QQuickItem *>(parent))
@@ -37,6 +42,16 @@ ColorScheme Environment::colorSchemeOf(const QQuickItem *item)
 ColorPickerBarStyle Environment::colorPickerBarStyleOf(const QQuickItem *item)
 {
     return EnvironmentValues::value(item, colorPickerBarStyleKey).value<ColorPickerBarStyle>();
+}
+
+ColorPickerBarConfig Environment::colorPickerBarConfigOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, colorPickerBarConfigKey).value<ColorPickerBarConfig>();
+}
+
+QQuickItem *Environment::backdropOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, backdropKey).value<QPointer<QQuickItem>>();
 }
 
 QVariant Environment::read(const EnvironmentKey &key, Read bit) const
@@ -72,6 +87,8 @@ void Environment::environmentChanged()
         {readBackground, &backgroundStyleKey, &Environment::backgroundStyleChanged},
         {readTextSlider, &textSliderStyleKey, &Environment::textSliderStyleChanged},
         {readColorPicker, &colorPickerBarStyleKey, &Environment::colorPickerBarStyleChanged},
+        {readColorPickerConfig, &colorPickerBarConfigKey, &Environment::colorPickerBarConfigChanged},
+        {readBackdrop, &backdropKey, &Environment::backdropChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -165,6 +182,39 @@ void Environment::setColorPickerBarStyle(const ColorPickerBarStyle &style)
 void Environment::resetColorPickerBarStyle()
 {
     reset(colorPickerBarStyleKey);
+}
+
+ColorPickerBarConfig Environment::colorPickerBarConfig() const
+{
+    return read(colorPickerBarConfigKey, readColorPickerConfig).value<ColorPickerBarConfig>();
+}
+
+void Environment::setColorPickerBarConfig(const ColorPickerBarConfig &config)
+{
+    write(colorPickerBarConfigKey, QVariant::fromValue(config));
+}
+
+void Environment::resetColorPickerBarConfig()
+{
+    reset(colorPickerBarConfigKey);
+}
+
+QQuickItem *Environment::backdrop() const
+{
+    return read(backdropKey, readBackdrop).value<QPointer<QQuickItem>>();
+}
+
+void Environment::setBackdrop(QQuickItem *item)
+{
+    if (!item)
+        reset(backdropKey);
+    else
+        write(backdropKey, QVariant::fromValue(QPointer<QQuickItem>(item)));
+}
+
+void Environment::resetBackdrop()
+{
+    reset(backdropKey);
 }
 
 QObject *Environment::currentOrientation() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "ui/ColorPickerBarConfig.h"
 #include "ui/ColorPickerBarStyle.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/UiEnums.h"
@@ -29,8 +30,13 @@ namespace mivora {
 //                        `configuration`; default: TextSliderStyles.plain
 //   colorPickerBarStyle  default: a copy of ColorPickerBarStyles.standard taken
 //                        when first needed
+//   colorPickerBarConfig default: a copy of ColorPickerBarConfigs.standard taken
+//                        when first needed
 //   orientation          the OrientationManager views follow; default: the
 //                        shared one (the same as ObservableEnvironment gives)
+//   backdrop             the item materials inside blur (MaterialFill); it must
+//                        hold no material itself (it would draw itself inside
+//                        its own blur); default: none
 // Layout direction is Qt's own: LayoutMirroring.enabled as the item sees it.
 // GUI thread only.
 class MIVORA_EXPORT Environment : public QObject
@@ -47,6 +53,10 @@ class MIVORA_EXPORT Environment : public QObject
             resetTextSliderStyle NOTIFY textSliderStyleChanged)
     Q_PROPERTY(mivora::ColorPickerBarStyle colorPickerBarStyle READ colorPickerBarStyle WRITE
             setColorPickerBarStyle RESET resetColorPickerBarStyle NOTIFY colorPickerBarStyleChanged)
+    Q_PROPERTY(mivora::ColorPickerBarConfig colorPickerBarConfig READ colorPickerBarConfig WRITE
+            setColorPickerBarConfig RESET resetColorPickerBarConfig NOTIFY colorPickerBarConfigChanged)
+    Q_PROPERTY(
+        QQuickItem *backdrop READ backdrop WRITE setBackdrop RESET resetBackdrop NOTIFY backdropChanged)
     Q_PROPERTY(QObject *orientation READ orientation WRITE setOrientation RESET resetOrientation NOTIFY
             orientationChanged)
 
@@ -55,6 +65,8 @@ public:
     static const EnvironmentKey backgroundStyleKey;
     static const EnvironmentKey textSliderStyleKey;
     static const EnvironmentKey colorPickerBarStyleKey;
+    static const EnvironmentKey colorPickerBarConfigKey;
+    static const EnvironmentKey backdropKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -62,6 +74,8 @@ public:
     // C++ readers: what `item` sees.
     static ColorScheme colorSchemeOf(const QQuickItem *item);
     static ColorPickerBarStyle colorPickerBarStyleOf(const QQuickItem *item);
+    static ColorPickerBarConfig colorPickerBarConfigOf(const QQuickItem *item);
+    static QQuickItem *backdropOf(const QQuickItem *item);
 
     ColorScheme colorScheme() const;
     void setColorScheme(ColorScheme scheme);
@@ -80,6 +94,14 @@ public:
     void setColorPickerBarStyle(const ColorPickerBarStyle &style);
     void resetColorPickerBarStyle();
 
+    ColorPickerBarConfig colorPickerBarConfig() const;
+    void setColorPickerBarConfig(const ColorPickerBarConfig &config);
+    void resetColorPickerBarConfig();
+
+    QQuickItem *backdrop() const;
+    void setBackdrop(QQuickItem *item);
+    void resetBackdrop();
+
     QObject *orientation() const;
     void setOrientation(QObject *manager);
     void resetOrientation();
@@ -89,6 +111,8 @@ signals:
     void backgroundStyleChanged();
     void textSliderStyleChanged();
     void colorPickerBarStyleChanged();
+    void colorPickerBarConfigChanged();
+    void backdropChanged();
     void orientationChanged();
 
 private:
@@ -100,6 +124,8 @@ private:
         readTextSlider = 4,
         readColorPicker = 8,
         readOrientation = 16,
+        readColorPickerConfig = 32,
+        readBackdrop = 64,
     };
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);

@@ -46,28 +46,104 @@ QColor SystemPalette::colorOf(Role role, ColorScheme scheme)
         return dark ? rgba(255, 159, 10) : rgba(255, 149, 0);
     case Role::gray:
         return rgba(142, 142, 147);
+    case Role::yellow:
+        return dark ? rgba(255, 214, 10) : rgba(255, 204, 0);
+    case Role::pink:
+        return dark ? rgba(255, 55, 95) : rgba(255, 45, 85);
+    case Role::purple:
+        return dark ? rgba(191, 90, 242) : rgba(175, 82, 222);
+    case Role::indigo:
+        return dark ? rgba(94, 92, 230) : rgba(88, 86, 214);
+    case Role::blue:
+        return dark ? rgba(10, 132, 255) : rgba(0, 122, 255);
+    case Role::cyan:
+        return dark ? rgba(100, 210, 255) : rgba(50, 173, 230);
+    case Role::teal:
+        return dark ? rgba(64, 200, 224) : rgba(48, 176, 199);
+    case Role::mint:
+        return dark ? rgba(99, 230, 226) : rgba(0, 199, 190);
+    case Role::brown:
+        return dark ? rgba(172, 142, 104) : rgba(162, 132, 94);
+    case Role::black:
+        return rgba(0, 0, 0);
+    case Role::white:
+        return rgba(255, 255, 255);
     }
     return {};
 }
 
-QColor SystemPalette::materialTint(Material material, ColorScheme scheme)
+namespace {
+
+struct Tint
 {
-    const bool dark = scheme == ColorScheme::dark;
+    QColor light;
+    QColor dark;
+};
+
+// Blur styles by raw value: the flat tint each draws over what it blurs.
+const Tint &tintOf(int style)
+{
+    static const QColor ultraThinLight = rgba(250, 250, 250, 0.55), ultraThinDark = rgba(28, 28, 30, 0.55);
+    static const QColor thinLight = rgba(250, 250, 250, 0.68), thinDark = rgba(28, 28, 30, 0.68);
+    static const QColor materialLight = rgba(250, 250, 250, 0.8), materialDark = rgba(28, 28, 30, 0.8);
+    static const QColor thickLight = rgba(250, 250, 250, 0.88), thickDark = rgba(28, 28, 30, 0.88);
+    static const QColor chromeLight = rgba(247, 247, 247, 0.92), chromeDark = rgba(30, 30, 30, 0.92);
+    static const Tint table[] = {
+        {rgba(255, 255, 255, 0.8), rgba(255, 255, 255, 0.8)}, // 0 extra light
+        {rgba(250, 250, 250, 0.7), rgba(250, 250, 250, 0.7)}, // 1 light
+        {rgba(28, 28, 30, 0.7), rgba(28, 28, 30, 0.7)}, // 2 dark
+        {rgba(11, 11, 12, 0.8), rgba(11, 11, 12, 0.8)}, // 3 extra dark
+        {rgba(250, 250, 250, 0.7), rgba(28, 28, 30, 0.7)}, // 4 regular
+        {rgba(242, 242, 247, 0.85), rgba(44, 44, 46, 0.85)}, // 5 prominent
+        {ultraThinLight, ultraThinDark}, // 6 system ultra thin material
+        {thinLight, thinDark}, // 7 system thin material
+        {materialLight, materialDark}, // 8 system material
+        {thickLight, thickDark}, // 9 system thick material
+        {chromeLight, chromeDark}, // 10 system chrome material
+        {ultraThinLight, ultraThinLight}, // 11 to 15: always light
+        {thinLight, thinLight},
+        {materialLight, materialLight},
+        {thickLight, thickLight},
+        {chromeLight, chromeLight},
+        {ultraThinDark, ultraThinDark}, // 16 to 20: always dark
+        {thinDark, thinDark},
+        {materialDark, materialDark},
+        {thickDark, thickDark},
+        {chromeDark, chromeDark},
+    };
+    constexpr int count = sizeof(table) / sizeof(table[0]);
+    return table[style >= 0 && style < count ? style : 8];
+}
+
+} // namespace
+
+QColor SystemPalette::blurStyleTint(int style, ColorScheme scheme)
+{
+    const Tint &tint = tintOf(style);
+    return scheme == ColorScheme::dark ? tint.dark : tint.light;
+}
+
+int SystemPalette::blurStyleOf(Material material)
+{
     switch (material) {
     case Material::ultraThin:
-        return dark ? rgba(28, 28, 30, 0.55) : rgba(250, 250, 250, 0.55);
+        return 6;
     case Material::thin:
-        return dark ? rgba(28, 28, 30, 0.68) : rgba(250, 250, 250, 0.68);
+        return 7;
     case Material::regular:
-        return dark ? rgba(28, 28, 30, 0.8) : rgba(250, 250, 250, 0.8);
+        return 8;
     case Material::thick:
-        return dark ? rgba(28, 28, 30, 0.88) : rgba(250, 250, 250, 0.88);
+        return 9;
     case Material::ultraThick:
-        return dark ? rgba(28, 28, 30, 0.95) : rgba(250, 250, 250, 0.95);
     case Material::bar:
-        return dark ? rgba(30, 30, 30, 0.92) : rgba(247, 247, 247, 0.92);
+        return 10;
     }
-    return {};
+    return 8;
+}
+
+QColor SystemPalette::materialTint(Material material, ColorScheme scheme)
+{
+    return blurStyleTint(blurStyleOf(material), scheme);
 }
 
 ColorScheme SystemPalette::applicationScheme()

@@ -36,6 +36,17 @@ public:
         green,
         orange,
         gray,
+        yellow,
+        pink,
+        purple,
+        indigo,
+        blue,
+        cyan,
+        teal,
+        mint,
+        brown,
+        black,
+        white,
     };
     Q_ENUM(Role)
 
@@ -43,6 +54,13 @@ public:
 
     static QColor colorOf(Role role, ColorScheme scheme);
     static QColor materialTint(Material material, ColorScheme scheme);
+    // The tint of a blur style by its platform raw value (0 extra light, 1
+    // light, 2 dark, 3 extra dark, 4 regular, 5 prominent, 6 to 10 the system
+    // materials from ultra thin to chrome, 11 to 15 the same always light,
+    // 16 to 20 always dark; 18 is the dark system material). Other values:
+    // the system material. Materials use the same table.
+    static QColor blurStyleTint(int style, ColorScheme scheme);
+    static int blurStyleOf(Material material);
     // The scheme the application palette looks like: dark when its window
     // colour is darker than its text colour. GUI thread.
     static ColorScheme applicationScheme();
@@ -59,6 +77,10 @@ public:
     Q_INVOKABLE QColor material(mivora::Ui::Material material, mivora::Ui::ColorScheme scheme) const
     {
         return materialTint(material, scheme);
+    }
+    Q_INVOKABLE QColor blurStyle(int style, mivora::Ui::ColorScheme scheme) const
+    {
+        return blurStyleTint(style, scheme);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ui/TextSliderConfiguration.h"
 
+#include "ui/TextSliderFieldController.h"
+
 #include <QMetaProperty>
 
 namespace mivora {
@@ -59,9 +61,14 @@ void TextSliderConfiguration::setSource(QObject *source)
         if (valueProperty.isValid()) {
             m_value.emplace(
                 [guard, valueProperty] { return guard ? valueProperty.read(guard).toDouble() : 0.0; },
-                [guard, valueProperty](const double &v) {
-                    if (guard)
+                [this, guard, valueProperty](const double &v) {
+                    if (!guard)
+                        return;
+                    if (!m_integer) {
                         valueProperty.write(guard, v);
+                    } else if (const std::optional<int> whole = textSlider::integerValue<int>(v)) {
+                        valueProperty.write(guard, *whole);
+                    }
                 });
             if (valueProperty.hasNotifySignal())
                 m_valueWatch = connect(source, valueProperty.notifySignal(), this,
@@ -118,6 +125,14 @@ void TextSliderConfiguration::setFormat(const FloatingPointFormat &format)
     emit formatChanged();
 }
 
+void TextSliderConfiguration::setInteger(bool integer)
+{
+    if (m_integer == integer)
+        return;
+    m_integer = integer;
+    emit integerChanged();
+}
+
 void TextSliderConfiguration::refresh()
 {
     const double v = value();
@@ -137,6 +152,7 @@ void TextSliderConfiguration::writeValue(double value)
     if (m_value)
         m_value->setValue(value);
     refresh();
+    emit valueWritten();
 }
 
 void TextSliderConfiguration::writePhase(TextSliderPhase phase)

@@ -18,7 +18,10 @@ namespace mivora {
 // through the bindings), the bounds, the step and the number format.
 // Made in C++ from two bindings, or in QML with `source` set to an object that
 // has the properties `value` (a number) and `phase` (a TextSliderPhase); the
-// value and phase follow the source's change signals. GUI thread only.
+// value and phase follow the source's change signals. With `integer` the
+// source's value is a whole number: writes drop the fraction (toward zero),
+// saturate at the range of int and skip what is not a number.
+// GUI thread only.
 class MIVORA_EXPORT TextSliderConfiguration : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ class MIVORA_EXPORT TextSliderConfiguration : public QObject
     Q_PROPERTY(double upperBound READ upperBound WRITE setUpperBound NOTIFY boundsChanged)
     Q_PROPERTY(double step READ step WRITE setStep NOTIFY stepChanged)
     Q_PROPERTY(mivora::FloatingPointFormat format READ format WRITE setFormat NOTIFY formatChanged)
+    Q_PROPERTY(bool integer READ isInteger WRITE setInteger NOTIFY integerChanged)
 
 public:
     struct Bounds
@@ -48,6 +52,8 @@ public:
     double upperBound() const { return m_bounds.upper; }
     double step() const { return m_step; }
     FloatingPointFormat format() const { return m_format; }
+    bool isInteger() const { return m_integer; }
+    void setInteger(bool integer);
 
     QObject *source() const { return m_source; }
     void setSource(QObject *source);
@@ -72,6 +78,9 @@ signals:
     void boundsChanged();
     void stepChanged();
     void formatChanged();
+    void integerChanged();
+    // writeValue wrote a value (a drag or a typed number).
+    void valueWritten();
 
 private:
     std::optional<ValueBinding<double>> m_value;
@@ -81,6 +90,7 @@ private:
     QMetaObject::Connection m_phaseWatch;
     Bounds m_bounds;
     double m_step = 0.1;
+    bool m_integer = false;
     FloatingPointFormat m_format = FloatingPointFormat::standard();
     double m_lastValue = 0;
     TextSliderPhase m_lastPhase = TextSliderPhase::ended;

@@ -1,16 +1,7 @@
 import QtQuick
 import MivoraChat
 
-// The standard field of a text slider: shows the configuration's value in its
-// number format. A plain stand-in until the editable, draggable field lands;
-// styles show it as the slider's label.
-Text {
-    id: root
-
-    property TextSliderConfiguration configuration
-
-    text: root.configuration ? root.configuration.format.format(root.configuration.value) : ""
-    textFormat: Text.PlainText
-    color: SystemPalette_.primary(root.Environment.colorScheme)
-    font: Fonts.style(Fonts.TextStyle.body)
+// The label a text slider style shows: the slider's standard field, made
+// from the configuration.
+TextSliderField {
 }

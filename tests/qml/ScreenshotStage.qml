@@ -4,20 +4,22 @@ import MivoraTest
 
 // A backdrop in the system background of its colour scheme for items under
 // test; capture() writes it in light and dark to the build's screenshots folder
-// as <name>-light.png and <name>-dark.png.
+// as <name>-light.png and <name>-dark.png (of `target` when given, for content
+// outside the stage such as popups in the window's overlay).
 Rectangle {
     id: stage
 
     color: SystemPalette_.color(SystemPalette_.Role.background, stage.Environment.colorScheme)
 
-    function capture(testCase, name) {
+    function capture(testCase, name, target) {
+        const grabbed = target ? target : stage
         const schemes = [{ "suffix": "light", "scheme": Ui.ColorScheme.light },
                          { "suffix": "dark", "scheme": Ui.ColorScheme.dark }]
         for (let i = 0; i < schemes.length; ++i) {
             stage.Environment.colorScheme = schemes[i].scheme
-            testCase.waitForRendering(stage)
+            testCase.waitForRendering(grabbed)
             const path = TestSupport.screenshotDirectory + "/" + name + "-" + schemes[i].suffix + ".png"
-            testCase.grabImage(stage).save(path) // throws when it cannot write
+            testCase.grabImage(grabbed).save(path) // throws when it cannot write
         }
         stage.Environment.colorScheme = undefined
     }

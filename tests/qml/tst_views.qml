@@ -199,7 +199,7 @@ Item {
                    slider.item.implicitWidth + " < " + upper.implicitWidth + " + 20")
             const before = slider.item.implicitWidth
             slider.value = 1
-            compare(field.text, "1")
+            compare(field.input.text, "1")
             compare(slider.item.implicitWidth, before)
             // A nearer plain style wins.
             const inner = createTemporaryObject(sliderComponent, parent)
@@ -211,8 +211,8 @@ Item {
             const slider = createTemporaryObject(sliderComponent, stage)
             tryVerify(() => slider.item !== null)
             compare(slider.style, TextSliderStyles.plain)
-            compare(slider.item.text, "500")
-            compare(slider.item.implicitWidth, slider.item.contentWidth)
+            compare(slider.item.input.text, "500")
+            compare(slider.item.implicitWidth, slider.item.input.implicitWidth)
         }
 
         function test_screenshotSliderStyles() {

@@ -1,5 +1,6 @@
 #include "support/DevServer.h"
 
+#include "network/NetworkService.h"
 #include "support/Wait.h"
 
 #include <QDeadlineTimer>
@@ -80,6 +81,10 @@ void DevServer::stop()
         }
     }
     m_process.reset();
+    // The library's shared session keeps its connections to this server; a
+    // server started later on the same port must get new ones.
+    if (QNetworkAccessManager *session = NetworkService::sharedSession())
+        session->clearConnectionCache();
 }
 
 bool DevServer::isRunning() const

@@ -1,0 +1,114 @@
+#include "ui/ChildrenLayout.h"
+
+#include "core/LoggingCategories.h"
+
+#include <QQmlEngine>
+
+namespace mivora {
+
+ChildrenLayout::ChildrenLayout(QQuickItem *parent)
+    : QQuickItem(parent)
+{ }
+
+void ChildrenLayout::setModel(const QVariant &model)
+{
+    m_model = model;
+    ensureRepeater();
+    if (m_repeater)
+        m_repeater->setProperty("model", m_model);
+    emit modelChanged();
+}
+
+void ChildrenLayout::setDelegate(QQmlComponent *delegate)
+{
+    if (m_delegate == delegate)
+        return;
+    m_delegate = delegate;
+    ensureRepeater();
+    if (m_repeater)
+        m_repeater->setProperty("delegate", QVariant::fromValue(delegate));
+    emit delegateChanged();
+}
+
+void ChildrenLayout::ensureRepeater()
+{
+    if (m_repeater || !isComponentComplete() || (!m_model.isValid() && !m_delegate))
+        return;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    QQmlComponent component(engine);
+    component.setData(
+        "import QtQuick\nRepeater {}\n", QUrl(QStringLiteral("qrc:/mivora/ChildrenLayoutRepeater.qml")));
+    auto *repeater = qobject_cast<QQuickItem *>(component.beginCreate(qmlContext(this)));
+    if (!repeater) {
+        qCWarning(lcCore) << "layout: no repeater:" << component.errorString();
+        return;
+    }
+    QQmlEngine::setObjectOwnership(repeater, QQmlEngine::CppOwnership);
+    repeater->setParent(this);
+    repeater->setParentItem(this);
+    m_repeater = repeater;
+    // Set while it is being made, as QML sets properties: the repeater sets
+    // up its delegate model when it completes.
+    repeater->setProperty("delegate", QVariant::fromValue(m_delegate.data()));
+    repeater->setProperty("model", m_model);
+    component.completeCreate();
+}
+
+void ChildrenLayout::componentComplete()
+{
+    QQuickItem::componentComplete();
+    ensureRepeater();
+    relayout();
+}
+
+QList<QQuickItem *> ChildrenLayout::arrangedItems() const
+{
+    QList<QQuickItem *> items;
+    const QList<QQuickItem *> children = childItems();
+    items.reserve(children.size());
+    for (QQuickItem *child : children) {
+        // Repeaters (ours or declared) make items; they take no place themselves.
+        if (child->isVisible() && !child->inherits("QQuickRepeater"))
+            items.append(child);
+    }
+    return items;
+}
+
+void ChildrenLayout::updatePolish()
+{
+    arrange(arrangedItems());
+    ++m_layoutCount;
+    emit laidOut();
+}
+
+void ChildrenLayout::watch(QQuickItem *child)
+{
+    // Moves of the children are ours; only what changes their size or presence counts.
+    for (auto signal : {&QQuickItem::implicitWidthChanged, &QQuickItem::implicitHeightChanged,
+             &QQuickItem::widthChanged, &QQuickItem::heightChanged, &QQuickItem::visibleChanged}) {
+        connect(child, signal, this, &ChildrenLayout::polish);
+    }
+}
+
+void ChildrenLayout::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemChildAddedChange) {
+        watch(value.item);
+        relayout();
+    } else if (change == ItemChildRemovedChange) {
+        disconnect(value.item, nullptr, this, nullptr);
+        relayout();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void ChildrenLayout::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (placementDependsOn(newGeometry, oldGeometry))
+        relayout();
+}
+
+} // namespace mivora

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Templates as T
+import MivoraChat
+
+// Shows content in a popover under the item it is placed in (the anchor),
+// its arrow pointing up at the anchor; it stays a popover on any window size.
+// Item form: shown while `item` holds a value, the content's root receiving
+// it in its `item` property (which it declares). Flag form: shown while
+// `isPresented` is true. The popover is presented when the item goes from
+// none to a value or to a value of another identity (an object's `id`
+// property, else the value itself), closed when it is cleared; any other
+// update leaves the shown popover and its content as they are. A press
+// outside the popover or Escape closes it and clears `item` (or
+// `isPresented`), then `dismissed` is emitted. Tapping the anchor while an
+// item is due but not shown (the anchor was in no window yet) presents it.
+// The content is shown at its implicit size (else its size; 300 × 400 when it
+// has neither).
+//
+//     Image {
+//         FloatingPopover {
+//             item: row.player
+//             onDismissed: row.player = null
+//             content: Component { VideoPlayer { property var item; player: item } }
+//         }
+//     }
+Item {
+    id: root
+
+    property var item
+    property bool isPresented
+    property Component content
+    readonly property alias popup: popup
+    readonly property bool shown: popup.opened
+    readonly property real arrowSize: 10
+
+    signal dismissed
+
+    // The value presented: the item, else true while the flag is set.
+    function due() {
+        if (root.item !== undefined && root.item !== null)
+            return root.item
+        return root.isPresented ? true : null
+    }
+
+    function identity(value) {
+        if (value !== null && typeof value === "object" && value.id !== undefined)
+            return value.id
+        return value
+    }
+
+    function sync() {
+        const value = root.due()
+        if (value === null) {
+            if (popup.visible)
+                popup.closeByCaller()
+            root.presentedId = undefined
+            return
+        }
+        if (popup.visible && root.presentedId === root.identity(value))
+            return
+        root.present(value)
+    }
+
+    function present(value) {
+        if (!root.Window.window)
+            return // Tried again when the anchor gets a window, or on a tap.
+        if (popup.visible)
+            popup.closeByCaller()
+        root.presentedId = root.identity(value)
+        loader.shownItem = value
+        loader.active = false
+        loader.active = true
+        popup.open()
+    }
+
+    property var presentedId
+    readonly property var hostWindow: root.Window.window
+
+    anchors.fill: parent
+    onItemChanged: root.sync()
+    onIsPresentedChanged: root.sync()
+    onHostWindowChanged: root.sync()
+    Component.onCompleted: root.sync()
+
+    TapHandler {
+        onTapped: {
+            const value = root.due()
+            if (value !== null && !popup.visible)
+                root.present(value)
+        }
+    }
+
+    T.Popup {
+        id: popup
+
+        property bool closingByCaller: false
+
+        function closeByCaller() {
+            popup.closingByCaller = true
+            popup.close()
+        }
+
+        x: (root.width - popup.width) / 2
+        y: root.height + root.arrowSize
+        padding: 0
+        modal: false
+        dim: false
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        contentWidth: loader.width
+        contentHeight: loader.height
+        implicitWidth: popup.contentWidth + popup.leftPadding + popup.rightPadding
+        implicitHeight: popup.contentHeight + popup.topPadding + popup.bottomPadding
+        // Escape reaches the popover while it is shown.
+        focus: true
+
+        background: Rectangle {
+            color: "black"
+            radius: 13
+
+            // The arrow, pointing up at the anchor.
+            Rectangle {
+                width: root.arrowSize * 1.42
+                height: width
+                rotation: 45
+                color: "black"
+                x: (parent.width - width) / 2
+                y: -height / 2
+            }
+        }
+
+        contentItem: Item {
+            clip: true
+            Loader {
+                id: loader
+                property var shownItem
+                active: false
+                sourceComponent: root.content
+                // The loader takes the content's size: its implicit size, else
+                // the size it has, else 300 by 400.
+                onLoaded: {
+                    const content = loader.item
+                    if (content.implicitWidth <= 0 && content.width <= 0)
+                        content.width = 300
+                    if (content.implicitHeight <= 0 && content.height <= 0)
+                        content.height = 400
+                    if ("item" in content)
+                        content.item = loader.shownItem
+                }
+            }
+        }
+
+        enter: Transition {
+            CurveAnimation {
+                property: "scale"
+                from: 0.9
+                to: 1
+                curve: Animations.spring(0.5, 0.7)
+            }
+            NumberAnimation {
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 150
+            }
+        }
+
+        onClosed: {
+            loader.active = false
+            if (popup.closingByCaller) {
+                popup.closingByCaller = false
+                return
+            }
+            // Closed by the user: nothing is due any more.
+            root.presentedId = undefined
+            root.item = null
+            root.isPresented = false
+            root.dismissed()
+        }
+    }
+}

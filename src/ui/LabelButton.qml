@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Templates as T
+import MivoraChat
+
+// A button labelled with a translated title beside a symbol: the title key is
+// translated by the host's translators in the context `bundle` ("Localizable"
+// when empty). Destructive buttons draw in red.
+//
+//     LabelButton { titleKey: "Button.Add"; symbolName: "plus"; onClicked: add() }
+T.Button {
+    id: root
+
+    property string titleKey
+    property string symbolName
+    property string bundle
+    // A StandardButtons.ButtonRole; none by default.
+    property int role: StandardButtons.ButtonRole.none
+    readonly property int scheme: Environment.colorScheme
+
+    text: StandardButtons.localizedTitle(root.titleKey, root.bundle)
+    padding: 8
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    opacity: root.down ? 0.6 : (root.enabled ? 1.0 : 0.4)
+
+    contentItem: SymbolLabel {
+        text: root.text
+        symbol: root.symbolName
+        color: root.role === StandardButtons.ButtonRole.destructive ? SystemPalette_.color(SystemPalette_.Role.red, root.scheme)
+                                                    : SystemPalette_.color(SystemPalette_.Role.accent, root.scheme)
+        font: Fonts.style(Fonts.TextStyle.body)
+    }
+}

@@ -1,0 +1,74 @@
+#include "ui/VFlowStack.h"
+
+#include "ui/FlowArithmetic.h"
+
+namespace mivora {
+
+VFlowStack::VFlowStack(QQuickItem *parent)
+    : ChildrenLayout(parent)
+{ }
+
+void VFlowStack::setAlignment(Qt::Alignment alignment)
+{
+    if (m_alignment == alignment)
+        return;
+    m_alignment = alignment;
+    relayout();
+    emit alignmentChanged();
+}
+
+void VFlowStack::setHorizontalSpacing(qreal spacing)
+{
+    if (m_horizontalSpacing == spacing)
+        return;
+    m_horizontalSpacing = spacing;
+    relayout();
+    emit spacingChanged();
+}
+
+void VFlowStack::setVerticalSpacing(qreal spacing)
+{
+    if (m_verticalSpacing == spacing)
+        return;
+    m_verticalSpacing = spacing;
+    relayout();
+    emit spacingChanged();
+}
+
+void VFlowStack::setSpacing(qreal spacing)
+{
+    setHorizontalSpacing(spacing);
+    setVerticalSpacing(spacing);
+}
+
+bool VFlowStack::placementDependsOn(const QRectF &newGeometry, const QRectF &oldGeometry) const
+{
+    // Without a width of its own the lines do not follow the width.
+    return widthValid() && newGeometry.width() != oldGeometry.width();
+}
+
+void VFlowStack::arrange(const QList<QQuickItem *> &items)
+{
+    QList<QSizeF> sizes;
+    sizes.reserve(items.size());
+    for (const QQuickItem *item : items)
+        sizes.append(item->size());
+    // Lines are made for the width they are placed in.
+    const qreal limit = widthValid() ? width() : unspecifiedWidth;
+    const QList<flow::Line> lines = flow::lines(sizes, limit, m_horizontalSpacing);
+    const QSizeF size = flow::linesSize(lines, m_verticalSpacing);
+    const auto horizontal = m_alignment & Qt::AlignRight ? flow::HorizontalAlignment::trailing
+        : m_alignment & Qt::AlignHCenter                 ? flow::HorizontalAlignment::center
+                                                         : flow::HorizontalAlignment::leading;
+    const auto vertical = m_alignment & Qt::AlignBottom ? flow::VerticalAlignment::bottom
+        : m_alignment & Qt::AlignVCenter                ? flow::VerticalAlignment::center
+                                                        : flow::VerticalAlignment::top;
+    const qreal boundsWidth = widthValid() ? width() : size.width();
+    const QList<QPointF> positions
+        = flow::placeLines(lines, boundsWidth, horizontal, vertical, m_verticalSpacing);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i]->setPosition(positions[i]);
+    setImplicitSize(size.width(), size.height());
+}
+
+} // namespace mivora

@@ -1,0 +1,144 @@
+import QtQuick
+import QtTest
+import MivoraChat
+
+Item {
+    id: root
+    width: 400
+    height: 520
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    Component {
+        id: anchorComponent
+        Rectangle {
+            property alias popover: popover
+            property alias spy: spy
+            x: 150
+            y: 40
+            width: 100
+            height: 40
+            radius: 8
+            color: SystemPalette_.color(SystemPalette_.Role.accent, Environment.colorScheme)
+            Text { anchors.centerIn: parent; text: "Video"; color: "white" }
+
+            FloatingPopover {
+                id: popover
+                content: Component {
+                    Rectangle {
+                        property var item
+                        implicitWidth: 200
+                        implicitHeight: 100
+                        color: "black"
+                        Text {
+                            anchors.centerIn: parent
+                            text: parent.item && parent.item.title !== undefined ? parent.item.title : String(parent.item)
+                            textFormat: Text.PlainText
+                            color: "white"
+                        }
+                    }
+                }
+            }
+
+            SignalSpy {
+                id: spy
+                target: popover.popup
+                signalName: "aboutToShow"
+            }
+        }
+    }
+
+    Component {
+        id: unsizedComponent
+        Item {
+            property alias popover: popover
+            x: 180
+            y: 10
+            width: 40
+            height: 20
+            FloatingPopover {
+                id: popover
+                content: Component { Item {} }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "FloatingPopover"
+        when: windowShown
+
+        function test_presentsOnItemChangesOnly() {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            anchor.popover.item = { id: 1, title: "First" }
+            tryVerify(() => anchor.popover.shown)
+            compare(anchor.spy.count, 1)
+            // Under the anchor, centred, at the content's implicit size.
+            const popup = anchor.popover.popup
+            compare(popup.width, 200)
+            compare(popup.height, 100)
+            compare(popup.y, anchor.height + anchor.popover.arrowSize)
+            compare(popup.x, (anchor.width - 200) / 2)
+            // The same identity again (an unrelated update): nothing is presented anew.
+            anchor.popover.item = { id: 1, title: "First, changed" }
+            anchor.popover.isPresented = false
+            anchor.width = 120
+            waitForRendering(stage)
+            compare(anchor.spy.count, 1)
+            verify(anchor.popover.shown)
+            // Another identity: presented anew with the new item.
+            anchor.popover.item = { id: 2, title: "Second" }
+            tryCompare(anchor.spy, "count", 2)
+            tryVerify(() => anchor.popover.shown)
+            // Cleared by the caller: closed.
+            anchor.popover.item = null
+            tryVerify(() => !anchor.popover.shown)
+        }
+
+        function test_outsidePressClears() {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            const dismissed = createTemporaryObject(spyComponent, testCase, { target: anchor.popover,
+                                                                               signalName: "dismissed" })
+            anchor.popover.item = "Clip"
+            tryVerify(() => anchor.popover.shown)
+            mouseClick(stage, 20, 380)
+            tryVerify(() => !anchor.popover.shown)
+            compare(anchor.popover.item, null)
+            compare(dismissed.count, 1)
+        }
+
+        function test_flagForm() {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            anchor.popover.isPresented = true
+            tryVerify(() => anchor.popover.shown)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !anchor.popover.shown)
+            compare(anchor.popover.isPresented, false)
+        }
+
+        function test_contentWithoutSizeGetsTheDefault() {
+            const host = createTemporaryObject(unsizedComponent, stage)
+            host.popover.isPresented = true
+            tryVerify(() => host.popover.shown)
+            compare(host.popover.popup.width, 300)
+            compare(host.popover.popup.height, 400)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
+        function test_screenshot() {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            anchor.popover.item = { id: 7, title: "Player" }
+            tryVerify(() => anchor.popover.shown)
+            tryVerify(() => !anchor.popover.popup.enter.running)
+            // The popover lies in the window's overlay, outside the stage.
+            stage.capture(testCase, "popover", root.parent)
+        }
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import QtTest
+import MivoraChat
+
+Item {
+    id: root
+    width: 360
+    height: 300
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    Component {
+        id: plainComponent
+        TextSlider {
+            x: 20
+            y: 20
+            width: 120
+            from: 0
+            to: 10
+            step: 1
+            value: 4
+        }
+    }
+
+    Component {
+        id: borderedComponent
+        Item {
+            property alias slider: slider
+            x: 20
+            y: 80
+            width: 200
+            height: 60
+            Environment.textSliderStyle: TextSliderStyles.bordered
+            TextSlider {
+                id: slider
+                from: 0
+                to: 1000
+                step: 10
+                value: 250
+            }
+        }
+    }
+
+    Component {
+        id: integerComponent
+        TextSlider {
+            x: 20
+            y: 200
+            width: 120
+            from: 0
+            to: 100
+            integer: true
+            value: 3
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "TextSlider"
+        when: windowShown
+
+        function fieldOf(slider) {
+            return slider.styleItem
+        }
+
+        function test_plainStyleIsTheField() {
+            const slider = createTemporaryObject(plainComponent, stage)
+            tryVerify(() => slider.styleItem !== null)
+            compare(slider.styleItem.controller.displayText, "4")
+            compare(slider.inputMethodHints, Qt.ImhDigitsOnly)
+            compare(slider.styleItem.input.inputMethodHints, Qt.ImhDigitsOnly)
+            compare(slider.phase, Ui.TextSliderPhase.ended)
+        }
+
+        function test_dragUpRaisesTheValue() {
+            const slider = createTemporaryObject(plainComponent, stage)
+            tryVerify(() => slider.styleItem !== null)
+            const field = slider.styleItem
+            const modified = createTemporaryObject(spyComponent, testCase, { target: slider,
+                                                                             signalName: "valueModified" })
+            mousePress(field, 10, 10)
+            for (let dy = 2; dy <= 96; dy += 2)
+                mouseMove(field, 10, 10 - dy)
+            compare(slider.phase, Ui.TextSliderPhase.dragging)
+            // About 90 of 320 points (past the first two changes) of a 0...10 range: whole steps.
+            verify(slider.value >= 6 && slider.value <= 7, "value " + slider.value)
+            compare(slider.value, Math.round(slider.value))
+            verify(modified.count > 0)
+            mouseRelease(field, 10, -86)
+            tryCompare(slider, "phase", Ui.TextSliderPhase.ended)
+        }
+
+        function test_tapAndType() {
+            const slider = createTemporaryObject(plainComponent, stage)
+            tryVerify(() => slider.styleItem !== null)
+            const field = slider.styleItem
+            mouseClick(field, 10, 10)
+            tryVerify(() => field.input.activeFocus)
+            compare(slider.phase, Ui.TextSliderPhase.editing)
+            field.input.selectAll()
+            keyClick(Qt.Key_1)
+            keyClick(Qt.Key_5)
+            keyClick(Qt.Key_Return)
+            compare(slider.value, 10)
+            tryVerify(() => !field.input.activeFocus)
+            compare(field.input.text, "10")
+            compare(slider.phase, Ui.TextSliderPhase.ended)
+        }
+
+        function test_integerSliderDropsTheFraction() {
+            const slider = createTemporaryObject(integerComponent, stage)
+            slider.configuration.writeValue(3.7)
+            compare(slider.value, 3)
+            compare(slider.inputMethodHints, Qt.ImhFormattedNumbersOnly)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
+        function test_screenshotBorderedWhileDragging() {
+            createTemporaryObject(plainComponent, stage)
+            const host = createTemporaryObject(borderedComponent, stage)
+            tryVerify(() => host.slider.styleItem !== null)
+            const style = host.slider.styleItem
+            mousePress(style, 20, 15)
+            for (let dy = 2; dy <= 40; dy += 2)
+                mouseMove(style, 20, 15 - dy)
+            compare(host.slider.phase, Ui.TextSliderPhase.dragging)
+            tryCompare(style.children[3], "opacity", 1)
+            stage.capture(testCase, "text-slider-dragging")
+            mouseRelease(style, 20, -25)
+        }
+    }
+}
