@@ -14,6 +14,7 @@ const express = require('express');
 const multer = require('multer');
 const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
+const { createChat } = require('./chat');
 
 function parseArgs(argv) {
   const options = {
@@ -77,6 +78,7 @@ const control = {
   httpStatus: {}, // path → status code to answer instead of the fixture
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
+  uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
 };
 
 // Open TLS connections, so that a test can freeze them.
@@ -127,19 +129,27 @@ app.get('/widget/chat/welcome', answer('welcome'));
 app.post(['/user/get', '/linking/status'], answer('profile'));
 app.post('/linking/invite', answer('invite'));
 
+// Uploaded files stream to disk under a name of the server's own.
 const upload = multer({
-  storage: multer.memoryStorage(),
-  limits: { fileSize: 50 * 1024 * 1024, files: 1 },
+  storage: multer.diskStorage({
+    destination: uploads,
+    filename: (req, file, done) => {
+      const safe = path.basename(file.originalname || 'file').replace(/[^A-Za-z0-9._-]/g, '_');
+      done(null, `${crypto.randomUUID()}-${safe}`);
+    },
+  }),
+  limits: { fileSize: 64 * 1024 * 1024, files: 1 },
 });
 app.post('/upload', upload.single('file'), (req, res) => {
   if (!req.file) {
     res.status(400).json({ error: 'multipart part "file" missing' });
     return;
   }
-  const safe = path.basename(req.file.originalname || 'file').replace(/[^A-Za-z0-9._-]/g, '_');
-  const stored = `${crypto.randomUUID()}-${safe}`;
-  fs.writeFileSync(path.join(uploads, stored), req.file.buffer);
-  res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(stored)}` });
+  if (control.uploadAnswer) {
+    res.status(control.uploadAnswer.status).json(control.uploadAnswer.body);
+    return;
+  }
+  res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(req.file.filename)}` });
 });
 app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
 
@@ -148,10 +158,15 @@ app.use('/test/http', httpClientRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};
+  chat.applyControl(command);
   if (command.httpStatus && typeof command.httpStatus === 'object') {
     control.httpStatus = command.httpStatus;
   }
   if (typeof command.operator === 'boolean') control.operator = command.operator;
+  if ('uploadAnswer' in command) {
+    const answer = command.uploadAnswer;
+    control.uploadAnswer = answer && Number.isInteger(answer.status) ? answer : null;
+  }
   if (typeof command.emit === 'string') {
     io.emit(command.emit, ...(Array.isArray(command.args) ? command.args : []));
   }
@@ -208,6 +223,10 @@ const io = new Server(server, {
   maxHttpBufferSize: 1e6,
 });
 
+const chat = createChat({
+  io, dataDir: options.data, operatorDelay: options.operatorDelay, isOperatorOn: () => control.operator,
+});
+
 function operatorReply(socket, payload) {
   if (!control.operator) return;
   const text = payload && typeof payload === 'object'
@@ -229,14 +248,17 @@ function operatorReply(socket, payload) {
 function onConnection(socket) {
   const query = { ...socket.handshake.query };
   const nsp = socket.nsp.name;
+  // A chat client names its company; the scripted chat answers it (chat.js).
+  const isChat = nsp === '/' && typeof query.wId === 'string';
   record({ kind: 'connection', id: socket.id, nsp, query });
   socket.onAny((event, ...args) => {
     const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
     if (!options.quiet) record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, nsp, query });
     if (ack && !control.noAck.includes(event)) ack({ status: 'ok', event });
-    if (event === 'message' && nsp === '/') operatorReply(socket, args[0]);
+    if (event === 'message' && nsp === '/' && !isChat) operatorReply(socket, args[0]);
   });
   socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, nsp, reason }));
+  if (isChat) chat.onConnection(socket, query);
 }
 io.on('connection', onConnection);
 // A second namespace, multiplexed over the same connection.
