@@ -5,6 +5,8 @@
 
 #include "ModelTestSupport.h"
 
+#include <ctime>
+
 using namespace mivora;
 using namespace modeltest;
 using Kind = SEvent::Case;
@@ -56,18 +58,36 @@ TEST(ClientActions, payloadsAreByteExactForAFixedClock)
         EXPECT_EQ(written(row.action.socketPayload()), row.item);
     }
 
-    // The read receipt's item and identifier: one ISO 8601 text of the date, with
-    // milliseconds and the user's zone offset.
-    const bj::value item = read.socketPayload();
-    ASSERT_TRUE(item.is_string());
-    const QString text = QString::fromUtf8(item.get_string().c_str());
-    EXPECT_EQ(std::get<ReadAction>(read.action()).id(), text);
-    EXPECT_EQ(Iso8601::fromString(text), fixedClock);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^2024-05-01T\d\d:\d\d:00\.250(Z|[+-]\d\d:\d\d)$)"))
-                    .match(text)
-                    .hasMatch())
-        << text.toStdString();
+    // The read receipt's item and identifier: the date as ISO 8601 text with milliseconds
+    // in the user's zone (UTC here).
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    EXPECT_EQ(written(read.socketPayload()), R"("2024-05-01T12:00:00.250Z")");
+    EXPECT_EQ(std::get<ReadAction>(read.action()).id(), QStringLiteral("2024-05-01T12:00:00.250Z"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
     EXPECT_EQ(read.type().socketEventName(), QStringLiteral("read"));
+}
+
+TEST(ClientActions, everyKindHasItsEmitChannel)
+{
+    const std::pair<const char *, const char *> rows[]
+        = {{"rate", "action"}, {"typing", "action"}, {"typed-content", "action"},
+            {"typing-finished", "action"}, {"form", "action"}, {"postback", "postback"}, {"read", "read"},
+            {"modifyOrDelete", "modifyOrDelete"}, {"loadHistory", "loadHistory"}, {"agent-joined", "event"},
+            {"agent-disconnected", "event"}, {"message-accepted", "event"}, {"conversation-started", "event"},
+            {"conversation-proceeding", "event"}, {"conversation-ended", "event"}, {"gtm-event", "event"},
+            {"ga-event", "event"}, {"open-linker", "event"}, {"block-user", "event"},
+            {"debugMessage", "event"}, {"json", "event"}};
+    for (const auto &[name, channel] : rows)
+        EXPECT_EQ(
+            SEvent::fromRawValue(QString::fromLatin1(name)).socketEventName(), QString::fromLatin1(channel))
+            << name;
+    EXPECT_EQ(qsizetype(std::size(rows)), SEvent::allCases().size() + 1);
 }
 
 TEST(ClientActions, kindGoesByCase)
