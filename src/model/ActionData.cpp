@@ -4,6 +4,8 @@
 #include "core/Hasher.h"
 #include "model/ActionDataSubject.h"
 
+#include <QCoreApplication>
+
 #include <boost/json/string.hpp>
 
 namespace mivora {
@@ -177,7 +179,11 @@ ActionDataSubject &actionDataSubject()
 {
     static ActionDataSubject *const subject = [] {
         qRegisterMetaType<ActionData>();
-        return new ActionDataSubject();
+        auto *created = new ActionDataSubject();
+        // Lives for the process, on the application's thread whichever thread asked first.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            created->moveToThread(application->thread());
+        return created;
     }();
     return *subject;
 }
