@@ -15,6 +15,7 @@ const multer = require('multer');
 const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
 const { dataLoaderRoutes } = require('./routes/data-loader');
+const { createChat } = require('./chat');
 
 function parseArgs(argv) {
   const options = {
@@ -160,6 +161,7 @@ app.use('/test/loader', dataLoaderRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};
+  chat.applyControl(command);
   if (command.httpStatus && typeof command.httpStatus === 'object') {
     control.httpStatus = command.httpStatus;
   }
@@ -224,6 +226,10 @@ const io = new Server(server, {
   maxHttpBufferSize: 1e6,
 });
 
+const chat = createChat({
+  io, dataDir: options.data, operatorDelay: options.operatorDelay, isOperatorOn: () => control.operator,
+});
+
 function operatorReply(socket, payload) {
   if (!control.operator) return;
   const text = payload && typeof payload === 'object'
@@ -245,14 +251,17 @@ function operatorReply(socket, payload) {
 function onConnection(socket) {
   const query = { ...socket.handshake.query };
   const nsp = socket.nsp.name;
+  // A chat client names its company; the scripted chat answers it (chat.js).
+  const isChat = nsp === '/' && typeof query.wId === 'string';
   record({ kind: 'connection', id: socket.id, nsp, query });
   socket.onAny((event, ...args) => {
     const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
     if (!options.quiet) record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, nsp, query });
     if (ack && !control.noAck.includes(event)) ack({ status: 'ok', event });
-    if (event === 'message' && nsp === '/') operatorReply(socket, args[0]);
+    if (event === 'message' && nsp === '/' && !isChat) operatorReply(socket, args[0]);
   });
   socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, nsp, reason }));
+  if (isChat) chat.onConnection(socket, query);
 }
 io.on('connection', onConnection);
 // A second namespace, multiplexed over the same connection.

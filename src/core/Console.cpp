@@ -4,6 +4,11 @@
 
 namespace mivora::console {
 
+bool isEnabled()
+{
+    return lcConsole().isInfoEnabled();
+}
+
 void print(const QString &text)
 {
     qCInfo(lcConsole).noquote() << text;

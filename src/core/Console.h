@@ -9,6 +9,9 @@
 
 namespace mivora::console {
 
+// Whether printed lines go anywhere (the category is enabled): texts that cost work to
+// build are built only then.
+bool isEnabled();
 // Writes `text` as one line.
 void print(const QString &text);
 // Writes `text` in its debug form: in double quotes, with quotes, backslashes

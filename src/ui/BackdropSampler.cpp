@@ -17,7 +17,7 @@ namespace mivora {
 
 // One blur of one backdrop at one radius, shared by its samplers: a FastBlur
 // of the backdrop rendered into a hidden ShaderEffectSource whose texture the
-// samplers draw from. Lives while samplers use it, and one frame longer (so
+// samplers draw from. Lives while samplers use it, and two frames longer (so
 // that no drawn node still refers to its texture).
 class BackdropBlur : public QObject
 {
@@ -48,7 +48,17 @@ public:
             m_chain->setVisible(false);
         QQuickWindow *window = m_chain ? m_chain->window() : nullptr;
         if (window) {
-            connect(window, &QQuickWindow::frameSwapped, this, &QObject::deleteLater, Qt::QueuedConnection);
+            // Two frames: the first may have been under way when the last user left.
+            connect(
+                window, &QQuickWindow::frameSwapped, this,
+                [this, window] {
+                    if (++m_swapsSinceRelease == 2)
+                        deleteLater();
+                    else
+                        window->update();
+                },
+                Qt::QueuedConnection);
+            connect(window, &QObject::destroyed, this, &QObject::deleteLater);
             window->update();
         } else {
             deleteLater();
@@ -137,6 +147,7 @@ private:
     QPointer<QQuickItem> m_chain;
     QPointer<QQuickItem> m_provider;
     int m_users = 0;
+    int m_swapsSinceRelease = 0;
 };
 
 namespace {

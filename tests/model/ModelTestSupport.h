@@ -48,21 +48,17 @@ template<class T> mivora::DecodingError decodingError(const char *json)
 class GlobalLog
 {
 public:
+    // Starts after everything logged before it (events are appended later, on the GUI
+    // thread's event loop).
     GlobalLog()
-        : m_start(logger()->logs().size())
+        : m_start(drained())
     { }
 
     QList<mivora::LogEvent> events() const
     {
-        const QString marker = QUuid::createUuid().toString();
-        logger()->trace(marker);
-        QList<mivora::LogEvent> found;
-        mivora::test::waitUntil([&] {
-            const QList<mivora::LogEvent> all = logger()->logs();
-            found = all.mid(m_start);
-            return !found.isEmpty() && found.last().message() == marker;
-        });
-        found.removeIf([&](const mivora::LogEvent &e) { return e.message() == marker; });
+        const qsizetype end = drained();
+        QList<mivora::LogEvent> found = logger()->logs().mid(m_start, end - m_start);
+        found.removeIf([](const mivora::LogEvent &e) { return e.message().startsWith(markerPrefix()); });
         return found;
     }
     QStringList lines() const
@@ -74,6 +70,24 @@ public:
     }
 
 private:
+    static QString markerPrefix() { return QStringLiteral("test marker "); }
+    // Logs a marker, waits until it is in, and returns the number of events before it.
+    static qsizetype drained()
+    {
+        const QString marker = markerPrefix() + QUuid::createUuid().toString();
+        logger()->trace(marker);
+        qsizetype position = -1;
+        mivora::test::waitUntil([&] {
+            const QList<mivora::LogEvent> all = logger()->logs();
+            for (qsizetype i = all.size() - 1; i >= 0 && position < 0; --i) {
+                if (all[i].message() == marker)
+                    position = i;
+            }
+            return position >= 0;
+        });
+        EXPECT_GE(position, 0);
+        return position;
+    }
     static std::shared_ptr<mivora::ChatLogger> logger()
     {
         return mivora::sharedLoggerService().global.wrappedValue();

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "attachments/Attachment.h"
+#include "core/Export.h"
+#include "model/ButtonInfo.h"
+#include "model/MessageData.h"
+#include "model/MessageStatus.h"
+#include "model/Msg.h"
+#include "model/MsgBound.h"
+#include "model/Originator.h"
+#include "model/Postback.h"
+#include "json/Coding.h"
+#include "json/JSON.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace mivora {
+
+// One chat message as the client holds it: a received message, the user's own, or a row
+// that shows an event. A shared object (std::shared_ptr): the chat state, the list and
+// the views hold the same one, and a merge changes it in place for all. No lock: change
+// it on the main thread only, where the views read it.
+//
+// Identity: `mid`. Equal when mids and directions are equal; hashed by `mid` alone.
+// Ordered by `date` alone (equal dates are neither less nor greater).
+class MIVORA_EXPORT ChatMessage
+{
+public:
+    // The designated initialiser's fields.
+    struct Parameters
+    {
+        QString mid;
+        std::optional<QString> text = std::nullopt;
+        std::optional<Originator> originator = std::nullopt;
+        std::shared_ptr<Postback> postback = nullptr;
+        std::optional<QList<ButtonInfo>> buttons = std::nullopt;
+        std::optional<QString> receiverId = std::nullopt;
+        std::optional<MessageStatus> status = std::nullopt;
+        // Absent: from the originator (its service's side; without one, inbound and a
+        // fatal log line "Either TYPE or ORIGINATOR must be set").
+        std::optional<MsgBound> type = std::nullopt;
+        // Absent: changedStatusAt, else now.
+        std::optional<QDateTime> date = std::nullopt;
+        std::optional<QDateTime> changedStatusAt = std::nullopt;
+        std::optional<QList<AttachData>> attachments = std::nullopt;
+    };
+
+    // The fields of the initialiser with the full direction rule: status and date are
+    // required and kept as given.
+    struct ReceivedParameters
+    {
+        QString mid;
+        std::optional<QString> text = std::nullopt;
+        std::optional<QString> receiverId = std::nullopt;
+        std::shared_ptr<Postback> postback = nullptr;
+        std::optional<Originator> originator = std::nullopt;
+        MessageStatus status;
+        // Absent: the full direction rule (directionOf).
+        std::optional<MsgBound> type = std::nullopt;
+        std::optional<QList<ButtonInfo>> buttons = std::nullopt;
+        QDateTime date;
+        std::optional<QDateTime> changedStatusAt = std::nullopt;
+        std::optional<QList<AttachData>> attachments = std::nullopt;
+    };
+
+    // The user's own message, as the composer makes it.
+    struct UserMessage
+    {
+        QString mid;
+        std::optional<QString> text;
+        MsgBound type;
+        MessageStatus status;
+        QDateTime date = QDateTime::currentDateTimeUtc();
+        // Not kept: changedStatusAt is the time the message is built.
+        std::optional<QDateTime> changedStatusAt = std::nullopt;
+        std::optional<AttachData> attachment = std::nullopt;
+    };
+
+    explicit ChatMessage(const Parameters &parameters);
+    explicit ChatMessage(const ReceivedParameters &parameters);
+    // The user as originator (service user, isBot false), no postback, buttons, receiver.
+    explicit ChatMessage(const UserMessage &parameters);
+    // From a server envelope: the body's mid (else the envelope's _id, else its id), text,
+    // postback, receiver, buttons and attachments; the envelope's originator (else the
+    // body's), direction (bound()) and time; the status read from the envelope's status
+    // text, else the body's, else "error" (which reads as sent); changedStatusAt from the
+    // envelope's text.
+    explicit ChatMessage(const MessageData &envelope);
+
+    // The full direction rule: an originator with a service decides (user inbound, else
+    // outbound), one without a service whose isBot is true is outbound; then without a
+    // receiver: outbound with buttons, else inbound; with one: outbound when it equals the
+    // stored user hash, else inbound (also when none is stored).
+    static MsgBound directionOf(const std::optional<QString> &receiverId,
+        const std::optional<Originator> &originator, const std::optional<QList<ButtonInfo>> &buttons);
+
+    // The message of a received "message" item: the envelope's (ChatMessage(MessageData))
+    // when it reads. An item that does not read as an envelope is read as a bare body
+    // only when it has no "msg" member: its id, text, originator, postback, buttons,
+    // receiver, attachments, bound() and status (none: the error status "No status"),
+    // dated now. Throws the envelope's DecodingError when the item has "msg" (logged: a
+    // broken envelope is dropped, never turned into a message without its body) and the
+    // body's when neither reads.
+    static std::shared_ptr<ChatMessage> fromReceivedItem(const JSON &item);
+
+    QString mid;
+    std::optional<QString> text;
+    std::optional<Originator> originator;
+    std::shared_ptr<Postback> postback;
+    // The user hash of the receiver ("receiver").
+    std::optional<QString> receiverId;
+    MsgBound type;
+    std::optional<QList<ButtonInfo>> buttons;
+    // Never absent ("attachment").
+    QList<AttachData> attachments;
+    std::optional<MessageStatus> status;
+    // The ordering key.
+    QDateTime date;
+    // False when built or read; each merge sets it.
+    bool triggerRedraw = false;
+    std::optional<QDateTime> changedStatusAt;
+
+    const QString &id() const { return mid; }
+    // The hash of `mid` (what the realtime session logs beside it).
+    size_t hashValue() const;
+    // Milliseconds since 1970 of changedStatusAt, else of date.
+    qint64 timestamp() const;
+    // `date` as the short time of the user's locale.
+    QString time() const;
+    // The debug text: one line per field ("mid", "type", "date", ...), "nil" for absent.
+    QString description() const;
+
+    // A body with every field carried over (receiverId as receiver).
+    Msg toMsg() const;
+
+    // Merges a newer copy of this message into it and returns it: text, postback,
+    // buttons, receiverId and status when the copy has them, the originator too unless
+    // this message is inbound; changedStatusAt becomes the copy's date; the attachments
+    // when the copy has any; triggerRedraw. mid, type and date never change.
+    ChatMessage &update(const ChatMessage &newer);
+    // Takes over a body's text, originator, postback, buttons and status where present;
+    // changedStatusAt becomes now; triggerRedraw. Returns this message.
+    ChatMessage &update(const Msg &body);
+
+    // The "message" payload to emit: the envelope of the message with a body that has
+    // status sending and no receiver, the stored user hash (also as ownerId when the
+    // message is inbound), the stored session id and messengerId "mobile", as its
+    // JSON-form dictionary ({} when that cannot be written). Reads the keychain.
+    boost::json::object outgoingPayload() const;
+    boost::json::value socketPayload() const { return outgoingPayload(); }
+
+    // The message cache's record. Reading: "mid" (text) and "type" required; "text",
+    // "receiver", "postback", "originator", "status" and "changedStatusAt" absent when
+    // unreadable ("error" reads back as an error status); "buttons" and "attachment"
+    // fail the record when unreadable (attachment absent is none); "date" ISO 8601
+    // text, else "changedStatusAt" (required then; unreadable is now). A failure is
+    // logged (fatal, "Failed to decode Message ") and passed on. Writing: "mid",
+    // "receiver", "originator", "postback", "type", "status", "date",
+    // "changedStatusAt", "text", "buttons", "attachment" (always); absent fields left
+    // out, a key that cannot be written left out (but for "mid").
+    static ChatMessage decode(const Decoder &decoder);
+    void encode(Encoder &encoder) const;
+
+private:
+    ChatMessage() = default;
+};
+
+MIVORA_EXPORT bool operator==(const ChatMessage &a, const ChatMessage &b);
+MIVORA_EXPORT size_t qHash(const ChatMessage &message, size_t seed = 0);
+MIVORA_EXPORT bool operator<(const ChatMessage &a, const ChatMessage &b);
+MIVORA_EXPORT bool operator<=(const ChatMessage &a, const ChatMessage &b);
+MIVORA_EXPORT bool operator>(const ChatMessage &a, const ChatMessage &b);
+MIVORA_EXPORT bool operator>=(const ChatMessage &a, const ChatMessage &b);
+
+// Attachment-kind tests over a message's attachments.
+class MIVORA_EXPORT MessageTypeResolver
+{
+public:
+    virtual ~MessageTypeResolver();
+    virtual bool hasImage(const ChatMessage &message) const;
+    virtual bool hasFile(const ChatMessage &message) const;
+    virtual bool hasVideo(const ChatMessage &message) const;
+    virtual bool hasContact(const ChatMessage &message) const;
+    virtual bool hasLocation(const ChatMessage &message) const;
+    virtual bool hasProduct(const ChatMessage &message) const;
+    // Always false.
+    virtual bool isUnsupported() const;
+};
+
+} // namespace mivora
