@@ -44,6 +44,8 @@ public:
     void request();
     // Starts a scheduled write now.
     void flush();
+    // Drops a scheduled write (one handed to the worker still runs).
+    void cancel() { m_timer.stop(); }
     bool isScheduled() const { return m_timer.isActive(); }
     // Whether a write handed to the worker has not reported back yet.
     bool isWriting() const { return m_written != m_started; }

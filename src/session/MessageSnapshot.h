@@ -9,8 +9,8 @@
 
 namespace mivora {
 
-// A copy of a message that shares no mutable object with it (its postback and
-// attachments are copied too), for a reader on another thread or a holder
+// A copy of a message that shares no mutable object with it (its postback,
+// attachments and event objects are copied too), for a reader on another thread or a holder
 // whose messages must not follow later merges. Any thread that may read the
 // original.
 MIVORA_EXPORT std::shared_ptr<ChatMessage> valueCopy(const ChatMessage &message);

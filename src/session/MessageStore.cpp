@@ -2,6 +2,7 @@
 
 #include "logging/SUILoggerService.h"
 #include "model/ModifyOrDeleteEvent.h"
+#include "session/LogMasking_p.h"
 #include "session/MessageSnapshot.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
@@ -27,9 +28,10 @@ QVariant dateVariant(const std::optional<QDateTime> &date)
     return date ? QVariant(*date) : QVariant();
 }
 
+// The message's dictionary text, its secrets masked.
 QString describe(const ChatMessage &message)
 {
-    return dictionaryDescription(dictionary(message));
+    return dictionaryDescription(logmask::maskedObject(dictionary(message)));
 }
 
 bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
@@ -54,6 +56,13 @@ bool repeats(const ChatMessage &message, const ChatMessage &last)
         && postbackCaption(message) == postbackCaption(last);
 }
 
+// Whether two events are of one kind and name (the same open event, for others).
+bool sameEvent(const EventData &a, const EventData &b)
+{
+    return a.kind() == b.kind() && a.typeName() == b.typeName()
+        && (a.kind() != EventData::Case::some || a == b);
+}
+
 bool isOwnNewMessage(const ChatMessage &message)
 {
     return message.type == MsgBound::inbound && message.status
@@ -73,9 +82,12 @@ MessageStore::Message MessageStore::last() const
 
 MessageStore::Merged MessageStore::merge(const Message &message)
 {
+    const Message previous = last();
+    if (message->event && previous && previous->event && sameEvent(*message->event, *previous->event))
+        return Merged::dropped;
     const bool known = m_messages.contains(message->mid);
     if (!known && message->text && !isOwnNewMessage(*message)) {
-        if (const Message previous = last(); previous && repeats(*message, *previous))
+        if (previous && repeats(*message, *previous))
             return Merged::dropped;
     }
     if (!known) {
@@ -93,10 +105,24 @@ MessageStore::Merged MessageStore::merge(const Message &message)
 
 qsizetype MessageStore::insert(const Message &message)
 {
-    // After the last entry that is not later than the message.
-    qsizetype row = m_messages.size();
-    while (row > 0 && message->date < m_messages.at(row - 1)->date)
-        --row;
+    // After the last entry that is not later than the message: steps doubling
+    // back from the end, then a binary search between the last two probes.
+    const QList<Message> &items = m_messages.items();
+    qsizetype later = items.size(); // the entries from here on are later
+    qsizetype notLater = 0; // the entries before here are not
+    for (qsizetype step = 1;; step *= 2) {
+        const qsizetype probe = later - step;
+        if (probe < 0)
+            break;
+        if (!(message->date < items[probe]->date)) {
+            notLater = probe + 1;
+            break;
+        }
+        later = probe;
+    }
+    const qsizetype row = std::upper_bound(items.begin() + notLater, items.begin() + later, message,
+                              [](const Message &a, const Message &b) { return a->date < b->date; })
+        - items.begin();
     beginInsertRows({}, int(row), int(row));
     m_messages.insert(row, message);
     endInsertRows();
@@ -209,6 +235,8 @@ QVariant MessageStore::data(const QModelIndex &index, int role) const
         return message.triggerRedraw;
     case ChangedStatusAtRole:
         return dateVariant(message.changedStatusAt);
+    case EventRole:
+        return message.event ? variantOf(*message.event) : QVariant();
     default:
         return {};
     }
@@ -230,6 +258,7 @@ QHash<int, QByteArray> MessageStore::roleNames() const
         {TimeRole, "time"},
         {TriggerRedrawRole, "triggerRedraw"},
         {ChangedStatusAtRole, "changedStatusAt"},
+        {EventRole, "event"},
     };
 }
 

@@ -44,6 +44,7 @@ public:
         TimeRole,
         TriggerRedrawRole,
         ChangedStatusAtRole,
+        EventRole,
     };
 
     // What merge() did with a message.
@@ -61,6 +62,8 @@ public:
     Message last() const;
 
     // Folds one message into the list:
+    // - a message with an event of the kind and name of the last entry's event is
+    //   dropped as a repeat;
     // - a message with text whose mid no entry holds, that is not the user's own
     //   new message (inbound, sending), and whose text, postback value and
     //   postback caption equal the last entry's, is dropped as a repeat;

@@ -76,6 +76,11 @@ protected:
         options.folder = QStringLiteral("chats");
         cache = std::make_shared<RecordingCache>(std::make_shared<Storage>(options));
     }
+    // No write of this test may outlive its folder.
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return cache.use_count() == 1; }));
+    }
 
     std::unique_ptr<MessageCacheWriter> writer()
     {
@@ -164,5 +169,6 @@ TEST_F(MessageCacheWriterTest, AFailedSaveIsLogged)
     QSignalSpy finished(w.get(), &MessageCacheWriter::writeFinished);
     w->request();
     ASSERT_TRUE(test::waitUntil([&] { return finished.size() == 1; }));
-    EXPECT_EQ(global.linesStartingWith(QStringLiteral("CACHING FAILED: ")).size(), 1);
+    const QStringList failed = global.linesStartingWith(QStringLiteral("CACHING FAILED: "));
+    EXPECT_EQ(failed.size(), 1) << failed.join(QLatin1Char('\n')).toStdString();
 }

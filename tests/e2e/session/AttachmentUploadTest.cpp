@@ -1,14 +1,14 @@
 // The upload of a picked attachment against the devserver: the uploaded copy
-// of each kind, the notification, and the failures.
+// of each kind, the notification, and the failures. On the realtime tests'
+// server: the service base is read once per process.
 #include "session/AttachmentUpload.h"
 
+#include "RealtimeSupport.h"
 #include "core/NotificationCenter.h"
 #include "network/ClientError.h"
 #include "network/NetworkError.h"
 #include "persistence/FileSystemError.h"
 #include "session/SessionTestSupport.h"
-#include "support/DevServer.h"
-#include "support/TaskOutcome.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +19,12 @@ using sessiontest::LogLines;
 
 namespace {
 
-class AttachmentUploadTest : public DevServerTest
+class AttachmentUploadTest : public RealtimeTest
 {
 protected:
     void SetUp() override
     {
-        DevServerTest::SetUp();
+        RealtimeTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         QObject::connect(&NotificationCenter::default_(), &NotificationCenter::posted, &context,
             [this](const QString &name, const QVariant &object, const QVariantMap &) {
@@ -32,7 +32,11 @@ protected:
                     posted.append({name, object.toMap()});
             });
     }
-    void TearDown() override { server().control({{"uploadAnswer", QJsonValue::Null}}); }
+    void TearDown() override
+    {
+        server().control({{"uploadAnswer", QJsonValue::Null}});
+        RealtimeTest::TearDown();
+    }
 
     // A local file with `bytes`; its URL.
     QUrl file(const QString &name, const QByteArray &bytes)
