@@ -1,6 +1,8 @@
 // Qt Quick Test runner of tests/qml. An error or warning the QML engine
 // reports (a failed binding, a missing name, a type error, a binding loop)
 // fails the run, even when every test function passed.
+#include "navigation/ErrorAlerts.h"
+#include "network/NetworkError.h"
 #include "theme/ChatTheme.h"
 
 #include <QtQuickTest/quicktest.h>
@@ -50,6 +52,37 @@ public:
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
 
+// Errors shown in an alert context, as host code shows them.
+class AlertTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A network error, which brings its own texts.
+    Q_INVOKABLE void showNetworkError(mivora::AlertContext *context)
+    {
+        Alerter(context).alertError(
+            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)),
+            QStringLiteral("Ignored"));
+    }
+    // An error with a description only.
+    Q_INVOKABLE void showPlainError(
+        mivora::AlertContext *context, const QString &description, const QString &ok)
+    {
+        Alerter(context).alertError(std::make_exception_ptr(mivora::Error(description)), ok);
+    }
+
+private:
+    struct Alerter : mivora::ErrorAlerter
+    {
+        explicit Alerter(mivora::AlertContext *context)
+            : context(context)
+        { }
+        mivora::AlertContext *alert() const override { return context; }
+        mivora::AlertContext *context;
+    };
+};
+
 // What the Qt Quick tests need beyond the library: where screenshots go.
 class TestSupport : public QObject
 {
@@ -69,6 +102,7 @@ public slots:
     void applicationAvailable()
     {
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -82,6 +116,7 @@ public slots:
 
 private:
     ThemeTesting m_themeTesting;
+    AlertTesting m_alertTesting;
 };
 
 } // namespace
