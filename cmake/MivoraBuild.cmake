@@ -1,9 +1,20 @@
 # Shared build settings for our own targets.
 
+if(MIVORA_SANITIZE)
+  # After the build type's flags, so -O1 holds in any configuration.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings as errors in our own code; Qt and Boost come in as system headers.
 function(mivora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-error=deprecated-declarations)
+  if(MIVORA_SANITIZE)
+    # GCC's uninitialised-use analysis misfires on instrumented code (std::any in
+    # std::optional); the plain build still fails on it.
+    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # Sources of a folder tree, picked up when files are added or removed.

@@ -78,6 +78,7 @@ const control = {
   httpStatus: {}, // path → status code to answer instead of the fixture
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
+  uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
 };
 
 // Open TLS connections, so that a test can freeze them.
@@ -128,19 +129,27 @@ app.get('/widget/chat/welcome', answer('welcome'));
 app.post(['/user/get', '/linking/status'], answer('profile'));
 app.post('/linking/invite', answer('invite'));
 
+// Uploaded files stream to disk under a name of the server's own.
 const upload = multer({
-  storage: multer.memoryStorage(),
-  limits: { fileSize: 50 * 1024 * 1024, files: 1 },
+  storage: multer.diskStorage({
+    destination: uploads,
+    filename: (req, file, done) => {
+      const safe = path.basename(file.originalname || 'file').replace(/[^A-Za-z0-9._-]/g, '_');
+      done(null, `${crypto.randomUUID()}-${safe}`);
+    },
+  }),
+  limits: { fileSize: 64 * 1024 * 1024, files: 1 },
 });
 app.post('/upload', upload.single('file'), (req, res) => {
   if (!req.file) {
     res.status(400).json({ error: 'multipart part "file" missing' });
     return;
   }
-  const safe = path.basename(req.file.originalname || 'file').replace(/[^A-Za-z0-9._-]/g, '_');
-  const stored = `${crypto.randomUUID()}-${safe}`;
-  fs.writeFileSync(path.join(uploads, stored), req.file.buffer);
-  res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(stored)}` });
+  if (control.uploadAnswer) {
+    res.status(control.uploadAnswer.status).json(control.uploadAnswer.body);
+    return;
+  }
+  res.json({ fileUrl: `https://${req.get('host')}/files/${encodeURIComponent(req.file.filename)}` });
 });
 app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
 
@@ -154,6 +163,10 @@ app.post('/__control', (req, res) => {
     control.httpStatus = command.httpStatus;
   }
   if (typeof command.operator === 'boolean') control.operator = command.operator;
+  if ('uploadAnswer' in command) {
+    const answer = command.uploadAnswer;
+    control.uploadAnswer = answer && Number.isInteger(answer.status) ? answer : null;
+  }
   if (typeof command.emit === 'string') {
     io.emit(command.emit, ...(Array.isArray(command.args) ? command.args : []));
   }

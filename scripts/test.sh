@@ -1,10 +1,61 @@
 #!/usr/bin/env bash
 # Builds and runs every test: ctest inside a private D-Bus session with an
-# unlocked keyring, on an X server with real GL.
+# unlocked keyring, on an X server with real GL. Passes in that one session:
+# the plain build (build/), and the same tests built with AddressSanitizer and
+# UBSan at -O1 (build-asan/), where any report fails the run.
+# MIVORA_TEST_PASS=plain (the default), sanitizer, or all (both, in that order).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh"
+asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
+
+# Second half, inside the session: unlock the keyring and run each pass.
+if [ "${1:-}" = --in-session ]; then
+  echo -n mivora-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  jobs="${MIVORA_TEST_JOBS:-$(($(nproc) > 4 ? 4 : $(nproc)))}"
+  supp="$root/scripts/sanitizers"
+  status=0
+  for pass in $MIVORA_PASSES; do
+    env=()
+    dir="$build"
+    if [ "$pass" = sanitizer ]; then
+      dir="$asan_build"
+      # Stop at the first report of either sanitizer; leaks are checked at exit.
+      env=("ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
+        "LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp")
+    fi
+    echo "== $pass pass: tests"
+    start=$SECONDS
+    result=passed
+    # shellcheck disable=SC2086 # MIVORA_CTEST_ARGS is a list of words
+    env "${env[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${MIVORA_CTEST_ARGS:-} \
+      || { result=FAILED; status=1; }
+    echo "== $pass pass: tests took $((SECONDS - start)) s, $result"
+  done
+  exit "$status"
+fi
+
+case "${MIVORA_TEST_PASS:-}" in
+  "" | plain) passes="plain" ;;
+  sanitizer) passes="sanitizer" ;;
+  all) passes="plain sanitizer" ;;
+  *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
+esac
+
+for pass in $passes; do
+  start=$SECONDS
+  if [ "$pass" = plain ]; then
+    bash "$root/scripts/build.sh"
+    mkdir -p "$build/screenshots"
+  else
+    # Debug keeps Qt's and our assertions on; no benchmarks or demo here.
+    MIVORA_BUILD_DIR="$asan_build" MIVORA_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZE=ON
+      -DMIVORA_BUILD_BENCHMARKS=OFF -DMIVORA_BUILD_EXAMPLES=OFF" bash "$root/scripts/build.sh"
+    mkdir -p "$asan_build/screenshots"
+  fi
+  echo "== $pass pass: build took $((SECONDS - start)) s"
+done
 
 # Fresh per-run folders: an old keyring would have another password and stay locked.
 scratch="$(mktemp -d)"
@@ -13,16 +64,9 @@ mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
 export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
-export QT_QPA_PLATFORM=xcb
-mkdir -p "$build/screenshots"
+export QT_QPA_PLATFORM=xcb MIVORA_PASSES="$passes"
 
-jobs="${MIVORA_TEST_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}"
-cat > "$scratch/session.sh" <<INNER
-set -euo pipefail
-echo -n mivora-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-exec xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" ${MIVORA_CTEST_ARGS:-}
-INNER
 status=0
-dbus-run-session -- bash "$scratch/session.sh" || status=$?
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" \
+  bash "$root/scripts/test.sh" --in-session || status=$?
 exit "$status"

@@ -498,4 +498,32 @@ QString InlineMarkdown::plainText(QStringView text)
     return result;
 }
 
+QString InlineMarkdown::html(QStringView text)
+{
+    static constexpr struct
+    {
+        Style style;
+        const char *open;
+        const char *close;
+    } tags[] = {
+        {strong, "<b>", "</b>"},
+        {emphasis, "<i>", "</i>"},
+        {strikethrough, "<s>", "</s>"},
+        {code, "<code>", "</code>"},
+    };
+    QString result = QStringLiteral("<span style=\"white-space: pre-wrap\">");
+    for (const Run &run : parse(text)) {
+        QString piece = run.text.toHtmlEscaped();
+        for (const auto &tag : tags) {
+            if (run.style & tag.style)
+                piece = QLatin1String(tag.open) + piece + QLatin1String(tag.close);
+        }
+        if (!run.link.isEmpty())
+            piece = QStringLiteral("<a href=\"%1\">%2</a>").arg(run.link.toHtmlEscaped(), piece);
+        result += piece;
+    }
+    result += QLatin1String("</span>");
+    return result;
+}
+
 } // namespace mivora

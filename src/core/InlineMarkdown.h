@@ -37,6 +37,10 @@ public:
     static QList<Run> parse(QStringView text);
     // The visible text of `text`: the runs' texts joined, markup gone.
     static QString plainText(QStringView text);
+    // Rich text (Qt's HTML subset) of `text`: every character of the text
+    // escaped, styles as <b>, <i>, <s> and <code>, links as <a href>; line
+    // breaks and runs of spaces kept (white-space: pre-wrap).
+    static QString html(QStringView text);
 };
 
 } // namespace mivora

@@ -21,7 +21,7 @@ QVariant LogEventListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const LogEvent event = logger_->displayedAt(index.row());
+    const LogEvent event = eventAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case MessageRole:
@@ -68,11 +68,31 @@ QHash<int, QByteArray> LogEventListModel::roleNames() const
     };
 }
 
+void LogEventListModel::setNewestFirst(bool newestFirst)
+{
+    if (newestFirst == newestFirst_)
+        return;
+    beginResetModel();
+    newestFirst_ = newestFirst;
+    endResetModel();
+    Q_EMIT newestFirstChanged();
+}
+
+LogEvent LogEventListModel::eventAt(int row) const
+{
+    if (row < 0 || row >= rows_)
+        return {};
+    return logger_->displayedAt(newestFirst_ ? rows_ - 1 - row : row);
+}
+
 void LogEventListModel::onLogsChanged()
 {
     const int count = static_cast<int>(logger_->displayedCount());
     if (count > rows_) {
-        beginInsertRows({}, rows_, count - 1);
+        if (newestFirst_)
+            beginInsertRows({}, 0, count - rows_ - 1);
+        else
+            beginInsertRows({}, rows_, count - 1);
         rows_ = count;
         endInsertRows();
     }

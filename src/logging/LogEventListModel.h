@@ -10,13 +10,16 @@
 
 namespace mivora {
 
-// The displayed events of one logger as a list model, in append order; rows
-// are added as events are appended and the model resets when the tag filter
-// changes. Lives on the GUI thread.
+// The displayed events of one logger as a list model, in append order, or
+// newest first (row i shows displayed event n - 1 - i, and an append inserts
+// at row 0); rows are added as events are appended and the model resets when
+// the tag filter or the order changes. The model holds the logger. Lives on
+// the GUI thread.
 class MIVORA_EXPORT LogEventListModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(QStringList tags READ tags NOTIFY tagsChanged)
+    Q_PROPERTY(bool newestFirst READ newestFirst WRITE setNewestFirst NOTIFY newestFirstChanged)
 
 public:
     enum Role {
@@ -39,12 +42,18 @@ public:
     // Every tag text of the logger's events, once each.
     QStringList tags() const { return logger_->tagList(); }
 
+    bool newestFirst() const { return newestFirst_; }
+    void setNewestFirst(bool newestFirst);
+    // The displayed event of a row.
+    LogEvent eventAt(int row) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
     void tagsChanged();
+    void newestFirstChanged();
 
 private:
     void onLogsChanged();
@@ -53,6 +62,7 @@ private:
     std::shared_ptr<ChatLogger> logger_;
     int rows_ = 0;
     int tagCount_ = 0;
+    bool newestFirst_ = false;
 };
 
 } // namespace mivora

@@ -68,6 +68,10 @@ QColor SystemPalette::colorOf(Role role, ColorScheme scheme)
         return rgba(0, 0, 0);
     case Role::white:
         return rgba(255, 255, 255);
+    case Role::secondaryGroupedBackground:
+        return dark ? rgba(28, 28, 30) : rgba(255, 255, 255);
+    case Role::opaqueSeparator:
+        return dark ? rgba(56, 56, 58) : rgba(198, 198, 200);
     }
     return {};
 }

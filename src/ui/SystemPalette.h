@@ -47,6 +47,8 @@ public:
         brown,
         black,
         white,
+        secondaryGroupedBackground,
+        opaqueSeparator,
     };
     Q_ENUM(Role)
 

@@ -232,6 +232,26 @@ TEST(InlineMarkdown, PlainText)
             << c.markdown;
 }
 
+TEST(InlineMarkdown, HtmlEscapesEverythingButItsOwnMarkup)
+{
+    struct Case
+    {
+        const char *markdown;
+        const char *html;
+    } cases[] = {
+        {"<b>x</b> & \"y\"", "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;"},
+        {"**a** *b* ~~c~~ `<d>`", "<b>a</b> <i>b</i> <s>c</s> <code>&lt;d&gt;</code>"},
+        {"[go](https://e.com/?a=1&b=\"2\")", "<a href=\"https://e.com/?a=1&amp;b=&quot;2&quot;\">go</a>"},
+        {"two\n  lines", "two\n  lines"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(InlineMarkdown::html(QString::fromUtf8(c.markdown)),
+            QStringLiteral("<span style=\"white-space: pre-wrap\">") + QString::fromUtf8(c.html)
+                + QStringLiteral("</span>"))
+            << c.markdown;
+    }
+}
+
 TEST(InlineMarkdown, Runs)
 {
     using R = InlineMarkdown::Run;

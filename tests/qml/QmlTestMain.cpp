@@ -1,9 +1,11 @@
 // Qt Quick Test runner of tests/qml. An error or warning the QML engine
 // reports (a failed binding, a missing name, a type error, a binding loop)
 // fails the run, even when every test function passed.
+#include "logging/ChatLogger.h"
 #include "navigation/ErrorAlerts.h"
 #include "network/NetworkError.h"
 #include "theme/ChatTheme.h"
+#include "view/log/LoggerViewModel.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -15,6 +17,9 @@
 #include <QString>
 
 #include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -52,6 +57,89 @@ public:
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
 
+class TestTag : public mivora::LogTagging
+{
+public:
+    explicit TestTag(QString value)
+        : m_value(std::move(value))
+    { }
+    QString value() const override { return m_value; }
+
+private:
+    QString m_value;
+};
+
+// Loggers and events for the log views, built from plain maps:
+// { message, level (raw value), tags: [...], error: "text", file, line, secondsAgo }.
+// Everything made here stays owned by C++.
+class LogTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE mivora::LoggerViewModel *makeViewer(const QString &name, const QVariantList &events)
+    {
+        using namespace mivora;
+        QList<LogEvent> list;
+        for (const QVariant &each : events)
+            list.append(makeLogEvent(each.toMap()));
+        auto logger = std::make_shared<ChatLogger>(
+            name.isEmpty() ? std::nullopt : std::optional<QString>(name), list);
+        auto *viewModel = new LoggerViewModel(logger, {}, this);
+        QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+        return viewModel;
+    }
+
+    Q_INVOKABLE void append(mivora::LoggerViewModel *viewModel, const QVariantMap &event)
+    {
+        const mivora::LogEvent made = makeLogEvent(event);
+        viewModel->logger()->log(made.level(), made.message(), made.error(), made.metadata().tags,
+            made.metadata().file, made.metadata().line);
+    }
+
+    Q_INVOKABLE QVariant makeEvent(const QVariantMap &event)
+    {
+        return QVariant::fromValue(makeLogEvent(event));
+    }
+    Q_INVOKABLE QString blob(mivora::LoggerViewModel *viewModel) const { return viewModel->logger()->blob(); }
+    Q_INVOKABLE void setFilter(mivora::LoggerViewModel *viewModel, const QStringList &tags)
+    {
+        viewModel->logger()->setFilteredTags(QSet<QString>(tags.begin(), tags.end()));
+    }
+    Q_INVOKABLE QStringList filter(mivora::LoggerViewModel *viewModel) const
+    {
+        QStringList tags = viewModel->logger()->filteredTags().values();
+        tags.sort();
+        return tags;
+    }
+
+private:
+    mivora::LogEvent makeLogEvent(const QVariantMap &map)
+    {
+        using namespace mivora;
+        QList<LogTag> tags;
+        for (const QVariant &tag : map.value(QStringLiteral("tags")).toList())
+            tags.append(std::make_shared<TestTag>(tag.toString()));
+        std::exception_ptr error;
+        if (map.contains(QStringLiteral("error")))
+            error = std::make_exception_ptr(
+                std::runtime_error(map.value(QStringLiteral("error")).toString().toStdString()));
+        // Events keep their file as a plain pointer: the texts live for the process.
+        static std::set<std::string> files;
+        const char *file = files
+                               .insert(map.value(QStringLiteral("file"), QStringLiteral("Host/Screen.cpp"))
+                                           .toString()
+                                           .toStdString())
+                               .first->c_str();
+        const QDateTime date
+            = QDateTime::currentDateTime().addSecs(-map.value(QStringLiteral("secondsAgo"), 0).toLongLong());
+        return LogEvent(QUuid::createUuid(), date,
+            logLevelFromRawValue(map.value(QStringLiteral("level"), 1).toInt()).value_or(LogLevel::info),
+            map.value(QStringLiteral("message")).toString(), error,
+            LogMetadata(file, map.value(QStringLiteral("line"), 42).toLongLong(), tags));
+    }
+};
+
 // Errors shown in an alert context, as host code shows them.
 class AlertTesting : public QObject
 {
@@ -62,12 +150,10 @@ public:
     Q_INVOKABLE void showNetworkError(mivora::AlertContext *context)
     {
         Alerter(context).alertError(
-            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)),
-            QStringLiteral("Ignored"));
+            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)), QStringLiteral("Ignored"));
     }
     // An error with a description only.
-    Q_INVOKABLE void showPlainError(
-        mivora::AlertContext *context, const QString &description, const QString &ok)
+    Q_INVOKABLE void showPlainError(mivora::AlertContext *context, const QString &description, const QString &ok)
     {
         Alerter(context).alertError(std::make_exception_ptr(mivora::Error(description)), ok);
     }
@@ -102,6 +188,7 @@ public slots:
     void applicationAvailable()
     {
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "LogTesting", &m_logTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
     }
 
@@ -116,6 +203,7 @@ public slots:
 
 private:
     ThemeTesting m_themeTesting;
+    LogTesting m_logTesting;
     AlertTesting m_alertTesting;
 };
 

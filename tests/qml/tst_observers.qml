@@ -148,7 +148,8 @@ Item {
             tryCompare(host.named, "length", 1)
             compare(host.named[0], Qt.rect(20, 30, 0, 40))
             host.box.width = 10
-            waitForRendering(host)
+            tryCompare(host.named, "length", 2)
+            compare(host.named[1], Qt.rect(20, 30, 10, 40))
             host.box.width = 20
             tryCompare(host.named, "length", 3)
             compare(host.named[2], Qt.rect(20, 30, 20, 40))

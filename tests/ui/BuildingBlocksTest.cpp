@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 #include <memory>
@@ -163,8 +163,10 @@ struct Gate
         return [this](CancellationToken t) -> QCoro::Task<> {
             started = true;
             token = t;
+            // Runs until open() fires the timer.
             timer.setSingleShot(true);
-            co_await qCoro(&timer, &QTimer::timeout);
+            timer.start(std::chrono::hours(1));
+            co_await timer;
             finished = true;
         };
     }

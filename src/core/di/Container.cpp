@@ -7,11 +7,9 @@ Container::Container() = default;
 Container &Container::shared()
 {
     // Leaked on purpose: resolutions may still run while static objects are destroyed.
-    static Container *container = [] {
-        auto *owner = new std::shared_ptr<Container>(std::make_shared<Container>());
-        return owner->get();
-    }();
-    return *container;
+    // The owner stays reachable, so leak checkers do not count it.
+    static auto *owner = new std::shared_ptr<Container>(std::make_shared<Container>());
+    return **owner;
 }
 
 } // namespace mivora

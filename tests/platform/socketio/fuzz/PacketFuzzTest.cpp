@@ -45,6 +45,8 @@ const std::vector<std::string> &seeds()
         R"(451-["hello",{"_placeholder":true,"num":0}])",
         R"(462-/admin,456[{"_placeholder":true,"num":0}])",
         "42[\"\xc3\xa9t\xc3\xa9 \\u2603 \\ud83d\\ude00\"]",
+        // A double whose shortest text is a whole number beyond 2^53.
+        "43030[666666666666666666.666]",
     };
     return list;
 }
@@ -133,8 +135,10 @@ bool sameJson(const boost::json::value &a, const boost::json::value &b)
     // Infinity (a peer's 1e400) is written as null.
     if (a.is_double() && !std::isfinite(a.get_double()))
         return b.is_null();
-    if (a.is_double() && b.is_double()) {
-        const double x = a.get_double(), y = b.get_double();
+    // A double's shortest text can denote a whole number beyond 2^53, which reads
+    // back exactly as an integer: compare such numbers by value.
+    if (a.is_number() && b.is_number() && (a.is_double() || b.is_double())) {
+        const double x = a.to_number<double>(), y = b.to_number<double>();
         return x == y || std::abs(x - y) <= 1e-15 * std::max(std::abs(x), std::abs(y));
     }
     if (a.kind() != b.kind())

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/compression/BlockStream_p.h"
+
+namespace mivora::compression {
+
+// LZ4 in the platform's block framing. Each element starts with a 4-byte magic:
+//   "bv41" raw size (u32 LE), payload size (u32 LE), one LZ4 block
+//   "bv4-" raw size (u32 LE), the raw bytes
+//   "bv4$" end of the stream
+// A block's matches may reach into the 64 KiB of output before it. Written
+// blocks are independent and stored when LZ4 does not make them smaller.
+class Lz4BlockStream : public BlockStream
+{
+public:
+    explicit Lz4BlockStream(Operation operation);
+
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+protected:
+    void encodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out) override;
+    void encodeEnd(std::vector<std::uint8_t> &out) override;
+    Step decodeElement(
+        const std::uint8_t *in, std::size_t available, std::vector<std::uint8_t> &out) override;
+};
+
+} // namespace mivora::compression

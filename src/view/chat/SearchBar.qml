@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import MivoraChat
+
+// A grey rounded search field with a magnifying glass, 40 high and 16 in from
+// its container's leading and trailing edges. Every edit is written to
+// `searchText` at once; `placeholder` shows, verbatim, while it is empty.
+//
+//     SearchBar {
+//         placeholder: "Search for tags"
+//         onSearchTextChanged: filter.searchText = searchText
+//     }
+Item {
+    id: root
+
+    property string searchText
+    property string placeholder
+    readonly property alias field: field
+
+    implicitWidth: 320
+    implicitHeight: 40
+
+    Item {
+        id: bar
+        objectName: "bar"
+
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        clip: true
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            // The system light grey at 0.25.
+            color: Qt.rgba(2 / 3, 2 / 3, 2 / 3, 0.25)
+        }
+
+        Row {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 15
+            anchors.rightMargin: 15
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            SymbolImage {
+                id: glass
+                anchors.verticalCenter: parent.verticalCenter
+                name: "magnifyingglass"
+                color: "gray"
+                size: Fonts.size(Fonts.TextStyle.body)
+            }
+
+            Controls.TextField {
+                id: field
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - glass.width - parent.spacing
+                padding: 0
+                background: null
+                text: root.searchText
+                placeholderText: root.placeholder
+                placeholderTextColor: "gray"
+                color: "gray"
+                font: Fonts.style(Fonts.TextStyle.body)
+                selectByMouse: true
+                onTextEdited: root.searchText = field.text
+            }
+        }
+    }
+}
