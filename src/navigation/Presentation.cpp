@@ -124,9 +124,9 @@ void PresentationDeclaration::present(const QVariant &value)
     const bool sameIdentity
         = m_item.isValid() && navigation::identityOf(m_item) == navigation::identityOf(presented);
     m_item = presented;
-    emit itemChanged();
     if (!sameIdentity)
         emit presentationStarted();
+    emit itemChanged();
 }
 
 void PresentationDeclaration::dismiss()

@@ -1,5 +1,6 @@
 #include "NavigationTestSupport.h"
 #include "navigation/DestinationBuilderHolder.h"
+#include "navigation/Navigation.h"
 #include "navigation/NavigationPathHolder.h"
 #include "navigation/NavigationStackController.h"
 #include "navigation/Navigator.h"
@@ -227,6 +228,21 @@ TEST_P(StackFixture, navigatorWorksOnTheTypedPathInUse)
     scheduler().advance(0ms);
     bound.pathAppender()->append(QStringLiteral("y"));
     EXPECT_EQ(callerPath.elements, strings("x y"));
+}
+
+TEST(NavigationLink, tapsWithoutValueOrOutsideAStackDoNothing)
+{
+    QQuickItem lonely;
+    EXPECT_FALSE(Navigation::append(&lonely, 1));
+    QQuickItem stackItem;
+    QQuickItem link(&stackItem);
+    NavigationStackController stack;
+    stack.setItem(&stackItem);
+    stack.appear();
+    EXPECT_FALSE(Navigation::append(&link, QVariant()));
+    EXPECT_TRUE(stack.workingPath().isEmpty());
+    EXPECT_TRUE(Navigation::append(&link, 1));
+    EXPECT_EQ(stack.workingPath(), variants({1}));
 }
 
 TEST(StackControllerDeathTest, anElementOfAnotherTypeStopsTheProgram)

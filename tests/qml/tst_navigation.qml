@@ -137,7 +137,11 @@ Item {
             compare(stack.depth, 3)
             compare(stack.view.get(1), first)
             compare(stack.currentItem.value, 5)
+            // A page that leaves keeps its value while it moves out.
+            const leaving = stack.currentItem
             stack.path = []
+            verify(stack.view.busy)
+            compare(leaving.value, 5)
             settle(stack)
             compare(stack.depth, 1)
             // A value of a type without a destination shows the empty view.
