@@ -124,6 +124,8 @@ T.Dialog {
     Connections {
         target: presenter.context
         function onIsActiveChanged() { presenter.sync() }
+        // A later presentation while one is shown replaces what it shows.
+        function onContentChanged() { presenter.sync() }
     }
 
     onContextChanged: {

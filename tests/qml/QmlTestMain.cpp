@@ -150,10 +150,12 @@ public:
     Q_INVOKABLE void showNetworkError(mivora::AlertContext *context)
     {
         Alerter(context).alertError(
-            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)), QStringLiteral("Ignored"));
+            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)),
+            QStringLiteral("Ignored"));
     }
     // An error with a description only.
-    Q_INVOKABLE void showPlainError(mivora::AlertContext *context, const QString &description, const QString &ok)
+    Q_INVOKABLE void showPlainError(
+        mivora::AlertContext *context, const QString &description, const QString &ok)
     {
         Alerter(context).alertError(std::make_exception_ptr(mivora::Error(description)), ok);
     }

@@ -40,14 +40,17 @@ Item {
                 valueType: "Camera"
                 style: Ui.PresentationStyle.fullScreenCover
                 Rectangle {
+                    id: coverContent
                     property var value
-                    color: "black"
+                    readonly property color foreground: SystemPalette_.color(SystemPalette_.Role.label,
+                                                                             coverContent.Environment.colorScheme)
+                    color: "transparent"
                     Text {
                         anchors.centerIn: parent
-                        text: "Camera " + (parent.value ? parent.value.id : "")
+                        text: "Camera " + (coverContent.value ? coverContent.value.id : "")
                         textFormat: Text.PlainText
                         font: Fonts.style(Fonts.TextStyle.title)
-                        color: "white"
+                        color: coverContent.foreground
                     }
                     T.AbstractButton {
                         objectName: "closeCover"
@@ -55,7 +58,7 @@ Item {
                         y: 16
                         width: 44
                         height: 44
-                        contentItem: SymbolImage { name: "xmark"; color: "white"; size: 24 }
+                        contentItem: SymbolImage { name: "xmark"; color: coverContent.foreground; size: 24 }
                         onClicked: Environment.dismiss()
                     }
                 }
@@ -173,6 +176,10 @@ Item {
             AlertTesting.showPlainError(alerts, "The upload failed", "Close")
             tryVerify(() => presenter.opened)
             compare(alertTexts(), ["The upload failed", null])
+            // A later alert while one is shown takes its place.
+            AlertTesting.showPlainError(alerts, "The retry failed", "Close")
+            tryVerify(() => alertTexts()[0] === "The retry failed")
+            verify(presenter.opened)
             const close = findChild(presenter.footer, "alertButton0")
             compare(close.text, "Close")
             mouseClick(close)
