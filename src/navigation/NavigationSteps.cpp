@@ -243,7 +243,9 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<NBNavigationPath> bindin
         binding.setValue(written);
         co_return;
     }
-    co_await stepped(holder, pathWrites(binding, start, path.elements), std::move(token));
+    // Called apart from the co_await (see the template in the header).
+    QCoro::Task<> stepping = stepped(holder, pathWrites(binding, start, path.elements), std::move(token));
+    co_await std::move(stepping);
 }
 
 void withDelaysIfUnsupported(QObject *object, const char *property,
@@ -284,7 +286,9 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(QPointer<QObject> object, QByteArray 
         writeListProperty(object.data(), property.constData(), target);
         co_return;
     }
-    co_await stepped(holder, propertyWrites(object, property, start, target), std::move(token));
+    QCoro::Task<> stepping
+        = stepped(holder, propertyWrites(object, property, start, target), std::move(token));
+    co_await std::move(stepping);
 }
 
 } // namespace mivora

@@ -140,13 +140,16 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<QList<Screen>> binding,
         binding.setValue(target);
         co_return;
     }
-    co_await navigation::detail::stepped(holder,
+    // The call is made apart from the co_await: GCC 12 destroys argument
+    // temporaries of an awaited call twice.
+    QCoro::Task<> stepping = navigation::detail::stepped(holder,
         navigation::detail::stepWrites(NavigationSteps::calculateSteps(start, target),
             [binding](const QList<Screen> &step) {
                 binding.setValue(step);
                 return true;
             }),
-        token);
+        std::move(token));
+    co_await std::move(stepping);
 }
 
 // A binding to a type-erased path: steps over its elements; each write reads
