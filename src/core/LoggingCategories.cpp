@@ -7,6 +7,7 @@ Q_LOGGING_CATEGORY(lcNetwork, "mivora.network", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcKeychain, "mivora.keychain", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStorage, "mivora.storage", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcCore, "mivora.core", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNavigation, "mivora.navigation", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtInfoMsg)
 
 } // namespace mivora

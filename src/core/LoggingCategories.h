@@ -16,6 +16,8 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcKeychain)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCore)
+// Misuse of navigation and presentation that changes nothing (a link outside a stack).
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
 // The texts the library prints (console::print), at info level.
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)
 

@@ -39,6 +39,7 @@ constexpr Glyph kGlyphs[] = {
     {u"checkmark", 0xe5ca}, // check
     {u"checkmark.circle", 0xe92d}, // check_circle_outline
     {u"checkmark.circle.fill", 0xe86c}, // check_circle
+    {u"chevron.left", 0xe5cb}, // chevron_left
     {u"circle.dotted", 0xe836}, // radio_button_unchecked
     {u"circle.hexagongrid.fill", 0xeb39}, // hexagon
     {u"circle.inset.filled", 0xe837}, // radio_button_checked

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "ui/CancellationToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QJSValue>
@@ -14,21 +15,6 @@
 #include <memory>
 
 namespace mivora {
-
-// Cooperative cancellation of one run: the work asks isCancelled() and stops
-// when it likes. Copies share the flag. Any thread.
-class MIVORA_EXPORT CancellationToken
-{
-public:
-    CancellationToken()
-        : m_flag(std::make_shared<std::atomic<bool>>(false))
-    { }
-    bool isCancelled() const { return m_flag->load(); }
-    void cancel() const { m_flag->store(true); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_flag;
-};
 
 // A run of an async button's action as QML sees it: the action receives it and
 // may read `isCancelled` or listen to `cancelled`. It lives as long as the

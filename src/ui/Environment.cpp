@@ -23,6 +23,12 @@ const EnvironmentKey Environment::colorPickerBarConfigKey(
     "colorPickerBarConfig", [] { return QVariant::fromValue(ColorPickerBarConfig::standard()); });
 // Held weakly: a backdrop that is gone reads as none.
 const EnvironmentKey Environment::backdropKey("backdrop", nullptr);
+const EnvironmentKey Environment::useNavigationStackKey(
+    "useNavigationStack", [] { return QVariant::fromValue(UseNavigationStackPolicy::whenAvailable); });
+const EnvironmentKey Environment::isWithinNavigationStackKey(
+    "isWithinNavigationStack", [] { return QVariant(false); });
+// Held weakly: a presentation that is gone reads as none.
+const EnvironmentKey Environment::dismissKey("dismiss", nullptr);
 
 Environment::Environment(QObject *parent)
     : QObject(parent)
@@ -52,6 +58,22 @@ ColorPickerBarConfig Environment::colorPickerBarConfigOf(const QQuickItem *item)
 QQuickItem *Environment::backdropOf(const QQuickItem *item)
 {
     return EnvironmentValues::value(item, backdropKey).value<QPointer<QQuickItem>>();
+}
+
+UseNavigationStackPolicy Environment::useNavigationStackOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, useNavigationStackKey).value<UseNavigationStackPolicy>();
+}
+
+bool Environment::isWithinNavigationStackOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, isWithinNavigationStackKey).toBool();
+}
+
+bool Environment::dismissFrom(const QQuickItem *item)
+{
+    QObject *presentation = EnvironmentValues::value(item, dismissKey).value<QPointer<QObject>>();
+    return presentation && QMetaObject::invokeMethod(presentation, "dismiss");
 }
 
 QVariant Environment::read(const EnvironmentKey &key, Read bit) const
@@ -89,6 +111,9 @@ void Environment::environmentChanged()
         {readColorPicker, &colorPickerBarStyleKey, &Environment::colorPickerBarStyleChanged},
         {readColorPickerConfig, &colorPickerBarConfigKey, &Environment::colorPickerBarConfigChanged},
         {readBackdrop, &backdropKey, &Environment::backdropChanged},
+        {readNavigationPolicy, &useNavigationStackKey, &Environment::useNavigationStackChanged},
+        {readWithinNavigationStack, &isWithinNavigationStackKey,
+            &Environment::isWithinNavigationStackChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -240,6 +265,41 @@ void Environment::resetOrientation()
 {
     if (m_item)
         ObservableEnvironment::reset<OrientationManager>(m_item);
+}
+
+UseNavigationStackPolicy Environment::useNavigationStack() const
+{
+    return read(useNavigationStackKey, readNavigationPolicy).value<UseNavigationStackPolicy>();
+}
+
+void Environment::setUseNavigationStack(UseNavigationStackPolicy policy)
+{
+    write(useNavigationStackKey, QVariant::fromValue(policy));
+}
+
+void Environment::resetUseNavigationStack()
+{
+    reset(useNavigationStackKey);
+}
+
+bool Environment::isWithinNavigationStack() const
+{
+    return read(isWithinNavigationStackKey, readWithinNavigationStack).toBool();
+}
+
+void Environment::setIsWithinNavigationStack(bool within)
+{
+    write(isWithinNavigationStackKey, within);
+}
+
+void Environment::resetIsWithinNavigationStack()
+{
+    reset(isWithinNavigationStackKey);
+}
+
+bool Environment::dismiss() const
+{
+    return m_item && dismissFrom(m_item);
 }
 
 } // namespace mivora

@@ -37,6 +37,14 @@ namespace mivora {
 //   backdrop             the item materials inside blur (MaterialFill); it must
 //                        hold no material itself (it would draw itself inside
 //                        its own blur); default: none
+//   useNavigationStack   the route policy of navigation stacks inside
+//                        (Ui.UseNavigationStackPolicy); default: whenAvailable
+//   isWithinNavigationStack  whether the item lies in a navigation stack on its
+//                        system route (set by the stack); default: false
+//   dismiss()            closes the presentation (sheet, cover) the item is
+//                        shown in; does nothing outside one. Presentations place
+//                        themselves under `dismissKey` (an object with a
+//                        `dismiss()` method, held weakly).
 // Layout direction is Qt's own: LayoutMirroring.enabled as the item sees it.
 // GUI thread only.
 class MIVORA_EXPORT Environment : public QObject
@@ -59,6 +67,10 @@ class MIVORA_EXPORT Environment : public QObject
         QQuickItem *backdrop READ backdrop WRITE setBackdrop RESET resetBackdrop NOTIFY backdropChanged)
     Q_PROPERTY(QObject *orientation READ orientation WRITE setOrientation RESET resetOrientation NOTIFY
             orientationChanged)
+    Q_PROPERTY(mivora::Ui::UseNavigationStackPolicy useNavigationStack READ useNavigationStack WRITE
+            setUseNavigationStack RESET resetUseNavigationStack NOTIFY useNavigationStackChanged)
+    Q_PROPERTY(bool isWithinNavigationStack READ isWithinNavigationStack WRITE setIsWithinNavigationStack
+            RESET resetIsWithinNavigationStack NOTIFY isWithinNavigationStackChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -67,6 +79,9 @@ public:
     static const EnvironmentKey colorPickerBarStyleKey;
     static const EnvironmentKey colorPickerBarConfigKey;
     static const EnvironmentKey backdropKey;
+    static const EnvironmentKey useNavigationStackKey;
+    static const EnvironmentKey isWithinNavigationStackKey;
+    static const EnvironmentKey dismissKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -76,6 +91,10 @@ public:
     static ColorPickerBarStyle colorPickerBarStyleOf(const QQuickItem *item);
     static ColorPickerBarConfig colorPickerBarConfigOf(const QQuickItem *item);
     static QQuickItem *backdropOf(const QQuickItem *item);
+    static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
+    static bool isWithinNavigationStackOf(const QQuickItem *item);
+    // Closes the presentation `item` is shown in; false when it is in none.
+    static bool dismissFrom(const QQuickItem *item);
 
     ColorScheme colorScheme() const;
     void setColorScheme(ColorScheme scheme);
@@ -106,6 +125,16 @@ public:
     void setOrientation(QObject *manager);
     void resetOrientation();
 
+    UseNavigationStackPolicy useNavigationStack() const;
+    void setUseNavigationStack(UseNavigationStackPolicy policy);
+    void resetUseNavigationStack();
+
+    bool isWithinNavigationStack() const;
+    void setIsWithinNavigationStack(bool within);
+    void resetIsWithinNavigationStack();
+
+    Q_INVOKABLE bool dismiss() const;
+
 signals:
     void colorSchemeChanged();
     void backgroundStyleChanged();
@@ -114,6 +143,8 @@ signals:
     void colorPickerBarConfigChanged();
     void backdropChanged();
     void orientationChanged();
+    void useNavigationStackChanged();
+    void isWithinNavigationStackChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -126,6 +157,8 @@ private:
         readOrientation = 16,
         readColorPickerConfig = 32,
         readBackdrop = 64,
+        readNavigationPolicy = 128,
+        readWithinNavigationStack = 256,
     };
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);

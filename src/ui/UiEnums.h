@@ -46,6 +46,17 @@ enum class StandardButtonType {
     share,
 };
 Q_ENUM_NS(StandardButtonType)
+
+// Which route a navigation stack takes: `whenAvailable` lets it behave as the
+// system stack where the platform level offers one (16 and later); `never`
+// keeps every stack inside on the compatible route.
+enum class UseNavigationStackPolicy { whenAvailable, never };
+Q_ENUM_NS(UseNavigationStackPolicy)
+
+// How a value-typed presentation shows its view: a sheet over the screen, or a
+// cover filling the window.
+enum class PresentationStyle { sheet, fullScreenCover };
+Q_ENUM_NS(PresentationStyle)
 } // namespace mivora::Ui
 
 namespace mivora {
@@ -53,4 +64,6 @@ using ColorScheme = Ui::ColorScheme;
 using Material = Ui::Material;
 using TextSliderPhase = Ui::TextSliderPhase;
 using StandardButtonType = Ui::StandardButtonType;
+using UseNavigationStackPolicy = Ui::UseNavigationStackPolicy;
+using PresentationStyle = Ui::PresentationStyle;
 } // namespace mivora

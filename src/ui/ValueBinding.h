@@ -18,12 +18,15 @@ public:
     ValueBinding(Getter get, Setter set)
         : m_get(std::move(get))
         , m_set(std::move(set))
+        , m_tag(std::make_shared<char>())
     { }
 
     // A binding over a variable the caller keeps alive.
     static ValueBinding of(T &storage)
     {
-        return ValueBinding([&storage] { return storage; }, [&storage](const T &value) { storage = value; });
+        ValueBinding binding([&storage] { return storage; }, [&storage](const T &value) { storage = value; });
+        binding.m_identity = &storage;
+        return binding;
     }
     // A binding that always reads `value`; writes go nowhere.
     static ValueBinding constant(T value)
@@ -33,6 +36,10 @@ public:
 
     T value() const { return m_get(); }
     void setValue(const T &value) const { m_set(value); }
+
+    // What the binding refers to: the variable of of(), else a tag its copies
+    // share. Bindings with one identity write one value.
+    const void *identity() const { return m_identity ? m_identity : m_tag.get(); }
 
     // For a binding to an optional value: a binding to the plain value that
     // reads `fallback` (copied now) while the source holds nothing, and writes
@@ -55,6 +62,8 @@ public:
 private:
     Getter m_get;
     Setter m_set;
+    std::shared_ptr<char> m_tag;
+    const void *m_identity = nullptr;
 };
 
 // The same as source.unwrapped(fallback).

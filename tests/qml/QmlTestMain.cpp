@@ -2,6 +2,8 @@
 // reports (a failed binding, a missing name, a type error, a binding loop)
 // fails the run, even when every test function passed.
 #include "logging/ChatLogger.h"
+#include "navigation/ErrorAlerts.h"
+#include "network/NetworkError.h"
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
@@ -138,6 +140,37 @@ private:
     }
 };
 
+// Errors shown in an alert context, as host code shows them.
+class AlertTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A network error, which brings its own texts.
+    Q_INVOKABLE void showNetworkError(mivora::AlertContext *context)
+    {
+        Alerter(context).alertError(
+            std::make_exception_ptr(mivora::NetworkError::unacceptableStatusCode(500)),
+            QStringLiteral("Ignored"));
+    }
+    // An error with a description only.
+    Q_INVOKABLE void showPlainError(
+        mivora::AlertContext *context, const QString &description, const QString &ok)
+    {
+        Alerter(context).alertError(std::make_exception_ptr(mivora::Error(description)), ok);
+    }
+
+private:
+    struct Alerter : mivora::ErrorAlerter
+    {
+        explicit Alerter(mivora::AlertContext *context)
+            : context(context)
+        { }
+        mivora::AlertContext *alert() const override { return context; }
+        mivora::AlertContext *context;
+    };
+};
+
 // What the Qt Quick tests need beyond the library: where screenshots go.
 class TestSupport : public QObject
 {
@@ -158,6 +191,7 @@ public slots:
     {
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "LogTesting", &m_logTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -172,6 +206,7 @@ public slots:
 private:
     ThemeTesting m_themeTesting;
     LogTesting m_logTesting;
+    AlertTesting m_alertTesting;
 };
 
 } // namespace

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Templates as T
+import MivoraChat
+
+// The bar above a navigation stack's screens: the back button while there is
+// a screen to go back to, and the current screen's title.
+Item {
+    id: bar
+
+    property bool canGoBack
+    property string title
+    readonly property int scheme: bar.Environment.colorScheme
+
+    signal backRequested
+
+    implicitHeight: 44
+
+    MaterialFill {
+        anchors.fill: parent
+        material: Ui.Material.bar
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 0.5
+        color: SystemPalette_.color(SystemPalette_.Role.separator, bar.scheme)
+    }
+
+    T.AbstractButton {
+        id: back
+        objectName: "backButton"
+        visible: bar.canGoBack
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        leftPadding: 8
+        rightPadding: 8
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: bar.implicitHeight
+        opacity: back.down ? 0.5 : 1
+        Accessible.name: "Back"
+        contentItem: SymbolImage {
+            name: "chevron.left"
+            size: 22
+            color: SystemPalette_.color(SystemPalette_.Role.accent, bar.scheme)
+        }
+        onClicked: bar.backRequested()
+    }
+
+    Text {
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 2 * (back.width + 8))
+        text: bar.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: Fonts.style(Fonts.TextStyle.headline)
+        color: SystemPalette_.color(SystemPalette_.Role.label, bar.scheme)
+    }
+}

@@ -1,0 +1,296 @@
+#include "navigation/NavigationSteps.h"
+
+#include "ui/MainScheduler.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QHash>
+#include <QThread>
+
+#include <memory>
+
+namespace mivora::navigation::detail {
+
+namespace {
+
+using Key = QPair<quintptr, QByteArray>;
+
+Key keyOf(const StepHolder &holder)
+{
+    return {reinterpret_cast<quintptr>(holder.holder), holder.property};
+}
+
+// One running stepped change.
+class Stepping : public std::enable_shared_from_this<Stepping>
+{
+public:
+    Stepping(Key key, QList<StepWrite> writes, std::function<void()> done, CancellationToken token)
+        : m_key(std::move(key))
+        , m_writes(std::move(writes))
+        , m_done(std::move(done))
+        , m_token(std::move(token))
+    { }
+
+    static QHash<Key, std::shared_ptr<Stepping>> &running()
+    {
+        static QHash<Key, std::shared_ptr<Stepping>> steppings;
+        return steppings;
+    }
+
+    void start()
+    {
+        running().insert(m_key, shared_from_this());
+        const std::weak_ptr<Stepping> weak = weak_from_this();
+        m_pending = MainScheduler::shared().schedule(std::chrono::milliseconds(0), [weak] {
+            if (const std::shared_ptr<Stepping> self = weak.lock()) {
+                if (self->write(0))
+                    self->continueFrom(1);
+            }
+        });
+    }
+
+    // Ends without writing more; the completion runs on a later turn.
+    void supersede()
+    {
+        m_pending.cancel();
+        std::function<void()> done = std::exchange(m_done, {});
+        release();
+        if (done)
+            MainScheduler::shared().schedule(std::chrono::milliseconds(0), std::move(done));
+    }
+
+private:
+    bool write(qsizetype index)
+    {
+        if (m_writes.at(index)())
+            return true;
+        finish();
+        return false;
+    }
+
+    void continueFrom(qsizetype index)
+    {
+        if (index >= m_writes.size()) {
+            finish();
+            return;
+        }
+        if (!write(index))
+            return;
+        const std::weak_ptr<Stepping> weak = weak_from_this();
+        m_pending = MainScheduler::shared().schedule(NavigationSteps::pause, [weak, index] {
+            const std::shared_ptr<Stepping> self = weak.lock();
+            if (!self)
+                return;
+            if (self->m_token.isCancelled())
+                self->finish();
+            else
+                self->continueFrom(index + 1);
+        });
+    }
+
+    void finish()
+    {
+        std::function<void()> done = std::exchange(m_done, {});
+        const std::shared_ptr<Stepping> keep = shared_from_this();
+        release();
+        if (done)
+            done();
+    }
+
+    void release()
+    {
+        const auto it = running().constFind(m_key);
+        if (it != running().cend() && it->get() == this)
+            running().erase(it);
+    }
+
+    Key m_key;
+    QList<StepWrite> m_writes;
+    std::function<void()> m_done;
+    CancellationToken m_token;
+    ScheduledAction m_pending;
+};
+
+// Tells an awaiting caller that its stepping ended.
+class SteppingEnd : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void ended();
+};
+
+} // namespace
+
+bool isGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void supersede(const StepHolder &holder)
+{
+    const auto it = Stepping::running().constFind(keyOf(holder));
+    if (it != Stepping::running().cend()) {
+        const std::shared_ptr<Stepping> stepping = *it;
+        stepping->supersede();
+    }
+}
+
+void startStepping(
+    const StepHolder &holder, QList<StepWrite> writes, std::function<void()> done, CancellationToken token)
+{
+    supersede(holder);
+    std::make_shared<Stepping>(keyOf(holder), std::move(writes), std::move(done), std::move(token))->start();
+}
+
+QCoro::Task<> stepped(StepHolder holder, QList<StepWrite> writes, CancellationToken token)
+{
+    const auto end = std::make_shared<SteppingEnd>();
+    const QPointer<SteppingEnd> signal = end.get();
+    startStepping(
+        holder, std::move(writes), [end] { emit end->ended(); }, std::move(token));
+    co_await qCoro(signal.data(), &SteppingEnd::ended);
+}
+
+QList<QVariant> readListProperty(const QObject *object, const char *property)
+{
+    const QVariant value = object->property(property);
+    if (value.metaType() == QMetaType::fromType<NBNavigationPath>())
+        return value.value<NBNavigationPath>().elements;
+    return value.toList();
+}
+
+bool writeListProperty(QObject *object, const char *property, const QList<QVariant> &list)
+{
+    if (!object)
+        return false;
+    const QVariant current = object->property(property);
+    if (current.metaType() == QMetaType::fromType<NBNavigationPath>()) {
+        NBNavigationPath path = current.value<NBNavigationPath>();
+        path.elements = list;
+        object->setProperty(property, QVariant::fromValue(path));
+    } else {
+        object->setProperty(property, QVariant(list));
+    }
+    return true;
+}
+
+} // namespace mivora::navigation::detail
+
+namespace mivora {
+
+using namespace navigation::detail;
+
+namespace {
+
+QList<StepWrite> pathWrites(const ValueBinding<NBNavigationPath> &binding, const QList<QVariant> &start,
+    const QList<QVariant> &target)
+{
+    return stepWrites(NavigationSteps::calculateSteps(start, target), [binding](const QList<QVariant> &step) {
+        NBNavigationPath path = binding.value();
+        path.elements = step;
+        binding.setValue(path);
+        return true;
+    });
+}
+
+QList<StepWrite> propertyWrites(const QPointer<QObject> &object, const QByteArray &property,
+    const QList<QVariant> &start, const QList<QVariant> &target)
+{
+    return stepWrites(
+        NavigationSteps::calculateSteps(start, target), [object, property](const QList<QVariant> &step) {
+            return writeListProperty(object.data(), property.constData(), step);
+        });
+}
+
+} // namespace
+
+void withDelaysIfUnsupported(const ValueBinding<NBNavigationPath> &binding,
+    const std::function<void(NBNavigationPath &)> &transform, const std::function<void()> &onCompletion)
+{
+    if (!isGuiThread()) {
+        runOnMain([binding, transform, onCompletion] {
+            withDelaysIfUnsupported(binding, transform, onCompletion);
+        });
+        return;
+    }
+    NBNavigationPath path = binding.value();
+    const QList<QVariant> start = path.elements;
+    transform(path);
+    const StepHolder holder {binding.identity(), {}};
+    if (NavigationSteps::canApplyInOneUpdate(start, path.elements)) {
+        supersede(holder);
+        NBNavigationPath written = binding.value();
+        written.elements = path.elements;
+        binding.setValue(written);
+        return;
+    }
+    startStepping(holder, pathWrites(binding, start, path.elements), onCompletion);
+}
+
+QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<NBNavigationPath> binding,
+    std::function<void(NBNavigationPath &)> transform, CancellationToken token)
+{
+    NBNavigationPath path = binding.value();
+    const QList<QVariant> start = path.elements;
+    transform(path);
+    const StepHolder holder {binding.identity(), {}};
+    if (NavigationSteps::canApplyInOneUpdate(start, path.elements)) {
+        supersede(holder);
+        NBNavigationPath written = binding.value();
+        written.elements = path.elements;
+        binding.setValue(written);
+        co_return;
+    }
+    // Called apart from the co_await (see the template in the header).
+    QCoro::Task<> stepping = stepped(holder, pathWrites(binding, start, path.elements), std::move(token));
+    co_await std::move(stepping);
+}
+
+void withDelaysIfUnsupported(QObject *object, const char *property,
+    const std::function<void(QList<QVariant> &)> &transform, const std::function<void()> &onCompletion)
+{
+    const QPointer<QObject> guarded = object;
+    const QByteArray name = property;
+    if (!isGuiThread()) {
+        runOnMain([guarded, name, transform, onCompletion] {
+            if (guarded)
+                withDelaysIfUnsupported(guarded.data(), name.constData(), transform, onCompletion);
+        });
+        return;
+    }
+    const QList<QVariant> start = readListProperty(object, property);
+    QList<QVariant> target = start;
+    transform(target);
+    const StepHolder holder {object, name};
+    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
+        supersede(holder);
+        writeListProperty(object, property, target);
+        return;
+    }
+    startStepping(holder, propertyWrites(guarded, name, start, target), onCompletion);
+}
+
+QCoro::Task<> withDelaysIfUnsupportedAsync(QPointer<QObject> object, QByteArray property,
+    std::function<void(QList<QVariant> &)> transform, CancellationToken token)
+{
+    if (!object)
+        co_return;
+    const QList<QVariant> start = readListProperty(object.data(), property.constData());
+    QList<QVariant> target = start;
+    transform(target);
+    const StepHolder holder {object.data(), property};
+    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
+        supersede(holder);
+        writeListProperty(object.data(), property.constData(), target);
+        co_return;
+    }
+    QCoro::Task<> stepping
+        = stepped(holder, propertyWrites(object, property, start, target), std::move(token));
+    co_await std::move(stepping);
+}
+
+} // namespace mivora
+
+#include "NavigationSteps.moc"
