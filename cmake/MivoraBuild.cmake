@@ -25,7 +25,8 @@ function(mivora_glob out)
 endfunction()
 
 # Qt's QML type registration includes each registered header by its file name
-# alone, so the folders of headers that declare QML types become include folders.
+# alone, so the folders of headers that declare QML types become include folders
+# of that one generated file.
 # (Read at configure time: re-run cmake after adding QML_ELEMENT to an existing header.)
 function(mivora_qml_header_dirs target)
   set(dirs "")
@@ -39,8 +40,14 @@ function(mivora_qml_header_dirs target)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  # Only the generated type registration includes these headers by bare name, so
+  # only it gets the folders: a new folder of QML types then rebuilds one file,
+  # not the whole library.
   if(dirs)
-    target_include_directories(${target} PRIVATE ${dirs})
+    string(TOLOWER ${target} lower)
+    set(registration ${CMAKE_CURRENT_BINARY_DIR}/${lower}_qmltyperegistrations.cpp)
+    set_source_files_properties(${registration} TARGET_DIRECTORY ${target} PROPERTIES
+      INCLUDE_DIRECTORIES "${dirs}" GENERATED TRUE)
   endif()
 endfunction()
 

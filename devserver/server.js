@@ -14,6 +14,7 @@ const express = require('express');
 const multer = require('multer');
 const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
+const { dataLoaderRoutes } = require('./routes/data-loader');
 const { createChat } = require('./chat');
 
 function parseArgs(argv) {
@@ -155,6 +156,8 @@ app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
 
 // Test routes of the HTTP client (routes/http-client.js).
 app.use('/test/http', httpClientRoutes());
+// Test routes of the data loader (routes/data-loader.js).
+app.use('/test/loader', dataLoaderRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};

@@ -23,7 +23,7 @@ PACKAGES=(
   qcoro-qt6-dev libboost1.81-dev libboost-json1.81-dev
   libsecret-1-dev zlib1g-dev liblz4-dev liblzma-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev curl
   clang-14 libclang-rt-14-dev
   # headless session: display, D-Bus, keyring
   xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools

@@ -59,6 +59,7 @@ ChatMessage::ChatMessage(const Parameters &parameters)
     , buttons(parameters.buttons)
     , attachments(parameters.attachments.value_or(QList<AttachData>()))
     , status(parameters.status)
+    , event(parameters.event)
     , date(parameters.date ? *parameters.date
                            : parameters.changedStatusAt.value_or(QDateTime::currentDateTimeUtc()))
     , changedStatusAt(parameters.changedStatusAt)
@@ -71,10 +72,12 @@ ChatMessage::ChatMessage(const ReceivedParameters &parameters)
     , postback(parameters.postback)
     , receiverId(parameters.receiverId)
     , type(parameters.type ? *parameters.type
-                           : directionOf(parameters.receiverId, parameters.originator, parameters.buttons))
+                           : directionOf(parameters.receiverId, parameters.originator, parameters.buttons,
+                               parameters.event))
     , buttons(parameters.buttons)
     , attachments(parameters.attachments.value_or(QList<AttachData>()))
     , status(parameters.status)
+    , event(parameters.event)
     , date(parameters.date)
     , changedStatusAt(parameters.changedStatusAt)
 { }
@@ -109,15 +112,117 @@ ChatMessage::ChatMessage(const MessageData &envelope)
     })
 { }
 
+ChatMessage::ChatMessage(const RawTextParameters &parameters)
+    : mid(parameters.mid)
+    , text(parameters.text)
+    , originator(parameters.originator)
+    , postback(parameters.postback)
+    , receiverId(parameters.receiverId)
+    , buttons(parameters.buttons)
+    , attachments(parameters.attachments.value_or(QList<AttachData>()))
+    , status(MessageStatus::fromRawValue(parameters.statusText.value_or(QString())))
+    , date(strings::date(parameters.dateText)
+               .value_or(parameters.changedStatusAt.value_or(QDateTime::currentDateTimeUtc())))
+    , changedStatusAt(parameters.changedStatusAt)
+{
+    if (parameters.eventText) {
+        const std::optional<OriginatorServiceType> service = originator ? originator->service : std::nullopt;
+        event = EventData::fromEvent(
+            std::make_shared<SocketChatEvent>(SEvent::fromRawValue(*parameters.eventText).rawValue(),
+                SocketChatEvent::Parameters {
+                    .mid = mid,
+                    .time = date,
+                    .name = originator ? originator->name : std::nullopt,
+                    .title = text,
+                    .agentId = originator ? originator->id : std::nullopt,
+                    .originator = service ? std::optional(toString(*service)) : std::nullopt,
+                }));
+    }
+    if (const std::optional<MsgBound> bound = msgBoundFromRawValue(parameters.typeText))
+        type = *bound;
+    else
+        type = directionOf(receiverId, originator, buttons,
+            EventData::fromEventName(parameters.eventText.value_or(QString())));
+}
+
+namespace {
+
+// The parts every event message shares: sent, receiver the stored user hash, no text,
+// postback, buttons or attachments.
+ChatMessage::Parameters eventMessage(QString mid, Originator originator, MsgBound type, QDateTime date)
+{
+    return ChatMessage::Parameters {
+        .mid = std::move(mid),
+        .originator = std::move(originator),
+        .receiverId = Keychain::key(Keychain::Keys::Case::userHash),
+        .status = MessageStatus(MessageStatus::Case::sent),
+        .type = type,
+        .date = std::move(date),
+    };
+}
+
+bool isGtmEvent(const SEvent &kind)
+{
+    return kind.rawValue() == QLatin1String("gtm-event");
+}
+
+} // namespace
+
+ChatMessage ChatMessage::fromRateEvent(const std::shared_ptr<RateEventData> &event)
+{
+    const std::optional<QDateTime> dt = event->dt ? Iso8601::fromString(*event->dt) : std::nullopt;
+    ChatMessage message(eventMessage(event->id, Originator::withServiceText(event->originator),
+        MsgBound::outbound, dt.value_or(QDateTime::currentDateTimeUtc())));
+    message.event = *EventData::make(EventData::Case::rate, event);
+    return message;
+}
+
+ChatMessage ChatMessage::fromSocketEvent(const std::shared_ptr<SocketChatEvent> &event)
+{
+    const QString service = isGtmEvent(event->type) ? QStringLiteral("bot") : QStringLiteral("mivora");
+    ChatMessage message(eventMessage(event->id, Originator::withServiceText(service), MsgBound::general,
+        event->time.value_or(QDateTime::currentDateTimeUtc())));
+    message.event = EventData::fromEvent(event);
+    return message;
+}
+
+ChatMessage ChatMessage::fromEventData(const EventData &event)
+{
+    const OriginatorServiceType service
+        = isGtmEvent(event.type()) ? OriginatorServiceType::bot : OriginatorServiceType::mivora;
+    // A form or a debug trace is one message per event, not one per name.
+    std::shared_ptr<ChatEvent> object = event.event<FormEventData>();
+    if (!object)
+        object = event.event<DebugSocketEvent>();
+    ChatMessage message(eventMessage(object ? object->id : event.typeName(),
+        Originator::withIsBotText(service), MsgBound::general, QDateTime::currentDateTimeUtc()));
+    message.event = event;
+    return message;
+}
+
+ChatMessage ChatMessage::fromDebugEvent(const std::shared_ptr<DebugSocketEvent> &event)
+{
+    return fromEventData(*EventData::make(EventData::Case::debug, event));
+}
+
+ChatMessage ChatMessage::fromFormEvent(const std::shared_ptr<FormEventData> &event)
+{
+    return fromEventData(*EventData::make(EventData::Case::form, event));
+}
+
 MsgBound ChatMessage::directionOf(const std::optional<QString> &receiverId,
-    const std::optional<Originator> &originator, const std::optional<QList<ButtonInfo>> &buttons)
+    const std::optional<Originator> &originator, const std::optional<QList<ButtonInfo>> &buttons,
+    const std::optional<EventData> &event)
 {
     if (originator && originator->service)
         return isChatParty(*originator->service) ? MsgBound::outbound : MsgBound::inbound;
     if (originator && originator->isBot == true)
         return MsgBound::outbound;
-    if (!receiverId)
+    if (!receiverId) {
+        if (event)
+            return MsgBound::general;
         return buttons && !buttons->isEmpty() ? MsgBound::outbound : MsgBound::inbound;
+    }
     const std::optional<QString> userHash = storedUserHash();
     return userHash && *userHash == *receiverId ? MsgBound::outbound : MsgBound::inbound;
 }
@@ -127,6 +232,10 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
     const JSONDecoder decoder;
     std::exception_ptr envelopeFailure;
     try {
+        // The envelope requires no key, so a bare body would read as an envelope with
+        // the default body, its own text, postback and buttons lost.
+        if (isBareBody(item))
+            return fromBody(decoder.decode<Msg>(item));
         return std::make_shared<ChatMessage>(decoder.decode<MessageData>(item));
     } catch (const DecodingError &error) {
         envelopeFailure = std::current_exception();
@@ -143,6 +252,25 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
     } catch (const DecodingError &) {
         std::rethrow_exception(envelopeFailure);
     }
+    return fromBody(body);
+}
+
+bool ChatMessage::isBareBody(const JSON &item)
+{
+    if (!item.object().is_object())
+        return false;
+    const boost::json::object &members = item.object().as_object();
+    if (members.contains("msg"))
+        return false;
+    for (const char *key : {"mid", "text", "postback", "buttons", "attachment"}) {
+        if (members.contains(key))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ChatMessage> ChatMessage::fromBody(const Msg &body)
+{
     const MessageStatus status = body.status
         ? *body.status
         : MessageStatus::error(LogEvent(LogLevel::error, QStringLiteral("No status"), {}, {}));
@@ -201,7 +329,7 @@ QString ChatMessage::description() const
         line("text", 5, this->text.value_or(nil)),
         line("postback", 5, dictionaryText(postback ? dictionary(postback) : boost::json::object())),
         line("receiverId", 3, receiverId.value_or(nil)),
-        line("event", 4, nil),
+        line("event", 4, event ? dictionaryText(dictionary(*event)) : nil),
         line("attachments", 2, u'[' + attachmentTexts.join(QStringLiteral(", ")) + u']'),
     }.join(QStringLiteral(",\n"));
     text += QStringLiteral("\n\n");
@@ -237,6 +365,8 @@ ChatMessage &ChatMessage::update(const ChatMessage &newer)
         receiverId = newer.receiverId;
     if (newer.status)
         status = newer.status;
+    if (newer.event)
+        event = newer.event;
     changedStatusAt = newer.date;
     if (!newer.attachments.isEmpty())
         attachments = newer.attachments;
@@ -304,6 +434,8 @@ ChatMessage ChatMessage::decode(const Decoder &decoder)
                     LogLevel::error, QStringLiteral("Error status read from the message cache"), {}, {}))
                 : MessageStatus::fromRawValue(*status);
         }
+        if (const Lenient<QString> eventText = decodeField<Lenient<QString>>(container, "event"))
+            message.event = EventData::fromCacheText(*eventText);
         const Lenient<QString> changedText = decodeField<Lenient<QString>>(container, "changedStatusAt");
         message.changedStatusAt = changedText ? strings::date(*changedText) : std::nullopt;
         message.buttons = container.decodeIfPresent<QList<ButtonInfo>>("buttons");
@@ -341,6 +473,7 @@ void ChatMessage::encode(Encoder &encoder) const
     write("postback", postback);
     write("type", type);
     write("status", status);
+    write("event", event ? std::optional(event->cacheText()) : std::nullopt);
     // The cache writes its dates without printing them (dates::string prints each).
     write("date", Iso8601::toString(date));
     write("changedStatusAt",

@@ -3,6 +3,7 @@
 #include "attachments/Attachment.h"
 #include "core/Export.h"
 #include "model/ButtonInfo.h"
+#include "model/EventData.h"
 #include "model/MessageData.h"
 #include "model/MessageStatus.h"
 #include "model/Msg.h"
@@ -47,6 +48,8 @@ public:
         // Absent: from the originator (its service's side; without one, inbound and a
         // fatal log line "Either TYPE or ORIGINATOR must be set").
         std::optional<MsgBound> type = std::nullopt;
+        // An event turns into its case with EventData::fromEvent.
+        std::optional<EventData> event = std::nullopt;
         // Absent: changedStatusAt, else now.
         std::optional<QDateTime> date = std::nullopt;
         std::optional<QDateTime> changedStatusAt = std::nullopt;
@@ -66,7 +69,31 @@ public:
         // Absent: the full direction rule (directionOf).
         std::optional<MsgBound> type = std::nullopt;
         std::optional<QList<ButtonInfo>> buttons = std::nullopt;
+        std::optional<EventData> event = std::nullopt;
         QDateTime date;
+        std::optional<QDateTime> changedStatusAt = std::nullopt;
+        std::optional<QList<AttachData>> attachments = std::nullopt;
+    };
+
+    // The fields of the initialiser from raw texts.
+    struct RawTextParameters
+    {
+        QString mid;
+        std::optional<QString> text = std::nullopt;
+        std::optional<Originator> originator = std::nullopt;
+        std::shared_ptr<Postback> postback = nullptr;
+        std::optional<QList<ButtonInfo>> buttons = std::nullopt;
+        std::optional<QString> receiverId = std::nullopt;
+        // The status it names (MessageStatus::fromRawValue); absent reads as the empty text.
+        std::optional<QString> statusText = std::nullopt;
+        // The direction it names; else the full direction rule, with the event that
+        // EventData::fromEventName makes of eventText (or of the empty text).
+        QString typeText {};
+        // A system event of the kind it names, carrying the message's mid, date, text
+        // (title) and originator (name, id, service); absent: no event.
+        std::optional<QString> eventText = std::nullopt;
+        // ISO 8601; else changedStatusAt, else now.
+        QString dateText {};
         std::optional<QDateTime> changedStatusAt = std::nullopt;
         std::optional<QList<AttachData>> attachments = std::nullopt;
     };
@@ -94,13 +121,29 @@ public:
     // text, else the body's, else "error" (which reads as sent); changedStatusAt from the
     // envelope's text.
     explicit ChatMessage(const MessageData &envelope);
+    explicit ChatMessage(const RawTextParameters &parameters);
+
+    // Messages that show an event as a row, sent, with the stored user hash as receiver:
+    // - a rating request: mid the event's id, originator of the event's originator text,
+    //   outbound, dated by its "dt" (ISO 8601; else now);
+    static ChatMessage fromRateEvent(const std::shared_ptr<RateEventData> &event);
+    // - a system event: mid the event's id, originator bot for a gtm-event (else mivora),
+    //   general, dated by its time (else now);
+    static ChatMessage fromSocketEvent(const std::shared_ptr<SocketChatEvent> &event);
+    // - any event: mid its name (the event's own id for a form or a debug trace, so two
+    //   forms are two messages), originator bot for a gtm-event (else mivora, isBot
+    //   false), general, dated now.
+    static ChatMessage fromEventData(const EventData &event);
+    static ChatMessage fromDebugEvent(const std::shared_ptr<DebugSocketEvent> &event);
+    static ChatMessage fromFormEvent(const std::shared_ptr<FormEventData> &event);
 
     // The full direction rule: an originator with a service decides (user inbound, else
     // outbound), one without a service whose isBot is true is outbound; then without a
-    // receiver: outbound with buttons, else inbound; with one: outbound when it equals the
-    // stored user hash, else inbound (also when none is stored).
+    // receiver: general with an event, else outbound with buttons, else inbound; with one:
+    // outbound when it equals the stored user hash, else inbound (also when none is stored).
     static MsgBound directionOf(const std::optional<QString> &receiverId,
-        const std::optional<Originator> &originator, const std::optional<QList<ButtonInfo>> &buttons);
+        const std::optional<Originator> &originator, const std::optional<QList<ButtonInfo>> &buttons,
+        const std::optional<EventData> &event = std::nullopt);
 
     // The message of a received "message" item: the envelope's (ChatMessage(MessageData))
     // when it reads. An item that does not read as an envelope is read as a bare body
@@ -109,7 +152,13 @@ public:
     // dated now. Throws the envelope's DecodingError when the item has "msg" (logged: a
     // broken envelope is dropped, never turned into a message without its body) and the
     // body's when neither reads.
+    // An item without "msg" that carries a body's own members ("mid", "text",
+    // "postback", "buttons", "attachment") is a bare body, read as one directly.
     static std::shared_ptr<ChatMessage> fromReceivedItem(const JSON &item);
+    static bool isBareBody(const JSON &item);
+    // The message of a bare body: its id, text, originator, postback, buttons, receiver,
+    // attachments, bound() and status (none: the error status "No status"), dated now.
+    static std::shared_ptr<ChatMessage> fromBody(const Msg &body);
 
     QString mid;
     std::optional<QString> text;
@@ -122,6 +171,8 @@ public:
     // Never absent ("attachment").
     QList<AttachData> attachments;
     std::optional<MessageStatus> status;
+    // The event the message shows as a row.
+    std::optional<EventData> event;
     // The ordering key.
     QDateTime date;
     // False when built or read; each merge sets it.
@@ -142,7 +193,7 @@ public:
     Msg toMsg() const;
 
     // Merges a newer copy of this message into it and returns it: text, postback,
-    // buttons, receiverId and status when the copy has them, the originator too unless
+    // buttons, receiverId, status and event when the copy has them, the originator too unless
     // this message is inbound; changedStatusAt becomes the copy's date; the attachments
     // when the copy has any; triggerRedraw. mid, type and date never change.
     ChatMessage &update(const ChatMessage &newer);
@@ -158,12 +209,13 @@ public:
     boost::json::value socketPayload() const { return outgoingPayload(); }
 
     // The message cache's record. Reading: "mid" (text) and "type" required; "text",
-    // "receiver", "postback", "originator", "status" and "changedStatusAt" absent when
-    // unreadable ("error" reads back as an error status); "buttons" and "attachment"
+    // "receiver", "postback", "originator", "status", "event" and "changedStatusAt" absent
+    // when unreadable ("error" reads back as an error status; "event" is the event's cache
+    // text, EventData::cacheText, which restores it); "buttons" and "attachment"
     // fail the record when unreadable (attachment absent is none); "date" ISO 8601
     // text, else "changedStatusAt" (required then; unreadable is now). A failure is
     // logged (fatal, "Failed to decode Message ") and passed on. Writing: "mid",
-    // "receiver", "originator", "postback", "type", "status", "date",
+    // "receiver", "originator", "postback", "type", "status", "event", "date",
     // "changedStatusAt", "text", "buttons", "attachment" (always); absent fields left
     // out, a key that cannot be written left out (but for "mid").
     static ChatMessage decode(const Decoder &decoder);

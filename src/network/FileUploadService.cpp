@@ -18,7 +18,6 @@
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroThread>
-#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -137,7 +136,7 @@ QByteArray FileUploadService::bodyTail(const QString &boundary)
 
 QString FileUploadService::temporaryFolder()
 {
-    return QDir::cleanPath(urls::temporary().toLocalFile());
+    return temporaryFolderPath();
 }
 
 QCoro::Task<FileUploadOutput> FileUploadService::upload(

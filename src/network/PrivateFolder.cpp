@@ -1,5 +1,6 @@
 #include "network/PrivateFolder.h"
 
+#include "core/Urls.h"
 #include "persistence/FileSystemError.h"
 
 #include <QDir>
@@ -44,6 +45,11 @@ void makePrivateFolder(const QString &path)
     if (failure)
         throw FileSystemError(
             path, QStringLiteral("protected"), std::error_code(failure, std::generic_category()));
+}
+
+QString temporaryFolderPath()
+{
+    return QDir::cleanPath(urls::temporary().toLocalFile());
 }
 
 } // namespace mivora

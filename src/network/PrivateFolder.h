@@ -12,4 +12,7 @@ namespace mivora {
 // FileSystemError. Any thread.
 MIVORA_EXPORT void makePrivateFolder(const QString &path);
 
+// The library's temporary folder: "tmp" under its cache folder (not made).
+MIVORA_EXPORT QString temporaryFolderPath();
+
 } // namespace mivora

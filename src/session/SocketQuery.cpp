@@ -2,9 +2,9 @@
 
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
-#include "logging/SecretMask.h"
 #include "persistence/Keychain.h"
 #include "session/ConnectionSettings.h"
+#include "session/LogMasking_p.h"
 #include "json/EncodableConveniences.h"
 #include "json/ValueDescription.h"
 
@@ -128,10 +128,7 @@ bool SocketQuery::store() const
 
 boost::json::object SocketQuery::loggedDictionary() const
 {
-    boost::json::object members = dictionary(*this);
-    if (boost::json::value *hash = members.if_contains("userHash"); hash && hash->is_string())
-        *hash = SecretMask::mask(QString::fromUtf8(hash->get_string().c_str())).toStdString();
-    return members;
+    return logmask::maskedObject(dictionary(*this));
 }
 
 QString SocketQuery::loggedDescription() const

@@ -392,6 +392,16 @@ TEST_F(ChatMessageTest, receivedItemsAreEnvelopesOrBareBodiesNeverGhosts)
     EXPECT_TRUE(bare->status->isError());
     EXPECT_EQ(bare->status->errorEvent()->message(), QStringLiteral("No status"));
 
+    // A body that would also read as an envelope (no "time") keeps its own fields.
+    const std::shared_ptr<ChatMessage> body = ChatMessage::fromReceivedItem(
+        JSON::fromData(R"({"mid":"b2","text":"hello","postback":{"type":"postback","value":"v"}})"));
+    EXPECT_EQ(body->mid, QStringLiteral("b2"));
+    EXPECT_EQ(body->text, QStringLiteral("hello"));
+    ASSERT_TRUE(body->postback);
+    EXPECT_EQ(body->postback->value, QStringLiteral("v"));
+    // Without any body member it is an envelope with the default body.
+    EXPECT_FALSE(ChatMessage::isBareBody(JSON::fromData(R"({"_id":"x"})")));
+
     // An envelope whose time does not read keeps its body: it is dropped, not re-read.
     GlobalLog log;
     EXPECT_THROW(ChatMessage::fromReceivedItem(JSON::fromData(R"({"time":"yesterday","msg":{"text":"t"}})")),

@@ -215,6 +215,9 @@ TEST_F(LinkerServiceTest, sendsEachEndpointWithItsMethodAndBody)
     const auto threads = awaitTask(service->threadsRequest("K", "public"));
     ASSERT_TRUE(threads.value);
     EXPECT_EQ(threads.value->size(), 2);
+    // Into a record: one element that does not decode fails the list.
+    client->answer = QByteArrayLiteral(R"([{"ownerId":"o","algorithm":"a"},{"ownerId":"o"}])");
+    EXPECT_TRUE(errorOf<DecodingError>(awaitTask(service->threadsRequest<ThreadsQuery>("K", "public"))));
     EXPECT_EQ(lastCall().url, QUrl(url("threads/K?algorithm=public")));
     EXPECT_EQ(lastCall().method, HTTPMethod::get(HTTPMethod::defaultHeaders()));
 }
@@ -293,6 +296,8 @@ TEST_F(LinkerServiceTest, bodyThatCannotBeWrittenIsNotSent)
 
 TEST_F(LinkerServiceTest, sessionAPIFetchesOneUsersSessions)
 {
+    EXPECT_EQ(keys::sessionsClient()(), SessionAPI::shared());
+    EXPECT_EQ(keys::linkerService()(), LinkerService::shared());
     SessionAPI api;
     EXPECT_EQ(api.sessionsURL().toString(), url("sessions/"));
 

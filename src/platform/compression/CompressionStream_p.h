@@ -59,7 +59,7 @@ private:
 
 // Encodes `src` in one call into `dst`; the encoded size, or 0 when it does
 // not fit into `dstSize` (or `src` is empty or the algorithm fails).
-std::size_t encodeBuffer(std::uint8_t *dst, std::size_t dstSize, const std::uint8_t *src,
-    std::size_t srcSize, Algorithm algorithm);
+std::size_t encodeBuffer(std::uint8_t *dst, std::size_t dstSize, const std::uint8_t *src, std::size_t srcSize,
+    Algorithm algorithm);
 
 } // namespace mivora::compression

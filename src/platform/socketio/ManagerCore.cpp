@@ -309,13 +309,25 @@ void ManagerCore::dropTransport()
 
 void ManagerCore::closeTransport()
 {
+    const bool open = m_engine == Engine::open;
     QWebSocket *ws = detachTransport();
     if (!ws)
         return;
+    // It outlives this manager (released right after a disconnect) until the
+    // connection is closed.
+    ws->setParent(parent());
     connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
-    QMetaObject::invokeMethod(
-        ws, [ws] { ws->close(); }, Qt::QueuedConnection);
-    // A peer that never answers the close frame does not keep it alive.
+    if (open) {
+        // The server closes an open engine on its close packet, after it has
+        // read everything sent before it. Closing from this side while its
+        // last packets are still arriving would reset the connection, and
+        // the server could lose what it had not read yet (a DISCONNECT).
+        ws->sendTextMessage(QString(QChar(u'0' + int(EnginePacketType::close))));
+    } else {
+        QMetaObject::invokeMethod(
+            ws, [ws] { ws->close(); }, Qt::QueuedConnection);
+    }
+    // A peer that never closes does not keep it alive.
     QTimer::singleShot(2000, ws, [ws] {
         ws->abort();
         ws->deleteLater();

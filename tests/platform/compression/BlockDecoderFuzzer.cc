@@ -17,8 +17,8 @@ namespace {
 
 // Runs the stream over `input` (handed over in two pieces) until it ends,
 // fails or stops making progress; the output, or nothing.
-bool run(Operation operation, Algorithm algorithm, const std::uint8_t *input, std::size_t size, std::size_t cut,
-    std::size_t bufferSize, std::vector<std::uint8_t> &output)
+bool run(Operation operation, Algorithm algorithm, const std::uint8_t *input, std::size_t size,
+    std::size_t cut, std::size_t bufferSize, std::vector<std::uint8_t> &output)
 {
     const std::unique_ptr<Stream> stream = Stream::create(operation, algorithm);
     if (!stream)

@@ -363,6 +363,25 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     EXPECT_TRUE(waitUntil([&] { return manager->status() == SocketStatus::disconnected; }));
 }
 
+TEST_F(SocketServerTest, disconnectRightBeforeTheReleaseStillLeavesCleanly)
+{
+    for (int round = 0; round < 5; ++round) {
+        auto manager = connected(options());
+        const QString sid = manager->defaultSocket()->sid();
+        manager->disconnect();
+        manager.reset();
+        QString reason;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonObject &entry : server().log(QStringLiteral("disconnect"))) {
+                if (entry.value(QStringLiteral("id")).toString() == sid)
+                    reason = entry.value(QStringLiteral("reason")).toString();
+            }
+            return !reason.isEmpty();
+        }));
+        EXPECT_EQ(reason, QStringLiteral("client namespace disconnect")) << round;
+    }
+}
+
 TEST_F(SocketServerTest, namespacesShareOneConnection)
 {
     auto manager = connected(options());

@@ -1,0 +1,338 @@
+#include "network/DataLoader.h"
+
+#include "core/Bundle.h"
+#include "core/Console.h"
+#include "core/Uuid.h"
+#include "network/NetworkService.h"
+#include "network/PrivateFolder.h"
+#include "network/URLError.h"
+#include "persistence/FileSystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <filesystem>
+
+namespace mivora {
+
+TaskDelegate::~TaskDelegate() = default;
+void TaskDelegate::didComplete(QNetworkReply *, std::exception_ptr) { }
+void TaskDelegate::didFinishCollecting(QNetworkReply *, const TaskMetrics &) { }
+void TaskDelegate::didSendBodyData(QNetworkReply *, qint64, qint64) { }
+std::optional<bool> TaskDelegate::willPerformRedirection(QNetworkReply *, const QUrl &)
+{
+    return std::nullopt;
+}
+std::optional<bool> TaskDelegate::didReceiveChallenge(QNetworkReply *, QAuthenticator *)
+{
+    return std::nullopt;
+}
+
+DataDelegate::~DataDelegate() = default;
+std::optional<bool> DataDelegate::didReceiveResponse(QNetworkReply *, const URLResponse &)
+{
+    return std::nullopt;
+}
+void DataDelegate::didReceiveData(QNetworkReply *, const QByteArray &) { }
+
+DownloadDelegate::~DownloadDelegate() = default;
+void DownloadDelegate::didWriteData(QNetworkReply *, qint64, qint64, qint64) { }
+void DownloadDelegate::didFinishDownloadingTo(QNetworkReply *, const QUrl &) { }
+
+struct DataLoader::Handler
+{
+    std::shared_ptr<TaskDelegate> delegate;
+    std::shared_ptr<DataDelegate> dataDelegate; // data tasks
+    std::shared_ptr<DownloadDelegate> downloadDelegate; // downloads
+    DataCompletion dataCompletion;
+    DownloadCompletion downloadCompletion;
+    bool isDownload = false;
+    QNetworkRequest originalRequest;
+    TaskMetrics metrics;
+    bool responseSeen = false;
+    bool cancelled = false; // a delegate refused the answer
+    QByteArray data;
+    // Downloads: the file being written, where it went, what went wrong.
+    std::unique_ptr<QFile> file;
+    std::optional<QUrl> location;
+    std::exception_ptr downloadError;
+};
+
+DataLoader::DataLoader(QNetworkAccessManager *session, QObject *parent)
+    : QObject(parent)
+    , m_session(session ? session : NetworkService::sharedSession())
+{
+    if (m_session)
+        connect(
+            m_session, &QNetworkAccessManager::authenticationRequired, this, &DataLoader::onAuthentication);
+}
+
+DataLoader::~DataLoader() = default;
+
+QString DataLoader::downloadFolder()
+{
+    static const QString folder = [] {
+        const QString path
+            = temporaryFolderPath() + u'/' + Bundle::framework().identifier() + QStringLiteral("/Downloads");
+        console::print(QStringLiteral("Download directory: ") + QUrl::fromLocalFile(path + u'/').toString());
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
+        return path;
+    }();
+    return folder;
+}
+
+qsizetype DataLoader::taskCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_handlers.size();
+}
+
+QNetworkReply *DataLoader::dataTask(QNetworkRequest request, DataCompletion completion,
+    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DataDelegate> dataDelegate)
+{
+    auto handler = std::make_shared<Handler>();
+    handler->delegate = std::move(delegate);
+    handler->dataDelegate = std::move(dataDelegate);
+    handler->dataCompletion = std::move(completion);
+    return start(std::move(request), std::move(handler));
+}
+
+QNetworkReply *DataLoader::downloadTask(QNetworkRequest request, DownloadCompletion completion,
+    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DownloadDelegate> downloadDelegate)
+{
+    auto handler = std::make_shared<Handler>();
+    handler->isDownload = true;
+    handler->delegate = std::move(delegate);
+    handler->downloadDelegate = std::move(downloadDelegate);
+    handler->downloadCompletion = std::move(completion);
+    return start(std::move(request), std::move(handler));
+}
+
+QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handler> handler)
+{
+    if (!m_session)
+        return nullptr;
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    handler->originalRequest = request;
+    handler->metrics.started = QDateTime::currentDateTimeUtc();
+    QNetworkReply *task = m_session->get(request);
+    {
+        QMutexLocker locker(&m_lock);
+        m_handlers.insert(task, handler);
+    }
+    connect(task, &QNetworkReply::metaDataChanged, this, [this, task] { onMetaData(task); });
+    connect(task, &QNetworkReply::readyRead, this, [this, task] { onReadyRead(task); });
+    connect(
+        task, &QNetworkReply::redirected, this, [this, task](const QUrl &url) { onRedirected(task, url); });
+    connect(task, &QNetworkReply::uploadProgress, this, [this, task](qint64 sent, qint64 total) {
+        const std::shared_ptr<Handler> h = handlerOf(task);
+        if (h)
+            h->metrics.bytesSent = sent;
+        if (h && h->delegate)
+            h->delegate->didSendBodyData(task, sent, total);
+        else if (userTaskDelegate)
+            userTaskDelegate->didSendBodyData(task, sent, total);
+    });
+    connect(task, &QNetworkReply::finished, this, [this, task] { onFinished(task); });
+    return task;
+}
+
+std::shared_ptr<DataLoader::Handler> DataLoader::handlerOf(QNetworkReply *task) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_handlers.value(task);
+}
+
+std::shared_ptr<DataLoader::Handler> DataLoader::takeHandler(QNetworkReply *task)
+{
+    QMutexLocker locker(&m_lock);
+    return m_handlers.take(task);
+}
+
+void DataLoader::onMetaData(QNetworkReply *task)
+{
+    const std::shared_ptr<Handler> handler = handlerOf(task);
+    if (!handler || handler->responseSeen
+        || !task->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return;
+    handler->responseSeen = true;
+    if (handler->isDownload)
+        return;
+    const URLResponse response = URLResponse::fromReply(*task);
+    std::optional<bool> proceed;
+    if (handler->dataDelegate)
+        proceed = handler->dataDelegate->didReceiveResponse(task, response);
+    if (!proceed && userDataDelegate)
+        proceed = userDataDelegate->didReceiveResponse(task, response);
+    if (!proceed.value_or(true)) {
+        handler->cancelled = true;
+        task->abort();
+    }
+}
+
+void DataLoader::onReadyRead(QNetworkReply *task)
+{
+    const std::shared_ptr<Handler> handler = handlerOf(task);
+    if (!handler || !task->isOpen())
+        return;
+    const QByteArray bytes = task->readAll();
+    handler->metrics.bytesReceived += bytes.size();
+    if (!handler->isDownload) {
+        if (handler->dataDelegate)
+            handler->dataDelegate->didReceiveData(task, bytes);
+        if (userDataDelegate)
+            userDataDelegate->didReceiveData(task, bytes);
+        handler->data += bytes;
+        return;
+    }
+    if (handler->downloadError)
+        return;
+    try {
+        openDownloadFile(*handler);
+        if (handler->file->write(bytes) != bytes.size())
+            throw FileSystemError(
+                handler->file->fileName(), QStringLiteral("written"), handler->file->errorString());
+    } catch (...) {
+        handler->downloadError = std::current_exception();
+        task->abort();
+        return;
+    }
+    const qint64 expected = task->header(QNetworkRequest::ContentLengthHeader).isValid()
+        ? task->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+        : -1;
+    if (handler->downloadDelegate)
+        handler->downloadDelegate->didWriteData(task, bytes.size(), handler->metrics.bytesReceived, expected);
+    if (userDownloadDelegate)
+        userDownloadDelegate->didWriteData(task, bytes.size(), handler->metrics.bytesReceived, expected);
+}
+
+void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
+{
+    const std::shared_ptr<Handler> handler = handlerOf(task);
+    std::optional<bool> follow;
+    if (handler && handler->delegate)
+        follow = handler->delegate->willPerformRedirection(task, url);
+    if (!follow && userTaskDelegate)
+        follow = userTaskDelegate->willPerformRedirection(task, url);
+    if (!follow.value_or(true)) {
+        task->abort();
+        return;
+    }
+    if (handler)
+        ++handler->metrics.redirectCount;
+    emit task->redirectAllowed();
+}
+
+void DataLoader::onAuthentication(QNetworkReply *task, QAuthenticator *authenticator)
+{
+    const std::shared_ptr<Handler> handler = handlerOf(task);
+    std::optional<bool> answered;
+    if (handler && handler->delegate)
+        answered = handler->delegate->didReceiveChallenge(task, authenticator);
+    if (!answered && userTaskDelegate)
+        answered = userTaskDelegate->didReceiveChallenge(task, authenticator);
+    // Unanswered: no credential, and the task ends as the server asks.
+}
+
+void DataLoader::openDownloadFile(Handler &handler)
+{
+    if (handler.file)
+        return;
+    makePrivateFolder(temporaryFolderPath());
+    const QString path
+        = temporaryFolderPath() + QStringLiteral("/Download_") + uuidString() + QStringLiteral(".tmp");
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(
+            QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw FileSystemError(path, QStringLiteral("created"), file->errorString());
+    handler.file = std::move(file);
+}
+
+void DataLoader::finishDownload(QNetworkReply *task, Handler &handler)
+{
+    try {
+        openDownloadFile(handler); // an empty answer gives an empty file
+    } catch (...) {
+        handler.downloadError = std::current_exception();
+        return;
+    }
+    const QString from = handler.file->fileName();
+    handler.file->close();
+    const QString to = downloadFolder() + u'/' + QFileInfo(from).fileName();
+    try {
+        makePrivateFolder(downloadFolder());
+        if (!QFile::rename(from, to))
+            throw FileSystemError(to, QStringLiteral("moved"), QStringLiteral("the file could not be moved"));
+    } catch (...) {
+        handler.downloadError = std::current_exception();
+        QFile::remove(from);
+        return;
+    }
+    handler.location = QUrl::fromLocalFile(to);
+    if (handler.downloadDelegate)
+        handler.downloadDelegate->didFinishDownloadingTo(task, *handler.location);
+    if (userDownloadDelegate)
+        userDownloadDelegate->didFinishDownloadingTo(task, *handler.location);
+}
+
+void DataLoader::onFinished(QNetworkReply *task)
+{
+    task->deleteLater();
+    onReadyRead(task); // bytes that came with the end
+    const std::shared_ptr<Handler> handler = takeHandler(task);
+    if (!handler)
+        return;
+
+    // An answer with an HTTP status is an answer; without one, an error is the transport's.
+    const bool answered = !handler->cancelled
+        && (task->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+            || task->error() == QNetworkReply::NoError);
+    std::exception_ptr error;
+    if (!answered)
+        error = std::make_exception_ptr(URLError(task->error(), task->errorString()));
+    if (handler->isDownload) {
+        if (answered && !handler->downloadError)
+            finishDownload(task, *handler);
+        else if (handler->file)
+            handler->file->remove();
+        if (!error)
+            error = handler->downloadError;
+    }
+    handler->metrics.finished = QDateTime::currentDateTimeUtc();
+    if (handler->delegate)
+        handler->delegate->didFinishCollecting(task, handler->metrics);
+    if (userTaskDelegate)
+        userTaskDelegate->didFinishCollecting(task, handler->metrics);
+    if (handler->delegate)
+        handler->delegate->didComplete(task, error);
+    if (userTaskDelegate)
+        userTaskDelegate->didComplete(task, error);
+
+    QNetworkRequest current = handler->originalRequest;
+    current.setUrl(task->url());
+    if (!handler->isDownload) {
+        if (!handler->dataCompletion)
+            return;
+        if (error)
+            return handler->dataCompletion(DataLoaderError {task, error});
+        handler->dataCompletion(Response<QByteArray> {handler->data, URLResponse::fromReply(*task),
+            handler->data, task, handler->metrics, handler->originalRequest, current});
+        return;
+    }
+    if (!handler->downloadCompletion)
+        return;
+    if (error || !handler->location) {
+        if (!error)
+            error = std::make_exception_ptr(URLError());
+        return handler->downloadCompletion(DataLoaderError {task, error});
+    }
+    handler->downloadCompletion(Response<QUrl> {*handler->location, URLResponse::fromReply(*task),
+        QByteArray(), task, handler->metrics, handler->originalRequest, current});
+}
+
+} // namespace mivora

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "core/Export.h"
+#include "network/URLResponse.h"
+
+#include <QAuthenticator>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace mivora {
+
+// What the loader measured of one task.
+struct MIVORA_EXPORT TaskMetrics
+{
+    QDateTime started;
+    QDateTime finished;
+    qint64 bytesSent = 0;
+    qint64 bytesReceived = 0;
+    int redirectCount = 0;
+};
+
+// A finished task: its value (the bytes of a data task, the file of a
+// download), the answer, the raw bytes (empty for a download), the task and
+// what was measured.
+template<class T> struct Response
+{
+    T value;
+    URLResponse response;
+    QByteArray data;
+    QPointer<QNetworkReply> task;
+    std::optional<TaskMetrics> metrics;
+    // The request as the task was started and as it was last sent (after redirects).
+    std::optional<QNetworkRequest> originalRequest;
+    std::optional<QNetworkRequest> currentRequest;
+
+    // The HTTP status; nothing when the answer is not an HTTP answer.
+    std::optional<int> statusCode() const { return response.statusCode(); }
+    // The file of a download.
+    const QUrl &location() const requires std::same_as<T, QUrl> { return value; }
+
+    // The same response with `transform(value)` as its value; its errors pass on.
+    template<class F> auto map(F &&transform) const -> Response<std::invoke_result_t<F, const T &>>
+    {
+        return {std::forward<F>(transform)(value), response, data, task, metrics, originalRequest,
+            currentRequest};
+    }
+};
+
+// A task that failed, with its error.
+class MIVORA_EXPORT DataLoaderError
+{
+public:
+    QPointer<QNetworkReply> task;
+    std::exception_ptr error;
+};
+
+// The delegates the loader routes a task's events to. Every function has a
+// default that does nothing; the ones that answer return nothing for "not
+// handled", and the next delegate (or the default) answers instead.
+class MIVORA_EXPORT TaskDelegate
+{
+public:
+    virtual ~TaskDelegate();
+    // The task finished, with a transport error or none.
+    virtual void didComplete(QNetworkReply *task, std::exception_ptr error);
+    virtual void didFinishCollecting(QNetworkReply *task, const TaskMetrics &metrics);
+    // Body bytes went out. Only one delegate hears it: the task's own when
+    // it has one, else the loader's.
+    virtual void didSendBodyData(QNetworkReply *task, qint64 bytesSent, qint64 totalBytesExpected);
+    // Whether to follow a redirect to `newURL` (default: follow).
+    virtual std::optional<bool> willPerformRedirection(QNetworkReply *task, const QUrl &newURL);
+    // Credentials for an authentication challenge (default: none, which
+    // fails the task as the server asks).
+    virtual std::optional<bool> didReceiveChallenge(QNetworkReply *task, QAuthenticator *authenticator);
+};
+
+class MIVORA_EXPORT DataDelegate
+{
+public:
+    virtual ~DataDelegate();
+    // Whether to go on loading once the answer's header arrived (default: go on).
+    virtual std::optional<bool> didReceiveResponse(QNetworkReply *task, const URLResponse &response);
+    virtual void didReceiveData(QNetworkReply *task, const QByteArray &data);
+};
+
+class MIVORA_EXPORT DownloadDelegate
+{
+public:
+    virtual ~DownloadDelegate();
+    virtual void didWriteData(
+        QNetworkReply *task, qint64 bytesWritten, qint64 totalBytesWritten, qint64 totalBytesExpected);
+    // The downloaded file now lies at `location`, inside the download folder.
+    virtual void didFinishDownloadingTo(QNetworkReply *task, const QUrl &location);
+};
+
+using DataResult = std::variant<Response<QByteArray>, DataLoaderError>;
+using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
+
+// Runs data and download tasks on a session and routes each task's events to
+// the task's own delegates, then to the loader's delegates, and at the end to
+// the task's completion, exactly once:
+//   - a task that got an answer (any HTTP status) completes with its Response;
+//   - a transport failure completes with DataLoaderError (its URLError);
+//   - a download whose file cannot be moved into the download folder
+//     completes with DataLoaderError (its FileSystemError).
+// Downloads are written into a private temporary file and then moved into
+// the download folder (downloadFolder()). Lives on the session's thread; call
+// it there.
+class MIVORA_EXPORT DataLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A null session means the library's shared session.
+    explicit DataLoader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
+    ~DataLoader() override;
+
+    using DataCompletion = std::function<void(DataResult)>;
+    using DownloadCompletion = std::function<void(DownloadResult)>;
+
+    // Starts a GET of `request` and registers its handler; the task's own
+    // delegates are kept until it completes.
+    QNetworkReply *dataTask(QNetworkRequest request, DataCompletion completion,
+        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DataDelegate> dataDelegate = {});
+    QNetworkReply *downloadTask(QNetworkRequest request, DownloadCompletion completion,
+        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DownloadDelegate> downloadDelegate = {});
+
+    // The loader's own delegates, which hear every task's events.
+    std::shared_ptr<TaskDelegate> userTaskDelegate;
+    std::shared_ptr<DataDelegate> userDataDelegate;
+    std::shared_ptr<DownloadDelegate> userDownloadDelegate;
+
+    // The running tasks.
+    qsizetype taskCount() const;
+
+    // <temporary folder>/<library identifier>/Downloads/, computed once per
+    // process: its path is printed and the folder is emptied (links are
+    // removed, never followed).
+    static QString downloadFolder();
+
+private:
+    struct Handler;
+
+    QNetworkReply *start(QNetworkRequest request, std::shared_ptr<Handler> handler);
+    std::shared_ptr<Handler> handlerOf(QNetworkReply *task) const;
+    std::shared_ptr<Handler> takeHandler(QNetworkReply *task);
+    void onMetaData(QNetworkReply *task);
+    void onReadyRead(QNetworkReply *task);
+    void onRedirected(QNetworkReply *task, const QUrl &url);
+    void onAuthentication(QNetworkReply *task, QAuthenticator *authenticator);
+    void onFinished(QNetworkReply *task);
+    static void openDownloadFile(Handler &handler);
+    void finishDownload(QNetworkReply *task, Handler &handler);
+
+    QPointer<QNetworkAccessManager> m_session;
+    mutable QMutex m_lock;
+    QHash<QNetworkReply *, std::shared_ptr<Handler>> m_handlers;
+};
+
+} // namespace mivora

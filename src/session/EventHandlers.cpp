@@ -1,0 +1,238 @@
+#include "session/EventHandlers.h"
+
+#include "core/Strings.h"
+#include "logging/LogEvent.h"
+#include "logging/SUILoggerService.h"
+#include "model/ChatMessage.h"
+#include "model/SocketError.h"
+#include "persistence/Keychain.h"
+#include "platform/socketio/SocketManager.h"
+#include "session/ConnectionSettings.h"
+#include "session/EventBus.h"
+#include "session/Glyphs_p.h"
+#include "session/Heartbeat.h"
+#include "session/LogMasking_p.h"
+#include "session/SocketQuery.h"
+#include "json/EncodableConveniences.h"
+#include "json/JSON.h"
+#include "json/ValueDescription.h"
+
+namespace mivora {
+
+namespace {
+
+ChatLogger &log()
+{
+    return *sharedLoggerService().socket;
+}
+
+const boost::json::object *firstObject(const socketio::Items &items)
+{
+    return !items.empty() && items.front().is_object() ? &items.front().get_object() : nullptr;
+}
+
+// Items reach us as parsed JSON only (binary events are refused by the
+// client), so there is never a byte buffer to show.
+QString parsingFailure()
+{
+    return QStringLiteral("Error Parsing:  NONE");
+}
+
+template<class Record> Record decodeRecord(const boost::json::object &object)
+{
+    return JSONDecoder().decode<Record>(JSON(boost::json::value(object)));
+}
+
+QString description(const std::optional<QString> &text)
+{
+    return text ? QStringLiteral("Optional(\"%1\")").arg(*text) : QStringLiteral("nil");
+}
+
+} // namespace
+
+QString EventHandlers::payloadDescription(const socketio::Items &items)
+{
+    return valueDebugDescription(boost::json::value(items));
+}
+
+QString EventHandlers::capitalized(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            result += wordStart ? c.toUpper() : c.toLower();
+            wordStart = false;
+        } else {
+            result += c;
+            wordStart = true;
+        }
+    }
+    return result;
+}
+
+QList<socketio::HandlerId> EventHandlers::install(
+    const std::shared_ptr<socketio::Socket> &socket, Context context)
+{
+    QList<socketio::HandlerId> ids;
+    for (const ServerEvent event : allServerEvents()) {
+        ids.append(socket->on(
+            toString(event), [event, context](const socketio::Items &items, const socketio::AckEmitter &ack) {
+                handle(event, items, ack, context);
+            }));
+    }
+    socket->on(
+        QStringLiteral("setup"), [context](const socketio::Items &items, const socketio::AckEmitter &) {
+            const std::optional<SetupMessage> setup = handleSetup(items, context);
+            if (context.storeSetup)
+                context.storeSetup(setup);
+        });
+    socket->onAny([](const QString &event, const socketio::Items &items) { handleAny(event, items); });
+    return ids;
+}
+
+void EventHandlers::handle(
+    ServerEvent event, const socketio::Items &items, const socketio::AckEmitter &, const Context &context)
+{
+    const std::shared_ptr<socketio::Socket> socket = context.socket.lock();
+    const std::shared_ptr<socketio::SocketManager> manager = socket ? socket->manager() : nullptr;
+    switch (event) {
+    case ServerEvent::connect:
+        log().info(glyphs::connected() + QStringLiteral(" Connected ") + glyphs::link() + u' '
+            + payloadDescription(items));
+        if (socket && context.heartbeat)
+            context.heartbeat->start(socket, ConnectionSettings::current().heartbeatInterval);
+        return;
+    case ServerEvent::reconnect:
+        log().warning(glyphs::reconnect() + QStringLiteral(" Reconnect ") + payloadDescription(items));
+        // The client raises "reconnect" as it starts re-opening by itself; only
+        // a connection that gave up needs to be told.
+        if (manager && manager->status() == socketio::SocketStatus::disconnected)
+            manager->reconnect();
+        return;
+    case ServerEvent::error:
+        log().fault(glyphs::wsError() + QStringLiteral(" MivoraWSError ") + payloadDescription(items));
+        return;
+    case ServerEvent::message:
+        return handleMessage(items, context);
+    case ServerEvent::info:
+        return handleInfo(items, context);
+    case ServerEvent::disconnect:
+        log().info(glyphs::disconnected() + QStringLiteral(" Disconnected ") + glyphs::link() + u' '
+            + payloadDescription(items));
+        if (manager)
+            manager->didDisconnect(payloadDescription(items));
+        return;
+    case ServerEvent::event:
+    case ServerEvent::modifyOrDelete:
+    case ServerEvent::setup: // the dedicated listener does the work
+    case ServerEvent::ping:
+    case ServerEvent::pong:
+        return;
+    }
+}
+
+void EventHandlers::handleMessage(const socketio::Items &items, const Context &context)
+{
+    std::exception_ptr failure;
+    if (firstObject(items)) {
+        const JSON item(items.front());
+        try {
+            const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
+            if (ChatMessage::isBareBody(item)) {
+                log().trace(glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
+                    + strings::trimmed(logmask::maskedPrettyJSON(message->toMsg())));
+            } else {
+                log().trace(glyphs::chatMessage() + QStringLiteral(" Chat Message ") + message->mid
+                    + QStringLiteral(": hash: ") + QString::number(message->hashValue())
+                    + QStringLiteral(" \n ")
+                    + logmask::withoutSecret(message->description(), message->receiverId));
+            }
+            Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);
+            return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const QString rendering = strings::trimmed(
+        JSON(logmask::maskedValue(boost::json::value(items))).rawString().value_or(QStringLiteral("nil")));
+    log().error(QStringLiteral("Error Parsing Message: \n ") + rendering + u' ',
+        std::make_exception_ptr(SocketError::invalidResponse(rendering)));
+}
+
+void EventHandlers::handleInfo(const socketio::Items &items, const Context &context)
+{
+    const boost::json::object *object = firstObject(items);
+    if (!object)
+        return log().error(parsingFailure());
+    InfoMessage info;
+    try {
+        info = decodeRecord<InfoMessage>(*object);
+    } catch (...) {
+        return log().error(describeError(std::current_exception()), std::current_exception());
+    }
+    log().trace(glyphs::info() + QStringLiteral("INFO: \n ") + prettyPrintedJSONString(info));
+    Q_EMIT EventBus::shared().infoMessageSubject(context.threadId, info);
+    if (!info.sessionId)
+        return log().error(QStringLiteral("Responce NOT contains SessionID"));
+
+    const std::optional<SocketQuery> stored = Keychain::query<SocketQuery>(context.threadId);
+    if (stored && stored->sessionId && *stored->sessionId != *info.sessionId) {
+        return log().info(QStringLiteral("Messages Session ID: ") + *info.sessionId
+            + QStringLiteral(" ≠ Keychain.query(for: threadId)?.sessionId ") + *stored->sessionId);
+    }
+    const std::shared_ptr<socketio::Socket> socket = context.socket.lock();
+    const QString sid = socket ? socket->sid() : QString();
+    if (!sid.isEmpty() && sid == *info.sessionId)
+        return;
+    log().info(QStringLiteral("SessionID : ") + *info.sessionId);
+}
+
+std::optional<SetupMessage> EventHandlers::handleSetup(const socketio::Items &items, const Context &context)
+{
+    const boost::json::object *object = firstObject(items);
+    if (!object) {
+        log().error(parsingFailure());
+        return std::nullopt;
+    }
+    SetupMessage setup;
+    try {
+        setup = decodeRecord<SetupMessage>(*object);
+    } catch (...) {
+        log().error(QStringLiteral("Error Parsing:  ") + describeError(std::current_exception()),
+            std::current_exception());
+        return std::nullopt;
+    }
+    log().info(glyphs::setup() + QStringLiteral(" SETUP:  ")
+        + dictionaryDescription(logmask::maskedObject(dictionary(setup))));
+
+    if (setup.userHash) {
+        const std::shared_ptr<socketio::Socket> socket = context.socket.lock();
+        const std::shared_ptr<socketio::SocketManager> manager = socket ? socket->manager() : nullptr;
+        const std::optional<QString> parameter
+            = manager ? manager->options().connectParam(QStringLiteral("userHash")) : std::nullopt;
+        if (parameter && *parameter == *setup.userHash) {
+            const std::optional<QString> current = Keychain::key(Keychain::Keys::Case::userHash);
+            log().info(QStringLiteral("UserHash ") + logmask::masked(*parameter)
+                + QStringLiteral(" stored correctly \n Keychain.key(.userHash) == ")
+                + description(current ? std::optional(logmask::masked(*current)) : std::nullopt));
+            Keychain::set(*parameter, Keychain::Keys::Case::userHash);
+        } else {
+            Keychain::set(*setup.userHash, Keychain::Keys::Case::userHash);
+            log().warning(QStringLiteral("UserHash upd ") + logmask::masked(*setup.userHash));
+        }
+    }
+    Q_EMIT EventBus::shared().setupMessageSubject(context.threadId, setup);
+    return setup;
+}
+
+void EventHandlers::handleAny(const QString &event, const socketio::Items &items)
+{
+    if (serverEventFromString(event))
+        return;
+    log().info(QStringLiteral("Unhandled Event ") + capitalized(event) + QStringLiteral(": ")
+        + payloadDescription(items));
+}
+
+} // namespace mivora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Export.h"
+#include "model/Postback.h"
+#include "platform/socketio/Socket.h"
+
+#include <boost/json/object.hpp>
+
+#include <chrono>
+
+namespace mivora {
+
+// The outgoing half of a chat's socket, on its manager's default socket. Every
+// operation returns at once (any thread); nothing checks the connection: an
+// emit on a socket that is not connected is dropped by the client (an "error"
+// event follows) and its completion log line is not written. Log lines go to
+// the global logger at level info, secrets masked.
+namespace EventPosting {
+
+// Stores the caption in the keychain under "caption." + the value (the
+// postback echo reads it back), emits "postback" with the value text, and
+// logs " Postback: " once the transport took it.
+MIVORA_EXPORT void sendPostback(socketio::Socket &socket, const Postback &postback);
+
+// The time the server has to acknowledge a message.
+inline constexpr std::chrono::seconds messageAckTimeout {10};
+
+// Emits "message" with the payload, asking for an acknowledgement within
+// messageAckTimeout; the answer (or "NO ACK") is only logged. Statuses change
+// when the server's copy of the message comes back.
+MIVORA_EXPORT void send(socketio::Socket &socket, const boost::json::object &message);
+
+} // namespace EventPosting
+
+} // namespace mivora

@@ -1,0 +1,214 @@
+// The data loader against the devserver: data and download tasks, the
+// routing of their events to task and loader delegates, and the download
+// folder.
+#include "network/DataLoader.h"
+#include "network/URLError.h"
+#include "persistence/FileSystemError.h"
+#include "support/DevServer.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+// Records what it hears, in order; may refuse responses and redirects, and answer challenges.
+class Recorder : public TaskDelegate, public DataDelegate, public DownloadDelegate
+{
+public:
+    void didComplete(QNetworkReply *, std::exception_ptr error) override
+    {
+        events << (error ? QStringLiteral("complete(error)") : QStringLiteral("complete"));
+    }
+    void didFinishCollecting(QNetworkReply *, const TaskMetrics &) override
+    {
+        events << QStringLiteral("metrics");
+    }
+    std::optional<bool> willPerformRedirection(QNetworkReply *, const QUrl &url) override
+    {
+        events << QStringLiteral("redirect ") + url.path();
+        return followRedirects;
+    }
+    std::optional<bool> didReceiveChallenge(QNetworkReply *, QAuthenticator *authenticator) override
+    {
+        if (!credentials)
+            return std::nullopt;
+        authenticator->setUser(QStringLiteral("user"));
+        authenticator->setPassword(QStringLiteral("pass"));
+        return true;
+    }
+    std::optional<bool> didReceiveResponse(QNetworkReply *, const URLResponse &response) override
+    {
+        events << QStringLiteral("response %1").arg(response.statusCode().value_or(0));
+        return acceptResponses;
+    }
+    void didReceiveData(QNetworkReply *, const QByteArray &data) override { received += data.size(); }
+    void didFinishDownloadingTo(QNetworkReply *, const QUrl &location) override
+    {
+        events << QStringLiteral("downloaded ") + QFileInfo(location.toLocalFile()).dir().dirName();
+    }
+
+    QStringList events;
+    qint64 received = 0;
+    std::optional<bool> followRedirects;
+    std::optional<bool> acceptResponses;
+    bool credentials = false;
+};
+
+template<class T> struct Outcome
+{
+    std::optional<T> result;
+    std::function<void(T)> completion()
+    {
+        return [this](T value) { result = std::move(value); };
+    }
+};
+
+} // namespace
+
+class DataLoaderTest : public DevServerTest
+{
+protected:
+    QNetworkRequest at(const QString &path) const
+    {
+        return QNetworkRequest(server().restBase().resolved(QUrl(QStringLiteral("test/loader/") + path)));
+    }
+
+    DataLoader loader;
+};
+
+TEST_F(DataLoaderTest, dataTasksGiveTheirAnswers)
+{
+    auto task = std::make_shared<Recorder>();
+    auto user = std::make_shared<Recorder>();
+    loader.userTaskDelegate = user;
+    loader.userDataDelegate = user;
+
+    Outcome<DataResult> bytes;
+    loader.dataTask(at("bytes?n=70000"), bytes.completion(), task, task);
+    Outcome<DataResult> missing;
+    loader.dataTask(at("nothing-here"), missing.completion());
+    Outcome<DataResult> empty;
+    loader.dataTask(at("empty"), empty.completion());
+    ASSERT_TRUE(waitUntil([&] { return bytes.result && missing.result && empty.result; }));
+    EXPECT_EQ(loader.taskCount(), 0);
+
+    const auto &data = std::get<Response<QByteArray>>(*bytes.result);
+    EXPECT_EQ(data.value.size(), 70000);
+    EXPECT_EQ(data.value, data.data);
+    EXPECT_EQ(quint8(data.value[300]), 300 % 256);
+    EXPECT_EQ(data.statusCode(), 200);
+    ASSERT_TRUE(data.metrics);
+    EXPECT_EQ(data.metrics->bytesReceived, 70000);
+    EXPECT_EQ(task->received, 70000);
+    EXPECT_EQ(user->received, 70000 + std::get<Response<QByteArray>>(*missing.result).data.size());
+    EXPECT_EQ(task->events, QStringList({"response 200", "metrics", "complete"}));
+
+    // Any HTTP status is an answer; an empty one has empty bytes.
+    EXPECT_EQ(std::get<Response<QByteArray>>(*missing.result).statusCode(), 404);
+    const auto &nothing = std::get<Response<QByteArray>>(*empty.result);
+    EXPECT_TRUE(nothing.value.isEmpty());
+    EXPECT_TRUE(nothing.data.isEmpty());
+
+    const Response<qsizetype> mapped = data.map([](const QByteArray &value) { return value.size(); });
+    EXPECT_EQ(mapped.value, 70000);
+    EXPECT_EQ(mapped.data, data.data);
+    EXPECT_EQ(mapped.statusCode(), 200);
+}
+
+TEST_F(DataLoaderTest, delegatesDecide)
+{
+    auto task = std::make_shared<Recorder>();
+
+    // Redirects are followed unless a delegate refuses; a refused response ends the task.
+    Outcome<DataResult> followed;
+    loader.dataTask(at("redirect"), followed.completion(), task);
+    ASSERT_TRUE(waitUntil([&] { return followed.result.has_value(); }));
+    const auto &redirected = std::get<Response<QByteArray>>(*followed.result);
+    EXPECT_EQ(redirected.value.size(), 16);
+    EXPECT_EQ(redirected.metrics->redirectCount, 1);
+    EXPECT_TRUE(redirected.currentRequest->url().path().endsWith("/bytes"));
+    EXPECT_TRUE(redirected.originalRequest->url().path().endsWith("/redirect"));
+
+    auto refusing = std::make_shared<Recorder>();
+    refusing->followRedirects = false;
+    Outcome<DataResult> refused;
+    loader.dataTask(at("redirect"), refused.completion(), refusing);
+    refusing->acceptResponses = false;
+    Outcome<DataResult> cancelled;
+    loader.dataTask(at("bytes?n=10"), cancelled.completion(), refusing, refusing);
+    ASSERT_TRUE(waitUntil([&] { return refused.result && cancelled.result; }));
+    // The redirect itself is the answer; a refused answer is a cancelled task.
+    ASSERT_TRUE(std::holds_alternative<Response<QByteArray>>(*refused.result));
+    EXPECT_EQ(std::get<Response<QByteArray>>(*refused.result).statusCode(), 302);
+    ASSERT_TRUE(std::holds_alternative<DataLoaderError>(*cancelled.result));
+    try {
+        std::rethrow_exception(std::get<DataLoaderError>(*cancelled.result).error);
+    } catch (const URLError &e) {
+        EXPECT_EQ(e.code(), QNetworkReply::OperationCanceledError);
+    }
+
+    // A challenge nobody answers ends with the server's 401; an answered one passes.
+    Outcome<DataResult> unanswered;
+    loader.dataTask(at("basic"), unanswered.completion());
+    ASSERT_TRUE(waitUntil([&] { return unanswered.result.has_value(); }));
+    EXPECT_EQ(std::get<Response<QByteArray>>(*unanswered.result).statusCode(), 401);
+    auto answering = std::make_shared<Recorder>();
+    answering->credentials = true;
+    Outcome<DataResult> answered;
+    loader.dataTask(at("basic"), answered.completion(), answering);
+    ASSERT_TRUE(waitUntil([&] { return answered.result.has_value(); }));
+    EXPECT_EQ(std::get<Response<QByteArray>>(*answered.result).statusCode(), 200);
+}
+
+TEST_F(DataLoaderTest, downloadsLandInThePrivateFolder)
+{
+    const QString folder = DataLoader::downloadFolder();
+    auto task = std::make_shared<Recorder>();
+    Outcome<DownloadResult> download;
+    loader.downloadTask(at("bytes?n=100000"), download.completion(), task, task);
+    Outcome<DownloadResult> empty;
+    loader.downloadTask(at("empty"), empty.completion());
+    ASSERT_TRUE(waitUntil([&] { return download.result && empty.result; }));
+
+    const auto &file = std::get<Response<QUrl>>(*download.result);
+    EXPECT_TRUE(file.data.isEmpty());
+    EXPECT_EQ(QFileInfo(file.location().toLocalFile()).absolutePath(), QDir(folder).absolutePath());
+    QFile stored(file.location().toLocalFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.size(), 100000);
+    EXPECT_EQ(std::filesystem::status(folder.toStdString()).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(task->events, QStringList({"downloaded Downloads", "metrics", "complete"}));
+    EXPECT_EQ(QFile(std::get<Response<QUrl>>(*empty.result).location().toLocalFile()).size(), 0);
+
+    // A link in place of the folder is not followed: the download fails.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    Outcome<DownloadResult> refused;
+    loader.downloadTask(at("bytes?n=10"), refused.completion());
+    ASSERT_TRUE(waitUntil([&] { return refused.result.has_value(); }));
+    QFile::remove(folder);
+    ASSERT_TRUE(std::holds_alternative<DataLoaderError>(*refused.result));
+    EXPECT_THROW(std::rethrow_exception(std::get<DataLoaderError>(*refused.result).error), FileSystemError);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST_F(DataLoaderTest, transportFailure)
+{
+    DevServer stopped;
+    ASSERT_TRUE(stopped.start());
+    const QUrl gone = stopped.restBase().resolved(QUrl(QStringLiteral("test/loader/bytes?n=1")));
+    stopped.stop();
+    Outcome<DataResult> data;
+    loader.dataTask(QNetworkRequest(gone), data.completion());
+    ASSERT_TRUE(waitUntil([&] { return data.result.has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<DataLoaderError>(*data.result));
+    EXPECT_THROW(std::rethrow_exception(std::get<DataLoaderError>(*data.result).error), URLError);
+}
