@@ -2,6 +2,7 @@
 // entry object is process-wide: the tests run in this order.
 #include "sdk/ChatClient.h"
 #include "logging/SUILoggerService.h"
+#include "network/NetworkService.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/AppGroupContainer.h"
@@ -31,9 +32,16 @@ QCoro::Task<bool> connected(ChatClient *client)
     co_return true;
 }
 
+// HTTP clients made by the host's factory (registered before any load).
+int hostClients = 0;
+
 std::shared_ptr<InMemoryUserNotificationCenter> center()
 {
     static const auto made = [] {
+        keys::networkClient().register_([] {
+            ++hostClients;
+            return std::shared_ptr<NetworkClient>(std::make_shared<NetworkService>());
+        });
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         auto c = std::make_shared<InMemoryUserNotificationCenter>();
         UserNotificationCenter::setCurrent(c);
@@ -87,6 +95,7 @@ TEST_F(ChatClientE2E, creatingSendsNothingAndConnectLoadsInOrder)
 
     QSignalSpy sessionsChanged(&client, &ChatClient::sessionsChanged);
     ASSERT_TRUE(awaitTask(connected(&client)).value);
+    EXPECT_GE(hostClients, 1) << "the loads go through the host's HTTP client";
     const QList<QJsonObject> requests = server().waitForLog("http", before + 3).mid(before);
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0]["path"].toString(), "/widget/v3/settings/K1");
