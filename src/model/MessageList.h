@@ -45,6 +45,24 @@ public:
         m_items.append(std::move(element));
     }
 
+    // Inserts at `i` (0 to size()); the elements from `i` on move one place up.
+    void insert(qsizetype i, T element)
+    {
+        if (i >= m_items.size()) {
+            append(std::move(element));
+            return;
+        }
+        for (QList<qsizetype> &positions : m_index) {
+            for (qsizetype &p : positions) {
+                if (p >= i)
+                    ++p;
+            }
+        }
+        QList<qsizetype> &own = m_index[midOf(element)];
+        own.insert(std::lower_bound(own.begin(), own.end(), i) - own.begin(), i);
+        m_items.insert(i, std::move(element));
+    }
+
     // Replaces the whole list.
     void assign(QList<T> items)
     {

@@ -132,7 +132,7 @@ TEST(MessageList, IndexAgreesWithAScanAfterRandomEdits)
     QList<Ref> baseline;
     for (int step = 0; step < 2000; ++step) {
         const QString mid = QString::number(rng.bounded(30));
-        switch (rng.bounded(5)) {
+        switch (rng.bounded(6)) {
         case 0:
         case 1: {
             auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
@@ -154,6 +154,13 @@ TEST(MessageList, IndexAgreesWithAScanAfterRandomEdits)
                 list.setValue(i, m);
                 baseline[i] = m;
             }
+            break;
+        }
+        case 5: {
+            const qsizetype i = rng.bounded(baseline.size() + 1);
+            auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
+            list.insert(i, m);
+            baseline.insert(i, m);
             break;
         }
         }

@@ -1,0 +1,180 @@
+#include "session/CachingService.h"
+
+#include "core/CollectionDifference.h"
+#include "core/MainThread.h"
+#include "network/ClientError.h"
+#include "persistence/Storage.h"
+#include "session/MessageSnapshot.h"
+#include "json/ValueDescription.h"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+namespace mivora {
+
+namespace {
+
+QString threadLine(const QString &threadId)
+{
+    return QStringLiteral("Local chat data for thread: ") + threadId;
+}
+
+boost::json::array changesOf(const auto &changes)
+{
+    boost::json::array list;
+    for (const auto &change : changes) {
+        list.push_back(boost::json::object {
+            {"offset", change.offset},
+            {"mid", change.element->mid.toStdString()},
+        });
+    }
+    return list;
+}
+
+QString describe(const CollectionDifference<std::shared_ptr<ChatMessage>> &difference)
+{
+    return dictionaryDescription(boost::json::object {
+        {"insertions", changesOf(difference.insertions)},
+        {"removals", changesOf(difference.removals)},
+    });
+}
+
+} // namespace
+
+CachingService::CachingService(std::shared_ptr<Storage> decoratee)
+    : m_decoratee(std::move(decoratee))
+{ }
+
+CachingService::CachingService()
+    : CachingService(Storage::shared())
+{ }
+
+CachingService::~CachingService() = default;
+
+std::shared_ptr<CachingService> CachingService::shared()
+{
+    static const auto *cache = new std::shared_ptr<CachingService>(std::make_shared<CachingService>());
+    return *cache;
+}
+
+CachingService::Messages CachingService::load(const QString &threadId)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto held = m_cache.constFind(threadId); held != m_cache.constEnd()) {
+            const Messages messages = held->messages;
+            return valueCopies(messages);
+        }
+    }
+    Messages stored = m_decoratee->load<Messages>(threadId);
+    {
+        std::lock_guard lock(m_lock);
+        m_cache.insert(threadId, Held {stored, std::nullopt});
+    }
+    return valueCopies(stored);
+}
+
+void CachingService::removeAll()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cache.clear();
+    }
+    m_decoratee->removeAll();
+}
+
+CachingService::Messages CachingService::preload(const QString &threadId)
+{
+    try {
+        const Messages stored = m_decoratee->load<Messages>(threadId, Storage::Expiry::never());
+        if (!stored.isEmpty()) {
+            sharedLoggerService().global->success(threadLine(threadId) + QStringLiteral(" loaded"));
+            return valueCopies(stored);
+        }
+        throw StorageError(StorageError::Kind::notFound);
+    } catch (...) {
+        sharedLoggerService().global->error(
+            QStringLiteral("preload Error description: \"") + errorText(std::current_exception()),
+            std::current_exception());
+    }
+    std::optional<Messages> result;
+    try {
+        result = m_decoratee->load<Messages>(threadId);
+    } catch (...) { }
+    std::optional<Held> held;
+    if (result)
+        held = Held {*result, std::nullopt};
+    runOnMain([weak = weak_from_this(), threadId, held] {
+        if (const std::shared_ptr<CachingService> self = weak.lock())
+            self->keep(threadId, held);
+    });
+    return result ? valueCopies(*result) : Messages();
+}
+
+void CachingService::save(const Messages &messages, const QString &threadId)
+{
+    log->info(QStringLiteral("Saving upd chat for thread: ") + threadId + QLatin1Char(' '));
+    try {
+        const QByteArray bytes = encode(messages);
+        std::optional<Held> held;
+        {
+            std::lock_guard lock(m_lock);
+            if (const auto found = m_cache.constFind(threadId); found != m_cache.constEnd())
+                held = *found;
+        }
+        if (!held) {
+            m_decoratee->saveObject<Messages>(threadId, messages, [&] { return bytes; });
+            log->debug(threadLine(threadId) + QStringLiteral(" saved with without difference"));
+            return;
+        }
+        const QByteArray heldBytes = held->bytes ? *held->bytes : encode(held->messages);
+        if (heldBytes == bytes)
+            throw StorageError(StorageError::Kind::nonmutated);
+        const auto changes = difference(held->messages, messages,
+            [](const std::shared_ptr<ChatMessage> &a, const std::shared_ptr<ChatMessage> &b) {
+                return *a == *b;
+            });
+        m_decoratee->saveObject<Messages>(threadId, messages, [&] { return bytes; });
+        {
+            // A list dropped meanwhile (removeAll) stays dropped.
+            std::lock_guard lock(m_lock);
+            if (m_cache.contains(threadId))
+                m_cache.insert(threadId, Held {messages, bytes});
+        }
+        log->success(threadLine(threadId) + QStringLiteral(" saved with difference ") + describe(changes));
+    } catch (...) {
+        sharedLoggerService().global->error(
+            QStringLiteral("Save Chat error ") + errorText(std::current_exception()),
+            std::current_exception());
+        throw;
+    }
+}
+
+bool CachingService::holds(const QString &threadId) const
+{
+    std::lock_guard lock(m_lock);
+    return m_cache.contains(threadId);
+}
+
+QByteArray CachingService::encode(const Messages &messages) const
+{
+    return m_decoratee->options().encoder.encode(messages);
+}
+
+void CachingService::keep(const QString &threadId, std::optional<Held> held)
+{
+    std::lock_guard lock(m_lock);
+    if (held)
+        m_cache.insert(threadId, std::move(*held));
+    else
+        m_cache.remove(threadId);
+}
+
+Factory<std::shared_ptr<CachingService>> keys::cache(Container &container)
+{
+    return container
+        .makeFactory<std::shared_ptr<CachingService>>(__func__, [] { return CachingService::shared(); })
+        .shared();
+}
+
+} // namespace mivora

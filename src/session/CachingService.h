@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/Export.h"
+#include "core/di/Container.h"
+#include "core/di/Injected.h"
+#include "logging/SUILoggerService.h"
+#include "model/ChatMessage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace mivora {
+
+class Storage;
+
+// The message list of each chat thread on disk: one file of the store per
+// thread, named by the thread id through the store's key encoding, holding the
+// JSON array of the messages' cache form.
+//
+// A thread's list that load() or preload() read is also held in memory; a save
+// of such a thread then writes only when the list differs from the held one
+// (else StorageError nonmutated) and the held list becomes the saved one. The
+// lock guards that memory map alone: files are read and written outside it.
+//
+// Lists handed out are copies that share no object with what is held. Any
+// thread; the caller serialises the saves of one thread (MessageCacheWriter
+// does). Own it by std::shared_ptr (preload's later step needs it).
+class MIVORA_EXPORT CachingService : public std::enable_shared_from_this<CachingService>
+{
+public:
+    using Messages = QList<std::shared_ptr<ChatMessage>>;
+
+    explicit CachingService(std::shared_ptr<Storage> decoratee);
+    // Over Storage::shared().
+    CachingService();
+    virtual ~CachingService();
+    CachingService(const CachingService &) = delete;
+    CachingService &operator=(const CachingService &) = delete;
+
+    // The process's cache, created on first use (any thread).
+    static std::shared_ptr<CachingService> shared();
+
+    const std::shared_ptr<Storage> &decoratee() const { return m_decoratee; }
+
+    // The thread's list: the held one, else the stored one (then held). Throws
+    // the store's error (a missing file included).
+    virtual Messages load(const QString &threadId);
+    // Forgets every held list, then empties the store. Throws the store's error
+    // (the held lists are gone all the same).
+    virtual void removeAll();
+    // The stored list; never throws. An empty or unreadable file is logged
+    // ("preload Error description: ") and gives what a plain read gives (an
+    // empty list, or nothing); later, on the GUI thread, the held list becomes
+    // that result, or is dropped when there is none.
+    virtual Messages preload(const QString &threadId);
+    // Writes the thread's list. Throws StorageError nonmutated when the held
+    // list equals it, or the store's and encoder's errors (logged "Save Chat
+    // error "); the held list is then unchanged.
+    virtual void save(const Messages &messages, const QString &threadId);
+
+    // Whether a list is held for the thread.
+    bool holds(const QString &threadId) const;
+
+private:
+    struct Held
+    {
+        Messages messages;
+        // The bytes last written or read for the list, once known.
+        std::optional<QByteArray> bytes;
+    };
+
+    QByteArray encode(const Messages &messages) const;
+    void keep(const QString &threadId, std::optional<Held> held);
+
+    Injected<ChatLogger> log {&keys::keychain};
+    mutable std::mutex m_lock;
+    QHash<QString, Held> m_cache;
+    std::shared_ptr<Storage> m_decoratee;
+};
+
+namespace keys {
+// The process's message cache (shared scope).
+MIVORA_EXPORT Factory<std::shared_ptr<CachingService>> cache(Container &container = Container::shared());
+} // namespace keys
+
+} // namespace mivora

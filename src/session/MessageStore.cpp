@@ -1,0 +1,271 @@
+#include "session/MessageStore.h"
+
+#include "logging/SUILoggerService.h"
+#include "model/ModifyOrDeleteEvent.h"
+#include "session/LogMasking_p.h"
+#include "session/MessageSnapshot.h"
+#include "json/EncodableConveniences.h"
+#include "json/JSON.h"
+
+#include <algorithm>
+
+namespace mivora {
+
+namespace {
+
+// A record's JSON form as QML values.
+template<class T> QVariant variantOf(const T &value)
+{
+    try {
+        return JSON(JSONEncoder().encodeToValue(value)).toVariant();
+    } catch (...) {
+        return {};
+    }
+}
+
+QVariant dateVariant(const std::optional<QDateTime> &date)
+{
+    return date ? QVariant(*date) : QVariant();
+}
+
+// The message's dictionary text, its secrets masked.
+QString describe(const ChatMessage &message)
+{
+    return dictionaryDescription(logmask::maskedObject(dictionary(message)));
+}
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a == b;
+}
+
+std::optional<QString> postbackValue(const ChatMessage &message)
+{
+    return message.postback ? std::optional(message.postback->value) : std::nullopt;
+}
+
+std::optional<QString> postbackCaption(const ChatMessage &message)
+{
+    return message.postback ? std::optional(message.postback->caption) : std::nullopt;
+}
+
+// Whether `message` repeats `last` (absent counting as equal to absent).
+bool repeats(const ChatMessage &message, const ChatMessage &last)
+{
+    return sameText(message.text, last.text) && postbackValue(message) == postbackValue(last)
+        && postbackCaption(message) == postbackCaption(last);
+}
+
+// Whether two events are of one kind and name (the same open event, for others).
+bool sameEvent(const EventData &a, const EventData &b)
+{
+    return a.kind() == b.kind() && a.typeName() == b.typeName()
+        && (a.kind() != EventData::Case::some || a == b);
+}
+
+bool isOwnNewMessage(const ChatMessage &message)
+{
+    return message.type == MsgBound::inbound && message.status
+        && message.status->kind() == MessageStatus::Case::sending;
+}
+
+} // namespace
+
+MessageStore::MessageStore(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+MessageStore::Message MessageStore::last() const
+{
+    return m_messages.isEmpty() ? nullptr : m_messages.at(m_messages.size() - 1);
+}
+
+MessageStore::Merged MessageStore::merge(const Message &message)
+{
+    const Message previous = last();
+    if (message->event && previous && previous->event && sameEvent(*message->event, *previous->event))
+        return Merged::dropped;
+    const bool known = m_messages.contains(message->mid);
+    if (!known && message->text && !isOwnNewMessage(*message)) {
+        if (previous && repeats(*message, *previous))
+            return Merged::dropped;
+    }
+    if (!known) {
+        insert(message);
+        return Merged::inserted;
+    }
+    const QList<qsizetype> rows = m_messages.indexesOf(message->mid);
+    sharedLoggerService().global->info(QStringLiteral("Found old message: ") + describe(*message)
+        + QStringLiteral(" at index: ") + QString::number(rows.last()));
+    m_messages.update(message);
+    for (const qsizetype row : rows)
+        rowChanged(row);
+    return Merged::updated;
+}
+
+qsizetype MessageStore::insert(const Message &message)
+{
+    // After the last entry that is not later than the message: steps doubling
+    // back from the end, then a binary search between the last two probes.
+    const QList<Message> &items = m_messages.items();
+    qsizetype later = items.size(); // the entries from here on are later
+    qsizetype notLater = 0; // the entries before here are not
+    for (qsizetype step = 1;; step *= 2) {
+        const qsizetype probe = later - step;
+        if (probe < 0)
+            break;
+        if (!(message->date < items[probe]->date)) {
+            notLater = probe + 1;
+            break;
+        }
+        later = probe;
+    }
+    const qsizetype row = std::upper_bound(items.begin() + notLater, items.begin() + later, message,
+                              [](const Message &a, const Message &b) { return a->date < b->date; })
+        - items.begin();
+    beginInsertRows({}, int(row), int(row));
+    m_messages.insert(row, message);
+    endInsertRows();
+    Q_EMIT countChanged();
+    return row;
+}
+
+bool MessageStore::markSent(const QString &mid)
+{
+    const QList<qsizetype> rows = m_messages.indexesOf(mid);
+    if (rows.isEmpty())
+        return false;
+    const Message &entry = m_messages.at(rows.last());
+    entry->status = MessageStatus(MessageStatus::Case::sent);
+    rowChanged(rows.last());
+    const char32_t accepted = 0x100FCB;
+    sharedLoggerService().ui->success(
+        QString::fromUcs4(&accepted, 1) + QStringLiteral(": ") + describe(*entry));
+    return true;
+}
+
+bool MessageStore::applyEdit(const ModifyOrDeleteEvent &edit)
+{
+    const QList<qsizetype> rows = m_messages.indexesOf(edit.mId);
+    if (rows.isEmpty())
+        return false;
+    if (!edit.toUpdate) {
+        remove(edit.mId);
+        return true;
+    }
+    const std::shared_ptr<ChatMessage> body = edit.toUpdate->toChatMessage(QDateTime::currentDateTimeUtc());
+    m_messages.at(rows.last())->update(*body);
+    rowChanged(rows.last());
+    return true;
+}
+
+qsizetype MessageStore::remove(const QString &mid)
+{
+    const QList<qsizetype> rows = m_messages.indexesOf(mid);
+    if (rows.isEmpty())
+        return 0;
+    // Each row goes on its own, from the last, so the earlier rows keep their numbers.
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        beginRemoveRows({}, int(*row), int(*row));
+        m_messages.setValue(*row, std::nullopt);
+        endRemoveRows();
+    }
+    Q_EMIT countChanged();
+    return rows.size();
+}
+
+void MessageStore::changed(const QString &mid)
+{
+    for (const qsizetype row : m_messages.indexesOf(mid))
+        rowChanged(row);
+}
+
+void MessageStore::reset(QList<Message> messages)
+{
+    std::stable_sort(messages.begin(), messages.end(),
+        [](const Message &a, const Message &b) { return a->date < b->date; });
+    const bool countChanges = messages.size() != m_messages.size();
+    beginResetModel();
+    m_messages.assign(std::move(messages));
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}
+
+QList<MessageStore::Message> MessageStore::snapshot() const
+{
+    return valueCopies(m_messages.items());
+}
+
+int MessageStore::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_messages.size());
+}
+
+QVariant MessageStore::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ChatMessage &message = *m_messages.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case TextRole:
+        return message.text ? QVariant(*message.text) : QVariant();
+    case MidRole:
+        return message.mid;
+    case OriginatorRole:
+        return message.originator ? variantOf(*message.originator) : QVariant();
+    case PostbackRole:
+        return message.postback ? variantOf(message.postback) : QVariant();
+    case ReceiverIdRole:
+        return message.receiverId ? QVariant(*message.receiverId) : QVariant();
+    case TypeRole:
+        return toString(message.type);
+    case ButtonsRole:
+        return message.buttons ? variantOf(*message.buttons) : QVariant();
+    case AttachmentsRole:
+        return variantOf(message.attachments);
+    case StatusRole:
+        return message.status ? QVariant(message.status->rawValue()) : QVariant();
+    case DateRole:
+        return message.date;
+    case TimeRole:
+        return message.time();
+    case TriggerRedrawRole:
+        return message.triggerRedraw;
+    case ChangedStatusAtRole:
+        return dateVariant(message.changedStatusAt);
+    case EventRole:
+        return message.event ? variantOf(*message.event) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessageStore::roleNames() const
+{
+    return {
+        {MidRole, "mid"},
+        {TextRole, "text"},
+        {OriginatorRole, "originator"},
+        {PostbackRole, "postback"},
+        {ReceiverIdRole, "receiverId"},
+        {TypeRole, "type"},
+        {ButtonsRole, "buttons"},
+        {AttachmentsRole, "attachments"},
+        {StatusRole, "status"},
+        {DateRole, "date"},
+        {TimeRole, "time"},
+        {TriggerRedrawRole, "triggerRedraw"},
+        {ChangedStatusAtRole, "changedStatusAt"},
+        {EventRole, "event"},
+    };
+}
+
+void MessageStore::rowChanged(qsizetype row)
+{
+    const QModelIndex at = index(int(row));
+    Q_EMIT dataChanged(at, at);
+}
+
+} // namespace mivora

@@ -1,0 +1,220 @@
+#include "session/MessageStore.h"
+
+#include "SessionTestSupport.h"
+#include "model/ModifyOrDeleteEvent.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+using namespace sessiontest;
+
+namespace {
+
+// A store watched by the model tester (its reports fail the test); counts resets.
+class MessageStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QObject::connect(&store, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    }
+    void TearDown() override { EXPECT_EQ(resets, expectedResets); }
+
+    void fill(const QList<Message> &messages)
+    {
+        for (const Message &m : messages)
+            store.insert(m);
+    }
+
+    MessageStore store;
+    QAbstractItemModelTester tester {&store, QAbstractItemModelTester::FailureReportingMode::Warning};
+    int resets = 0;
+    int expectedResets = 0;
+};
+
+} // namespace
+
+TEST_F(MessageStoreTest, MergeRules)
+{
+    struct Case
+    {
+        const char *name;
+        QList<MessageSpec> held;
+        MessageSpec received;
+        MessageStore::Merged outcome;
+        QStringList after;
+    };
+    const QString hi = QStringLiteral("hi");
+    const QString ok = QStringLiteral("ok");
+    const QList<Case> cases = {
+        {"new text", {{.mid = "a", .text = hi}}, {.mid = "b", .text = ok, .seconds = 1},
+            MessageStore::Merged::inserted, {"a", "b"}},
+        {"into an empty list", {}, {.mid = "a", .text = hi}, MessageStore::Merged::inserted, {"a"}},
+        {"repeated text and postback", {{.mid = "a", .text = hi, .postbackValue = "v"}},
+            {.mid = "b", .text = hi, .seconds = 1, .postbackValue = "v"}, MessageStore::Merged::dropped,
+            {"a"}},
+        {"same text, other caption", {{.mid = "a", .text = hi, .postbackValue = "v"}},
+            {.mid = "b", .text = hi, .seconds = 1, .postbackValue = "v", .postbackCaption = "other"},
+            MessageStore::Merged::inserted, {"a", "b"}},
+        // The user's own new message is never a repeat: "ok" sent twice shows twice.
+        {"own message sent twice",
+            {{.mid = "a", .text = ok, .type = MsgBound::inbound, .status = MessageStatus::Case::sending}},
+            {.mid = "b",
+                .text = ok,
+                .seconds = 1,
+                .type = MsgBound::inbound,
+                .status = MessageStatus::Case::sending},
+            MessageStore::Merged::inserted, {"a", "b"}},
+        // Messages without text are never repeats (attachment-only, event rows).
+        {"attachment after attachment", {{.mid = "a", .withImage = true}},
+            {.mid = "b", .seconds = 1, .withImage = true}, MessageStore::Merged::inserted, {"a", "b"}},
+        {"no text into an empty list", {}, {.mid = "a"}, MessageStore::Merged::inserted, {"a"}},
+        // A known mid updates its entry even when it repeats the last entry's text.
+        {"server copy of the last entry",
+            {{.mid = "a", .text = ok, .type = MsgBound::inbound, .status = MessageStatus::Case::sending}},
+            {.mid = "a", .text = ok, .seconds = 5, .type = MsgBound::inbound}, MessageStore::Merged::updated,
+            {"a"}},
+        // Placement by date: equal dates keep the order of arrival.
+        {"earlier date", {{.mid = "a", .text = "1", .seconds = 10}, {.mid = "b", .text = "2", .seconds = 20}},
+            {.mid = "c", .text = "3", .seconds = 15}, MessageStore::Merged::inserted, {"a", "c", "b"}},
+        {"equal date", {{.mid = "a", .text = "1", .seconds = 10}, {.mid = "b", .text = "2", .seconds = 20}},
+            {.mid = "c", .text = "3", .seconds = 10}, MessageStore::Merged::inserted, {"a", "c", "b"}},
+        {"earliest", {{.mid = "a", .text = "1", .seconds = 10}}, {.mid = "c", .text = "3", .seconds = -5},
+            MessageStore::Merged::inserted, {"c", "a"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Message> held;
+        for (const MessageSpec &spec : c.held)
+            held.append(message(spec));
+        store.reset(held);
+        ++expectedResets;
+        EXPECT_EQ(store.merge(message(c.received)), c.outcome);
+        EXPECT_EQ(mids(store.messages().items()), c.after);
+    }
+}
+
+TEST_F(MessageStoreTest, UpdateChangesTheHeldObjectsInPlace)
+{
+    const Message a = message(
+        {.mid = "a", .text = "draft", .type = MsgBound::inbound, .status = MessageStatus::Case::sending});
+    const Message other = message({.mid = "b", .text = "x", .seconds = 1});
+    fill({a, other});
+    QSignalSpy changed(&store, &QAbstractItemModel::dataChanged);
+    LogLines log;
+
+    const Message copy = message({.mid = "a",
+        .text = "final",
+        .seconds = 30,
+        .type = MsgBound::inbound,
+        .status = MessageStatus::Case::read});
+    EXPECT_EQ(store.merge(copy), MessageStore::Merged::updated);
+
+    EXPECT_EQ(store.messages().at(0).get(), a.get());
+    EXPECT_EQ(a->text, u"final");
+    EXPECT_EQ(a->status->kind(), MessageStatus::Case::read);
+    EXPECT_EQ(a->date, at(0)) << "the entry keeps its place and date";
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(store.data(store.index(0), MessageStore::TextRole), QStringLiteral("final"));
+    const QStringList found = log.linesStartingWith(QStringLiteral("Found old message: "));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].endsWith(QStringLiteral(" at index: 0"))) << found[0].toStdString();
+}
+
+TEST_F(MessageStoreTest, TwoMergesInOneTurnSeeEachOther)
+{
+    // The first is a row at once, so the second repeats it.
+    EXPECT_EQ(store.merge(message({.mid = "a", .text = "same"})), MessageStore::Merged::inserted);
+    EXPECT_EQ(
+        store.merge(message({.mid = "b", .text = "same", .seconds = 1})), MessageStore::Merged::dropped);
+    EXPECT_EQ(store.count(), 1);
+}
+
+TEST_F(MessageStoreTest, AcceptanceMarksOnlyTheLastEntryWithTheMid)
+{
+    // Two entries with one mid can come from an old cache file.
+    const Message first = message(
+        {.mid = "m", .text = "1", .type = MsgBound::inbound, .status = MessageStatus::Case::sending});
+    const Message second = message({.mid = "m",
+        .text = "1",
+        .seconds = 2,
+        .type = MsgBound::inbound,
+        .status = MessageStatus::Case::sending});
+    store.reset({first, message({.mid = "x", .text = "2", .seconds = 1}), second});
+    ++expectedResets;
+    LogLines ui(sharedLoggerService().ui.wrappedValue());
+
+    EXPECT_TRUE(store.markSent(QStringLiteral("m")));
+    EXPECT_EQ(first->status->kind(), MessageStatus::Case::sending);
+    EXPECT_EQ(second->status->kind(), MessageStatus::Case::sent);
+    EXPECT_EQ(store.data(store.index(2), MessageStore::StatusRole), QStringLiteral("sent"));
+    EXPECT_EQ(ui.linesStartingWith(QString::fromUcs4(U"\U00100FCB: ")).size(), 1);
+
+    EXPECT_FALSE(store.markSent(QStringLiteral("unknown")));
+}
+
+TEST_F(MessageStoreTest, EditsAndDeletions)
+{
+    const Message a1 = message({.mid = "a", .text = "one"});
+    const Message b = message({.mid = "b", .text = "two", .seconds = 1});
+    const Message a2 = message({.mid = "a", .text = "one", .seconds = 2});
+    store.reset({a1, b, a2});
+    ++expectedResets;
+
+    // An edit folds the new body into the last entry with the mid; its date stays.
+    const ModifyOrDeleteEvent edit({.mId = QStringLiteral("a"),
+        .toUpdate = Msg(Msg::Parameters {.mid = QStringLiteral("a"), .text = QStringLiteral("edited")})});
+    EXPECT_TRUE(store.applyEdit(edit));
+    EXPECT_EQ(a2->text, u"edited");
+    EXPECT_EQ(a2->date, at(2));
+    EXPECT_EQ(a1->text, u"one");
+
+    // A deletion removes every entry with the mid, row by row.
+    QSignalSpy removed(&store, &QAbstractItemModel::rowsRemoved);
+    EXPECT_TRUE(store.applyEdit(ModifyOrDeleteEvent({.mId = QStringLiteral("a")})));
+    EXPECT_EQ(mids(store.messages().items()), QStringList {QStringLiteral("b")});
+    EXPECT_EQ(removed.size(), 2);
+
+    // Unknown mids change nothing.
+    EXPECT_FALSE(store.applyEdit(ModifyOrDeleteEvent({.mId = QStringLiteral("zzz")})));
+    EXPECT_FALSE(store.applyEdit(edit));
+    EXPECT_EQ(store.count(), 1);
+}
+
+TEST_F(MessageStoreTest, SnapshotIsAValueCopy)
+{
+    const Message a = message({.mid = "a", .text = "one", .postbackValue = "v", .withImage = true});
+    fill({a});
+    const QList<Message> snapshot = store.snapshot();
+    ASSERT_EQ(snapshot.size(), 1);
+    EXPECT_NE(snapshot[0].get(), a.get());
+    EXPECT_NE(snapshot[0]->postback.get(), a->postback.get());
+    EXPECT_NE(snapshot[0]->attachments[0].attachment().get(), a->attachments[0].attachment().get());
+
+    store.merge(message({.mid = "a", .text = "two", .seconds = 1}));
+    a->attachments[0].as<ImageAttachment>()->filename = QStringLiteral("changed.jpg");
+    EXPECT_EQ(snapshot[0]->text, u"one");
+    EXPECT_EQ(snapshot[0]->attachments[0].as<ImageAttachment>()->filename, u"photo.jpg");
+}
+
+TEST_F(MessageStoreTest, RolesFollowTheRecord)
+{
+    fill({message(
+        {.mid = "a", .text = "hello", .type = MsgBound::inbound, .postbackValue = "v", .withImage = true})});
+    const QHash<int, QByteArray> names = store.roleNames();
+    const auto value = [&](const QByteArray &name) { return store.data(store.index(0), names.key(name)); };
+    EXPECT_EQ(value("mid"), QStringLiteral("a"));
+    EXPECT_EQ(value("text"), QStringLiteral("hello"));
+    EXPECT_EQ(value("type"), QStringLiteral("inbound"));
+    EXPECT_EQ(value("status"), QStringLiteral("sent"));
+    EXPECT_EQ(value("date").toDateTime(), at(0));
+    EXPECT_EQ(value("postback").toMap().value(QStringLiteral("value")), QStringLiteral("v"));
+    const QVariantList attachments = value("attachments").toList();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toMap().value(QStringLiteral("type")), QStringLiteral("image"));
+    EXPECT_FALSE(value("receiverId").isValid());
+}
