@@ -114,7 +114,7 @@ void DBusUserNotificationCenter::arm(Pending &pending)
 
 void DBusUserNotificationCenter::wait(Pending &pending)
 {
-    pending.timer.reset(new QTimer);
+    pending.timer.reset(new QTimer(this));
     pending.timer->setSingleShot(true);
     pending.timer->setTimerType(Qt::PreciseTimer);
     const qint64 remaining = std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(pending.due));

@@ -44,7 +44,7 @@ private Q_SLOTS:
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    // A timer may go while its own timeout runs: it is deleted later.
+    // A timer may go while its own timeout runs: it is deleted later (or with the centre).
     struct TimerDeleter
     {
         void operator()(QTimer *timer) const

@@ -6,6 +6,7 @@
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/AppGroupContainer.h"
+#include "sdk/ChatRemoteNotificationHandler.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
 #include "sdk/NotificationsHandler.h"
@@ -109,6 +110,21 @@ TEST_F(ChatClientE2E, creatingSendsNothingAndConnectLoadsInOrder)
     EXPECT_TRUE(client.appSettings());
     EXPECT_FALSE(client.sessions().isEmpty());
     EXPECT_EQ(client.property("sessions").toList().size(), client.sessions().size());
+    // A new-message notification of a loaded session is answered with that message.
+    NotificationContent content;
+    content.categoryIdentifier = QStringLiteral("mivora.chat");
+    content.userInfo.insert(
+        "mivora", QVariantMap {{"type", "message.new"}, {"id", "msg-1001"}, {"threadId", "thread-orders"}});
+    std::optional<ChatPushNotificationContent> answer;
+    EXPECT_TRUE(
+        ChatRemoteNotificationHandler(std::shared_ptr<ChatClient>(&client, [](ChatClient *) {}), content)
+            .handleNotification([&](const ChatPushNotificationContent &a) { answer = a; }));
+    ASSERT_TRUE(answer && std::holds_alternative<MessageNotificationContent>(*answer));
+    const MessageNotificationContent &message = std::get<MessageNotificationContent>(*answer);
+    EXPECT_EQ(message.message->mid, "msg-1001");
+    ASSERT_TRUE(message.channel);
+    EXPECT_EQ(message.channel->threadId, "thread-orders");
+
     const QStringList messages = lines.messages();
     for (const char *prefix : {"Connecting: ", "Load App Settings with clientKey: APIKey(key: \"K1\")",
              "Fetched App Settings: ", "App Settings loaded: ", "Fetched Sessions: ", "Sessions loaded: ",
