@@ -77,6 +77,7 @@ function fixture(name) {
 // Switches that tests flip at run time through POST /__control.
 const control = {
   httpStatus: {}, // path → status code to answer instead of the fixture
+  httpDelay: {}, // path → milliseconds to hold the answer back
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
   uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
@@ -114,6 +115,11 @@ app.use((req, res, next) => {
   const forced = control.httpStatus[req.path];
   if (forced) {
     res.status(forced).json({ error: `forced status ${forced}` });
+    return;
+  }
+  const delay = control.httpDelay[req.path];
+  if (Number.isInteger(delay) && delay > 0) {
+    setTimeout(next, Math.min(delay, 30000));
     return;
   }
   next();
@@ -164,6 +170,9 @@ app.post('/__control', (req, res) => {
   chat.applyControl(command);
   if (command.httpStatus && typeof command.httpStatus === 'object') {
     control.httpStatus = command.httpStatus;
+  }
+  if (command.httpDelay && typeof command.httpDelay === 'object') {
+    control.httpDelay = command.httpDelay;
   }
   if (typeof command.operator === 'boolean') control.operator = command.operator;
   if ('uploadAnswer' in command) {

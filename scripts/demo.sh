@@ -48,7 +48,7 @@ echo "demo: devserver on https://127.0.0.1:$port/" >&2
 # The library's service host.
 export MIVORA_SERVICE_URL="https://127.0.0.1:$port"
 
-demo=("$build/examples/demo/mivora_demo" --host "127.0.0.1:$port" --ca "$cert")
+demo=("$build/examples/demo/mivora_demo" --ca "$cert")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p "$build/screenshots"
   demo+=(--screenshot "$build/screenshots/demo.png")

@@ -2,35 +2,87 @@ import QtQuick
 import QtQuick.Controls
 
 ApplicationWindow {
+    id: window
     width: 390
-    height: 700
+    height: 760
     visible: true
     title: "MivoraChat demo"
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    readonly property var settings: chatClient.appSettings
+    readonly property var mainPage: settings ? settings.modules.chat.corner.pager.mainPage : null
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: demoStatus.state === "connected" ? "✓ Connected" : demoStatus.state === "failed" ? "Not connected" : "Connecting…"
-            font.pixelSize: 26
-            color: demoStatus.state === "failed" ? "#c0392b" : "#1e8449"
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 340
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: demoStatus.detail
-            font.pixelSize: 15
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: "MivoraChatSDK " + libraryVersion
-            color: "#7f8c8d"
+    Flickable {
+        anchors.fill: parent
+        contentHeight: content.height + 32
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 10
+
+            Text {
+                text: demoState.loaded ? "Connected" : "Connecting…"
+                font.pixelSize: 24
+                font.bold: true
+                color: demoState.loaded ? "#1e8449" : "#7f8c8d"
+            }
+            Text {
+                textFormat: Text.PlainText
+                text: "MivoraChatSDK " + libraryVersion
+                color: "#7f8c8d"
+            }
+
+            Text { text: "Widget settings"; font.pixelSize: 18; font.bold: true }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: !window.settings ? "—" : window.mainPage
+                    ? "Welcome: " + window.mainPage.welcomeWidget.description
+                      + "\nNew conversation: " + window.mainPage.newConversationWidget.description
+                    : "loaded"
+            }
+
+            Text { text: "Sessions (" + chatClient.sessions.length + ")"; font.pixelSize: 18; font.bold: true }
+            Repeater {
+                model: chatClient.sessions
+                delegate: Rectangle {
+                    required property var modelData
+                    width: content.width
+                    height: sessionColumn.height + 16
+                    radius: 10
+                    color: "#eef2f7"
+                    Column {
+                        id: sessionColumn
+                        x: 10
+                        y: 8
+                        width: parent.width - 20
+                        Text {
+                            textFormat: Text.PlainText
+                            font.bold: true
+                            text: modelData.theme.header + (modelData.active ? "  • active" : "")
+                        }
+                        Text {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            color: "#555"
+                            text: modelData.message.msg.text || ""
+                        }
+                    }
+                }
+            }
+
+            Text { text: "Threads (" + chatClient.threads.length + ")"; font.pixelSize: 18; font.bold: true }
+            Repeater {
+                model: chatClient.threads
+                delegate: Text {
+                    required property var modelData
+                    textFormat: Text.PlainText
+                    text: "• " + (modelData.name || modelData._id) + "  (" + modelData._id + ")"
+                }
+            }
         }
     }
 }

@@ -1,15 +1,21 @@
-// Demo host app: embeds the library and runs against the local devserver.
+// Demo host app: creates the library's entry object against the local
+// devserver, connects and lists the widget settings, the user's sessions and
+// the public threads.
 //
-//   mivora_demo --host 127.0.0.1:PORT --ca CERT.pem [--screenshot FILE]
+//   mivora_demo [--api-key KEY] [--user USER] [--ca CERT.pem] [--screenshot FILE]
 //
-// With --screenshot it saves the first screen once it is up, prints the path
-// and quits.
+// The service host comes from MIVORA_SERVICE_URL ("https://host:port"). With
+// --screenshot it saves the screen once the three loads are done, prints the
+// path and quits.
 #include "core/Library.h"
+#include "core/MainThread.h"
+#include "sdk/ChatClient.h"
+#include "sdk/MainMivoraChatSDK.h"
+#include "sdk/NotificationsHandler.h"
+#include "theme/ChatTheme.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -21,26 +27,23 @@
 
 namespace {
 
-class Status : public QObject
+// Whether the three loads are done (their values are published by then).
+class DemoState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString state READ state NOTIFY changed)
-    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 public:
-    QString state() const { return m_state; }
-    QString detail() const { return m_detail; }
-    void set(const QString &state, const QString &detail)
+    bool loaded() const { return m_loaded; }
+    void setLoaded()
     {
-        m_state = state;
-        m_detail = detail;
-        emit changed();
+        m_loaded = true;
+        Q_EMIT loadedChanged();
     }
-signals:
-    void changed();
+Q_SIGNALS:
+    void loadedChanged();
 
 private:
-    QString m_state = QStringLiteral("connecting");
-    QString m_detail;
+    bool m_loaded = false;
 };
 
 void trust(const QString &path)
@@ -60,41 +63,41 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("host"), QStringLiteral("Chat server host:port."), QStringLiteral("host"),
-                      qEnvironmentVariable("MIVORA_HOST", QStringLiteral("127.0.0.1:8443"))});
-    parser.addOption({QStringLiteral("ca"), QStringLiteral("Certificate of the chat server to trust."),
-                      QStringLiteral("file"), qEnvironmentVariable("MIVORA_CA")});
     parser.addOption({QStringLiteral("api-key"), QStringLiteral("Company API key."), QStringLiteral("key"),
-                      qEnvironmentVariable("MIVORA_API_KEY", QStringLiteral("demo"))});
-    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Save the first screen and quit."),
-                      QStringLiteral("file")});
+        qEnvironmentVariable("MIVORA_API_KEY", QStringLiteral("demo"))});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("User identifier."), QStringLiteral("id"),
+        QStringLiteral("demo-user")});
+    parser.addOption({QStringLiteral("ca"), QStringLiteral("Certificate of the chat server to trust."),
+        QStringLiteral("file"), qEnvironmentVariable("MIVORA_CA")});
+    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Save the screen once loaded and quit."),
+        QStringLiteral("file")});
     parser.process(app);
 
     if (!parser.value(QStringLiteral("ca")).isEmpty())
         trust(parser.value(QStringLiteral("ca")));
 
-    const QString host = parser.value(QStringLiteral("host"));
-    const QString apiKey = parser.value(QStringLiteral("api-key"));
-    Status status;
+    const auto sdk = mivora::MainMivoraChatSDK::create(parser.value(QStringLiteral("api-key")),
+        QStringLiteral("group.mivora.demo"), parser.value(QStringLiteral("user")),
+        mivora::ChatTheme::defaultTheme());
+    // No push service here: a host would register and pass the token on.
+    QObject::connect(sdk->notificationCenter(),
+        &mivora::NotificationsHandler::registerForRemoteNotificationsRequested, &app, [] {});
 
-    QNetworkAccessManager network;
-    QUrl url(QStringLiteral("https://%1/widget/v3/settings/%2").arg(host, apiKey));
-    url.setQuery(QStringLiteral("clientKey=%1&type=chat.corner").arg(apiKey));
-    QNetworkReply *reply = network.get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, &status, [&status, reply, host] {
-        if (reply->error() == QNetworkReply::NoError)
-            status.set(QStringLiteral("connected"), QStringLiteral("Connected to the devserver at %1").arg(host));
-        else
-            status.set(QStringLiteral("failed"), reply->errorString());
-        reply->deleteLater();
-    });
+    DemoState state;
 
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("demoStatus"), &status);
+    engine.rootContext()->setContextProperty(QStringLiteral("chatClient"), sdk->chatClient().get());
+    engine.rootContext()->setContextProperty(QStringLiteral("demoState"), &state);
     engine.rootContext()->setContextProperty(QStringLiteral("libraryVersion"), mivora::libraryVersion());
     engine.load(QUrl(QStringLiteral("qrc:/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    mivora::asyncOnMainActor([client = sdk->chatClient(), state = &state]() -> QCoro::Task<> {
+        co_await client->connect();
+        // The published values arrive queued; this runs after them.
+        QMetaObject::invokeMethod(state, &DemoState::setLoaded, Qt::QueuedConnection);
+    });
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty()) {
@@ -106,9 +109,8 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             QCoreApplication::exit(saved ? 0 : 1);
         };
-        QObject::connect(&status, &Status::changed, window, [capture] {
-            QTimer::singleShot(500, capture);
-        });
+        QObject::connect(
+            &state, &DemoState::loadedChanged, window, [capture] { QTimer::singleShot(500, capture); });
         QTimer::singleShot(20000, window, capture);
     }
     return app.exec();

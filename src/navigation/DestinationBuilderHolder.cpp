@@ -2,6 +2,7 @@
 
 #include "core/MainThread.h"
 #include "navigation/NavigationPathHolder.h"
+#include "navigation/NavigationSteps.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/ObservableEnvironment.h"
 
@@ -124,6 +125,8 @@ void NavigationDestination::setIsPresented(bool presented)
             return;
         path.removeAt(index);
     }
+    // Like a push or a back step, it ends a stepped change under way.
+    navigation::detail::supersede({m_pathHolder.data(), "path"});
     m_pathHolder->setPath(path);
 }
 

@@ -215,10 +215,18 @@ void NavigationStackController::typedToWorking(const QList<QVariant> &typed)
     if (typedFrom(m_holder->path()) == typed)
         return;
     if (!m_started || usesSystemRoute()) {
-        m_holder->setPath(typed);
+        setWorkingPath(typed);
         return;
     }
     withDelaysIfUnsupported(m_holder, "path", [typed](QList<QVariant> &path) { path = typed; });
+}
+
+void NavigationStackController::setWorkingPath(const QList<QVariant> &path)
+{
+    // A push, a back step or a cut ends the stepped change under way: its
+    // next step would undo this one.
+    navigation::detail::supersede({m_holder, "path"});
+    m_holder->setPath(path);
 }
 
 void NavigationStackController::workingChanged()
@@ -240,7 +248,7 @@ void NavigationStackController::appear()
     const QList<QVariant> target = externalPath();
     if (!system) {
         const QList<QVariant> working = m_holder->path();
-        m_holder->setPath(working.isEmpty() ? QList<QVariant>() : working.first(1));
+        setWorkingPath(working.isEmpty() ? QList<QVariant>() : working.first(1));
     }
     m_started = true;
     sync(false);
@@ -281,14 +289,14 @@ void NavigationStackController::append(const QVariant &value)
         return;
     }
     path.append(value);
-    m_holder->setPath(path);
+    setWorkingPath(path);
 }
 
 bool NavigationStackController::goBack()
 {
     if (!m_started || m_shown.isEmpty())
         return false;
-    m_holder->setPath(m_holder->path().first(m_shown.size() - 1));
+    setWorkingPath(m_holder->path().first(m_shown.size() - 1));
     return true;
 }
 

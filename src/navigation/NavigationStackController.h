@@ -128,6 +128,8 @@ private:
     void setTypedPath(const QList<QVariant> &path);
     QList<QVariant> typedFrom(const QList<QVariant> &working) const;
     void typedToWorking(const QList<QVariant> &typed);
+    // A change of the working path made by the stack itself.
+    void setWorkingPath(const QList<QVariant> &path);
     void workingChanged();
     void sync(bool animated);
     void append(const QVariant &value);

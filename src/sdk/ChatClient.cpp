@@ -1,10 +1,186 @@
 #include "sdk/ChatClient.h"
+
+#include "core/MainThread.h"
+#include "logging/SecretMask.h"
+#include "network/ClientError.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
+#include "json/EncodableConveniences.h"
+#include "json/JSON.h"
+
+#include <QPointer>
 
 namespace mivora {
+namespace {
 
-ChatClient::ChatClient() = default;
+const QString chatCorner = QStringLiteral("chat.corner");
+
+// The value's storage form (sorted, pretty) with secrets masked, trimmed.
+template<Encodable T> QString maskedPrettyJSON(const T &value)
+{
+    try {
+        JSONEncoder encoder;
+        encoder.dateEncodingStrategy = DateCodingStrategy::iso8601;
+        return QString::fromUtf8(detail::sortedPrettyData(SecretMask::maskJSON(encoder.encodeToValue(value))))
+            .trimmed();
+    } catch (...) {
+        return prettyPrintedJSONString(value).trimmed();
+    }
+}
+
+// Awaits one load of connect(): its result on success, the error on failure.
+template<Encodable T>
+QCoro::Task<> logged(std::shared_ptr<ChatLogger> logger, QCoro::Task<T> load, QString loaded, QString failed)
+{
+    try {
+        const T value = co_await std::move(load);
+        logger->success(loaded + maskedPrettyJSON(value));
+    } catch (...) {
+        logger->error(failed + errorText(std::current_exception()), std::current_exception());
+    }
+}
+
+template<Encodable T> QVariant variant(const T &value)
+{
+    return JSON(boost::json::value(dictionary(value))).toVariant();
+}
+
+template<Encodable T> QVariantList variants(const QList<T> &values)
+{
+    QVariantList list;
+    list.reserve(values.size());
+    for (const T &value : values)
+        list.append(variant(value));
+    return list;
+}
+
+} // namespace
+
+ChatClient::ChatClient(ChatClientConfig config)
+    : m_config(std::move(config))
+{ }
+
+ChatClient::~ChatClient() = default;
+
+void ChatClient::setConfig(ChatClientConfig config)
+{
+    m_config = std::move(config);
+    ++m_configGeneration;
+}
+
+QCoro::Task<> ChatClient::connect()
+{
+    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
+    logger->info(QStringLiteral("Connecting: MivoraChatSDK.UserCredentials"));
+    co_await logged(logger, loadAppSettings(), QStringLiteral("App Settings loaded: "),
+        QStringLiteral("Failed to fetch App Settings: "));
+    co_await logged(logger, loadSessions(), QStringLiteral("Sessions loaded: "),
+        QStringLiteral("Failed to fetch Sessions: "));
+    co_await logged(logger, loadThreads(), QStringLiteral("Threads loaded: "),
+        QStringLiteral("Failed to fetch Threads: "));
+}
+
+QCoro::Task<WidgetSettings> ChatClient::loadAppSettings()
+{
+    const quint64 generation = m_configGeneration;
+    const QString key = m_config.apiKey()();
+    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
+    logger->info(QStringLiteral("Load App Settings with clientKey: ") + description(m_config.apiKey()));
+    auto request = linkerService.wrappedValue()->widgetSettingsRequest(key, chatCorner);
+    std::optional<WidgetSettings> settings;
+    try {
+        settings = co_await std::move(request);
+    } catch (...) {
+        logger->error(QStringLiteral("Failed to fetch App Settings: ") + errorText(std::current_exception()),
+            std::current_exception());
+        throw;
+    }
+    publishIfCurrent(generation, QStringLiteral("App Settings"), [settings](ChatClient &client) {
+        client.m_appSettings = settings;
+        Q_EMIT client.appSettingsChanged();
+    });
+    logger->info(QStringLiteral("Fetched App Settings: ") + dictionaryDescription(dictionary(*settings)));
+    co_return std::move(*settings);
+}
+
+QCoro::Task<QList<Session>> ChatClient::loadSessions()
+{
+    const quint64 generation = m_configGeneration;
+    const QString key = m_config.apiKey()();
+    const QString userId = m_config.userId();
+    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
+    const std::shared_ptr<SessionAPI> client = sessionsClient.wrappedValue();
+    auto request = client->fetchAll<Session>(key, userId, QStringLiteral("undefined"));
+    QList<Session> sessions;
+    try {
+        sessions = co_await std::move(request);
+    } catch (...) {
+        logger->error(QStringLiteral("loadSessions FAIL: ") + errorText(std::current_exception()),
+            std::current_exception());
+        throw;
+    }
+    publishIfCurrent(generation, QStringLiteral("Sessions"), [sessions](ChatClient &chatClient) {
+        chatClient.m_sessions = sessions;
+        Q_EMIT chatClient.sessionsChanged();
+    });
+    QStringList lines;
+    for (const Session &session : sessions)
+        lines.append(valueDebugDescription(boost::json::value(SecretMask::maskJSON(dictionary(session)))));
+    logger->info((QStringLiteral("Fetched Sessions: ") + lines.join(u'\n')).trimmed());
+    co_return sessions;
+}
+
+QCoro::Task<QList<ChatThread>> ChatClient::loadThreads()
+{
+    const quint64 generation = m_configGeneration;
+    const QString key = m_config.apiKey()();
+    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
+    auto request = linkerService.wrappedValue()->threadsRequest<ChatThread>(key, QStringLiteral("public"));
+    QList<ChatThread> threads;
+    try {
+        threads = co_await std::move(request);
+    } catch (...) {
+        logger->error(QStringLiteral("loadThreads FAIL: ") + errorText(std::current_exception()),
+            std::current_exception());
+        throw;
+    }
+    publishIfCurrent(generation, QStringLiteral("Threads"), [threads](ChatClient &client) {
+        client.m_threads = threads;
+        Q_EMIT client.threadsChanged();
+    });
+    logger->info(QStringLiteral("Fetched threads: ") + maskedPrettyJSON(threads));
+    co_return threads;
+}
+
+void ChatClient::publishIfCurrent(
+    quint64 generation, const QString &what, std::function<void(ChatClient &)> publish)
+{
+    runOnMainQueue([self = QPointer<ChatClient>(this), generation, what, publish = std::move(publish)] {
+        if (!self)
+            return;
+        if (generation != self->m_configGeneration) {
+            self->log.wrappedValue()->info(
+                what + QStringLiteral(" of an earlier configuration not published"));
+            return;
+        }
+        publish(*self);
+    });
+}
+
+QVariant ChatClient::appSettingsVariant() const
+{
+    return m_appSettings ? variant(*m_appSettings) : QVariant();
+}
+
+QVariantList ChatClient::sessionsVariant() const
+{
+    return variants(m_sessions);
+}
+
+QVariantList ChatClient::threadsVariant() const
+{
+    return variants(m_threads);
+}
 
 Factory<ChatClient> keys::chatClient(Container &container)
 {

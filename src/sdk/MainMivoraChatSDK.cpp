@@ -1,7 +1,10 @@
 #include "sdk/MainMivoraChatSDK.h"
 
+#include "logging/SUILoggerService.h"
+#include "logging/SecretMask.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MivoraChatProvider.h"
+#include "sdk/NotificationsHandler.h"
 #include "theme/ChatTheme.h"
 
 namespace mivora {
@@ -9,17 +12,82 @@ namespace mivora {
 MainMivoraChatSDK::MainMivoraChatSDK(std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme)
     : chatClient_(std::move(chatClient))
     , theme_(std::move(theme))
-{
-}
+{ }
 
 MainMivoraChatSDK::~MainMivoraChatSDK() = default;
 
-std::shared_ptr<MainMivoraChatSDK> MainMivoraChatSDK::create(std::shared_ptr<ChatClient> chatClient,
-                                                             std::shared_ptr<ChatTheme> theme)
+std::shared_ptr<MainMivoraChatSDK> MainMivoraChatSDK::create(
+    std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme)
 {
     std::shared_ptr<MainMivoraChatSDK> sdk(new MainMivoraChatSDK(std::move(chatClient), std::move(theme)));
+    sharedLoggerService().global->info(QStringLiteral("Configured: MivoraChatSDK.MainMivoraChatSDK"));
     MivoraChatProvider::setDefaultValue(sdk);
+    MivoraChatProvider::defaultValue()->notificationCenter()->setupRemoteNotifications();
     return sdk;
+}
+
+std::shared_ptr<MainMivoraChatSDK> MainMivoraChatSDK::create(const QString &apiKey,
+    const std::optional<QString> &applicationGroupIdentifier, const QString &userId,
+    std::shared_ptr<ChatTheme> theme)
+{
+    auto client = std::make_shared<ChatClient>(
+        ChatClientConfig::fromStrings(apiKey, applicationGroupIdentifier, userId, std::nullopt));
+    return create(std::move(client), std::move(theme));
+}
+
+NotificationsHandler *MainMivoraChatSDK::notificationCenter()
+{
+    if (!notificationCenter_)
+        notificationCenter_ = &NotificationsHandler::shared();
+    return notificationCenter_;
+}
+
+void MainMivoraChatSDK::addDevice(const PushDevice &device, const AddDeviceCompletion &completion)
+{
+    const std::shared_ptr<const UserCredentials> user = chatClient_->config().userCredentials();
+    if (user->id().trimmed().isEmpty()) {
+        if (completion)
+            completion(ClientError(QStringLiteral("User id cannot be empty")));
+        return;
+    }
+    ChatLogger &log = *sharedLoggerService().global;
+    const QString &token = device.deviceId();
+    std::optional<ClientError> failure;
+    if (!user->deviceToken()) {
+        log.info(QStringLiteral("Device token not registered, registering: ") + SecretMask::mask(token));
+        failure = user->setPushToken(token);
+    } else if (*user->deviceToken() != token) {
+        log.info(QStringLiteral("Device token outdated: ") + SecretMask::mask(*user->deviceToken())
+            + QStringLiteral(", new: ") + SecretMask::mask(token));
+        failure = user->setPushToken(token);
+    } else {
+        log.info(QStringLiteral("Device token already registered: ") + SecretMask::mask(token));
+    }
+    if (completion)
+        completion(failure);
+}
+
+std::optional<QString> MainMivoraChatSDK::clientKey()
+{
+    const std::shared_ptr<MainMivoraChatSDK> sdk = MivoraChatProvider::defaultValue();
+    if (!sdk || !sdk->chatClient_)
+        return std::nullopt;
+    return sdk->chatClient_->config().apiKey()();
+}
+
+std::optional<QString> MainMivoraChatSDK::userId()
+{
+    const std::shared_ptr<MainMivoraChatSDK> sdk = MivoraChatProvider::defaultValue();
+    if (!sdk || !sdk->chatClient_)
+        return std::nullopt;
+    return sdk->chatClient_->config().userId();
+}
+
+std::optional<QString> MainMivoraChatSDK::applicationGroupIdentifier() const
+{
+    if (!MivoraChatProvider::defaultValue())
+        return std::nullopt;
+    return ChatClientConfig::applicationGroupIdentifier();
 }
 
 } // namespace mivora

@@ -1,39 +1,74 @@
 #pragma once
 
 #include "core/Export.h"
+#include "network/ClientError.h"
+#include "sdk/PushDevice.h"
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace mivora {
 
 class ChatClient;
 class ChatTheme;
+class NotificationsHandler;
 
-// Placeholder until the SDK subsystem lands: the entry object holds a chat
-// client and a theme; creating it makes it the process-wide shared entry
-// object (MivoraChatProvider::defaultValue()). Create it on the GUI thread.
+// The object a host app creates to start the library. It owns the chat client,
+// the theme and (made on first use) the notification handler. Creating one
+// makes it the process-wide shared entry object (MivoraChatProvider), replacing
+// an earlier one, and asks for notification permission. Nothing is loaded from
+// the server here; the root view starts ChatClient::connect().
+//
+// Create and use it on the GUI thread.
 class MIVORA_EXPORT MainMivoraChatSDK : public QObject
 {
     Q_OBJECT
 
 public:
-    // Builds the entry object over a client and a theme and makes it the shared one.
-    static std::shared_ptr<MainMivoraChatSDK> create(std::shared_ptr<ChatClient> chatClient,
-                                                     std::shared_ptr<ChatTheme> theme);
+    // Designated: stores client and theme, logs "Configured: ", becomes the
+    // shared entry object and sets up remote notifications.
+    static std::shared_ptr<MainMivoraChatSDK> create(
+        std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme);
+    // From texts: a configuration (user without token, the app group made the
+    // process-wide one) and a client for it, then the designated form.
+    static std::shared_ptr<MainMivoraChatSDK> create(const QString &apiKey,
+        const std::optional<QString> &applicationGroupIdentifier, const QString &userId,
+        std::shared_ptr<ChatTheme> theme);
     ~MainMivoraChatSDK() override;
 
     std::shared_ptr<ChatClient> chatClient() const { return chatClient_; }
     void setChatClient(std::shared_ptr<ChatClient> chatClient) { chatClient_ = std::move(chatClient); }
     std::shared_ptr<ChatTheme> theme() const { return theme_; }
     void setTheme(std::shared_ptr<ChatTheme> theme) { theme_ = std::move(theme); }
+    // NotificationsHandler::shared() on first read, unless one was set.
+    NotificationsHandler *notificationCenter();
+    void setNotificationCenter(NotificationsHandler *handler) { notificationCenter_ = handler; }
+
+    // What the completion of addDevice receives: nothing on success.
+    using AddDeviceCompletion = std::function<void(const std::optional<ClientError> &error)>;
+    // Records the device's push token on the configured user (saved as the
+    // current-user record) unless that user already carries it. The completion
+    // runs before the call returns: "User id cannot be empty" for a blank user,
+    // the reason when the record could not be stored, else nothing. Tokens are
+    // logged masked.
+    void addDevice(const PushDevice &device, const AddDeviceCompletion &completion = {});
+
+    // The shared entry object's API key and user identifier; absent without one.
+    static std::optional<QString> clientKey();
+    static std::optional<QString> userId();
+    // The process-wide app-group identifier while a shared entry object exists.
+    std::optional<QString> applicationGroupIdentifier() const;
 
 private:
     MainMivoraChatSDK(std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme);
 
     std::shared_ptr<ChatClient> chatClient_;
     std::shared_ptr<ChatTheme> theme_;
+    NotificationsHandler *notificationCenter_ = nullptr;
 };
 
 } // namespace mivora

@@ -4,6 +4,7 @@
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
 #include "model/ChatMessage.h"
+#include "model/EventData.h"
 #include "model/SocketError.h"
 #include "persistence/Keychain.h"
 #include "platform/socketio/SocketManager.h"
@@ -46,6 +47,27 @@ template<class Record> Record decodeRecord(const boost::json::object &object)
 QString description(const std::optional<QString> &text)
 {
     return text ? QStringLiteral("Optional(\"%1\")").arg(*text) : QStringLiteral("nil");
+}
+
+// The item's pretty JSON text with the chat's secrets masked, for log lines.
+std::optional<QString> loggedJSON(const boost::json::object &object)
+{
+    return JSON(logmask::maskedValue(object)).rawString();
+}
+
+QString ackDescription(const socketio::AckEmitter &ack)
+{
+    const std::optional<quint64> id = ack.id();
+    return QStringLiteral("AckEmitter(id: %1)").arg(id ? QString::number(*id) : QStringLiteral("nil"));
+}
+
+// A bare body that only echoes a postback the user sent (no text, no
+// attachments, a caption stored for its value) stands for the acceptance of
+// that postback.
+bool isPostbackEcho(const ChatMessage &message)
+{
+    return message.text.value_or(QString()).isEmpty() && message.attachments.isEmpty() && message.postback
+        && Keychain::key(Keychain::Keys::caption(message.postback->value)).has_value();
 }
 
 } // namespace
@@ -93,7 +115,7 @@ QList<socketio::HandlerId> EventHandlers::install(
 }
 
 void EventHandlers::handle(
-    ServerEvent event, const socketio::Items &items, const socketio::AckEmitter &, const Context &context)
+    ServerEvent event, const socketio::Items &items, const socketio::AckEmitter &ack, const Context &context)
 {
     const std::shared_ptr<socketio::Socket> socket = context.socket.lock();
     const std::shared_ptr<socketio::SocketManager> manager = socket ? socket->manager() : nullptr;
@@ -116,6 +138,10 @@ void EventHandlers::handle(
         return;
     case ServerEvent::message:
         return handleMessage(items, context);
+    case ServerEvent::event:
+        return handleEvent(items, context);
+    case ServerEvent::modifyOrDelete:
+        return handleModifyOrDelete(items, ack, context);
     case ServerEvent::info:
         return handleInfo(items, context);
     case ServerEvent::disconnect:
@@ -124,8 +150,6 @@ void EventHandlers::handle(
         if (manager)
             manager->didDisconnect(payloadDescription(items));
         return;
-    case ServerEvent::event:
-    case ServerEvent::modifyOrDelete:
     case ServerEvent::setup: // the dedicated listener does the work
     case ServerEvent::ping:
     case ServerEvent::pong:
@@ -143,6 +167,12 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
             if (ChatMessage::isBareBody(item)) {
                 log().trace(glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
                     + strings::trimmed(logmask::maskedPrettyJSON(message->toMsg())));
+                if (isPostbackEcho(*message)) {
+                    const auto accepted = std::make_shared<MessageAccepted>(message->mid, message->time());
+                    Q_EMIT EventBus::shared().eventDataSubject(
+                        context.threadId, EventData::fromEvent(std::shared_ptr<ChatEvent>(accepted)));
+                    return;
+                }
             } else {
                 log().trace(glyphs::chatMessage() + QStringLiteral(" Chat Message ") + message->mid
                     + QStringLiteral(": hash: ") + QString::number(message->hashValue())
@@ -159,6 +189,44 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
         JSON(logmask::maskedValue(boost::json::value(items))).rawString().value_or(QStringLiteral("nil")));
     log().error(QStringLiteral("Error Parsing Message: \n ") + rendering + u' ',
         std::make_exception_ptr(SocketError::invalidResponse(rendering)));
+}
+
+void EventHandlers::handleEvent(const socketio::Items &items, const Context &context)
+{
+    const boost::json::object *object = firstObject(items);
+    if (!object)
+        return log().error(parsingFailure());
+    try {
+        const std::optional<QString> text = loggedJSON(*object);
+        sharedLoggerService().global->debug(QStringLiteral("Event JSONSerialization ")
+            + (text ? *text : QStringLiteral("FAILED ") + payloadDescription({*object})));
+        const EventData event = decodeRecord<EventData>(*object);
+        Q_EMIT EventBus::shared().eventDataSubject(context.threadId, event);
+    } catch (...) {
+        log().error(QStringLiteral("Error Parsing EVENT:___") + describeError(std::current_exception()),
+            std::current_exception());
+    }
+}
+
+void EventHandlers::handleModifyOrDelete(
+    const socketio::Items &items, const socketio::AckEmitter &ack, const Context &context)
+{
+    log().trace(glyphs::modifyOrDelete() + QStringLiteral(" MODIFY OR DELETE**: \n ◉")
+        + payloadDescription(logmask::maskedValue(boost::json::value(items)).as_array())
+        + QStringLiteral(",\n ◉ ") + ackDescription(ack));
+    const boost::json::object *object = firstObject(items);
+    if (!object)
+        return log().error(parsingFailure());
+    try {
+        log().debug(QStringLiteral("ModifyOrDelete Event JSON String(describing: ")
+            + loggedJSON(*object).value_or(QStringLiteral("EMPTY")));
+        auto event = std::make_shared<ModifyOrDeleteEvent>(decodeRecord<ModifyOrDeleteEvent>(*object));
+        log().debug(QStringLiteral("Decoded ModifyOrDelete Event ") + logmask::maskedPrettyJSON(*event));
+        Q_EMIT EventBus::shared().eventDataSubject(
+            context.threadId, EventData::fromEvent(std::shared_ptr<ChatEvent>(std::move(event))));
+    } catch (...) {
+        log().error(describeError(std::current_exception()), std::current_exception());
+    }
 }
 
 void EventHandlers::handleInfo(const socketio::Items &items, const Context &context)

@@ -44,6 +44,9 @@ public:
     static void handle(ServerEvent event, const socketio::Items &items, const socketio::AckEmitter &ack,
         const Context &context);
     static void handleMessage(const socketio::Items &items, const Context &context);
+    static void handleEvent(const socketio::Items &items, const Context &context);
+    static void handleModifyOrDelete(
+        const socketio::Items &items, const socketio::AckEmitter &ack, const Context &context);
     static void handleInfo(const socketio::Items &items, const Context &context);
     static std::optional<SetupMessage> handleSetup(const socketio::Items &items, const Context &context);
     static void handleAny(const QString &event, const socketio::Items &items);

@@ -1,10 +1,14 @@
 #include "session/EventPosting.h"
 
+#include "core/MainThread.h"
+#include "core/NotificationCenter.h"
 #include "logging/SUILoggerService.h"
+#include "logging/SecretMask.h"
 #include "persistence/Keychain.h"
 #include "session/EventHandlers.h"
 #include "session/Glyphs_p.h"
 #include "session/LogMasking_p.h"
+#include "json/EncodableConveniences.h"
 #include "json/ValueDescription.h"
 
 namespace mivora {
@@ -16,7 +20,57 @@ ChatLogger &log()
     return *sharedLoggerService().global;
 }
 
+// The action as it may be logged: a form's answers masked.
+ActionData loggedAction(const ActionData &action)
+{
+    const FormFilled *form = std::get_if<FormFilled>(&action.action());
+    if (!form)
+        return action;
+    FormFilled masked = *form;
+    for (FormEventData::Field &field : masked.fields)
+        field.value = SecretMask::mask(field.value);
+    return masked;
+}
+
+QString actionDescription(const ActionData &action)
+{
+    boost::json::value payload;
+    try {
+        payload = JSONEncoder().encodeToValue(action);
+    } catch (...) {
+        payload = nullptr;
+    }
+    return QStringLiteral("ActionData.%1(%2)")
+        .arg(action.type().caseName(), valueDebugDescription(logmask::maskedValue(payload)));
+}
+
 } // namespace
+
+void EventPosting::post(socketio::Socket &socket, const ActionData &action)
+{
+    if (const auto *postback = std::get_if<std::shared_ptr<Postback>>(&action.action()))
+        return sendPostback(socket, **postback);
+
+    const SEvent kind = action.type();
+    const QString event = kind.socketEventName();
+    const ActionData logged = loggedAction(action);
+    log().info(glyphs::sending() + QStringLiteral(" Action ") + event + QStringLiteral(" -> ")
+        + kind.rawValue() + QStringLiteral(" : ") + actionDescription(logged));
+
+    const QString posted = QStringLiteral("Posted ")
+        + valueDebugDescription(logmask::maskedValue(logged.socketPayload()))
+        + QStringLiteral(" with userInfo: ")
+        + dictionaryDescription(logmask::maskedObject(dictionary(logged)));
+    const bool rate = action.kind() == ActionData::Case::rate;
+    socket.emitEvent(
+        event, socketio::Items {action.socketPayload()}, [posted, rate](const std::optional<QString> &error) {
+            if (error)
+                return;
+            log().info(posted);
+            if (rate)
+                runOnMain([] { NotificationCenter::default_().post(notifications::didPostRate()); });
+        });
+}
 
 void EventPosting::sendPostback(socketio::Socket &socket, const Postback &postback)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "model/ActionData.h"
 #include "model/Postback.h"
 #include "platform/socketio/Socket.h"
 
@@ -21,6 +22,14 @@ namespace EventPosting {
 // postback echo reads it back), emits "postback" with the value text, and
 // logs " Postback: " once the transport took it.
 MIVORA_EXPORT void sendPostback(socketio::Socket &socket, const Postback &postback);
+
+// Sends a client action on the event its kind names (SEvent::socketEventName:
+// "action", "read", "loadHistory" or "event") with its socket payload; a
+// postback goes through sendPostback instead. Logs " Action …" at once and
+// "Posted …" once the transport took it, form answers masked. A rating that
+// the transport took posts "didPostRate" on the default notification centre,
+// on the GUI thread; one that was not sent posts nothing.
+MIVORA_EXPORT void post(socketio::Socket &socket, const ActionData &action);
 
 // The time the server has to acknowledge a message.
 inline constexpr std::chrono::seconds messageAckTimeout {10};

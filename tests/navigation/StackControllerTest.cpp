@@ -181,6 +181,19 @@ TEST_P(StackFixture, backCutsToThePagesStillShownAndACutByCodeOnlyOnce)
     EXPECT_TRUE(stack.path().isEmpty());
 }
 
+TEST_P(StackFixture, aBackStepOrAPushEndsTheSteppingUnderWay)
+{
+    stack.appear();
+    stack.setPath(strings("a b c d"));
+    scheduler().advance(650ms);
+    EXPECT_TRUE(stack.goBack());
+    const QList<QVariant> afterBack = stack.workingPath();
+    stack.pathAppender()->append(QStringLiteral("x"));
+    scheduler().advance(3000ms);
+    EXPECT_EQ(stack.workingPath(), afterBack + strings("x"));
+    EXPECT_EQ(stack.path(), stack.workingPath());
+}
+
 TEST_P(StackFixture, aSecondPushOfTheTopWhileItMovesInIsIgnored)
 {
     stack.appear();

@@ -6,6 +6,7 @@
 #include "logging/SUILoggerService.h"
 #include "media/Feedbacks.h"
 #include "network/LinkerService.h"
+#include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
@@ -94,7 +95,11 @@ TEST(Registrations, chatClientFollowsTheSharedEntryObject)
     EXPECT_EQ(keys::chatClient()(), nullptr);
     EXPECT_EQ(ChatScreen().client.wrappedValue(), nullptr);
 
-    auto client = std::make_shared<ChatClient>();
+    UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
+    const auto config = [](const char *user) {
+        return ChatClientConfig::fromStrings("key", std::nullopt, user, std::nullopt);
+    };
+    auto client = std::make_shared<ChatClient>(config("u1"));
     auto sdk = MainMivoraChatSDK::create(client, ChatTheme::defaultTheme());
     EXPECT_EQ(MivoraChatProvider::defaultValue(), sdk);
     EXPECT_EQ(keys::chatClient()(), client);
@@ -102,7 +107,7 @@ TEST(Registrations, chatClientFollowsTheSharedEntryObject)
 
     // A later entry object becomes the shared one. The shared scope hands out
     // the earlier client for as long as anybody still holds it.
-    auto second = std::make_shared<ChatClient>();
+    auto second = std::make_shared<ChatClient>(config("u2"));
     MainMivoraChatSDK::create(second, ChatTheme::defaultTheme());
     EXPECT_EQ(keys::chatClient()(), client);
     sdk.reset();

@@ -49,6 +49,32 @@ struct MessageRecorder
     bool offGui = true;
 };
 
+// Every event the bus carries for one thread, in arrival order.
+struct EventRecorder
+{
+    explicit EventRecorder(const QString &threadId)
+    {
+        QObject::connect(
+            &EventBus::shared(), &EventBus::eventDataSubject, &context,
+            [this, threadId](const QString &thread, const EventData &event) {
+                if (thread == threadId) {
+                    std::lock_guard lock(mutex);
+                    events.append(event);
+                }
+            },
+            Qt::DirectConnection);
+    }
+    QList<EventData> snapshot() const
+    {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+
+    QObject context;
+    mutable std::mutex mutex;
+    QList<EventData> events;
+};
+
 class EventHandlersTest : public RealtimeTest
 {
 protected:
@@ -204,19 +230,128 @@ TEST_F(EventHandlersTest, MessagesEnvelopesAndBareBodies)
     EXPECT_EQ(failures[0].level(), LogLevel::error);
 }
 
-TEST_F(EventHandlersTest, ManyMessagesArriveInServerOrder)
+TEST_F(EventHandlersTest, EventsAndEditsReachTheEventStream)
 {
-    MessageRecorder recorder(QStringLiteral("order-thread"));
+    EventRecorder recorder(QStringLiteral("event-thread"));
+    MessageRecorder messages(QStringLiteral("event-thread"));
     SocketClient client;
-    open(client, query(QStringLiteral("order-thread")));
+    open(client, query(QStringLiteral("event-thread")));
+    const qsizetype mark = socketLog().logs().size();
+    const qsizetype globalMark = globalLog().logs().size();
+    // A postback the user sent: its caption is stored.
+    Keychain::set(QStringLiteral("Yes"), Keychain::Keys::caption(QStringLiteral("pv-sent")));
+    const auto postback = [](const QString &value) {
+        return QJsonObject {{QStringLiteral("type"), QStringLiteral("postback")},
+            {QStringLiteral("value"), value}, {QStringLiteral("caption"), QStringLiteral("C")}};
+    };
+
+    emitToThread(QStringLiteral("event-thread"),
+        QJsonArray {QJsonArray {QStringLiteral("event"),
+                        QJsonObject {{QStringLiteral("type"), QStringLiteral("agent-joined")},
+                            {QStringLiteral("eventId"), QStringLiteral("e-1")}}},
+            QJsonArray {QStringLiteral("event"),
+                QJsonObject {
+                    {QStringLiteral("type"), QStringLiteral("typing")}, {QStringLiteral("timeout"), 6000}}},
+            QJsonArray {QStringLiteral("modifyOrDelete"),
+                QJsonObject {{QStringLiteral("mId"), QStringLiteral("m-7")},
+                    {QStringLiteral("bDelete"), true},
+                    {QStringLiteral("userHash"), QStringLiteral("user-hash-secret-1")}}},
+            // The echo of a sent postback stands for its acceptance; another body is a message.
+            QJsonArray {QStringLiteral("message"),
+                QJsonObject {{QStringLiteral("mid"), QStringLiteral("echo-1")},
+                    {QStringLiteral("postback"), postback(QStringLiteral("pv-sent"))}}},
+            QJsonArray {QStringLiteral("message"),
+                QJsonObject {{QStringLiteral("mid"), QStringLiteral("echo-2")},
+                    {QStringLiteral("postback"), postback(QStringLiteral("pv-unknown"))}}},
+            QJsonArray {QStringLiteral("message"),
+                QJsonObject {{QStringLiteral("mid"), QStringLiteral("echo-3")},
+                    {QStringLiteral("text"), QStringLiteral("t")},
+                    {QStringLiteral("postback"), postback(QStringLiteral("pv-sent"))}}},
+            // Not readable.
+            QJsonArray {QStringLiteral("event")},
+            QJsonArray {QStringLiteral("event"), QStringLiteral("text")},
+            QJsonArray {QStringLiteral("event"), QJsonObject {{QStringLiteral("text"), QStringLiteral("x")}}},
+            QJsonArray {QStringLiteral("modifyOrDelete"), 3},
+            QJsonArray {QStringLiteral("modifyOrDelete"), QJsonObject {{QStringLiteral("bDelete"), true}}},
+            QJsonArray {QStringLiteral("weird-end")}});
+    ASSERT_TRUE(waitForEvent(socketLog(), QStringLiteral("Unhandled Event Weird-End"), mark));
+
+    const QList<EventData> seen = recorder.snapshot();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].kind(), EventData::Case::agentConnected);
+    EXPECT_EQ(seen[1].kind(), EventData::Case::typing);
+    ASSERT_EQ(seen[2].kind(), EventData::Case::modifyOrDelete);
+    EXPECT_EQ(seen[2].event<ModifyOrDeleteEvent>()->mId, QStringLiteral("m-7"));
+    EXPECT_EQ(seen[2].event<ModifyOrDeleteEvent>()->bDelete, true);
+    ASSERT_EQ(seen[3].kind(), EventData::Case::messageAccepted);
+    EXPECT_EQ(seen[3].event<MessageAccepted>()->mid, QStringLiteral("echo-1"));
+    EXPECT_TRUE(seen[3].event<MessageAccepted>()->time.has_value());
+    const QList<std::shared_ptr<ChatMessage>> received = messages.snapshot();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0]->mid, QStringLiteral("echo-2"));
+    EXPECT_EQ(received[1]->mid, QStringLiteral("echo-3"));
+
+    EXPECT_EQ(events(socketLog(), QStringLiteral("Error Parsing:  NONE"), mark).size(), 3);
+    EXPECT_EQ(events(socketLog(), QStringLiteral("Error Parsing EVENT:___"), mark).size(), 1);
+    EXPECT_EQ(
+        events(socketLog(), QString::fromUcs4(U"\U00101138 MODIFY OR DELETE**: \n ◉["), mark).size(), 3);
+    EXPECT_EQ(events(socketLog(), QStringLiteral("Decoded ModifyOrDelete Event "), mark).size(), 1);
+    EXPECT_FALSE(events(globalLog(), QStringLiteral("Event JSONSerialization {"), globalMark).isEmpty());
+    for (const LogEvent &event : socketLog().logs().mid(mark) + globalLog().logs().mid(globalMark))
+        EXPECT_FALSE(event.message().contains(QStringLiteral("user-hash-secret-1")))
+            << event.message().toStdString();
+}
+
+TEST_F(EventHandlersTest, ManyMessagesAndTheirAcceptancesArriveInServerOrder)
+{
+    // Messages and acceptances recorded in one sequence, as they are published.
+    struct Arrival
+    {
+        QString mid;
+        bool accepted = false;
+    };
+    std::mutex mutex;
+    QList<Arrival> arrivals;
+    QObject context;
+    const QString thread = QStringLiteral("order-thread");
+    QObject::connect(
+        &EventBus::shared(), &EventBus::chatMessageSubject, &context,
+        [&](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
+            std::lock_guard lock(mutex);
+            if (threadId == thread)
+                arrivals.append({message->mid, false});
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &EventBus::shared(), &EventBus::eventDataSubject, &context,
+        [&](const QString &threadId, const EventData &event) {
+            std::lock_guard lock(mutex);
+            if (const auto accepted = event.event<MessageAccepted>(); accepted && threadId == thread)
+                arrivals.append({accepted->mid, true});
+        },
+        Qt::DirectConnection);
+
+    SocketClient client;
+    open(client, query(thread));
     QJsonArray burst;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) {
         burst.append(QJsonArray {QStringLiteral("message"), envelope(i)});
-    emitToThread(QStringLiteral("order-thread"), burst);
-    ASSERT_TRUE(recorder.waitFor(500, std::chrono::seconds(30)));
-    const QList<std::shared_ptr<ChatMessage>> received = recorder.snapshot();
-    for (int i = 0; i < 500; ++i)
-        ASSERT_EQ(received[i]->mid, QStringLiteral("m%1").arg(i)) << i;
+        burst.append(QJsonArray {QStringLiteral("event"),
+            QJsonObject {{QStringLiteral("type"), QStringLiteral("message-accepted")},
+                {QStringLiteral("mid"), QStringLiteral("m%1").arg(i)}}});
+    }
+    emitToThread(thread, burst);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return arrivals.size() >= 1000;
+        },
+        std::chrono::seconds(30)));
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(arrivals[i].mid, QStringLiteral("m%1").arg(i / 2)) << i;
+        ASSERT_EQ(arrivals[i].accepted, i % 2 == 1) << i;
+    }
 }
 
 TEST_F(EventHandlersTest, NoUserHashInClearInAnyLogOrConsoleLine)

@@ -3,9 +3,15 @@
 #include "RealtimeSupport.h"
 
 #include "../../core/Printers.h"
+#include "core/NotificationCenter.h"
 #include "persistence/Keychain.h"
 #include "session/EventBus.h"
 #include "session/EventPosting.h"
+
+#include <QJsonDocument>
+#include <QThread>
+
+#include <boost/json/serialize.hpp>
 
 using namespace mivora;
 using namespace mivora::test;
@@ -14,7 +20,139 @@ namespace {
 
 class EventPostingTest : public RealtimeTest
 {
+protected:
+    // The server's log of what the client sent on `sid`, without the heartbeat.
+    static QList<QJsonObject> sentEvents(const QString &sid)
+    {
+        QList<QJsonObject> sent;
+        for (const QJsonObject &entry : serverLog(QStringLiteral("socket"), sid)) {
+            if (entry[QStringLiteral("event")].toString() != QStringLiteral("hbit"))
+                sent.append(entry);
+        }
+        return sent;
+    }
 };
+
+// An item as the server reads it.
+QJsonValue item(const boost::json::value &value)
+{
+    const std::string text = "[" + boost::json::serialize(value) + "]";
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array().at(0);
+}
+
+FormFilled filledForm()
+{
+    return FormFilled {
+        .fields = {FormEventData::Field {.name = QStringLiteral("email"),
+                       .value = QStringLiteral("answer-secret-1@example.com")},
+            FormEventData::Field {.name = QStringLiteral("phone"), .value = QStringLiteral("555-0199")}},
+        .triggerPostback = QStringLiteral("form-done")};
+}
+
+TEST_F(EventPostingTest, EveryActionGoesOutOnItsEventWithItsPayload)
+{
+    SocketClient client;
+    open(client, query(QStringLiteral("action-thread")));
+    const std::shared_ptr<socketio::Socket> socket = client.manager()->defaultSocket();
+    const QString sid = socket->sid();
+    const qsizetype mark = globalLog().logs().size();
+
+    struct Row
+    {
+        ActionData action;
+        const char *event;
+    };
+    const Row rows[] = {
+        {RateAction {.eventId = QStringLiteral("rate-1"), .score = 5}, "action"},
+        {filledForm(), "action"},
+        {std::make_shared<Postback>(QStringLiteral("pv-9"), QStringLiteral("Nine")), "postback"},
+        {std::make_shared<TypingEvent>(TypingEvent::withUuid(QUuid::createUuid())), "action"},
+        {TypedContent {.alreadyTypedText = QStringLiteral("Hel"), .mid = QStringLiteral("M-1")}, "action"},
+        {ActionData(), "action"},
+        {ReadAction {.date = QDateTime::currentDateTime()}, "read"},
+        {LoadHistory {QStringLiteral("no-such-session"), 0}, "loadHistory"},
+        {JSON::parseJSON(QStringLiteral(R"({"kind":"custom","userHash":"user-hash-secret-1"})")), "event"},
+    };
+    for (const Row &row : rows)
+        EventPosting::post(*socket, row.action);
+
+    const qsizetype count = qsizetype(std::size(rows));
+    ASSERT_TRUE(waitUntil([&] { return sentEvents(sid).size() >= count; }));
+    const QList<QJsonObject> sent = sentEvents(sid);
+    ASSERT_EQ(sent.size(), count);
+    for (qsizetype i = 0; i < count; ++i) {
+        EXPECT_EQ(sent[i][QStringLiteral("event")].toString(), QLatin1String(rows[i].event)) << i;
+        EXPECT_EQ(
+            sent[i][QStringLiteral("args")].toArray(), QJsonArray {item(rows[i].action.socketPayload())})
+            << i;
+        EXPECT_FALSE(sent[i][QStringLiteral("ack")].toBool()) << i;
+    }
+    EXPECT_EQ(Keychain::key(Keychain::Keys::caption(QStringLiteral("pv-9"))), QStringLiteral("Nine"));
+
+    // One line before and one after each emit; the postback logs its own line instead.
+    ASSERT_TRUE(
+        waitUntil([&] { return events(globalLog(), QStringLiteral("Posted "), mark).size() == count - 1; }));
+    const QList<LogEvent> actions = events(globalLog(), QString::fromUcs4(U"\U00100703 Action "), mark);
+    ASSERT_EQ(actions.size(), count - 1);
+    EXPECT_TRUE(actions[0].message().startsWith(QString::fromUcs4(U"\U00100703 Action action -> rate : ")));
+    EXPECT_TRUE(actions[5].message().startsWith(QString::fromUcs4(U"\U00100703 Action read -> read : ")));
+    EXPECT_TRUE(waitForEvent(globalLog(), QString::fromUcs4(U"\U00100187 Postback: "), mark));
+
+    // Answers and the user hash went out in clear but are masked in every line.
+    EXPECT_TRUE(sent[1][QStringLiteral("args")][0].toString().contains(QStringLiteral("answer-secret-1")));
+    const QList<LogEvent> lines = globalLog().logs().mid(mark) + socketLog().logs();
+    for (const LogEvent &line : lines) {
+        for (const char *secret : {"answer-secret-1", "555-0199", "user-hash-secret-1"})
+            EXPECT_FALSE(line.message().contains(QLatin1String(secret))) << line.message().toStdString();
+    }
+    EXPECT_TRUE(events(globalLog(), QStringLiteral("Posted "), mark)[1].message().contains(
+        QStringLiteral("***(27)")));
+}
+
+TEST_F(EventPostingTest, DidPostRateFollowsARateTheTransportTook)
+{
+    struct Seen
+    {
+        int count = 0;
+        bool onGui = true;
+    };
+    auto seen = std::make_shared<Seen>();
+    QObject observer;
+    QObject::connect(
+        &NotificationCenter::default_(), &NotificationCenter::posted, &observer,
+        [seen](const QString &name) {
+            if (name != notifications::didPostRate())
+                return;
+            ++seen->count;
+            seen->onGui = seen->onGui && QThread::currentThread() == QCoreApplication::instance()->thread();
+        },
+        Qt::DirectConnection);
+    const ActionData rate = RateAction {.eventId = QStringLiteral("rate-2"), .score = 4};
+
+    // Not connected: nothing goes out, nothing is posted.
+    SocketClient idle;
+    auto refused = std::make_shared<std::atomic_bool>(false);
+    idle.manager()->defaultSocket()->on(QStringLiteral("error"),
+        [refused](const socketio::Items &, const socketio::AckEmitter &) { *refused = true; });
+    EventPosting::post(*idle.manager()->defaultSocket(), rate);
+
+    SocketClient client;
+    open(client, query(QStringLiteral("rate-thread")));
+    const QString sid = client.manager()->defaultSocket()->sid();
+    EventPosting::post(*client.manager()->defaultSocket(), rate);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !serverLog(QStringLiteral("socket"), sid, QStringLiteral("action")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return seen->count >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return refused->load(); }));
+    EXPECT_EQ(seen->count, 1);
+    EXPECT_TRUE(seen->onGui);
+
+    // Other actions post nothing.
+    EventPosting::post(*client.manager()->defaultSocket(), ActionData());
+    ASSERT_TRUE(waitUntil(
+        [&] { return serverLog(QStringLiteral("socket"), sid, QStringLiteral("action")).size() == 2; }));
+    EXPECT_EQ(seen->count, 1);
+}
 
 TEST_F(EventPostingTest, PostbackStoresItsCaptionAndSendsTheValue)
 {
@@ -35,7 +173,8 @@ TEST_F(EventPostingTest, PostbackStoresItsCaptionAndSendsTheValue)
     EXPECT_EQ(Keychain::key(Keychain::Keys::caption(QStringLiteral("v-1"))), QStringLiteral("Second"));
     // One completion line per postback; both must be in before the idle check takes its count.
     EXPECT_TRUE(waitUntil([&] {
-        return events(globalLog(), QString::fromUcs4(U"\U00100187 Postback: Postback(id: "), mark).size() == 2;
+        return events(globalLog(), QString::fromUcs4(U"\U00100187 Postback: Postback(id: "), mark).size()
+            == 2;
     }));
 
     // Not connected: nothing goes out and no completion line is written.
