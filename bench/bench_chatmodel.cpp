@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     const QByteArray bytes = file.readAll();
 
     // (1) Opening, each run on a fresh store (nothing of it in memory).
-    constexpr int runs = 5;
+    constexpr int runs = 9;
     double parse = 1e300;
     double open = 1e300;
     for (int run = 0; run < runs; ++run) {

@@ -9,6 +9,7 @@
 #include "session/ChatSender.h"
 #include "session/LogMasking_p.h"
 #include "session/MessageCacheWriter.h"
+#include "session/MessageSnapshot.h"
 #include "session/SocketClient.h"
 #include "session/SocketQuery.h"
 #include "json/EncodableConveniences.h"
@@ -18,6 +19,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,6 +40,16 @@ template<Encodable T> QString dictionaryText(const T &value)
 template<Encodable T> QString debugDictionaryText(const T &value)
 {
     return valueDebugDescription(boost::json::value(logmask::maskedObject(dictionary(value))));
+}
+
+// One worker for log lines whose text is dear to build: they are logged in
+// the order asked for.
+Q_GLOBAL_STATIC(QThreadPool, logLines)
+
+void logOffThread(std::function<void()> line)
+{
+    logLines->setMaxThreadCount(1);
+    logLines->start(std::move(line));
 }
 
 Session makeChannel(const ChatModel::Parameters &parameters)
@@ -184,14 +196,20 @@ void ChatModel::connectSocket()
 
 QList<std::shared_ptr<ChatMessage>> ChatModel::withHeldEntries(const CachingService::Messages &cached) const
 {
-    MessageList<std::shared_ptr<ChatMessage>> list(cached);
+    // Few entries are held before the history (the session's message): a scan per entry.
+    QList<std::shared_ptr<ChatMessage>> list = cached;
     for (const std::shared_ptr<ChatMessage> &held : m_chat.messages()) {
-        if (list.contains(held->mid))
-            list.update(held);
-        else
+        bool found = false;
+        for (const std::shared_ptr<ChatMessage> &entry : list) {
+            if (entry->mid == held->mid) {
+                entry->update(*held);
+                found = true;
+            }
+        }
+        if (!found)
             list.append(held);
     }
-    return list.items();
+    return list;
 }
 
 QFuture<std::exception_ptr> ChatModel::removeCaches() const
@@ -396,7 +414,11 @@ void ChatModel::receiveEvent(const EventData &event)
 
 void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)
 {
-    sharedLoggerService().ui->debug(QStringLiteral("Received message: ") + dictionaryText(*message));
+    // The text costs an encoding of the message: written off the GUI thread,
+    // from a copy that later merges do not change.
+    logOffThread([copy = valueCopy(*message)] {
+        sharedLoggerService().ui->debug(QStringLiteral("Received message: ") + dictionaryText(*copy));
+    });
     // A button press enters the list through the local echo instead.
     if (message->postback && message->type == MsgBound::inbound)
         return;

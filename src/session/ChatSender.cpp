@@ -1,7 +1,6 @@
 #include "session/ChatSender.h"
 
 #include "logging/SUILoggerService.h"
-#include "logging/SecretMask.h"
 #include "model/SocketError.h"
 #include "network/ClientError.h"
 #include "session/EventPosting.h"
@@ -13,17 +12,10 @@ namespace mivora {
 
 namespace {
 
-// The action's payload as it may be logged: a form's answers masked.
+// The dictionary text of the action's payload, as it may be logged.
 QString payloadText(const ActionData &action)
 {
-    ActionData logged = action;
-    if (const FormFilled *form = std::get_if<FormFilled>(&action.action())) {
-        FormFilled masked = *form;
-        for (FormEventData::Field &field : masked.fields)
-            field.value = SecretMask::mask(field.value);
-        logged = masked;
-    }
-    return dictionaryDescription(logmask::maskedObject(dictionary(logged)));
+    return dictionaryDescription(logmask::maskedObject(dictionary(logmask::maskedAction(action))));
 }
 
 } // namespace

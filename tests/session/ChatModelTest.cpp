@@ -338,6 +338,32 @@ TEST_F(ChatModelTest, PostbacksAreDebouncedRatesGoAtOnce)
     EXPECT_EQ(sent.actions.size(), 1);
 }
 
+TEST_F(ChatModelTest, SetupInfoAndTypingHook)
+{
+    ChatModel &chat = started();
+    const bool connected = true;
+    record(chat, connected);
+    SetupMessage setup;
+    setup.msgCount = 7;
+    Q_EMIT EventBus::shared().setupMessageSubject(QStringLiteral("thread-1"), setup);
+    ASSERT_TRUE(chat.setupServerEvent());
+    EXPECT_EQ(*chat.setupServerEvent()->msgCount, 7);
+    // Every info answers with one read receipt; another chat's does not.
+    Q_EMIT EventBus::shared().infoMessageSubject(QStringLiteral("thread-1"), InfoMessage {});
+    Q_EMIT EventBus::shared().infoMessageSubject(QStringLiteral("thread-2"), InfoMessage {});
+    // The screens' typing hook shows the local indicator and sends the action.
+    Q_EMIT EventBus::shared().typingActionSubject(
+        ActionData(std::make_shared<TypingEvent>(TypingEvent::withUuid(std::nullopt))));
+    ASSERT_TRUE(chat.typingEvent());
+    EXPECT_EQ(chat.typingEvent()->originator, u"👀");
+    EXPECT_EQ(chat.typingEvent()->timeout, 6000);
+    ASSERT_TRUE(test::waitUntil([&] { return sent.actions.size() == 2; }));
+    EXPECT_EQ(sent.actions[0].kind(), ActionData::Case::read);
+    EXPECT_EQ(sent.actions[1].kind(), ActionData::Case::typing);
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(sent.actions.size(), 2);
+}
+
 TEST_F(ChatModelTest, SendingNeedsAConnection)
 {
     ChatModel &chat = started();

@@ -207,13 +207,14 @@ TEST_F(ChatModelE2ETest, ANewModelShowsTheCachedHistoryFirstAndOtherChatsHearNot
         statusAtLoad = again.socketClient()->status();
         textsAtLoad = texts(again);
     });
-    ASSERT_TRUE(waitUntil([&] {
+    const bool have = waitUntil([&] {
         try {
             return cache->preload(thread).size() >= 3;
         } catch (...) {
             return false;
         }
-    }));
+    });
+    ASSERT_TRUE(have);
     again.initialize();
     ASSERT_TRUE(waitUntil([&] { return statusAtLoad.has_value(); }));
     EXPECT_NE(*statusAtLoad, socketio::SocketStatus::connected);
