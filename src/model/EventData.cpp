@@ -2,6 +2,7 @@
 
 #include "core/Hasher.h"
 #include "logging/SUILoggerService.h"
+#include "logging/SecretMask.h"
 #include "persistence/Keychain.h"
 #include "json/EncodableConveniences.h"
 #include "json/LenientCoding.h"
@@ -333,7 +334,8 @@ EventData EventData::decode(const Decoder &decoder)
         return event;
     }
     if (decoder.value().is_object()) {
-        log->debug(QStringLiteral("ModifyOrDeleteEvent: ") + valueDebugDescription(decoder.value()));
+        log->debug(QStringLiteral("ModifyOrDeleteEvent: ")
+            + valueDebugDescription(SecretMask::maskJSON(decoder.value())));
         return EventData(Case::modifyOrDelete, decodeShared<ModifyOrDeleteEvent>(decoder));
     }
     try {

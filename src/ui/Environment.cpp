@@ -1,5 +1,7 @@
 #include "ui/Environment.h"
 
+#include "sdk/MainMivoraChatSDK.h"
+#include "sdk/MivoraChatProvider.h"
 #include "ui/ObservableEnvironment.h"
 #include "ui/OrientationManager.h"
 #include "ui/SystemPalette.h"
@@ -23,6 +25,11 @@ const EnvironmentKey Environment::colorPickerBarConfigKey(
     "colorPickerBarConfig", [] { return QVariant::fromValue(ColorPickerBarConfig::standard()); });
 // Held weakly: a backdrop that is gone reads as none.
 const EnvironmentKey Environment::backdropKey("backdrop", nullptr);
+// Held weakly; the default is read anew each time (the latest entry object).
+const EnvironmentKey Environment::mivoraChatKey(
+    "mivoraChat",
+    [] { return QVariant::fromValue(QPointer<QObject>(MivoraChatProvider::defaultValue().get())); },
+    EnvironmentKey::Default::eachRead);
 const EnvironmentKey Environment::useNavigationStackKey(
     "useNavigationStack", [] { return QVariant::fromValue(UseNavigationStackPolicy::whenAvailable); });
 const EnvironmentKey Environment::isWithinNavigationStackKey(
@@ -76,6 +83,12 @@ bool Environment::dismissFrom(const QQuickItem *item)
     return presentation && QMetaObject::invokeMethod(presentation, "dismiss");
 }
 
+MainMivoraChatSDK *Environment::mivoraChatOf(const QQuickItem *item)
+{
+    return qobject_cast<MainMivoraChatSDK *>(
+        EnvironmentValues::value(item, mivoraChatKey).value<QPointer<QObject>>());
+}
+
 QVariant Environment::read(const EnvironmentKey &key, Read bit) const
 {
     m_read |= bit;
@@ -111,6 +124,7 @@ void Environment::environmentChanged()
         {readColorPicker, &colorPickerBarStyleKey, &Environment::colorPickerBarStyleChanged},
         {readColorPickerConfig, &colorPickerBarConfigKey, &Environment::colorPickerBarConfigChanged},
         {readBackdrop, &backdropKey, &Environment::backdropChanged},
+        {readMivoraChat, &mivoraChatKey, &Environment::mivoraChatChanged},
         {readNavigationPolicy, &useNavigationStackKey, &Environment::useNavigationStackChanged},
         {readWithinNavigationStack, &isWithinNavigationStackKey,
             &Environment::isWithinNavigationStackChanged},
@@ -300,6 +314,22 @@ void Environment::resetIsWithinNavigationStack()
 bool Environment::dismiss() const
 {
     return m_item && dismissFrom(m_item);
+}
+
+QObject *Environment::mivoraChat() const
+{
+    return read(mivoraChatKey, readMivoraChat).value<QPointer<QObject>>();
+}
+
+void Environment::setMivoraChat(QObject *sdk)
+{
+    if (qobject_cast<MainMivoraChatSDK *>(sdk))
+        write(mivoraChatKey, QVariant::fromValue(QPointer<QObject>(sdk)));
+}
+
+void Environment::resetMivoraChat()
+{
+    reset(mivoraChatKey);
 }
 
 } // namespace mivora

@@ -16,6 +16,8 @@ class QQuickItem;
 
 namespace mivora {
 
+class MainMivoraChatSDK;
+
 // The environment in QML, on any item:
 //     Environment.colorScheme: Ui.ColorScheme.dark      // this item and all inside
 //     color: Environment.colorScheme === Ui.ColorScheme.dark ? "white" : "black"
@@ -37,6 +39,9 @@ namespace mivora {
 //   backdrop             the item materials inside blur (MaterialFill); it must
 //                        hold no material itself (it would draw itself inside
 //                        its own blur); default: none
+//   mivoraChat           the SDK entry object (MainMivoraChatSDK) views work
+//                        for; default: the shared one at the time of reading;
+//                        assigning none (or another kind of object) is ignored
 //   useNavigationStack   the route policy of navigation stacks inside
 //                        (Ui.UseNavigationStackPolicy); default: whenAvailable
 //   isWithinNavigationStack  whether the item lies in a navigation stack on its
@@ -67,6 +72,8 @@ class MIVORA_EXPORT Environment : public QObject
         QQuickItem *backdrop READ backdrop WRITE setBackdrop RESET resetBackdrop NOTIFY backdropChanged)
     Q_PROPERTY(QObject *orientation READ orientation WRITE setOrientation RESET resetOrientation NOTIFY
             orientationChanged)
+    Q_PROPERTY(QObject *mivoraChat READ mivoraChat WRITE setMivoraChat RESET resetMivoraChat NOTIFY
+            mivoraChatChanged)
     Q_PROPERTY(mivora::Ui::UseNavigationStackPolicy useNavigationStack READ useNavigationStack WRITE
             setUseNavigationStack RESET resetUseNavigationStack NOTIFY useNavigationStackChanged)
     Q_PROPERTY(bool isWithinNavigationStack READ isWithinNavigationStack WRITE setIsWithinNavigationStack
@@ -79,6 +86,7 @@ public:
     static const EnvironmentKey colorPickerBarStyleKey;
     static const EnvironmentKey colorPickerBarConfigKey;
     static const EnvironmentKey backdropKey;
+    static const EnvironmentKey mivoraChatKey;
     static const EnvironmentKey useNavigationStackKey;
     static const EnvironmentKey isWithinNavigationStackKey;
     static const EnvironmentKey dismissKey;
@@ -91,6 +99,7 @@ public:
     static ColorPickerBarStyle colorPickerBarStyleOf(const QQuickItem *item);
     static ColorPickerBarConfig colorPickerBarConfigOf(const QQuickItem *item);
     static QQuickItem *backdropOf(const QQuickItem *item);
+    static MainMivoraChatSDK *mivoraChatOf(const QQuickItem *item);
     static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
     static bool isWithinNavigationStackOf(const QQuickItem *item);
     // Closes the presentation `item` is shown in; false when it is in none.
@@ -125,6 +134,10 @@ public:
     void setOrientation(QObject *manager);
     void resetOrientation();
 
+    QObject *mivoraChat() const;
+    void setMivoraChat(QObject *sdk);
+    void resetMivoraChat();
+
     UseNavigationStackPolicy useNavigationStack() const;
     void setUseNavigationStack(UseNavigationStackPolicy policy);
     void resetUseNavigationStack();
@@ -143,6 +156,7 @@ signals:
     void colorPickerBarConfigChanged();
     void backdropChanged();
     void orientationChanged();
+    void mivoraChatChanged();
     void useNavigationStackChanged();
     void isWithinNavigationStackChanged();
 
@@ -157,6 +171,7 @@ private:
         readOrientation = 16,
         readColorPickerConfig = 32,
         readBackdrop = 64,
+        readMivoraChat = 128,
         readNavigationPolicy = 128,
         readWithinNavigationStack = 256,
     };

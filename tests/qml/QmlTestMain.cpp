@@ -4,6 +4,7 @@
 #include "logging/ChatLogger.h"
 #include "navigation/ErrorAlerts.h"
 #include "network/NetworkError.h"
+#include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
@@ -171,6 +172,33 @@ private:
     };
 };
 
+// Notification centres in memory with pending requests made from maps:
+// { identifier, title, subtitle, body, interval (seconds) }. Owned by C++.
+class NotificationTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QObject *makeCenter(const QVariantList &requests)
+    {
+        using namespace mivora;
+        auto *center = new InMemoryUserNotificationCenter(this);
+        QQmlEngine::setObjectOwnership(center, QQmlEngine::CppOwnership);
+        for (const QVariant &each : requests) {
+            const QVariantMap map = each.toMap();
+            NotificationRequest request;
+            request.identifier = map.value(QStringLiteral("identifier")).toString();
+            request.content.title = map.value(QStringLiteral("title")).toString();
+            request.content.subtitle = map.value(QStringLiteral("subtitle")).toString();
+            request.content.body = map.value(QStringLiteral("body")).toString();
+            request.trigger
+                = TimeIntervalTrigger {map.value(QStringLiteral("interval"), 3600).toDouble(), false};
+            center->add(request);
+        }
+        return center;
+    }
+};
+
 // What the Qt Quick tests need beyond the library: where screenshots go.
 class TestSupport : public QObject
 {
@@ -192,6 +220,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ThemeTesting", &m_themeTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "LogTesting", &m_logTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "NotificationTesting", &m_notificationTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -207,6 +236,7 @@ private:
     ThemeTesting m_themeTesting;
     LogTesting m_logTesting;
     AlertTesting m_alertTesting;
+    NotificationTesting m_notificationTesting;
 };
 
 } // namespace

@@ -101,28 +101,31 @@ void DBusUserNotificationCenter::removePendingNotificationRequests(const QString
 void DBusUserNotificationCenter::arm(Pending &pending)
 {
     const NotificationTrigger &trigger = *pending.request.trigger;
-    qint64 waitMs = -1;
-    if (const auto *interval = std::get_if<TimeIntervalTrigger>(&trigger)) {
-        waitMs = qint64(interval->timeInterval * 1000);
-    } else if (const auto *calendar = std::get_if<CalendarTrigger>(&trigger)) {
-        const QDateTime now = QDateTime::currentDateTime();
-        if (const std::optional<QDateTime> next = calendar->dateComponents.nextDate(now))
-            waitMs = std::max<qint64>(0, now.msecsTo(*next));
-    }
-    if (waitMs < 0)
-        return; // a location trigger, or a date that never comes: pending for good
-    pending.timer.reset(new QTimer);
+    const QDateTime now = QDateTime::currentDateTime();
+    pending.due = QDateTime();
+    if (const auto *interval = std::get_if<TimeIntervalTrigger>(&trigger))
+        pending.due = now.addMSecs(qint64(interval->timeInterval * 1000));
+    else if (const auto *calendar = std::get_if<CalendarTrigger>(&trigger))
+        pending.due = calendar->dateComponents.nextDate(now).value_or(QDateTime());
+    pending.timer.reset();
+    if (pending.due.isValid())
+        wait(pending); // else a location trigger, or a date that never comes: pending for good
+}
+
+void DBusUserNotificationCenter::wait(Pending &pending)
+{
+    pending.timer.reset(new QTimer(this));
     pending.timer->setSingleShot(true);
     pending.timer->setTimerType(Qt::PreciseTimer);
-    const bool partial = waitMs > longestWaitMs;
-    pending.timer->setInterval(int(std::min(waitMs, longestWaitMs)));
+    const qint64 remaining = std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(pending.due));
+    pending.timer->setInterval(int(std::min(remaining, longestWaitMs)));
     const QString identifier = pending.request.identifier;
-    connect(pending.timer.get(), &QTimer::timeout, this, [this, identifier, partial] {
+    connect(pending.timer.get(), &QTimer::timeout, this, [this, identifier] {
         const auto it = m_pending.find(identifier);
         if (it == m_pending.end())
             return;
-        if (partial && !std::holds_alternative<TimeIntervalTrigger>(*it->second.request.trigger))
-            arm(it->second);
+        if (QDateTime::currentDateTime().msecsTo(it->second.due) > 0)
+            wait(it->second);
         else
             fire(identifier);
     });

@@ -44,7 +44,7 @@ private Q_SLOTS:
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    // A timer may go while its own timeout runs: it is deleted later.
+    // A timer may go while its own timeout runs: it is deleted later (or with the centre).
     struct TimerDeleter
     {
         void operator()(QTimer *timer) const
@@ -57,10 +57,13 @@ private:
     {
         quint64 order = 0;
         NotificationRequest request;
+        QDateTime due;
         std::unique_ptr<QTimer, TimerDeleter> timer;
     };
 
+    // Sets the request's next due time (none: it never fires) and waits for it.
     void arm(Pending &pending);
+    void wait(Pending &pending);
     void fire(const QString &identifier);
     void show(const NotificationRequest &request);
 

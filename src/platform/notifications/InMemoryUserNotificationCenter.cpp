@@ -41,7 +41,7 @@ void InMemoryUserNotificationCenter::removeAllPendingNotificationRequests()
 
 QCoro::Task<QList<NotificationRequest>> InMemoryUserNotificationCenter::pendingNotificationRequests()
 {
-    co_return m_pending;
+    co_return std::as_const(m_pending);
 }
 
 void InMemoryUserNotificationCenter::removePendingNotificationRequests(const QStringList &identifiers)

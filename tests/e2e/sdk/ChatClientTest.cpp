@@ -2,9 +2,11 @@
 // entry object is process-wide: the tests run in this order.
 #include "sdk/ChatClient.h"
 #include "logging/SUILoggerService.h"
+#include "network/NetworkService.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/AppGroupContainer.h"
+#include "sdk/ChatRemoteNotificationHandler.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
 #include "sdk/NotificationsHandler.h"
@@ -31,9 +33,16 @@ QCoro::Task<bool> connected(ChatClient *client)
     co_return true;
 }
 
+// HTTP clients made by the host's factory (registered before any load).
+int hostClients = 0;
+
 std::shared_ptr<InMemoryUserNotificationCenter> center()
 {
     static const auto made = [] {
+        keys::networkClient().register_([] {
+            ++hostClients;
+            return std::shared_ptr<NetworkClient>(std::make_shared<NetworkService>());
+        });
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         auto c = std::make_shared<InMemoryUserNotificationCenter>();
         UserNotificationCenter::setCurrent(c);
@@ -87,6 +96,7 @@ TEST_F(ChatClientE2E, creatingSendsNothingAndConnectLoadsInOrder)
 
     QSignalSpy sessionsChanged(&client, &ChatClient::sessionsChanged);
     ASSERT_TRUE(awaitTask(connected(&client)).value);
+    EXPECT_GE(hostClients, 1) << "the loads go through the host's HTTP client";
     const QList<QJsonObject> requests = server().waitForLog("http", before + 3).mid(before);
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0]["path"].toString(), "/widget/v3/settings/K1");
@@ -100,6 +110,21 @@ TEST_F(ChatClientE2E, creatingSendsNothingAndConnectLoadsInOrder)
     EXPECT_TRUE(client.appSettings());
     EXPECT_FALSE(client.sessions().isEmpty());
     EXPECT_EQ(client.property("sessions").toList().size(), client.sessions().size());
+    // A new-message notification of a loaded session is answered with that message.
+    NotificationContent content;
+    content.categoryIdentifier = QStringLiteral("mivora.chat");
+    content.userInfo.insert(
+        "mivora", QVariantMap {{"type", "message.new"}, {"id", "msg-1001"}, {"threadId", "thread-orders"}});
+    std::optional<ChatPushNotificationContent> answer;
+    EXPECT_TRUE(
+        ChatRemoteNotificationHandler(std::shared_ptr<ChatClient>(&client, [](ChatClient *) {}), content)
+            .handleNotification([&](const ChatPushNotificationContent &a) { answer = a; }));
+    ASSERT_TRUE(answer && std::holds_alternative<MessageNotificationContent>(*answer));
+    const MessageNotificationContent &message = std::get<MessageNotificationContent>(*answer);
+    EXPECT_EQ(message.message->mid, "msg-1001");
+    ASSERT_TRUE(message.channel);
+    EXPECT_EQ(message.channel->threadId, "thread-orders");
+
     const QStringList messages = lines.messages();
     for (const char *prefix : {"Connecting: ", "Load App Settings with clientKey: APIKey(key: \"K1\")",
              "Fetched App Settings: ", "App Settings loaded: ", "Fetched Sessions: ", "Sessions loaded: ",

@@ -256,6 +256,10 @@ TEST_F(EventHandlersTest, EventsAndEditsReachTheEventStream)
                 QJsonObject {{QStringLiteral("mId"), QStringLiteral("m-7")},
                     {QStringLiteral("bDelete"), true},
                     {QStringLiteral("userHash"), QStringLiteral("user-hash-secret-1")}}},
+            // An edit sent as an event without a type.
+            QJsonArray {QStringLiteral("event"),
+                QJsonObject {{QStringLiteral("mId"), QStringLiteral("m-8")},
+                    {QStringLiteral("userHash"), QStringLiteral("user-hash-secret-1")}}},
             // The echo of a sent postback stands for its acceptance; another body is a message.
             QJsonArray {QStringLiteral("message"),
                 QJsonObject {{QStringLiteral("mid"), QStringLiteral("echo-1")},
@@ -277,15 +281,17 @@ TEST_F(EventHandlersTest, EventsAndEditsReachTheEventStream)
     ASSERT_TRUE(waitForEvent(socketLog(), QStringLiteral("Unhandled Event Weird-End"), mark));
 
     const QList<EventData> seen = recorder.snapshot();
-    ASSERT_EQ(seen.size(), 4);
+    ASSERT_EQ(seen.size(), 5);
     EXPECT_EQ(seen[0].kind(), EventData::Case::agentConnected);
     EXPECT_EQ(seen[1].kind(), EventData::Case::typing);
     ASSERT_EQ(seen[2].kind(), EventData::Case::modifyOrDelete);
     EXPECT_EQ(seen[2].event<ModifyOrDeleteEvent>()->mId, QStringLiteral("m-7"));
     EXPECT_EQ(seen[2].event<ModifyOrDeleteEvent>()->bDelete, true);
-    ASSERT_EQ(seen[3].kind(), EventData::Case::messageAccepted);
-    EXPECT_EQ(seen[3].event<MessageAccepted>()->mid, QStringLiteral("echo-1"));
-    EXPECT_TRUE(seen[3].event<MessageAccepted>()->time.has_value());
+    ASSERT_EQ(seen[3].kind(), EventData::Case::modifyOrDelete);
+    EXPECT_EQ(seen[3].event<ModifyOrDeleteEvent>()->mId, QStringLiteral("m-8"));
+    ASSERT_EQ(seen[4].kind(), EventData::Case::messageAccepted);
+    EXPECT_EQ(seen[4].event<MessageAccepted>()->mid, QStringLiteral("echo-1"));
+    EXPECT_TRUE(seen[4].event<MessageAccepted>()->time.has_value());
     const QList<std::shared_ptr<ChatMessage>> received = messages.snapshot();
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0]->mid, QStringLiteral("echo-2"));

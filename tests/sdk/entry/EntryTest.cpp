@@ -17,6 +17,7 @@
 #include "sdk/NotificationsHandler.h"
 #include "sdk/UserCredentials.h"
 #include "theme/ChatTheme.h"
+#include "ui/Environment.h"
 #include "json/Coding.h"
 
 #include "network/NetworkTestSupport.h"
@@ -24,6 +25,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -311,4 +315,40 @@ TEST_F(Entry, pushTokenWithoutAppGroupIsNotStored)
         PushDevice("abcd", "apn"), [&outcome](const std::optional<ClientError> &e) { outcome = e; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->localizedDescription(), "User credentials not stored: no app group identifier");
+}
+
+TEST_F(Entry, environmentKeyDefaultsToTheSharedEntryObject)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import MivoraChat
+        Item {
+            property alias inner: inner
+            Item { id: inner; property QtObject seen: Environment.mivoraChat }
+        }
+    )",
+        QUrl::fromLocalFile(QStringLiteral(MIVORA_BINARY_DIR "/mivorachat-environment.qml")));
+    ASSERT_TRUE(test::waitUntil([&] { return !component.isLoading(); }));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *inner = root->property("inner").value<QQuickItem *>();
+    const auto earlier = MivoraChatProvider::defaultValue();
+    EXPECT_EQ(inner->property("seen").value<QObject *>(), earlier.get());
+
+    // The default follows the shared entry object.
+    const auto latest = MainMivoraChatSDK::create("K3", std::nullopt, "U3", ChatTheme::defaultTheme());
+    EXPECT_EQ(Environment::mivoraChatOf(inner), latest.get());
+
+    // Set on the outer item: seen inside; none, or another kind of object, is ignored.
+    auto *environment = qobject_cast<Environment *>(qmlAttachedPropertiesObject<Environment>(root.get()));
+    ASSERT_NE(environment, nullptr);
+    environment->setMivoraChat(earlier.get());
+    EXPECT_EQ(inner->property("seen").value<QObject *>(), earlier.get());
+    environment->setMivoraChat(nullptr);
+    QObject notAnEntryObject;
+    environment->setMivoraChat(&notAnEntryObject);
+    EXPECT_EQ(Environment::mivoraChatOf(inner), earlier.get());
 }
