@@ -177,6 +177,7 @@ private:
     void rebuildIndex()
     {
         m_index.clear();
+        m_index.reserve(m_items.size());
         for (qsizetype i = 0; i < m_items.size(); ++i)
             m_index[midOf(m_items[i])].append(i);
     }

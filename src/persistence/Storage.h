@@ -176,8 +176,10 @@ public:
     {
         const QString path = filePath(key);
         const QByteArray bytes = toBytes();
-        remember(key, std::any(std::move(object)), bytes.size());
+        // The file first: a load that reads the file after the new value is in
+        // memory must not find the old file and keep it.
         writeFile(key, path, bytes);
+        remember(key, std::any(std::move(object)), bytes.size());
     }
 
     // The load step every typed load runs: the age check, then memory, then the

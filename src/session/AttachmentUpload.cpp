@@ -100,11 +100,16 @@ QUrl serverUrl(const QString &text)
     return url;
 }
 
+QString mimeTypeOf(const QString &extension)
+{
+    return MIMEType::fromPathExtension(extension).id();
+}
+
 QCoro::Task<QString> uploadThroughService(QByteArray data, QString filename, QString typeHint)
 {
-    const FileUploadOutput output
-        = co_await FileUploadService::upload(std::move(data), std::move(filename), std::move(typeHint),
-            [](const QString &extension) { return MIMEType::fromPathExtension(extension).id(); });
+    auto uploading
+        = FileUploadService::upload(std::move(data), std::move(filename), std::move(typeHint), &mimeTypeOf);
+    const FileUploadOutput output = co_await std::move(uploading);
     co_return output.fileUrl;
 }
 

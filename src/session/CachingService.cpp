@@ -5,7 +5,13 @@
 #include "network/ClientError.h"
 #include "persistence/Storage.h"
 #include "session/MessageSnapshot.h"
+#include "json/Decoder.h"
+#include "json/JSON.h"
 #include "json/ValueDescription.h"
+
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -37,6 +43,48 @@ QString describe(const CollectionDifference<std::shared_ptr<ChatMessage>> &diffe
         {"insertions", changesOf(difference.insertions)},
         {"removals", changesOf(difference.removals)},
     });
+}
+
+// A long list is decoded in slices on the thread pool (this thread takes the
+// last one); the order is kept and the first failing element fails the list.
+CachingService::Messages decodeMessages(const JSON &document, const JSONDecoder &decoder)
+{
+    constexpr qsizetype sliceSize = 1000;
+    const boost::json::value &root = document.object();
+    const qsizetype count = root.is_array() ? qsizetype(root.get_array().size()) : 0;
+    const qsizetype slices = std::min<qsizetype>(count / sliceSize, std::max(1, QThread::idealThreadCount()));
+    if (slices < 2)
+        return decoder.decode<CachingService::Messages>(document);
+
+    const boost::json::array &array = root.get_array();
+    const DecoderOptions options {decoder.dateDecodingStrategy};
+    CachingService::Messages messages(count);
+    std::shared_ptr<ChatMessage> *decoded = messages.data();
+    QList<std::exception_ptr> failures(slices);
+    const auto decodeSlice = [&](qsizetype slice) {
+        const qsizetype begin = count * slice / slices;
+        const qsizetype end = count * (slice + 1) / slices;
+        try {
+            for (qsizetype i = begin; i < end; ++i) {
+                const detail::PathLink link {nullptr, nullptr, 0, i};
+                decoded[i] = Coding<std::shared_ptr<ChatMessage>>::decode(
+                    Decoder(&document, &array[size_t(i)], &link, &options));
+            }
+        } catch (...) {
+            failures[slice] = std::current_exception();
+        }
+    };
+    QList<QFuture<void>> running;
+    for (qsizetype slice = 0; slice + 1 < slices; ++slice)
+        running.append(QtConcurrent::run(decodeSlice, slice));
+    decodeSlice(slices - 1);
+    for (QFuture<void> &future : running)
+        future.waitForFinished();
+    for (const std::exception_ptr &failure : std::as_const(failures)) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    return messages;
 }
 
 } // namespace
@@ -86,10 +134,10 @@ void CachingService::removeAll()
 CachingService::Messages CachingService::preload(const QString &threadId)
 {
     try {
-        const Messages stored = m_decoratee->load<Messages>(threadId, Storage::Expiry::never());
+        Messages stored = readStored(threadId);
         if (!stored.isEmpty()) {
             sharedLoggerService().global->success(threadLine(threadId) + QStringLiteral(" loaded"));
-            return valueCopies(stored);
+            return stored;
         }
         throw StorageError(StorageError::Kind::notFound);
     } catch (...) {
@@ -99,16 +147,24 @@ CachingService::Messages CachingService::preload(const QString &threadId)
     }
     std::optional<Messages> result;
     try {
-        result = m_decoratee->load<Messages>(threadId);
+        result = readStored(threadId);
     } catch (...) { }
     std::optional<Held> held;
     if (result)
-        held = Held {*result, std::nullopt};
+        held = Held {valueCopies(*result), std::nullopt};
     runOnMain([weak = weak_from_this(), threadId, held] {
         if (const std::shared_ptr<CachingService> self = weak.lock())
             self->keep(threadId, held);
     });
-    return result ? valueCopies(*result) : Messages();
+    return result.value_or(Messages());
+}
+
+CachingService::Messages CachingService::readStored(const QString &threadId) const
+{
+    // The file's bytes decoded here: the messages share nothing with the store's memory.
+    const QByteArray bytes = m_decoratee->loadData(threadId, Storage::Expiry::never());
+    const JSON document = JSONDecoder::parseDocument(bytes);
+    return decodeMessages(document, m_decoratee->options().decoder);
 }
 
 void CachingService::save(const Messages &messages, const QString &threadId)

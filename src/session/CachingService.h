@@ -76,6 +76,8 @@ private:
     };
 
     QByteArray encode(const Messages &messages) const;
+    // The stored list, decoded from the file's bytes (fresh objects).
+    Messages readStored(const QString &threadId) const;
     void keep(const QString &threadId, std::optional<Held> held);
 
     Injected<ChatLogger> log {&keys::keychain};

@@ -3,7 +3,6 @@
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "logging/SUILoggerService.h"
-#include "logging/SecretMask.h"
 #include "persistence/Keychain.h"
 #include "session/EventHandlers.h"
 #include "session/Glyphs_p.h"
@@ -18,18 +17,6 @@ namespace {
 ChatLogger &log()
 {
     return *sharedLoggerService().global;
-}
-
-// The action as it may be logged: a form's answers masked.
-ActionData loggedAction(const ActionData &action)
-{
-    const FormFilled *form = std::get_if<FormFilled>(&action.action());
-    if (!form)
-        return action;
-    FormFilled masked = *form;
-    for (FormEventData::Field &field : masked.fields)
-        field.value = SecretMask::mask(field.value);
-    return masked;
 }
 
 QString actionDescription(const ActionData &action)
@@ -53,7 +40,7 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
 
     const SEvent kind = action.type();
     const QString event = kind.socketEventName();
-    const ActionData logged = loggedAction(action);
+    const ActionData logged = logmask::maskedAction(action);
     log().info(glyphs::sending() + QStringLiteral(" Action ") + event + QStringLiteral(" -> ")
         + kind.rawValue() + QStringLiteral(" : ") + actionDescription(logged));
 

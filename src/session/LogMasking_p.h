@@ -4,6 +4,7 @@
 // hash (also as "ownerId" and "receiver") and any member SecretMask names.
 
 #include "logging/SecretMask.h"
+#include "model/ActionData.h"
 #include "json/EncodableConveniences.h"
 
 #include <boost/json/value.hpp>
@@ -67,6 +68,18 @@ template<Encodable T> QString maskedPrettyJSON(const T &value) noexcept
     } catch (...) {
         return dictionaryDescription(maskedObject(dictionary(value)));
     }
+}
+
+// The action as it may be logged: a form's answers masked.
+inline ActionData maskedAction(const ActionData &action)
+{
+    const FormFilled *form = std::get_if<FormFilled>(&action.action());
+    if (!form)
+        return action;
+    FormFilled masked = *form;
+    for (FormEventData::Field &field : masked.fields)
+        field.value = SecretMask::mask(field.value);
+    return masked;
 }
 
 // The text with each occurrence of the secret masked.

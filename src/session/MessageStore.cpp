@@ -182,8 +182,9 @@ void MessageStore::changed(const QString &mid)
 
 void MessageStore::reset(QList<Message> messages)
 {
-    std::stable_sort(messages.begin(), messages.end(),
-        [](const Message &a, const Message &b) { return a->date < b->date; });
+    const auto byDate = [](const Message &a, const Message &b) { return a->date < b->date; };
+    if (!std::is_sorted(messages.cbegin(), messages.cend(), byDate))
+        std::stable_sort(messages.begin(), messages.end(), byDate);
     const bool countChanges = messages.size() != m_messages.size();
     beginResetModel();
     m_messages.assign(std::move(messages));

@@ -58,6 +58,21 @@ socketio::SocketOptions SocketClient::baseOptions()
     return options;
 }
 
+// Stores the query's keychain copy on a worker. Outside the coroutine: GCC 12
+// destroys a temporary of a co_await expression (the lambda, with its copy of
+// the query) twice.
+static QFuture<bool> storeOffThread(const SocketQuery &query)
+{
+    const SocketQuery copy = query;
+    return QtConcurrent::run([copy] {
+        try {
+            return copy.store();
+        } catch (...) {
+            return false; // logged by store()
+        }
+    });
+}
+
 QCoro::Task<> SocketClient::configure(std::shared_ptr<SocketQuery> query)
 {
     QPointer<SocketClient> self(this);
@@ -75,14 +90,8 @@ QCoro::Task<> SocketClient::configure(std::shared_ptr<SocketQuery> query)
     }
     if (!applied) {
         m_socketQuery = query;
-        const SocketQuery copy = *query;
-        const bool stored = co_await QtConcurrent::run([copy] {
-            try {
-                return copy.store();
-            } catch (...) {
-                return false; // logged by store()
-            }
-        });
+        QFuture<bool> storing = storeOffThread(*query);
+        const bool stored = co_await storing;
         if (!self)
             co_return;
         if (!stored) {

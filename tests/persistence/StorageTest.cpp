@@ -250,6 +250,25 @@ TEST_F(StorageTest, ALoadRacingASaveNeverKeepsTheOlderValue)
     }
 }
 
+TEST_F(StorageTest, BytesReadWhileAValueIsSavedAreNeverKeptOverIt)
+{
+    // Saved as a list, read as bytes: the reads miss memory and read the file.
+    storage->save(QStringList {QStringLiteral("0")}, "k");
+    std::atomic<bool> saving = true;
+    std::thread reader([&] {
+        while (saving) {
+            try {
+                storage->loadData("k");
+            } catch (...) { }
+        }
+    });
+    for (int i = 1; i <= 300; ++i)
+        storage->save(QStringList {QString::number(i)}, "k");
+    saving = false;
+    reader.join();
+    EXPECT_EQ(JSONDecoder().decode<QStringList>(storage->loadData("k")), QStringList {QStringLiteral("300")});
+}
+
 TEST_F(StorageTest, RemoveAllWithPredicateDropsTheRightMemoryEntries)
 {
     storage->save(QByteArray("1"), "thread/1");

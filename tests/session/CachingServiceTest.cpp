@@ -156,6 +156,33 @@ TEST_F(CachingServiceTest, Preload)
     EXPECT_FALSE(cache->holds(thread));
 }
 
+TEST_F(CachingServiceTest, ALongListIsReadInOrderAndFailsWhole)
+{
+    // Long enough to be decoded in slices on the thread pool.
+    CachingService::Messages list;
+    QStringList expected;
+    for (int i = 0; i < 2500; ++i) {
+        list.append(message({.mid = QString::number(i), .text = "t", .seconds = i}));
+        expected.append(QString::number(i));
+    }
+    cache->save(list, thread);
+    EXPECT_EQ(mids(cache->preload(thread)), expected);
+
+    // One record that does not read fails the list: the preload gives nothing.
+    QByteArray bytes = fileOf(thread);
+    const qsizetype at = bytes.indexOf("\"mid\":\"1800\"");
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 12, "\"mid\":18000");
+    QFile file(store->fileUrl(thread).toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    LogLines global;
+    EXPECT_TRUE(
+        std::make_shared<CachingService>(std::make_shared<Storage>(options()))->preload(thread).isEmpty());
+    EXPECT_EQ(global.linesStartingWith(QStringLiteral("preload Error description: \"")).size(), 1);
+}
+
 TEST_F(CachingServiceTest, RemoveAllForgetsHeldListsEvenWhenTheStoreFails)
 {
     auto failing = std::make_shared<FailingStorage>(options());

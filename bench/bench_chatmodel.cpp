@@ -1,0 +1,237 @@
+// The chat state without a server: (1) opening a chat whose message cache holds
+// 10,000 messages (the file read, parsed and decoded, the list indexed, the
+// list model ready), against a bare JSON parse of the same bytes; (2) a burst
+// of 1,000 incoming messages through the event bus, sent from another thread
+// as the socket thread does: GUI-thread time per message, cache writes, and
+// the longest single stretch the GUI thread was busy.
+// Prints "figure: value" lines; the last one is chatmodel_open_vs_parse.
+
+#include "BenchSupport.h"
+
+#include "model/ChatMessage.h"
+#include "persistence/Storage.h"
+#include "platform/keychain/CachingKeychainBackend.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "session/CachingService.h"
+#include "session/ChatModel.h"
+#include "session/EventBus.h"
+#include "json/JSON.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace mivora;
+using namespace mivora::bench;
+
+namespace {
+
+// Times every event the GUI thread delivers.
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool result = QCoreApplication::notify(receiver, event);
+        const qint64 spent = timer.nsecsElapsed();
+        busyNs += spent;
+        longestNs = std::max(longestNs, spent);
+        return result;
+    }
+
+    qint64 busyNs = 0;
+    qint64 longestNs = 0;
+};
+
+// Counts the saves that reach the store.
+class CountingCache : public CachingService
+{
+public:
+    using CachingService::CachingService;
+    void save(const Messages &messages, const QString &threadId) override
+    {
+        ++saves;
+        CachingService::save(messages, threadId);
+    }
+    std::atomic<int> saves = 0;
+};
+
+// A cached history: operator and user messages, some with buttons, postbacks or an image.
+CachingService::Messages history(int count)
+{
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    static const char *const texts[] = {"Здравствуйте! Чем могу помочь?", "Your order is on its way",
+        "Доставка завтра с 10 до 14", "Please check the \"status\" page", "Спасибо ✓"};
+    CachingService::Messages messages;
+    messages.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const bool user = i % 3 == 0;
+        ChatMessage::Parameters parameters {.mid = QStringLiteral("mid-%1").arg(i),
+            .text = QString::fromUtf8(texts[i % 5]) + QStringLiteral(" #%1").arg(i),
+            .originator = user
+                ? Originator::withServiceText(QStringLiteral("user"))
+                : Originator::withServiceText(QStringLiteral("agent"), QStringLiteral("agent-%1").arg(i % 50),
+                    QStringLiteral("Оператор %1").arg(i % 50)),
+            .status = MessageStatus(MessageStatus::Case::sent),
+            .type = user ? MsgBound::inbound : MsgBound::outbound,
+            .date = start.addSecs(i * 7)};
+        if (i % 4 == 1) {
+            parameters.buttons = QList<ButtonInfo> {ButtonInfo::withTypeText(QStringLiteral("postback"),
+                QStringLiteral("menu-%1").arg(i % 8), QStringLiteral("Пункт %1").arg(i % 8))};
+        }
+        if (i % 6 == 0) {
+            parameters.attachments
+                = QList<AttachData> {std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
+                    .url = QUrl(QStringLiteral("https://files.example.com/%1/photo.jpg").arg(i)),
+                    .filename = QStringLiteral("photo.jpg"),
+                    .filesize = quint64(10000 + i)})};
+        }
+        messages.append(std::make_shared<ChatMessage>(parameters));
+    }
+    return messages;
+}
+
+ChatModel::Parameters chatParameters(const QString &thread)
+{
+    MessageData::Parameters message;
+    message.msg = Msg(Msg::Parameters {.mid = QStringLiteral("mid-0"), .text = QStringLiteral("Welcome")});
+    message.type = MsgBound::outbound;
+    message.sessionId = QStringLiteral("session-1");
+    message.time = QStringLiteral("2024-05-01T09:00:00.000Z");
+    return ChatModel::Parameters {.companyId = QStringLiteral("company"),
+        .threadId = thread,
+        .sessionId = QStringLiteral("session-1"),
+        .userId = QStringLiteral("user-1"),
+        .message = MessageData(message),
+        .theme = Session::Theme::defaultTheme(thread)};
+}
+
+void spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 120000)
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    reuseFreedPages();
+    // Nothing here reaches a server: the socket's connection attempts go to a closed port.
+    qputenv("MIVORA_SERVICE_URL", "https://127.0.0.1:9");
+    TimedApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("mivora.*=false"));
+    KeychainBackend::setShared(
+        std::make_shared<CachingKeychainBackend>(std::make_shared<InMemoryKeychainBackend>()));
+
+    QTemporaryDir dir;
+    Storage::Options options;
+    options.directoryUrl = QUrl::fromLocalFile(dir.path());
+    options.folder = QStringLiteral("chats");
+    const QString thread = QStringLiteral("bench-thread");
+    const int cached = 10000;
+    CachingService(std::make_shared<Storage>(options)).save(history(cached), thread);
+    QFile file(Storage(options).fileUrl(thread).toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray bytes = file.readAll();
+
+    // (1) Opening, each run on a fresh store (nothing of it in memory).
+    constexpr int runs = 9;
+    double parse = 1e300;
+    double open = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        parse = std::min(parse, timeMs([&] {
+            if (JSON::fromData(bytes).count() != cached)
+                std::abort();
+        }));
+        auto cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
+        keys::cache().register_([cache] { return cache; });
+        auto chat = std::make_unique<ChatModel>(chatParameters(thread));
+        bool ready = false;
+        QObject::connect(chat->chatModel(), &QAbstractItemModel::modelReset, [&] { ready = true; });
+        open = std::min(open, timeMs([&] {
+            chat->initialize();
+            spinUntil([&] { return ready; });
+        }));
+        if (chat->chat().count() != cached)
+            std::abort();
+        chat.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // (2) A burst on an open chat.
+    const int burst = 1000;
+    auto counting = std::make_shared<CountingCache>(std::make_shared<Storage>(options));
+    keys::cache().register_([counting] { return counting; });
+    auto chat = std::make_unique<ChatModel>(chatParameters(thread));
+    bool ready = false;
+    QObject::connect(chat->chatModel(), &QAbstractItemModel::modelReset, [&] { ready = true; });
+    chat->initialize();
+    spinUntil([&] { return ready; });
+    spinUntil([&] { return !chat->isLoading() || chat->chat().count() == cached; });
+    // Settle what opening left behind (log appends, the socket's first attempts).
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int savesBefore = counting->saves;
+    app.busyNs = 0;
+    app.longestNs = 0;
+    const QDateTime after = chat->chat().last()->date;
+    QThread *socketThread = QThread::create([&] {
+        for (int i = 0; i < burst; ++i) {
+            auto message = std::make_shared<ChatMessage>(
+                ChatMessage::Parameters {.mid = QStringLiteral("burst-%1").arg(i),
+                    .text = QStringLiteral("Ответ оператора %1").arg(i),
+                    .originator = Originator::withServiceText(
+                        QStringLiteral("agent"), QStringLiteral("agent-1"), QStringLiteral("Оператор")),
+                    .status = MessageStatus(MessageStatus::Case::sent),
+                    .type = MsgBound::outbound,
+                    .date = after.addMSecs(i + 1)});
+            Q_EMIT EventBus::shared().chatMessageSubject(thread, message);
+        }
+    });
+    const double burstMs = timeMs([&] {
+        socketThread->start();
+        spinUntil([&] { return chat->chat().count() == cached + burst; });
+        spinUntil([&] { return !chat->isLoading(); });
+    });
+    socketThread->wait();
+    delete socketThread;
+    const int writes = counting->saves - savesBefore;
+    const double guiUsPerMessage = double(app.busyNs) / 1000.0 / burst;
+    const double longestMs = double(app.longestNs) / 1e6;
+    chat.reset();
+    keys::cache().reset(FactoryResetOptions::registration);
+
+    std::printf("cache_messages: %d\n", cached);
+    std::printf("cache_bytes: %lld\n", static_cast<long long>(bytes.size()));
+    figure("json_parse_ms", parse);
+    figure("chatmodel_open_ms", open);
+    std::printf("burst_messages: %d\n", burst);
+    figure("burst_wall_ms", burstMs);
+    figure("burst_gui_us_per_message", guiUsPerMessage);
+    std::printf("burst_writes: %d\n", writes);
+    figure("burst_longest_gui_stall_ms", longestMs);
+    figure("chatmodel_open_vs_parse", open / parse);
+    return 0;
+}

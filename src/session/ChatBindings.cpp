@@ -1,0 +1,67 @@
+#include "session/ChatBindings.h"
+
+#include "model/ActionDataSubject.h"
+#include "session/EventBus.h"
+
+namespace mivora {
+
+ChatBindings::ChatBindings(QString threadId, QObject *parent)
+    : QObject(parent)
+    , m_threadId(std::move(threadId))
+{
+    m_postbackTimer.setSingleShot(true);
+    m_postbackTimer.setInterval(postbackQuiet);
+    connect(&m_postbackTimer, &QTimer::timeout, this, [this] {
+        if (const std::shared_ptr<Postback> postback = std::exchange(m_pendingPostback, nullptr))
+            Q_EMIT postbackSettled(postback);
+    });
+}
+
+void ChatBindings::subscribe()
+{
+    if (std::exchange(m_subscribed, true))
+        return;
+    EventBus &bus = EventBus::shared();
+    const auto ours = [this](const QString &threadId) { return threadId == m_threadId; };
+    connect(&bus, &EventBus::setupMessageSubject, this,
+        [this, ours](const QString &threadId, const SetupMessage &message) {
+            if (ours(threadId))
+                Q_EMIT setupReceived(message);
+        });
+    connect(&bus, &EventBus::infoMessageSubject, this,
+        [this, ours](const QString &threadId, const InfoMessage &message) {
+            if (ours(threadId))
+                Q_EMIT infoReceived(message);
+        });
+    connect(&bus, &EventBus::typingActionSubject, this, &ChatBindings::typingReceived);
+    connect(&actionDataSubject(), &ActionDataSubject::sent, this, &ChatBindings::sortAction);
+    connect(&bus, &EventBus::eventDataSubject, this,
+        [this, ours](const QString &threadId, const EventData &event) {
+            if (ours(threadId))
+                Q_EMIT eventReceived(event);
+        });
+    connect(&bus, &EventBus::chatMessageSubject, this,
+        [this, ours](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
+            if (ours(threadId))
+                Q_EMIT messageReceived(message);
+        });
+}
+
+void ChatBindings::sortAction(const ActionData &action)
+{
+    Q_EMIT actionReceived(action);
+    switch (action.kind()) {
+    case ActionData::Case::rate:
+    case ActionData::Case::form:
+        Q_EMIT actionToSend(action);
+        break;
+    case ActionData::Case::postback:
+        m_pendingPostback = std::get<std::shared_ptr<Postback>>(action.action());
+        m_postbackTimer.start();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace mivora

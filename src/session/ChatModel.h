@@ -1,0 +1,161 @@
+#pragma once
+
+#include "attachments/Attachment.h"
+#include "core/Export.h"
+#include "core/di/Injected.h"
+#include "model/ActionData.h"
+#include "model/ChatMessage.h"
+#include "model/ConnectionMessages.h"
+#include "model/EventData.h"
+#include "model/MessageData.h"
+#include "model/Session.h"
+#include "model/Typing.h"
+#include "session/CachingService.h"
+#include "session/MessageStore.h"
+#include "session/SocketClient.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace mivora {
+
+class ChatBindings;
+class ChatSender;
+class MessageCacheWriter;
+class SocketQuery;
+
+// The chat state behind one chat screen: the conversation's session record,
+// its connection parameters and socket client, and the message list the screen
+// draws (`chat`, a list model in date order).
+//
+// initialize() shows the thread's cached history, then connects; on the first
+// connection it sends the pending transfer postback and asks for the history.
+// From then on it follows the event bus for its own thread: messages and events
+// are merged into `chat` (merge()), which is saved to the message cache off the
+// GUI thread, coalesced (MessageCacheWriter). Sends need a connected socket: a
+// message sent while disconnected turns error ("Not Connected"), an action only
+// raises isLoading; nothing is queued.
+//
+// GUI thread only. Owns its socket client; releasing the model disconnects it,
+// ends its subscriptions and flushes a pending cache save.
+class MIVORA_EXPORT ChatModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(mivora::MessageStore *chat READ chatModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariantMap typingEvent READ typingEventMap NOTIFY typingEventChanged)
+    Q_PROPERTY(QString typedText READ typedText NOTIFY typedTextChanged)
+    Q_PROPERTY(mivora::SocketClient *socketClient READ socketClient CONSTANT)
+
+public:
+    struct Parameters
+    {
+        QString companyId;
+        QString languageCode = QStringLiteral("ru");
+        QString threadId;
+        std::optional<QString> sessionId = std::nullopt;
+        QString userId;
+        std::optional<QString> transferId = std::nullopt;
+        // The session's last message: the first entry of `chat`.
+        MessageData message;
+        Session::Theme theme;
+    };
+
+    // Builds the query (channel "mobile"), the session record (its originator:
+    // the message's, else the user as "User") and the socket client. Sends and
+    // connects nothing.
+    explicit ChatModel(const Parameters &parameters, QObject *parent = nullptr);
+    ~ChatModel() override;
+
+    const Session &channel() const { return m_channel; }
+    const std::shared_ptr<SocketQuery> &query() const { return m_query; }
+    SocketClient *socketClient() const { return m_socketClient; }
+    const std::optional<QString> &transferId() const { return m_transferId; }
+    MessageStore *chatModel() { return &m_chat; }
+    const MessageStore &chat() const { return m_chat; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<TypingEvent> &typingEvent() const { return m_typingEvent; }
+    QVariantMap typingEventMap() const;
+    const std::optional<SetupMessage> &setupServerEvent() const { return m_setupServerEvent; }
+    QString typedText() const;
+    // The sending half (its transport can be replaced, see ChatSender).
+    ChatSender &sender() { return *m_sender; }
+
+    // Starts the conversation once (a second call does nothing): loads the
+    // thread's cached history into `chat` (the session's message merged in by
+    // mid), subscribes to the bus, configures the socket client and connects.
+    // A failed configure is logged ("Error while initializing socket: ") and
+    // nothing is connected.
+    QCoro::Task<> initialize();
+    // Removes every cached conversation, then empties `chat`. Throws the
+    // cache's error, `chat` unchanged.
+    QCoro::Task<> clearCache();
+
+    // Folds one message into `chat` (MessageStore::merge) and saves the list.
+    void merge(const std::shared_ptr<mivora::ChatMessage> &message);
+    // Asks for a save of `chat` (coalesced, off the GUI thread).
+    Q_INVOKABLE void cacheChat();
+    // Sends the message (already merged by the screen). While disconnected the
+    // message turns error ("Not Connected") and isLoading true.
+    void sendMessage(const std::shared_ptr<mivora::ChatMessage> &message);
+    // Sends a client action; while disconnected only isLoading becomes true.
+    void sendAction(const mivora::ActionData &action);
+    // Live typing (see ChatSender::sendTypedContent).
+    void sendTypedContent(const mivora::TypedContent &content);
+    // Uploads a picked attachment's local file (AttachmentUpload).
+    QCoro::Task<AttachData> upload(std::shared_ptr<BaseAttachment> attachment, std::optional<QUrl> localUrl);
+    // The typing row's clearing of the indicator.
+    Q_INVOKABLE void clearTypingEvent();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void typingEventChanged();
+    void typedTextChanged();
+    void setupServerEventChanged();
+    // initialize() has configured and connected (or failed); for tests and views.
+    void initialized();
+
+private:
+    void setupBindings();
+    void didConnect();
+    void receiveSetup(const SetupMessage &message);
+    void receiveInfo(const InfoMessage &message);
+    void receiveTyping(const ActionData &action);
+    void receiveAction(const ActionData &action);
+    void receivePostback(const std::shared_ptr<Postback> &postback);
+    void receiveEvent(const EventData &event);
+    void receiveMessage(const std::shared_ptr<ChatMessage> &message);
+    void setLoading(bool loading);
+    void setTypingEvent(std::optional<TypingEvent> event);
+    QFuture<CachingService::Messages> readCache() const;
+    void showCached(const CachingService::Messages &cached);
+    void connectSocket();
+    QFuture<std::exception_ptr> removeCaches() const;
+    // The cached list with the entries held now merged in by mid.
+    QList<std::shared_ptr<ChatMessage>> withHeldEntries(const CachingService::Messages &cached) const;
+
+    Session m_channel;
+    std::shared_ptr<SocketQuery> m_query;
+    SocketClient *m_socketClient;
+    std::optional<QString> m_transferId;
+    Injected<std::shared_ptr<CachingService>> cacher {&keys::cache};
+    MessageStore m_chat;
+    std::optional<TypingEvent> m_typingEvent;
+    bool m_isLoading = false;
+    std::optional<SetupMessage> m_setupServerEvent;
+    bool m_started = false;
+    // After m_chat: its destructor flushes a pending save, which reads the list.
+    std::unique_ptr<MessageCacheWriter> m_writer;
+    ChatSender *m_sender;
+    ChatBindings *m_bindings;
+};
+
+} // namespace mivora
