@@ -3,7 +3,7 @@
 # unlocked keyring, on an X server with real GL. Passes in that one session:
 # the plain build (build/), and the same tests built with AddressSanitizer and
 # UBSan at -O1 (build-asan/), where any report fails the run.
-# MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
+# MIVORA_TEST_PASS=plain (the default), sanitizer, or all (both, in that order).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
@@ -37,9 +37,9 @@ if [ "${1:-}" = --in-session ]; then
 fi
 
 case "${MIVORA_TEST_PASS:-}" in
-  plain) passes="plain" ;;
+  "" | plain) passes="plain" ;;
   sanitizer) passes="sanitizer" ;;
-  "" | all) passes="plain sanitizer" ;;
+  all) passes="plain sanitizer" ;;
   *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
 esac
 
