@@ -3,7 +3,7 @@
 # unlocked keyring, on an X server with real GL. Passes in that one session:
 # the plain build (build/), and the same tests built with AddressSanitizer and
 # UBSan at -O1 (build-asan/), where any report fails the run.
-# MIVORA_TEST_PASS=plain (the default), sanitizer, or all (both, in that order).
+# MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
@@ -25,6 +25,10 @@ if [ "${1:-}" = --in-session ]; then
         "LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp")
     fi
+    # Each pass starts from empty app folders: nothing one pass stores is seen by the next.
+    home="$MIVORA_SCRATCH/$pass"
+    mkdir -p "$home/data" "$home/config" "$home/cache"
+    env+=("XDG_DATA_HOME=$home/data" "XDG_CONFIG_HOME=$home/config" "XDG_CACHE_HOME=$home/cache")
     echo "== $pass pass: tests"
     start=$SECONDS
     result=passed
@@ -37,9 +41,9 @@ if [ "${1:-}" = --in-session ]; then
 fi
 
 case "${MIVORA_TEST_PASS:-}" in
-  "" | plain) passes="plain" ;;
+  plain) passes="plain" ;;
   sanitizer) passes="sanitizer" ;;
-  all) passes="plain sanitizer" ;;
+  "" | all) passes="plain sanitizer" ;;
   *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
 esac
 
@@ -64,7 +68,7 @@ mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
 export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
-export QT_QPA_PLATFORM=xcb MIVORA_PASSES="$passes"
+export QT_QPA_PLATFORM=xcb MIVORA_PASSES="$passes" MIVORA_SCRATCH="$scratch"
 
 status=0
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" \

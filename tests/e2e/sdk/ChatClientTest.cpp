@@ -208,6 +208,11 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     const QString group = QStringLiteral("group.mivora.e2e");
     const auto sdk = MainMivoraChatSDK::create("K4", group, "first-user", ChatTheme::defaultTheme());
     NotificationsHandler &handler = NotificationsHandler::shared();
+    auto defaults = userDefaults(group);
+    ASSERT_NE(defaults, nullptr);
+    // The group's defaults live on disk: start from none stored, whatever ran before.
+    defaults->remove("currentUserIdRegisteredForPush");
+    defaults->sync();
     const auto tap = [](const QVariantMap &payload, const QString &action) {
         NotificationRequest request;
         request.identifier = QStringLiteral("push-1");
@@ -223,8 +228,6 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     tap(chat, NotificationResponse::defaultActionIdentifier());
     EXPECT_EQ(sdk->chatClient()->config().userId(), "first-user");
 
-    auto defaults = userDefaults(group);
-    ASSERT_NE(defaults, nullptr);
     defaults->setValue("currentUserIdRegisteredForPush", "push-user");
     defaults->sync();
 
