@@ -94,7 +94,11 @@ app.use((req, res, next) => {
   // Taken now: a mounted router rewrites req.path while it handles the request.
   const requestPath = req.path;
   const requestUrl = req.originalUrl;
-  res.on('finish', () => {
+  // Recorded as the answer is ended, before its bytes go out: a client that
+  // has the answer finds its request in the log.
+  const end = res.end;
+  res.end = function recordedEnd(...args) {
+    res.end = end;
     record({
       kind: 'http',
       method: req.method,
@@ -111,7 +115,8 @@ app.use((req, res, next) => {
         type: req.file.mimetype, size: req.file.size } : null,
       status: res.statusCode,
     });
-  });
+    return end.apply(this, args);
+  };
   const forced = control.httpStatus[req.path];
   if (forced) {
     res.status(forced).json({ error: `forced status ${forced}` });
