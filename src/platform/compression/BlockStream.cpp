@@ -10,12 +10,81 @@ namespace {
 // Handed-out output is dropped in steps of at least this much.
 constexpr std::size_t trimStep = 256 * 1024;
 
+std::uint32_t load32(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+        | std::uint32_t(p[3]) << 24;
+}
+
+void append32(std::vector<std::uint8_t> &out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
 } // namespace
 
-BlockStream::BlockStream(Operation operation, std::size_t blockSize)
+BlockStream::BlockStream(Operation operation, std::size_t blockSize, Framing framing)
     : m_operation(operation)
     , m_blockSize(blockSize)
+    , m_framing(framing)
 { }
+
+std::string BlockStream::unknownElement(std::uint32_t) const
+{
+    return std::string("not ") + m_framing.element;
+}
+
+void BlockStream::encodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out)
+{
+    const std::vector<std::uint8_t> payload = compressBlock(raw, size);
+    if (!payload.empty() && payload.size() + 4 < size) {
+        append32(out, m_framing.compressedMagic);
+        append32(out, std::uint32_t(size));
+        append32(out, std::uint32_t(payload.size()));
+        out.insert(out.end(), payload.begin(), payload.end());
+    } else {
+        append32(out, m_framing.storedMagic);
+        append32(out, std::uint32_t(size));
+        out.insert(out.end(), raw, raw + size);
+    }
+}
+
+BlockStream::Step BlockStream::decodeElement(
+    const std::uint8_t *in, std::size_t available, std::vector<std::uint8_t> &out)
+{
+    if (available < 4)
+        return {Step::needMore, 4};
+    const std::uint32_t magic = load32(in);
+    if (magic == m_framing.endMagic)
+        return {Step::end, 4};
+    if (magic == m_framing.storedMagic) {
+        if (available < 8)
+            return {Step::needMore, 8};
+        const std::size_t size = 8 + std::size_t(load32(in + 4));
+        if (available < size)
+            return {Step::needMore, size};
+        out.insert(out.end(), in + 8, in + size);
+        return {Step::block, size};
+    }
+    if (magic != m_framing.compressedMagic)
+        return error(unknownElement(magic));
+    if (available < 12)
+        return {Step::needMore, 12};
+    const std::uint32_t rawSize = load32(in + 4);
+    const std::uint32_t payloadSize = load32(in + 8);
+    if (!sizesValid(rawSize, payloadSize))
+        return error(std::string(m_framing.codec) + " block sizes out of range");
+    const std::size_t size = 12 + std::size_t(payloadSize);
+    if (available < size)
+        return {Step::needMore, size};
+    const std::size_t start = out.size();
+    if (!decompressBlock(in + 12, payloadSize, rawSize, out)) {
+        out.resize(start);
+        return error(std::string(m_framing.codec) + " block is corrupt");
+    }
+    return {Step::block, size};
+}
 
 Status BlockStream::process(bool finalize)
 {
@@ -70,7 +139,7 @@ Status BlockStream::encode(bool finalize)
             encodeBlock(m_pending.data(), m_pending.size(), m_queue);
             m_pending.clear();
         }
-        encodeEnd(m_queue);
+        append32(m_queue, m_framing.endMagic);
         m_ended = true;
     }
 }

@@ -8,11 +8,16 @@
 
 namespace mivora::compression {
 
-// A stream of framed blocks ("bv41", "bvxn", …): the part that LZ4 and LZFSE
-// share. Encoding cuts the input into blocks of at most `blockSize` bytes;
-// decoding reads one element (block or end marker) at a time. Output waits
-// in one queue until the caller has room; decoded output stays readable as
-// the history that matches of later blocks reach back into (the last 64 KiB).
+// A stream of framed blocks: the part that LZ4 and LZFSE share. Each element
+// starts with a 4-byte magic (u32 LE):
+//   compressed: raw size (u32 LE), payload size (u32 LE), the codec's block
+//   stored:     raw size (u32 LE), the raw bytes
+//   end:        nothing more
+// Encoding cuts the input into blocks of at most `blockSize` bytes and stores
+// a block the codec does not make smaller; decoding reads one element at a
+// time. Output waits in one queue until the caller has room; decoded output
+// stays readable as the history that matches of later blocks reach back into
+// (the last 64 KiB).
 class BlockStream : public Stream
 {
 public:
@@ -22,13 +27,31 @@ public:
     static constexpr std::size_t historySize = 65536;
 
 protected:
-    BlockStream(Operation operation, std::size_t blockSize);
+    struct Framing
+    {
+        std::uint32_t compressedMagic;
+        std::uint32_t storedMagic;
+        std::uint32_t endMagic;
+        // Names in error texts: the block codec ("LZ4") and the stream ("an LZ4 block").
+        const char *codec;
+        const char *element;
+    };
 
-    // Appends the framed block of `size` raw bytes (1 to blockSize) to `out`.
-    virtual void encodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out) = 0;
-    // Appends the end marker to `out`.
-    virtual void encodeEnd(std::vector<std::uint8_t> &out) = 0;
+    BlockStream(Operation operation, std::size_t blockSize, Framing framing);
 
+    // The codec's block for `size` raw bytes (1 to blockSize); empty when it has none.
+    virtual std::vector<std::uint8_t> compressBlock(const std::uint8_t *raw, std::size_t size) = 0;
+    // Whether a compressed element's sizes are ones the codec can hold.
+    virtual bool sizesValid(std::uint32_t rawSize, std::uint32_t payloadSize) const = 0;
+    // Appends the `rawSize` bytes of one block to `out`, whose earlier bytes
+    // are the history; false when the block is corrupt.
+    virtual bool decompressBlock(const std::uint8_t *payload, std::size_t payloadSize, std::size_t rawSize,
+        std::vector<std::uint8_t> &out)
+        = 0;
+    // The error text for an element with another magic.
+    virtual std::string unknownElement(std::uint32_t magic) const;
+
+private:
     struct Step
     {
         enum Kind { needMore, block, end, error } kind;
@@ -36,25 +59,13 @@ protected:
         std::size_t size = 0;
     };
     // Reads the element at the start of `in`: needs more bytes, or appends a
-    // block's raw bytes to `out` (whose earlier bytes are the history), or
-    // reads the end marker, or fails (after fail()).
-    virtual Step decodeElement(const std::uint8_t *in, std::size_t available, std::vector<std::uint8_t> &out)
-        = 0;
+    // block's raw bytes to `out`, or reads the end marker, or fails (after fail()).
+    Step decodeElement(const std::uint8_t *in, std::size_t available, std::vector<std::uint8_t> &out);
+    void encodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out);
     Step error(std::string text)
     {
         fail(std::move(text));
         return {Step::error};
-    }
-
-    static std::uint32_t load32(const std::uint8_t *p)
-    {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-            | std::uint32_t(p[3]) << 24;
-    }
-    static void append32(std::vector<std::uint8_t> &out, std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(std::uint8_t(value >> (8 * i)));
     }
 
 private:
@@ -65,6 +76,7 @@ private:
 
     Operation m_operation;
     std::size_t m_blockSize;
+    Framing m_framing;
     // Output: [history | not yet handed out]; m_handedOut marks the border.
     std::vector<std::uint8_t> m_queue;
     std::size_t m_handedOut = 0;

@@ -20,10 +20,11 @@ public:
     static constexpr std::size_t blockSize = 64 * 1024;
 
 protected:
-    void encodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out) override;
-    void encodeEnd(std::vector<std::uint8_t> &out) override;
-    Step decodeElement(
-        const std::uint8_t *in, std::size_t available, std::vector<std::uint8_t> &out) override;
+    std::vector<std::uint8_t> compressBlock(const std::uint8_t *raw, std::size_t size) override;
+    bool sizesValid(std::uint32_t rawSize, std::uint32_t payloadSize) const override;
+    bool decompressBlock(const std::uint8_t *payload, std::size_t payloadSize, std::size_t rawSize,
+        std::vector<std::uint8_t> &out) override;
+    std::string unknownElement(std::uint32_t magic) const override;
 };
 
 } // namespace mivora::compression
