@@ -184,24 +184,23 @@ using namespace navigation::detail;
 
 namespace {
 
-QList<StepWrite> pathWrites(const ValueBinding<NBNavigationPath> &binding, const QList<QVariant> &start,
-    const QList<QVariant> &target)
+// Writes a path's elements, keeping the rest of the bound path.
+std::function<bool(const QList<QVariant> &)> pathWriter(const ValueBinding<NBNavigationPath> &binding)
 {
-    return stepWrites(NavigationSteps::calculateSteps(start, target), [binding](const QList<QVariant> &step) {
+    return [binding](const QList<QVariant> &elements) {
         NBNavigationPath path = binding.value();
-        path.elements = step;
+        path.elements = elements;
         binding.setValue(path);
         return true;
-    });
+    };
 }
 
-QList<StepWrite> propertyWrites(const QPointer<QObject> &object, const QByteArray &property,
-    const QList<QVariant> &start, const QList<QVariant> &target)
+std::function<bool(const QList<QVariant> &)> propertyWriter(
+    const QPointer<QObject> &object, const QByteArray &property)
 {
-    return stepWrites(
-        NavigationSteps::calculateSteps(start, target), [object, property](const QList<QVariant> &step) {
-            return writeListProperty(object.data(), property.constData(), step);
-        });
+    return [object, property](const QList<QVariant> &value) {
+        return writeListProperty(object.data(), property.constData(), value);
+    };
 }
 
 } // namespace
@@ -219,14 +218,9 @@ void withDelaysIfUnsupported(const ValueBinding<NBNavigationPath> &binding,
     const QList<QVariant> start = path.elements;
     transform(path);
     const StepHolder holder {binding.identity(), {}};
-    if (NavigationSteps::canApplyInOneUpdate(start, path.elements)) {
-        supersede(holder);
-        NBNavigationPath written = binding.value();
-        written.elements = path.elements;
-        binding.setValue(written);
-        return;
-    }
-    startStepping(holder, pathWrites(binding, start, path.elements), onCompletion);
+    std::optional<QList<StepWrite>> writes = planChange(holder, start, path.elements, pathWriter(binding));
+    if (writes)
+        startStepping(holder, std::move(*writes), onCompletion);
 }
 
 QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<NBNavigationPath> binding,
@@ -236,15 +230,11 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<NBNavigationPath> bindin
     const QList<QVariant> start = path.elements;
     transform(path);
     const StepHolder holder {binding.identity(), {}};
-    if (NavigationSteps::canApplyInOneUpdate(start, path.elements)) {
-        supersede(holder);
-        NBNavigationPath written = binding.value();
-        written.elements = path.elements;
-        binding.setValue(written);
+    std::optional<QList<StepWrite>> writes = planChange(holder, start, path.elements, pathWriter(binding));
+    if (!writes)
         co_return;
-    }
     // Called apart from the co_await (see the template in the header).
-    QCoro::Task<> stepping = stepped(holder, pathWrites(binding, start, path.elements), std::move(token));
+    QCoro::Task<> stepping = stepped(holder, std::move(*writes), std::move(token));
     co_await std::move(stepping);
 }
 
@@ -264,12 +254,9 @@ void withDelaysIfUnsupported(QObject *object, const char *property,
     QList<QVariant> target = start;
     transform(target);
     const StepHolder holder {object, name};
-    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
-        supersede(holder);
-        writeListProperty(object, property, target);
-        return;
-    }
-    startStepping(holder, propertyWrites(guarded, name, start, target), onCompletion);
+    std::optional<QList<StepWrite>> writes = planChange(holder, start, target, propertyWriter(guarded, name));
+    if (writes)
+        startStepping(holder, std::move(*writes), onCompletion);
 }
 
 QCoro::Task<> withDelaysIfUnsupportedAsync(QPointer<QObject> object, QByteArray property,
@@ -281,13 +268,11 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(QPointer<QObject> object, QByteArray 
     QList<QVariant> target = start;
     transform(target);
     const StepHolder holder {object.data(), property};
-    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
-        supersede(holder);
-        writeListProperty(object.data(), property.constData(), target);
+    std::optional<QList<StepWrite>> writes
+        = planChange(holder, start, target, propertyWriter(object, property));
+    if (!writes)
         co_return;
-    }
-    QCoro::Task<> stepping
-        = stepped(holder, propertyWrites(object, property, start, target), std::move(token));
+    QCoro::Task<> stepping = stepped(holder, std::move(*writes), std::move(token));
     co_await std::move(stepping);
 }
 

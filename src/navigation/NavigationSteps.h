@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace mivora {
 
@@ -79,6 +80,29 @@ QList<StepWrite> stepWrites(const QList<QList<Screen>> &steps, Write write)
     return writes;
 }
 
+template<class Screen> auto listWriter(const ValueBinding<QList<Screen>> &binding)
+{
+    return [binding](const QList<Screen> &step) {
+        binding.setValue(step);
+        return true;
+    };
+}
+
+// A change of the holder from `start` to `target`, written through `write`:
+// when it fits one update it is written at once (superseding the holder's
+// stepping) and nothing is returned; otherwise the writes of its steps are.
+template<class Screen, class Write>
+std::optional<QList<StepWrite>> planChange(
+    const StepHolder &holder, const QList<Screen> &start, const QList<Screen> &target, Write write)
+{
+    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
+        supersede(holder);
+        write(target);
+        return std::nullopt;
+    }
+    return stepWrites(NavigationSteps::calculateSteps(start, target), std::move(write));
+}
+
 MIVORA_EXPORT QList<QVariant> readListProperty(const QObject *object, const char *property);
 MIVORA_EXPORT bool writeListProperty(QObject *object, const char *property, const QList<QVariant> &value);
 
@@ -113,18 +137,10 @@ void withDelaysIfUnsupported(const ValueBinding<QList<Screen>> &binding,
     QList<Screen> target = start;
     transform(target);
     const navigation::detail::StepHolder holder {binding.identity(), {}};
-    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
-        navigation::detail::supersede(holder);
-        binding.setValue(target);
-        return;
-    }
-    navigation::detail::startStepping(holder,
-        navigation::detail::stepWrites(NavigationSteps::calculateSteps(start, target),
-            [binding](const QList<Screen> &step) {
-                binding.setValue(step);
-                return true;
-            }),
-        onCompletion);
+    std::optional<QList<navigation::detail::StepWrite>> writes
+        = navigation::detail::planChange(holder, start, target, navigation::detail::listWriter(binding));
+    if (writes)
+        navigation::detail::startStepping(holder, std::move(*writes), onCompletion);
 }
 
 template<class Screen>
@@ -135,20 +151,13 @@ QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<QList<Screen>> binding,
     QList<Screen> target = start;
     transform(target);
     const navigation::detail::StepHolder holder {binding.identity(), {}};
-    if (NavigationSteps::canApplyInOneUpdate(start, target)) {
-        navigation::detail::supersede(holder);
-        binding.setValue(target);
+    std::optional<QList<navigation::detail::StepWrite>> writes
+        = navigation::detail::planChange(holder, start, target, navigation::detail::listWriter(binding));
+    if (!writes)
         co_return;
-    }
     // The call is made apart from the co_await: GCC 12 destroys argument
     // temporaries of an awaited call twice.
-    QCoro::Task<> stepping = navigation::detail::stepped(holder,
-        navigation::detail::stepWrites(NavigationSteps::calculateSteps(start, target),
-            [binding](const QList<Screen> &step) {
-                binding.setValue(step);
-                return true;
-            }),
-        std::move(token));
+    QCoro::Task<> stepping = navigation::detail::stepped(holder, std::move(*writes), std::move(token));
     co_await std::move(stepping);
 }
 
