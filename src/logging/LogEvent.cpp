@@ -15,8 +15,7 @@ LogMetadata::LogMetadata(const char *file, qint64 line, QList<LogTag> tags)
     : file(file ? file : "")
     , line(line)
     , tags(std::move(tags))
-{
-}
+{ }
 
 QStringList LogMetadata::tagValues() const
 {
@@ -54,20 +53,18 @@ QUuid freshUuid()
 
 LogEvent::LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata)
     : LogEvent(freshUuid(), QDateTime::currentDateTimeUtc(), level, std::move(message), std::move(error),
-               std::move(metadata))
-{
-}
+        std::move(metadata))
+{ }
 
 LogEvent::LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
-                   Metadata metadata)
+    Metadata metadata)
     : id_(id)
     , dateCreated_(std::move(dateCreated))
     , level_(level)
     , message_(std::move(message))
     , error_(std::move(error))
     , metadata_(std::move(metadata))
-{
-}
+{ }
 
 QString LogEvent::errorDescription() const
 {
@@ -79,7 +76,7 @@ size_t qHash(const LogEvent &event, size_t seed)
     return qHashMulti(seed, event.id(), static_cast<int>(event.level()), event.message());
 }
 
-QString describeError(const std::exception_ptr &error)
+QString describeError(const std::exception_ptr &error, const QString &otherwise)
 {
     if (!error)
         return {};
@@ -90,7 +87,7 @@ QString describeError(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return otherwise.isEmpty() ? QStringLiteral("Unknown error") : otherwise;
     }
 }
 

@@ -53,7 +53,7 @@ public:
     LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata);
     // Every field given (events rebuilt from elsewhere, tests).
     LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
-             Metadata metadata);
+        Metadata metadata);
 
     QUuid id() const { return id_; }
     QDateTime dateCreated() const { return dateCreated_; }
@@ -84,8 +84,8 @@ private:
 MIVORA_EXPORT size_t qHash(const LogEvent &event, size_t seed = 0);
 
 // The description of any caught error: a library error's localised text, a
-// standard exception's what(), else "Unknown error".
-MIVORA_EXPORT QString describeError(const std::exception_ptr &error);
+// standard exception's what(), else `otherwise` ("Unknown error"). Empty for no error.
+MIVORA_EXPORT QString describeError(const std::exception_ptr &error, const QString &otherwise = {});
 
 } // namespace mivora
 

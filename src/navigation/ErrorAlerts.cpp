@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/MainThread.h"
+#include "logging/LogEvent.h"
 #include "ui/ObservableEnvironment.h"
 
 namespace mivora {
@@ -101,15 +102,7 @@ ErrorAlerter::~ErrorAlerter() = default;
 
 QString ErrorAlerter::descriptionOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.localizedDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The operation couldn’t be completed.");
-    }
+    return describeError(error, QStringLiteral("The operation couldn’t be completed."));
 }
 
 void ErrorAlerter::alertIn(

@@ -157,6 +157,12 @@ TEST(ErrorAlerts, errorsWithTheirOwnTextsShowThemOthersTheirDescription)
     EXPECT_EQ(shown.buttonTitles(), QStringList {"Close"});
     alerter.context->respond(0);
     EXPECT_FALSE(alerter.context->isActive());
+
+    // Neither a library nor a standard error: the generic text.
+    alerter.alertError(std::make_exception_ptr(42), "OK");
+    turns(1);
+    EXPECT_EQ(alerter.context->currentAlert().title, "The operation couldn’t be completed.");
+    EXPECT_EQ(ErrorAlerter::descriptionOf(nullptr), QString());
 }
 
 TEST(ErrorAlerts, tryWithErrorAlertReportsAtOnceAndAlertsLater)
