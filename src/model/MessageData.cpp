@@ -6,6 +6,7 @@
 #include "core/Hasher.h"
 #include "core/Iso8601.h"
 #include "logging/SUILoggerService.h"
+#include "logging/SecretMask.h"
 #include "model/ClientIdentifiers.h"
 #include "model/SocketPayload.h"
 #include "persistence/Keychain.h"
@@ -94,12 +95,12 @@ MsgBound MessageData::bound() const
         = msg.receiver || ownerId ? Keychain::key(Keychain::Keys::Case::userHash) : std::nullopt;
     bool receiverIsMe = false;
     if (msg.receiver && storedHash && *msg.receiver == *storedHash) {
-        print([&] { return QStringLiteral("receiverId is me ") + *msg.receiver + QStringLiteral(" found"); });
+        print([&] { return QStringLiteral("receiverId is me ") + SecretMask::mask(*msg.receiver) + QStringLiteral(" found"); });
         inbound += 1;
         receiverIsMe = true;
     }
     if (!receiverIsMe && ownerId) {
-        print([&] { return QStringLiteral("owner ") + *ownerId + QStringLiteral(" found"); });
+        print([&] { return QStringLiteral("owner ") + SecretMask::mask(*ownerId) + QStringLiteral(" found"); });
         if (storedHash && *storedHash == *ownerId) {
             print([] { return QStringLiteral("owner is me"); });
             inbound += 1;

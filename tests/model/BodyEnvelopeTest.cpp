@@ -222,6 +222,26 @@ TEST_F(MessageDataTest, directionScores)
         EXPECT_EQ(decode<MessageData>(row.json).bound(), row.bound) << row.json;
 }
 
+TEST_F(MessageDataTest, printedDirectionStepsMaskTheUserHashes)
+{
+    storeUserHash(QStringLiteral("hash-of-me"));
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+              if (QLatin1String(context.category) == QLatin1String("mivora.console"))
+                  printed << text;
+          });
+    for (const char *json : {R"({"msg":{"receiver":"hash-of-me"}})", R"({"ownerId":"hash-of-me"})",
+             R"({"ownerId":"hash-of-other"})"})
+        decode<MessageData>(json).bound();
+    qInstallMessageHandler(previous);
+    const std::string all = printed.join('\n').toStdString();
+    EXPECT_TRUE(printed.contains("receiverId is me ***(10) found")) << all;
+    EXPECT_TRUE(printed.contains("owner ***(13) found")) << all;
+    EXPECT_FALSE(printed.join('\n').contains("hash-of")) << all;
+}
+
 TEST_F(MessageDataTest, writesNeitherTypeTimeNorSystem)
 {
     const MessageData message = decode<MessageData>(
