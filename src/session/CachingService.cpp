@@ -133,11 +133,13 @@ void CachingService::removeAll()
 
 CachingService::Messages CachingService::preload(const QString &threadId)
 {
+    // Read once: an empty list is kept as what a plain read gives, a failure as nothing.
+    std::optional<Messages> result;
     try {
-        Messages stored = readStored(threadId);
-        if (!stored.isEmpty()) {
+        result = readStored(threadId);
+        if (!result->isEmpty()) {
             sharedLoggerService().global->success(threadLine(threadId) + QStringLiteral(" loaded"));
-            return stored;
+            return std::move(*result);
         }
         throw StorageError(StorageError::Kind::notFound);
     } catch (...) {
@@ -145,10 +147,6 @@ CachingService::Messages CachingService::preload(const QString &threadId)
             QStringLiteral("preload Error description: \"") + errorText(std::current_exception()),
             std::current_exception());
     }
-    std::optional<Messages> result;
-    try {
-        result = readStored(threadId);
-    } catch (...) { }
     std::optional<Held> held;
     if (result)
         held = Held {valueCopies(*result), std::nullopt};
