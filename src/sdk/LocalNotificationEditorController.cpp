@@ -16,11 +16,6 @@ namespace {
 
 constexpr double intervalFloor = 60;
 
-bool repeatsOf(const NotificationTrigger &trigger)
-{
-    return std::visit([](const auto &t) { return t.repeats; }, trigger);
-}
-
 } // namespace
 
 LocalNotificationEditorController::LocalNotificationEditorController(QObject *parent)
@@ -146,7 +141,7 @@ void LocalNotificationEditorController::setTimeInterval(double seconds)
 
 bool LocalNotificationEditorController::repeats() const
 {
-    return m_trigger && repeatsOf(*m_trigger);
+    return m_trigger && mivora::repeats(*m_trigger);
 }
 
 void LocalNotificationEditorController::setRepeats(bool repeats)

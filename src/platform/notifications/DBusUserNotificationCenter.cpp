@@ -138,8 +138,7 @@ void DBusUserNotificationCenter::fire(const QString &identifier)
     if (it == m_pending.end())
         return;
     const NotificationRequest request = it->second.request;
-    const bool repeats = std::visit([](const auto &trigger) { return trigger.repeats; }, *request.trigger);
-    if (repeats)
+    if (repeats(*request.trigger))
         arm(it->second);
     else
         m_pending.erase(it);

@@ -57,9 +57,7 @@ bool InMemoryUserNotificationCenter::deliverPending(const QString &identifier)
         if (m_pending[i].identifier != identifier)
             continue;
         const NotificationRequest request = m_pending[i];
-        const bool repeats
-            = std::visit([](const auto &trigger) { return trigger.repeats; }, *request.trigger);
-        if (!repeats)
+        if (!repeats(*request.trigger))
             m_pending.removeAt(i);
         m_delivered.append(request);
         return true;

@@ -98,6 +98,12 @@ struct LocationTrigger
 
 using NotificationTrigger = std::variant<TimeIntervalTrigger, CalendarTrigger, LocationTrigger>;
 
+// Whether the trigger fires again after it has fired.
+inline bool repeats(const NotificationTrigger &trigger)
+{
+    return std::visit([](const auto &kind) { return kind.repeats; }, trigger);
+}
+
 struct NotificationRequest
 {
     QString identifier;
