@@ -8,6 +8,7 @@
 #include "network/Compression.h"
 #include "network/NetworkError.h"
 #include "persistence/FileSystemError.h"
+#include "session/Glyphs_p.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
 
@@ -20,11 +21,6 @@
 namespace mivora {
 
 namespace {
-
-QString glyph(char32_t codePoint)
-{
-    return QString::fromUcs4(&codePoint, 1);
-}
 
 ChatLogger &log()
 {
@@ -148,7 +144,7 @@ std::optional<Plan> planFor(
 {
     const QString givenText = localUrl ? localUrl->toString() : urls::currentDirectory().toString();
     if (const auto image = std::dynamic_pointer_cast<ImageAttachment>(attachment)) {
-        log().success(glyph(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
+        log().success(glyphs::of(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
         if (image->type != AttachType::image && localUrl != image->url) {
             log().warning(QStringLiteral("AKHTUNG! imageAttachment.type != .image == ")
                 + toString(image->type) + QStringLiteral(" \n localPath ") + givenText
@@ -157,7 +153,7 @@ std::optional<Plan> planFor(
         return Plan {AttachType::image, attachment, localUrl.value_or(image->url)};
     }
     if (const auto video = std::dynamic_pointer_cast<VideoAttachment>(attachment)) {
-        log().success(glyph(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
+        log().success(glyphs::of(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
         if (video->type != AttachType::video && localUrl != video->url) {
             const QString given = localUrl ? localUrl->toString() : QStringLiteral("nil");
             log().warning(QStringLiteral("AKHTUNG! Video Attachment.type != .video == ")
@@ -167,7 +163,7 @@ std::optional<Plan> planFor(
         return Plan {AttachType::video, attachment, localUrl.value_or(video->url)};
     }
     if (const auto file = std::dynamic_pointer_cast<FileAttachment>(attachment)) {
-        log().success(glyph(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
+        log().success(glyphs::of(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
         if (file->type != AttachType::file && localUrl != file->url) {
             log().warning(QStringLiteral("AKHTUNG! fileAttachment.type != .file == ") + toString(file->type)
                 + QStringLiteral(" \n localPath ") + givenText + QStringLiteral(" != fileUrl: ")

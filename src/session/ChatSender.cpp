@@ -32,29 +32,20 @@ ChatSender::Transport ChatSender::socketTransport(SocketClient &client)
         const std::shared_ptr<socketio::SocketManager> manager = client.manager();
         return manager ? manager->defaultSocket() : nullptr;
     };
+    // An emit on that socket; false when there is none.
+    const auto onSocket = [socket](auto emitOn) {
+        return [socket, emitOn](const auto &value) {
+            const std::shared_ptr<socketio::Socket> target = socket();
+            if (target)
+                emitOn(*target, value);
+            return bool(target);
+        };
+    };
     return Transport {
         .isConnected = [&client] { return client.status() == socketio::SocketStatus::connected; },
-        .send =
-            [socket](const boost::json::object &message) {
-                const std::shared_ptr<socketio::Socket> target = socket();
-                if (target)
-                    EventPosting::send(*target, message);
-                return bool(target);
-            },
-        .post =
-            [socket](const ActionData &action) {
-                const std::shared_ptr<socketio::Socket> target = socket();
-                if (target)
-                    EventPosting::post(*target, action);
-                return bool(target);
-            },
-        .sendPostback =
-            [socket](const Postback &postback) {
-                const std::shared_ptr<socketio::Socket> target = socket();
-                if (target)
-                    EventPosting::sendPostback(*target, postback);
-                return bool(target);
-            },
+        .send = onSocket(&EventPosting::send),
+        .post = onSocket(&EventPosting::post),
+        .sendPostback = onSocket(&EventPosting::sendPostback),
         .statusText =
             [&client] {
                 const std::shared_ptr<socketio::SocketManager> manager = client.manager();

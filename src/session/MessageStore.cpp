@@ -2,6 +2,7 @@
 
 #include "logging/SUILoggerService.h"
 #include "model/ModifyOrDeleteEvent.h"
+#include "session/Glyphs_p.h"
 #include "session/LogMasking_p.h"
 #include "session/MessageSnapshot.h"
 #include "json/EncodableConveniences.h"
@@ -34,11 +35,6 @@ QString describe(const ChatMessage &message)
     return dictionaryDescription(logmask::maskedObject(dictionary(message)));
 }
 
-bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    return a == b;
-}
-
 std::optional<QString> postbackValue(const ChatMessage &message)
 {
     return message.postback ? std::optional(message.postback->value) : std::nullopt;
@@ -52,7 +48,7 @@ std::optional<QString> postbackCaption(const ChatMessage &message)
 // Whether `message` repeats `last` (absent counting as equal to absent).
 bool repeats(const ChatMessage &message, const ChatMessage &last)
 {
-    return sameText(message.text, last.text) && postbackValue(message) == postbackValue(last)
+    return message.text == last.text && postbackValue(message) == postbackValue(last)
         && postbackCaption(message) == postbackCaption(last);
 }
 
@@ -138,9 +134,7 @@ bool MessageStore::markSent(const QString &mid)
     const Message &entry = m_messages.at(rows.last());
     entry->status = MessageStatus(MessageStatus::Case::sent);
     rowChanged(rows.last());
-    const char32_t accepted = 0x100FCB;
-    sharedLoggerService().ui->success(
-        QString::fromUcs4(&accepted, 1) + QStringLiteral(": ") + describe(*entry));
+    sharedLoggerService().ui->success(glyphs::of(0x100FCB) + QStringLiteral(": ") + describe(*entry));
     return true;
 }
 
