@@ -8,6 +8,7 @@
 #include "json/Coding.h"
 #include "json/Decoder.h"
 #include "json/Encoder.h"
+#include "json/Reflection.h"
 
 #include <QVariantMap>
 
@@ -17,15 +18,6 @@ namespace {
 ChatLogger &log()
 {
     return *sharedLoggerService().keychain;
-}
-
-QString optionalText(const std::optional<QString> &value)
-{
-    if (!value)
-        return QStringLiteral("nil");
-    QString escaped = *value;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return QStringLiteral("Optional(\"%1\")").arg(escaped);
 }
 
 std::optional<QString> maskedToken(const std::optional<QString> &token)
@@ -53,8 +45,8 @@ QString UserCredentials::dictionaryDescription() const
     const std::optional<QString> avatar
         = m_avatarURL ? std::optional<QString>(m_avatarURL->toString(QUrl::FullyEncoded)) : std::nullopt;
     return QStringLiteral("[\"id\": %1, \"deviceToken\": %2, \"name\": %3, \"avatarURL\": %4]")
-        .arg(optionalText(m_id), optionalText(maskedToken(m_deviceToken)), optionalText(m_name),
-            optionalText(avatar));
+        .arg(describeValue(std::optional(m_id)), describeValue(maskedToken(m_deviceToken)),
+            describeValue(m_name), describeValue(avatar));
 }
 
 std::optional<ClientError> UserCredentials::setPushToken(const std::optional<QString> &token) const

@@ -16,6 +16,7 @@
 #include "session/SocketQuery.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
+#include "json/Reflection.h"
 #include "json/ValueDescription.h"
 
 namespace mivora {
@@ -42,11 +43,6 @@ QString parsingFailure()
 template<class Record> Record decodeRecord(const boost::json::object &object)
 {
     return JSONDecoder().decode<Record>(JSON(boost::json::value(object)));
-}
-
-QString description(const std::optional<QString> &text)
-{
-    return text ? QStringLiteral("Optional(\"%1\")").arg(*text) : QStringLiteral("nil");
 }
 
 // The item's pretty JSON text with the chat's secrets masked, for log lines.
@@ -284,7 +280,7 @@ std::optional<SetupMessage> EventHandlers::handleSetup(const socketio::Items &it
             const std::optional<QString> current = Keychain::key(Keychain::Keys::Case::userHash);
             log().info(QStringLiteral("UserHash ") + logmask::masked(*parameter)
                 + QStringLiteral(" stored correctly \n Keychain.key(.userHash) == ")
-                + description(current ? std::optional(logmask::masked(*current)) : std::nullopt));
+                + describeValue(current ? std::optional(logmask::masked(*current)) : std::nullopt));
             Keychain::set(*parameter, Keychain::Keys::Case::userHash);
         } else {
             Keychain::set(*setup.userHash, Keychain::Keys::Case::userHash);
