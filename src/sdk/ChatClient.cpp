@@ -72,12 +72,16 @@ QCoro::Task<> ChatClient::connect()
 {
     const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
     logger->info(QStringLiteral("Connecting: MivoraChatSDK.UserCredentials"));
-    co_await logged(logger, loadAppSettings(), QStringLiteral("App Settings loaded: "),
+    // Each step is a named task: GCC 12 can destroy temporaries of an awaited call twice.
+    auto settings = logged(logger, loadAppSettings(), QStringLiteral("App Settings loaded: "),
         QStringLiteral("Failed to fetch App Settings: "));
-    co_await logged(logger, loadSessions(), QStringLiteral("Sessions loaded: "),
+    co_await std::move(settings);
+    auto sessions = logged(logger, loadSessions(), QStringLiteral("Sessions loaded: "),
         QStringLiteral("Failed to fetch Sessions: "));
-    co_await logged(logger, loadThreads(), QStringLiteral("Threads loaded: "),
+    co_await std::move(sessions);
+    auto threads = logged(logger, loadThreads(), QStringLiteral("Threads loaded: "),
         QStringLiteral("Failed to fetch Threads: "));
+    co_await std::move(threads);
 }
 
 QCoro::Task<WidgetSettings> ChatClient::loadAppSettings()
