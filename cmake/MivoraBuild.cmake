@@ -1,8 +1,9 @@
 # Shared build settings for our own targets.
 
 if(MIVORA_SANITIZE)
-  # After the build type's flags, so -O1 holds in any configuration.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1)
+  # After the build type's flags, so -O1 holds in any configuration. Line tables
+  # only: reports still name functions, files and lines, at a third of the cost.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -12,8 +13,8 @@ function(mivora_warnings target)
     -Wno-error=deprecated-declarations)
   if(MIVORA_SANITIZE)
     # GCC's uninitialised-use analysis misfires on instrumented code (std::any in
-    # std::optional); the plain build still fails on it.
-    target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    # std::optional, dozens of false reports); the plain build still fails on it.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
 endfunction()
 
@@ -48,6 +49,20 @@ function(mivora_qml_header_dirs target)
     set(registration ${CMAKE_CURRENT_BINARY_DIR}/${lower}_qmltyperegistrations.cpp)
     set_source_files_properties(${registration} TARGET_DIRECTORY ${target} PROPERTIES
       INCLUDE_DIRECTORIES "${dirs}" GENERATED TRUE)
+  endif()
+endfunction()
+
+# Unity batches: a target's sources are compiled a few at a time in one
+# translation unit, so the headers they share are parsed once per batch.
+# MIVORA_UNITY=OFF compiles every file alone (shows an include a file lacks but
+# an earlier file of its batch brought in).
+option(MIVORA_UNITY "Compile sources in unity batches" ON)
+function(mivora_unity target batch)
+  if(MIVORA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # In a batch every file is an included one, so GCC takes file-local types in
+    # a coroutine's frame for a header's types used from outside.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

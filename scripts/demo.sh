@@ -14,18 +14,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Building: progress on stderr, the failing output when it fails.
-echo "demo: building into $build (a first build takes several minutes)" >&2
-set +e
-bash "$root/scripts/build.sh" 2>&1 | tee "$scratch/build.log" \
-  | { grep --line-buffered -E '^\[[0-9]+/[0-9]+\]' | awk 'NR % 20 == 1 { print "demo: building " $1; fflush() }'; true; } >&2
-status=${PIPESTATUS[0]}
-set -e
-if [ "$status" != 0 ]; then
-  echo "demo: the build failed:" >&2
-  grep -E -A12 '(error|FAILED)' "$scratch/build.log" | head -n 120 >&2 || tail -n 60 "$scratch/build.log" >&2
-  exit 1
-fi
+# Only what the demo needs: the library with its QML module, and the demo.
+echo "demo: building into $build (a first build takes a few minutes)" >&2
+bash "$root/scripts/build.sh" mivora_demo
 
 mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache" "$scratch/server"
 chmod 700 "$scratch/runtime"

@@ -41,3 +41,5 @@ QMetaObject::Connection NotificationCenter::addObserver(const QString &name, con
 }
 
 } // namespace mivora
+
+#include "moc_NotificationCenter.cpp"

@@ -479,3 +479,5 @@ void ChatLogger::noteTags(const LogEvent &event)
 }
 
 } // namespace mivora
+
+#include "moc_ChatLogger.cpp"

@@ -92,3 +92,5 @@ QString describeError(const std::exception_ptr &error, const QString &otherwise)
 }
 
 } // namespace mivora
+
+#include "moc_LogEvent.cpp"

@@ -111,3 +111,5 @@ void LogEventListModel::onFilterChanged()
 }
 
 } // namespace mivora
+
+#include "moc_LogEventListModel.cpp"

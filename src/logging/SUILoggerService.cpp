@@ -158,3 +158,5 @@ std::shared_ptr<ChatLogger> SUILoggerService::logger(SUILogScope scope) const
 }
 
 } // namespace mivora
+
+#include "moc_SUILoggerService.cpp"

@@ -32,3 +32,5 @@ Factory<Feedbacks> keys::feedbacks(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_Feedbacks.cpp"

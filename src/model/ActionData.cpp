@@ -189,3 +189,5 @@ ActionDataSubject &actionDataSubject()
 }
 
 } // namespace mivora
+
+#include "moc_ActionDataSubject.cpp"

@@ -179,3 +179,5 @@ void NavigationDestination::pathChanged()
 }
 
 } // namespace mivora
+
+#include "moc_DestinationBuilderHolder.cpp"

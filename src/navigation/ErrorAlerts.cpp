@@ -155,3 +155,5 @@ void ErrorAlerter::tryWithErrorAlert(std::function<QCoro::Task<>()> operation) c
 }
 
 } // namespace mivora
+
+#include "moc_ErrorAlerts.cpp"

@@ -94,3 +94,5 @@ bool Navigation::present(const QQuickItem *item, const QString &valueType, const
 }
 
 } // namespace mivora
+
+#include "moc_Navigation.cpp"

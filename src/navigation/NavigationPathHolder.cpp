@@ -34,3 +34,5 @@ bool PathAppender::append(const QVariant &value) const
 }
 
 } // namespace mivora
+
+#include "moc_NavigationPathHolder.cpp"

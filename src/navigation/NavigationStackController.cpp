@@ -301,3 +301,5 @@ bool NavigationStackController::goBack()
 }
 
 } // namespace mivora
+
+#include "moc_NavigationStackController.cpp"

@@ -100,3 +100,5 @@ QCoro::Task<> Navigator::withDelaysIfUnsupportedAsync(
 }
 
 } // namespace mivora
+
+#include "moc_Navigator.cpp"

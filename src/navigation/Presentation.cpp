@@ -151,3 +151,5 @@ void PresentationDeclaration::reportMissing(const QString &valueType)
 }
 
 } // namespace mivora
+
+#include "moc_Presentation.cpp"

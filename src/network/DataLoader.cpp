@@ -336,3 +336,5 @@ void DataLoader::onFinished(QNetworkReply *task)
 }
 
 } // namespace mivora
+
+#include "moc_DataLoader.cpp"

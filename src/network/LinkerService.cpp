@@ -181,3 +181,5 @@ Factory<LinkerService> keys::linkerService(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_LinkerService.cpp"

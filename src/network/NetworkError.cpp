@@ -8,7 +8,7 @@ namespace mivora {
 
 namespace {
 
-constexpr std::array<const char *, 7> rawValues = {
+constexpr std::array<const char *, 7> kindRawValues = {
     " Invalid url",
     " Url error",
     " Request failed",
@@ -77,8 +77,8 @@ NetworkError NetworkError::responceInvalid(std::optional<QString> string)
 
 std::optional<NetworkError> NetworkError::fromRawValue(QStringView rawValue)
 {
-    for (std::size_t i = 0; i < rawValues.size(); ++i) {
-        if (rawValue != QLatin1String(rawValues[i] + 1))
+    for (std::size_t i = 0; i < kindRawValues.size(); ++i) {
+        if (rawValue != QLatin1String(kindRawValues[i] + 1))
             continue;
         switch (Kind(i)) {
         case Kind::invalidURL:
@@ -103,7 +103,7 @@ std::optional<NetworkError> NetworkError::fromRawValue(QStringView rawValue)
 
 QString NetworkError::rawValue() const
 {
-    return QString::fromLatin1(rawValues[std::size_t(m_kind)]);
+    return QString::fromLatin1(kindRawValues[std::size_t(m_kind)]);
 }
 
 QString NetworkError::errorMessage() const

@@ -70,3 +70,5 @@ Factory<NetworkMonitor> keys::connectionMonitor(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_NetworkMonitor.cpp"

@@ -197,3 +197,5 @@ Factory<ChatClient> keys::chatClient(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_ChatClient.cpp"

@@ -271,3 +271,5 @@ QCoro::Task<bool> LocalNotificationEditorController::saveNow()
 }
 
 } // namespace mivora
+
+#include "moc_LocalNotificationEditorController.cpp"

@@ -93,3 +93,5 @@ QVariant LocalNotificationListController::requestAt(int index) const
 }
 
 } // namespace mivora
+
+#include "moc_LocalNotificationListController.cpp"

@@ -91,3 +91,5 @@ std::optional<QString> MainMivoraChatSDK::applicationGroupIdentifier() const
 }
 
 } // namespace mivora
+
+#include "moc_MainMivoraChatSDK.cpp"

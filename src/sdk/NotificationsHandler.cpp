@@ -165,3 +165,5 @@ void NotificationsHandler::handleNotificationTap(
 }
 
 } // namespace mivora
+
+#include "moc_NotificationsHandler.cpp"

@@ -65,3 +65,5 @@ void ChatBindings::sortAction(const ActionData &action)
 }
 
 } // namespace mivora
+
+#include "moc_ChatBindings.cpp"

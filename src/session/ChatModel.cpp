@@ -440,3 +440,5 @@ void ChatModel::setTypingEvent(std::optional<TypingEvent> event)
 }
 
 } // namespace mivora
+
+#include "moc_ChatModel.cpp"

@@ -135,3 +135,5 @@ void ChatSender::sendTypedContent(const TypedContent &content)
 }
 
 } // namespace mivora
+
+#include "moc_ChatSender.cpp"

@@ -18,3 +18,5 @@ EventBus &EventBus::shared()
 }
 
 } // namespace mivora
+
+#include "moc_EventBus.cpp"

@@ -13,3 +13,5 @@ void GlobalFocusState::setFocus(std::optional<Focusable> focus)
 }
 
 } // namespace mivora
+
+#include "moc_FocusState.cpp"

@@ -42,3 +42,5 @@ void KeyboardState::assign(bool shown)
 }
 
 } // namespace mivora
+
+#include "moc_KeyboardState.cpp"

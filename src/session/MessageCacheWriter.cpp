@@ -148,3 +148,5 @@ void MessageCacheWriter::finished(quint64 generation)
 }
 
 } // namespace mivora
+
+#include "moc_MessageCacheWriter.cpp"

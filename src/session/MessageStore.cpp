@@ -264,3 +264,5 @@ void MessageStore::rowChanged(qsizetype row)
 }
 
 } // namespace mivora
+
+#include "moc_MessageStore.cpp"

@@ -206,3 +206,5 @@ QString SocketClient::storedCopyDescription(const QString &threadId)
 }
 
 } // namespace mivora
+
+#include "moc_SocketClient.cpp"

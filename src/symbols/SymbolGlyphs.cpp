@@ -177,3 +177,5 @@ QString SymbolGlyphs::findSymbol(const QString &text) const
 }
 
 } // namespace mivora
+
+#include "moc_SymbolGlyphs.cpp"

@@ -257,3 +257,5 @@ Factory<ChatTheme> keys::chatTheme(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_ChatTheme.cpp"

@@ -34,3 +34,5 @@ void ChatThemeProvider::reload()
 }
 
 } // namespace mivora
+
+#include "moc_ChatThemeProvider.cpp"

@@ -52,3 +52,5 @@ void TintedTiles::paint(QPainter *painter)
 }
 
 } // namespace mivora
+
+#include "moc_TintedTiles.cpp"

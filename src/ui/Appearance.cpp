@@ -92,3 +92,5 @@ Appear::Appear(QObject *parent)
 }
 
 } // namespace mivora
+
+#include "moc_Appearance.cpp"

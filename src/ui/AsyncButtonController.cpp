@@ -149,3 +149,5 @@ void AsyncButtonController::finish(quint64 run)
 } // namespace mivora
 
 #include "AsyncButtonController.moc"
+
+#include "moc_AsyncButtonController.cpp"

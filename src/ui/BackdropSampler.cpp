@@ -336,3 +336,5 @@ QSGNode *BackdropSampler::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 }
 
 } // namespace mivora
+
+#include "moc_BackdropSampler.cpp"

@@ -112,3 +112,5 @@ void ChildrenLayout::geometryChange(const QRectF &newGeometry, const QRectF &old
 }
 
 } // namespace mivora
+
+#include "moc_ChildrenLayout.cpp"

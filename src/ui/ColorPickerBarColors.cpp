@@ -43,3 +43,5 @@ bool ColorPickerBarColors::equal(const QVariant &a, const QVariant &b)
 }
 
 } // namespace mivora
+
+#include "moc_ColorPickerBarColors.cpp"

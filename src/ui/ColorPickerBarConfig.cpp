@@ -21,3 +21,5 @@ ColorPickerBarConfig ColorPickerBarConfigs::make(
 }
 
 } // namespace mivora
+
+#include "moc_ColorPickerBarConfig.cpp"

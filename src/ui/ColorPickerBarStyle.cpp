@@ -15,3 +15,5 @@ void ColorPickerBarStyles::setStandard(const ColorPickerBarStyle &style)
 }
 
 } // namespace mivora
+
+#include "moc_ColorPickerBarStyle.cpp"

@@ -333,3 +333,5 @@ void Environment::resetMivoraChat()
 }
 
 } // namespace mivora
+
+#include "moc_Environment.cpp"

@@ -297,3 +297,5 @@ EnvironmentObserver::~EnvironmentObserver()
 } // namespace mivora
 
 #include "EnvironmentValues.moc"
+
+#include "moc_EnvironmentValues.cpp"

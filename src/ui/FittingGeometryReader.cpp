@@ -76,3 +76,5 @@ void FittingGeometryReader::applyLength()
 }
 
 } // namespace mivora
+
+#include "moc_FittingGeometryReader.cpp"

@@ -45,3 +45,5 @@ std::optional<double> FloatingPointFormat::parse(const QString &text) const
 }
 
 } // namespace mivora
+
+#include "moc_FloatingPointFormat.cpp"

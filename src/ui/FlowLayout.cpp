@@ -46,3 +46,5 @@ void FlowLayout::arrange(const QList<QQuickItem *> &items)
 }
 
 } // namespace mivora
+
+#include "moc_FlowLayout.cpp"

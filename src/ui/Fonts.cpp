@@ -61,3 +61,5 @@ QFont Fonts::font(TextStyle style, Design design, Weight weight)
 }
 
 } // namespace mivora
+
+#include "moc_Fonts.cpp"

@@ -199,3 +199,5 @@ void AnimationEndObserver::setEndValue(const QVariant &value)
 }
 
 } // namespace mivora
+
+#include "moc_GeometryObservers.cpp"

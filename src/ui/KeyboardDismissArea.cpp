@@ -172,3 +172,5 @@ void KeyboardDismissArea::dismiss(Trigger trigger)
 }
 
 } // namespace mivora
+
+#include "moc_KeyboardDismissArea.cpp"

@@ -137,3 +137,5 @@ void MainScheduler::rearm()
 }
 
 } // namespace mivora
+
+#include "moc_MainScheduler.cpp"

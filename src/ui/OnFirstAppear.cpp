@@ -54,3 +54,5 @@ void OnFirstAppear::handleAppearance()
 }
 
 } // namespace mivora
+
+#include "moc_OnFirstAppear.cpp"

@@ -68,3 +68,5 @@ Factory<OrientationManager> keys::orientation(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_OrientationManager.cpp"

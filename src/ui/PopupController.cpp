@@ -125,3 +125,5 @@ void PopupController::dragEnded()
 }
 
 } // namespace mivora
+
+#include "moc_PopupController.cpp"

@@ -36,3 +36,5 @@ void SecondClock::tick()
 }
 
 } // namespace mivora
+
+#include "moc_SecondClock.cpp"

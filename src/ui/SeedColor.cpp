@@ -54,3 +54,5 @@ QColor SeedColors::color(const QString &seed, ColorScheme scheme) const
 }
 
 } // namespace mivora
+
+#include "moc_SeedColor.cpp"

@@ -27,3 +27,5 @@ ShimmerGeometry::Points ShimmerGeometry::points(
 }
 
 } // namespace mivora
+
+#include "moc_ShimmerGeometry.cpp"

@@ -138,3 +138,5 @@ AnimationCurve AnimationCurve::repeatForever(bool autoreverses) const
 }
 
 } // namespace mivora
+
+#include "moc_Spring.cpp"

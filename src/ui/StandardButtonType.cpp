@@ -139,3 +139,5 @@ QString StandardButtons::localizedTitle(const QString &key, const QString &bundl
 }
 
 } // namespace mivora
+
+#include "moc_StandardButtonType.cpp"

@@ -17,3 +17,5 @@ StatusBarTap::StatusBarTap(QObject *parent)
 }
 
 } // namespace mivora
+
+#include "moc_StatusBarTap.cpp"

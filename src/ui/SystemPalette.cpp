@@ -159,3 +159,5 @@ ColorScheme SystemPalette::applicationScheme()
 }
 
 } // namespace mivora
+
+#include "moc_SystemPalette.cpp"

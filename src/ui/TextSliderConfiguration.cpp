@@ -163,3 +163,5 @@ void TextSliderConfiguration::writePhase(TextSliderPhase phase)
 }
 
 } // namespace mivora
+
+#include "moc_TextSliderConfiguration.cpp"

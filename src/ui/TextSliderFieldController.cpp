@@ -215,3 +215,5 @@ void TextSliderFieldController::submitted(const QString &text)
 }
 
 } // namespace mivora
+
+#include "moc_TextSliderFieldController.cpp"

@@ -37,3 +37,5 @@ QQmlComponent *TextSliderStyles::plainComponent(QQmlEngine *engine)
 }
 
 } // namespace mivora
+
+#include "moc_TextSliderStyles.cpp"

@@ -72,3 +72,5 @@ void VFlowStack::arrange(const QList<QQuickItem *> &items)
 }
 
 } // namespace mivora
+
+#include "moc_VFlowStack.cpp"

@@ -62,3 +62,5 @@ void SaveSize::save()
 }
 
 } // namespace mivora
+
+#include "moc_ViewModifiers.cpp"

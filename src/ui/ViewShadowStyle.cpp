@@ -68,3 +68,5 @@ ViewShadowStyle ViewShadowStyles::make(const QColor &color, qreal radius, qreal 
 }
 
 } // namespace mivora
+
+#include "moc_ViewShadowStyle.cpp"

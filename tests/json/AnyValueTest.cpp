@@ -19,7 +19,7 @@ template<class T> QByteArray encodeSorted(const T &value)
     return encoder.encode(value);
 }
 
-template<class T> T decodeText(const char *text)
+template<class T> T decodeAnyText(const char *text)
 {
     return JSONDecoder().decode<T>(QByteArray(text));
 }
@@ -108,7 +108,7 @@ TEST(AnyValue, unencodableValueNamesItsPath)
 
 TEST(AnyValue, decoding)
 {
-    const AnyDecodable decoded = decodeText<AnyDecodable>(
+    const AnyDecodable decoded = decodeAnyText<AnyDecodable>(
         R"({"n":null,"t":true,"i":1,"u":9223372036854775808,"d":2.5,"a":[1,"x"],"o":{"k":"v"}})");
     const QVariantMap map = decoded.value().toMap();
     EXPECT_EQ(map["n"].metaType().id(), QMetaType::Nullptr);
@@ -118,13 +118,13 @@ TEST(AnyValue, decoding)
     EXPECT_EQ(map["d"].metaType().id(), QMetaType::Double);
     EXPECT_EQ(map["a"].toList(), QVariantList({qlonglong(1), "x"}));
     EXPECT_EQ(map["o"].toMap()["k"].toString(), "v");
-    EXPECT_EQ(decodeText<AnyDecodable>("null").description(), "<null>");
+    EXPECT_EQ(decodeAnyText<AnyDecodable>("null").description(), "<null>");
 }
 
 TEST(AnyValue, codableRoundTrip)
 {
     const char *text = R"({"a":1,"b":null,"c":[true,"x"],"d":{"e":2.5}})";
-    const AnyCodable value = decodeText<AnyCodable>(text);
+    const AnyCodable value = decodeAnyText<AnyCodable>(text);
     EXPECT_EQ(encodeSorted(value), QByteArray(text));
     const AnyCodable attributes
         = AnyCodable::fromDictionaryLiteral({{"s", "t"}, {"n", 5}, {"b", true}, {"z", AnyCodable()}});
@@ -148,12 +148,12 @@ TEST(AnyValue, equality)
     EXPECT_EQ(qHash(AnyEncodable(QVariant(wrapped))), qHash(AnyEncodable(QVariant(wrapped))));
 
     // AnyDecodable: decoded non-empty collections hold plain values.
-    const AnyDecodable object = decodeText<AnyDecodable>(R"({"a":1})");
-    EXPECT_NE(object, decodeText<AnyDecodable>(R"({"a":1})"));
-    EXPECT_EQ(qHash(object), qHash(decodeText<AnyDecodable>(R"({"a":1})")));
-    EXPECT_EQ(decodeText<AnyDecodable>("[]"), decodeText<AnyDecodable>("[]"));
-    EXPECT_EQ(decodeText<AnyDecodable>("null"), decodeText<AnyDecodable>("null"));
-    EXPECT_NE(decodeText<AnyDecodable>("1"), decodeText<AnyDecodable>("1.5"));
+    const AnyDecodable object = decodeAnyText<AnyDecodable>(R"({"a":1})");
+    EXPECT_NE(object, decodeAnyText<AnyDecodable>(R"({"a":1})"));
+    EXPECT_EQ(qHash(object), qHash(decodeAnyText<AnyDecodable>(R"({"a":1})")));
+    EXPECT_EQ(decodeAnyText<AnyDecodable>("[]"), decodeAnyText<AnyDecodable>("[]"));
+    EXPECT_EQ(decodeAnyText<AnyDecodable>("null"), decodeAnyText<AnyDecodable>("null"));
+    EXPECT_NE(decodeAnyText<AnyDecodable>("1"), decodeAnyText<AnyDecodable>("1.5"));
 
     // AnyCodable compares decoded collections deeply.
     struct Case
@@ -163,15 +163,15 @@ TEST(AnyValue, equality)
         bool equal;
     };
     const Case cases[] = {
-        {decodeText<AnyCodable>(R"({"a":1,"b":[true]})"), decodeText<AnyCodable>(R"({"b":[true],"a":1})"),
+        {decodeAnyText<AnyCodable>(R"({"a":1,"b":[true]})"), decodeAnyText<AnyCodable>(R"({"b":[true],"a":1})"),
             true},
-        {decodeText<AnyCodable>(R"({"a":1})"), decodeText<AnyCodable>(R"({"a":2})"), false},
-        {decodeText<AnyCodable>(R"({"a":1})"), decodeText<AnyCodable>(R"({"a":1.0})"), true},
+        {decodeAnyText<AnyCodable>(R"({"a":1})"), decodeAnyText<AnyCodable>(R"({"a":2})"), false},
+        {decodeAnyText<AnyCodable>(R"({"a":1})"), decodeAnyText<AnyCodable>(R"({"a":1.0})"), true},
         {AnyCodable(1), AnyCodable(1.0), false},
-        {decodeText<AnyCodable>("null"), decodeText<AnyCodable>("null"), true},
-        {decodeText<AnyCodable>("[1,2]"), decodeText<AnyCodable>("[1,2]"), true},
-        {decodeText<AnyCodable>("[1,2]"), decodeText<AnyCodable>("[2,1]"), false},
-        {AnyCodable::fromDictionaryLiteral({{"a", 1}}), decodeText<AnyCodable>(R"({"a":1})"), true},
+        {decodeAnyText<AnyCodable>("null"), decodeAnyText<AnyCodable>("null"), true},
+        {decodeAnyText<AnyCodable>("[1,2]"), decodeAnyText<AnyCodable>("[1,2]"), true},
+        {decodeAnyText<AnyCodable>("[1,2]"), decodeAnyText<AnyCodable>("[2,1]"), false},
+        {AnyCodable::fromDictionaryLiteral({{"a", 1}}), decodeAnyText<AnyCodable>(R"({"a":1})"), true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal)
@@ -190,7 +190,7 @@ TEST(AnyValue, descriptions)
     EXPECT_EQ(AnyCodable("x").debugDescription(), "AnyCodable(\"x\")");
     EXPECT_EQ(AnyCodable("x").description(), "x");
     EXPECT_EQ(AnyCodable(1.0).description(), "1.0");
-    EXPECT_EQ(decodeText<AnyCodable>(R"({"a":[1,"b"]})").description(), R"(["a": [1, "b"]])");
+    EXPECT_EQ(decodeAnyText<AnyCodable>(R"({"a":[1,"b"]})").description(), R"(["a": [1, "b"]])");
     EXPECT_EQ(dictionaryDescription(boost::json::object()), "[:]");
 }
 

@@ -195,3 +195,5 @@ void DBusUserNotificationCenter::onNotificationClosed(uint id, uint reason)
 }
 
 } // namespace mivora
+
+#include "moc_DBusUserNotificationCenter.cpp"

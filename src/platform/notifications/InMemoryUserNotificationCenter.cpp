@@ -72,3 +72,5 @@ void InMemoryUserNotificationCenter::respond(
 }
 
 } // namespace mivora
+
+#include "moc_InMemoryUserNotificationCenter.cpp"

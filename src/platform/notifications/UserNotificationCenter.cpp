@@ -46,3 +46,5 @@ void UserNotificationCenter::deliverResponse(
 }
 
 } // namespace mivora
+
+#include "moc_UserNotificationCenter.cpp"

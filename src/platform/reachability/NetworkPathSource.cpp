@@ -59,3 +59,5 @@ void SystemNetworkPathSource::cancel()
 }
 
 } // namespace mivora
+
+#include "moc_NetworkPathSource.cpp"

@@ -789,3 +789,5 @@ void ManagerCore::warn(const QString &text) const
 }
 
 } // namespace mivora::socketio::detail
+
+#include "moc_ManagerCore_p.cpp"

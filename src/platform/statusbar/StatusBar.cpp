@@ -29,3 +29,5 @@ void StatusBar::setBackend(std::unique_ptr<StatusBarBackend> backend)
 }
 
 } // namespace mivora
+
+#include "moc_StatusBar.cpp"

@@ -91,3 +91,5 @@ QHash<int, QByteArray> DumpModel::roleNames() const
 }
 
 } // namespace mivora
+
+#include "moc_DumpModel.cpp"

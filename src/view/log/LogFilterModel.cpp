@@ -79,3 +79,5 @@ void LogFilterModel::cancel()
 }
 
 } // namespace mivora
+
+#include "moc_LogFilterModel.cpp"

@@ -83,3 +83,5 @@ void LogPopupController::cardAppeared()
 }
 
 } // namespace mivora
+
+#include "moc_LogPopupController.cpp"

@@ -168,3 +168,5 @@ QString LogViews::hostText(const QString &key) const
 }
 
 } // namespace mivora
+
+#include "moc_LogViews.cpp"

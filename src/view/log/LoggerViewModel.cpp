@@ -103,3 +103,5 @@ void LoggerViewModel::share()
 }
 
 } // namespace mivora
+
+#include "moc_LoggerViewModel.cpp"
