@@ -3,10 +3,17 @@
 // list model ready), against a bare JSON parse of the same bytes; (2) a burst
 // of 1,000 incoming messages through the event bus, sent from another thread
 // as the socket thread does: GUI-thread time per message, cache writes, and
-// the longest single stretch the GUI thread was busy.
-// Prints "figure: value" lines; the last one is chatmodel_open_vs_parse.
+// the longest single stretch the GUI thread was busy; (3) a history answer of
+// 10,000 messages on a chat with an empty cache, each message decoded on
+// another thread as the socket thread does, merged and cached: the time until
+// it is all cached, the GUI thread's longest stall and the heap held per
+// message; (4) reopening that chat from its cache, with the same history
+// answered again: the time until it is shown and the longest stall.
+// Prints "figure: value" lines; the last one is chatmodel_longest_stall_ms,
+// the longest GUI stall of (2), (3) and (4).
 
 #include "BenchSupport.h"
+#include "ChatHistory.h"
 
 #include "model/ChatMessage.h"
 #include "persistence/Storage.h"
@@ -15,6 +22,7 @@
 #include "session/CachingService.h"
 #include "session/ChatModel.h"
 #include "session/EventBus.h"
+#include "session/EventHandlers.h"
 #include "json/JSON.h"
 
 #include <QAbstractItemModel>
@@ -24,6 +32,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <boost/json/parse.hpp>
 
 #include <atomic>
 #include <cstdio>
@@ -119,6 +129,27 @@ ChatModel::Parameters chatParameters(const QString &thread)
         .userId = QStringLiteral("user-1"),
         .message = MessageData(message),
         .theme = Session::Theme::defaultTheme(thread)};
+}
+
+// Heap bytes in use (malloc's own count: freed pages kept for reuse do not count).
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+// Delivers each item as the socket thread's "message" listener does, from a thread of its own.
+void answerHistory(const QString &thread, const boost::json::array &history)
+{
+    QThread *socketThread = QThread::create([&] {
+        EventHandlers::Context context;
+        context.threadId = thread;
+        for (const boost::json::value &item : history)
+            EventHandlers::handleMessage(socketio::Items {item}, context);
+    });
+    socketThread->start();
+    socketThread->wait();
+    delete socketThread;
 }
 
 void spinUntil(const std::function<bool()> &done)
@@ -223,6 +254,79 @@ int main(int argc, char **argv)
     chat.reset();
     keys::cache().reset(FactoryResetOptions::registration);
 
+    // (3) A history answer of 10,000 messages on a chat whose cache is empty.
+    const int answered = 10000;
+    const QByteArray historyBytes = makeChatHistory(answered);
+    const boost::json::array history
+        = boost::json::parse(std::string_view(historyBytes.constData(), std::size_t(historyBytes.size())))
+              .as_array();
+    const QString historyThread = QStringLiteral("bench-history");
+    auto historyCache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
+    keys::cache().register_([historyCache] { return historyCache; });
+    auto historyChat = std::make_unique<ChatModel>(chatParameters(historyThread));
+    {
+        bool initialized = false;
+        QObject::connect(historyChat.get(), &ChatModel::initialized, [&] { initialized = true; });
+        historyChat->initialize();
+        spinUntil([&] { return initialized; });
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Connected after the models: a message has reached the model when it reaches this.
+    int delivered = 0;
+    QObject counter;
+    const auto countDeliveries = [&] {
+        QObject::disconnect(&EventBus::shared(), nullptr, &counter, nullptr);
+        QObject::connect(&EventBus::shared(), &EventBus::chatMessageSubject, &counter,
+            [&](const QString &threadId, const std::shared_ptr<ChatMessage> &) {
+                if (threadId == historyThread)
+                    ++delivered;
+            });
+    };
+    countDeliveries();
+    const auto answer = [&] {
+        delivered = 0;
+        QThread *answering = QThread::create([&] { answerHistory(historyThread, history); });
+        answering->start();
+        spinUntil([&] { return answering->isFinished() && delivered == answered; });
+        delete answering;
+    };
+    const long long heapBefore = heapInUse();
+    app.busyNs = 0;
+    app.longestNs = 0;
+    const double historyMs = timeMs([&] {
+        answer();
+        spinUntil([&] { return !historyChat->isLoading(); });
+    });
+    const int historyRows = historyChat->chat().count();
+    // Log appends still on their way.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double historyStallMs = double(app.longestNs) / 1e6;
+    const double bytesPerMessage = double(heapInUse() - heapBefore) / answered;
+    historyChat.reset();
+
+    // (4) The same chat reopened from its cache; the server answers the history again.
+    app.busyNs = 0;
+    app.longestNs = 0;
+    auto reopened = std::make_unique<ChatModel>(chatParameters(historyThread));
+    bool shown = false;
+    QObject::connect(reopened->chatModel(), &QAbstractItemModel::modelReset, [&] { shown = true; });
+    const double reopenMs = timeMs([&] {
+        reopened->initialize();
+        spinUntil([&] { return shown; });
+    });
+    if (reopened->chat().count() != historyRows)
+        std::abort();
+    countDeliveries();
+    answer();
+    spinUntil([&] { return !reopened->isLoading(); });
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double reopenStallMs = double(app.longestNs) / 1e6;
+    reopened.reset();
+    keys::cache().reset(FactoryResetOptions::registration);
+
     std::printf("cache_messages: %d\n", cached);
     std::printf("cache_bytes: %lld\n", static_cast<long long>(bytes.size()));
     figure("json_parse_ms", parse);
@@ -232,6 +336,13 @@ int main(int argc, char **argv)
     figure("burst_gui_us_per_message", guiUsPerMessage);
     std::printf("burst_writes: %d\n", writes);
     figure("burst_longest_gui_stall_ms", longestMs);
+    std::printf("history_messages: %d\n", answered);
+    figure("history_cached_ms", historyMs);
+    figure("history_longest_gui_stall_ms", historyStallMs);
+    figure("chatmodel_bytes_per_message", bytesPerMessage);
+    figure("reopen_ms", reopenMs);
+    figure("reopen_longest_gui_stall_ms", reopenStallMs);
     figure("chatmodel_open_vs_parse", open / parse);
+    figure("chatmodel_longest_stall_ms", std::max({longestMs, historyStallMs, reopenStallMs}));
     return 0;
 }

@@ -22,6 +22,9 @@
 //   operatorDelay   milliseconds before the operator's typing event and reply
 //   emitToThread    {threadId, event, args} or {threadId, events: [[event, ...args], ...]}:
 //                   emitted in order to every chat socket of that thread
+//   deliver         {sessionId, threadId, messages: [envelope, ...]}: each stored in the
+//                   session's history, then sent as a "message" to the thread's chat
+//                   sockets (none while their link is cut: the history keeps them)
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -130,6 +133,16 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
     if (typeof command.acceptance === 'boolean') settings.acceptance = command.acceptance;
     if (typeof command.operatorDelay === 'number' && command.operatorDelay >= 0) {
       settings.operatorDelay = command.operatorDelay;
+    }
+    const delivery = command.deliver;
+    if (delivery && typeof delivery === 'object' && typeof delivery.sessionId === 'string'
+      && Array.isArray(delivery.messages)) {
+      const room = typeof delivery.threadId === 'string' ? io.to(`thread:${delivery.threadId}`) : null;
+      for (const message of delivery.messages) {
+        if (!message || typeof message !== 'object') continue;
+        store(delivery.sessionId, message);
+        if (room) room.emit('message', message);
+      }
     }
     const target = command.emitToThread;
     if (target && typeof target === 'object' && typeof target.threadId === 'string') {

@@ -172,6 +172,14 @@ app.use('/test/loader', dataLoaderRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};
+  // The link breaks: every open connection (but this request's) is closed at
+  // once, without a goodbye; clients see a transport close and reconnect.
+  // Runs first, so that what this command delivers misses them.
+  if (command.cut) {
+    for (const tlsSocket of tlsSockets) {
+      if (tlsSocket !== req.socket) tlsSocket.destroy();
+    }
+  }
   chat.applyControl(command);
   if (command.httpStatus && typeof command.httpStatus === 'object') {
     control.httpStatus = command.httpStatus;

@@ -97,14 +97,26 @@ quint64 decodeUnsigned(const Decoder &decoder, quint64 max, const QString &type)
     return *n;
 }
 
+// A number a record keeps is finite: an infinity or NaN (which JSON text cannot
+// carry, but a parser may make of "1e400") would be dropped when it is written again.
+void throwIfNotFinite(const Decoder &decoder, double d, const QString &type)
+{
+    if (!std::isfinite(d))
+        decoder.throwDataCorrupted(
+            QStringLiteral("Parsed JSON number <%1> is not a finite %2.").arg(numberText(decoder.value()), type));
+}
+
 double decodeDouble(const Decoder &decoder)
 {
-    return numberAt(decoder, QStringLiteral("Double")).doubleValue();
+    const double d = numberAt(decoder, QStringLiteral("Double")).doubleValue();
+    throwIfNotFinite(decoder, d, QStringLiteral("Double"));
+    return d;
 }
 
 float decodeFloat(const Decoder &decoder)
 {
     const double d = numberAt(decoder, QStringLiteral("Float")).doubleValue();
+    throwIfNotFinite(decoder, d, QStringLiteral("Float"));
     if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max()))
         decoder.throwDataCorrupted(QStringLiteral("Parsed JSON number <%1> does not fit in Float.")
                                        .arg(numberText(decoder.value())));
@@ -186,11 +198,19 @@ QByteArray decodeData(const Decoder &decoder)
 
 QDateTime decodeDate(const Decoder &decoder)
 {
+    // The field's own path goes with a number that makes no date.
+    const auto fromSeconds = [&decoder](double seconds) {
+        try {
+            return TimestampStrategy::decode(seconds);
+        } catch (const DecodingError &error) {
+            decoder.throwDataCorrupted(error.debugDescription(), std::current_exception());
+        }
+    };
     switch (decoder.options().dateStrategy) {
     case DateCodingStrategy::deferredToDate:
-        return TimestampStrategy::decode(decodeDouble(decoder) + referenceDateOffset);
+        return fromSeconds(decodeDouble(decoder) + referenceDateOffset);
     case DateCodingStrategy::secondsSince1970:
-        return TimestampStrategy::decode(decodeDouble(decoder));
+        return fromSeconds(decodeDouble(decoder));
     case DateCodingStrategy::iso8601:
         break;
     }

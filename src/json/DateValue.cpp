@@ -33,7 +33,17 @@ QString ISO8601Strategy::encode(const QDateTime &date)
 
 QDateTime TimestampStrategy::decode(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+    // Milliseconds must fit a qint64 (beyond it llround has no answer); NaN fails the test too.
+    constexpr double limit = 9.2e18;
+    const double msecs = seconds * 1000.0;
+    if (!(std::fabs(msecs) < limit))
+        throw DecodingError::dataCorrupted(
+            {{}, QStringLiteral("Seconds since 1970 out of a date's range: %1").arg(seconds), {}});
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)), Qt::UTC);
+    if (!date.isValid())
+        throw DecodingError::dataCorrupted(
+            {{}, QStringLiteral("Seconds since 1970 out of a date's range: %1").arg(seconds), {}});
+    return date;
 }
 
 double TimestampStrategy::encode(const QDateTime &date)

@@ -23,6 +23,8 @@ struct MIVORA_EXPORT ISO8601Strategy
 struct MIVORA_EXPORT TimestampStrategy
 {
     using RawValue = double;
+    // Throws DecodingError (dataCorrupted) for seconds that are not finite or
+    // beyond what a date holds (milliseconds outside a qint64).
     static QDateTime decode(double seconds);
     static double encode(const QDateTime &date);
 };

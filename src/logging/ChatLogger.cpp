@@ -433,6 +433,13 @@ void ChatLogger::fault(QString message, QList<LogTag> tags, const std::source_lo
     logAt(LogLevel::warning, std::move(message), {}, std::move(tags), where);
 }
 
+void ChatLogger::logLazily(
+    LogLevel level, std::function<QString()> message, QList<LogTag> tags, const std::source_location &where)
+{
+    enqueue(PendingCall {level, LogText::later(std::move(message)), {}, std::move(tags), where.file_name(),
+        where.line(), true});
+}
+
 void ChatLogger::error(QString message, std::exception_ptr error, QList<LogTag> tags,
                        const std::source_location &where)
 {

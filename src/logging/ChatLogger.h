@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,11 @@ public:
     // Pass std::current_exception() (or any exception_ptr) as the error.
     void error(QString message, std::exception_ptr error = {}, QList<LogTag> tags = {},
                const std::source_location &where = std::source_location::current());
+    // Records an event whose message is made when it is first read (the log
+    // views, the export): `message` must only read values that no longer
+    // change. For texts that cost work to build.
+    void logLazily(LogLevel level, std::function<QString()> message, QList<LogTag> tags = {},
+        const std::source_location &where = std::source_location::current());
     // Only records; the process goes on.
     void fatal(QString message, std::exception_ptr error = {}, QList<LogTag> tags = {},
                const std::source_location &where = std::source_location::current());
@@ -123,7 +129,7 @@ private:
     struct PendingCall
     {
         LogLevel level;
-        QString message;
+        LogText message;
         std::exception_ptr error;
         QList<LogTag> tags;
         const char *file;

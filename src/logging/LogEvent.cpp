@@ -1,5 +1,8 @@
 #include "logging/LogEvent.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "core/Error.h"
 
 #include <QHashFunctions>
@@ -51,9 +54,52 @@ QUuid freshUuid()
 
 } // namespace
 
+struct LogText::Later
+{
+    std::function<QString()> make;
+    std::once_flag once;
+    std::atomic<bool> made = false;
+    QString text;
+};
+
+LogText LogText::later(std::function<QString()> make)
+{
+    LogText result;
+    result.m_later = std::make_shared<Later>();
+    result.m_later->make = std::move(make);
+    return result;
+}
+
+QString LogText::text() const
+{
+    if (!m_later)
+        return m_text;
+    std::call_once(m_later->once, [later = m_later.get()] {
+        later->text = later->make ? later->make() : QString();
+        // What the text was made of is no longer needed.
+        later->make = nullptr;
+        later->made = true;
+    });
+    return m_later->text;
+}
+
+bool LogText::isPending() const
+{
+    return m_later && !m_later->made;
+}
+
 LogEvent::LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata)
     : LogEvent(freshUuid(), QDateTime::currentDateTimeUtc(), level, std::move(message), std::move(error),
         std::move(metadata))
+{ }
+
+LogEvent::LogEvent(LogLevel level, LogText message, std::exception_ptr error, Metadata metadata)
+    : id_(freshUuid())
+    , dateCreated_(QDateTime::currentDateTimeUtc())
+    , level_(level)
+    , message_(std::move(message))
+    , error_(std::move(error))
+    , metadata_(std::move(metadata))
 { }
 
 LogEvent::LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,

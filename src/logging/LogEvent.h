@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 namespace mivora {
 
@@ -35,6 +37,28 @@ public:
 
 MIVORA_EXPORT size_t qHash(const LogMetadata &metadata, size_t seed = 0);
 
+// A log message: a text given at once, or one made when it is first read, by
+// a function over values that no longer change (it runs once, on the reading
+// thread). Copies share the made text.
+class MIVORA_EXPORT LogText
+{
+public:
+    LogText() = default;
+    LogText(QString text)
+        : m_text(std::move(text))
+    { }
+    static LogText later(std::function<QString()> make);
+
+    QString text() const;
+    // Whether the text is still to be made.
+    bool isPending() const;
+
+private:
+    struct Later;
+    QString m_text;
+    std::shared_ptr<Later> m_later;
+};
+
 // One recorded log event. Immutable; any thread may copy it.
 class MIVORA_EXPORT LogEvent
 {
@@ -51,6 +75,7 @@ public:
     LogEvent() = default;
     // A new event: fresh id, the current date and time.
     LogEvent(LogLevel level, QString message, std::exception_ptr error, Metadata metadata);
+    LogEvent(LogLevel level, LogText message, std::exception_ptr error, Metadata metadata);
     // Every field given (events rebuilt from elsewhere, tests).
     LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
         Metadata metadata);
@@ -58,7 +83,9 @@ public:
     QUuid id() const { return id_; }
     QDateTime dateCreated() const { return dateCreated_; }
     LogLevel level() const { return level_; }
-    QString message() const { return message_; }
+    QString message() const { return message_.text(); }
+    // Whether the message is still to be made (LogText::later).
+    bool isMessagePending() const { return message_.isPending(); }
     std::exception_ptr error() const { return error_; }
     const Metadata &metadata() const { return metadata_; }
 
@@ -67,7 +94,7 @@ public:
     QString errorDescription() const;
 
     // Equal when ids and messages are equal.
-    bool operator==(const LogEvent &other) const { return id_ == other.id_ && message_ == other.message_; }
+    bool operator==(const LogEvent &other) const { return id_ == other.id_ && message() == other.message(); }
 
 private:
     int levelValue() const { return static_cast<int>(level_); }
@@ -75,7 +102,7 @@ private:
     QUuid id_;
     QDateTime dateCreated_;
     LogLevel level_ = LogLevel::info;
-    QString message_;
+    LogText message_;
     std::exception_ptr error_;
     Metadata metadata_;
 };

@@ -21,6 +21,16 @@ namespace mivora {
 
 namespace {
 
+// The server's identifier of a received item ("_id", text or number).
+struct ServerIdentifier
+{
+    std::optional<QString> id;
+    static ServerIdentifier decode(const Decoder &decoder)
+    {
+        return {decodeField<Lenient<QString>>(decoder.container(), "_id")};
+    }
+};
+
 MsgBound directionFromOriginator(const std::optional<Originator> &originator)
 {
     if (!originator || !originator->service) {
@@ -234,8 +244,22 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
     try {
         // The envelope requires no key, so a bare body would read as an envelope with
         // the default body, its own text, postback and buttons lost.
-        if (isBareBody(item))
-            return fromBody(decoder.decode<Msg>(item));
+        if (isBareBody(item)) {
+            Msg body = decoder.decode<Msg>(item);
+            // A body without a mid is known by the server's identifier.
+            if (!body.mid)
+                body.mid = decoder.decode<ServerIdentifier>(item).id;
+            return fromBody(body);
+        }
+        // Neither a body nor an envelope with one: nothing of a message is there.
+        if (item.object().is_object() && !item.object().as_object().contains("msg")) {
+            const DecodingError notAMessage = DecodingError::dataCorrupted(
+                {{}, QStringLiteral("An item with neither \"msg\" nor a body member is no message"), {}});
+            sharedLoggerService().global->error(
+                QStringLiteral("Message dropped, it has no body: ") + debugText(notAMessage),
+                std::make_exception_ptr(notAMessage));
+            throw notAMessage;
+        }
         return std::make_shared<ChatMessage>(decoder.decode<MessageData>(item));
     } catch (const DecodingError &error) {
         envelopeFailure = std::current_exception();

@@ -153,7 +153,10 @@ public:
     // broken envelope is dropped, never turned into a message without its body) and the
     // body's when neither reads.
     // An item without "msg" that carries a body's own members ("mid", "text",
-    // "postback", "buttons", "attachment") is a bare body, read as one directly.
+    // "postback", "buttons", "attachment") is a bare body, read as one directly;
+    // without a "mid" its mid is the item's "_id". An item with neither "msg"
+    // nor a body member is no message: DecodingError (dataCorrupted), logged
+    // ("Message dropped, it has no body: ").
     static std::shared_ptr<ChatMessage> fromReceivedItem(const JSON &item);
     static bool isBareBody(const JSON &item);
     // The message of a bare body: its id, text, originator, postback, buttons, receiver,

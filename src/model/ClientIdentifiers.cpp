@@ -1,14 +1,12 @@
 #include "model/ClientIdentifiers.h"
 
-#include "core/Strings.h"
-
-#include <QLocale>
 
 namespace mivora {
 
-QString localizedSecondsSince1970(const QDateTime &date)
+QString secondsSince1970Text(const QDateTime &date)
 {
-    return strings::trimmed(QLocale().toString(double(date.toMSecsSinceEpoch()) / 1000.0, 'f', 3));
+    // Identifiers are never written with a locale's separators.
+    return QString::number(double(date.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
 }
 
 } // namespace mivora

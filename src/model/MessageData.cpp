@@ -59,7 +59,7 @@ QString MessageData::id() const
         return *_id;
     if (msg.mid)
         return *msg.mid;
-    return localizedSecondsSince1970();
+    return secondsSince1970Text();
 }
 
 MsgBound MessageData::bound() const

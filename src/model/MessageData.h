@@ -70,8 +70,8 @@ struct MIVORA_EXPORT MessageData
     // "yyyy-MM-ddTHH:mm:ss.000Z" pattern (dates::fromString), else now.
     static QDateTime timeFromText(const std::optional<QString> &text);
 
-    // `_id`, else the body's mid, else the current seconds since 1970 as locale text
-    // (localizedSecondsSince1970; a new text on every call).
+    // `_id`, else the body's mid, else the current seconds since 1970 as text
+    // (secondsSince1970Text; a new text on every call).
     QString id() const;
 
     // The direction by scores: the originator (none: inbound +1; user: inbound, stop;

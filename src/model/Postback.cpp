@@ -22,7 +22,7 @@ Postback::Postback(
         this->caption = *caption;
     else
         sharedLoggerService().global->fault(QStringLiteral("Caption is nil. Postback"));
-    id = *value + localizedSecondsSince1970();
+    id = *value + secondsSince1970Text();
 }
 
 Postback Postback::withValue(const QString &value, const std::optional<QString> &caption)

@@ -5,7 +5,6 @@
 #include "model/SocketPayload.h"
 #include "json/LenientCoding.h"
 
-#include <QLocale>
 
 namespace mivora {
 
@@ -31,7 +30,7 @@ TypingEvent TypingEvent::withUuid(const std::optional<QUuid> &uuid, double timeo
 
 QString TypingEvent::secondsText(const QDateTime &date)
 {
-    return QLocale().toString(double(date.toMSecsSinceEpoch()) / 1000.0, 'f', 0);
+    return QString::number(double(date.toMSecsSinceEpoch()) / 1000.0, 'f', 0);
 }
 
 TypingEvent TypingEvent::decode(const Decoder &decoder)

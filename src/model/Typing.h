@@ -29,8 +29,8 @@ public:
         const std::optional<QString> &originator = std::nullopt,
         const QDateTime &date = QDateTime::currentDateTimeUtc());
 
-    // Whole seconds since 1970 of `date`, written by the user's locale with its digit
-    // grouping ("1,714,557,600" in English).
+    // Whole seconds since 1970 of `date` in the C number form, whatever the locale
+    // ("1714557600").
     static QString secondsText(const QDateTime &date);
 
     double timeout; // carried as it is

@@ -6,6 +6,7 @@
 #include "network/NetworkService.h"
 #include "network/PrivateFolder.h"
 #include "network/URLError.h"
+#include "network/URLRequest.h"
 #include "persistence/FileSystemError.h"
 
 #include <QFile>
@@ -219,7 +220,10 @@ void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
         follow = handler->delegate->willPerformRedirection(task, url);
     if (!follow && userTaskDelegate)
         follow = userTaskDelegate->willPerformRedirection(task, url);
-    if (!follow.value_or(true)) {
+    // A request's own credentials never go to another origin (Qt would copy them).
+    const bool leaks = handler && URLRequest::carriesCredentials(handler->originalRequest)
+        && !URLRequest::isSameOrigin(handler->originalRequest.url(), url);
+    if (leaks || !follow.value_or(true)) {
         task->abort();
         return;
     }

@@ -61,8 +61,11 @@ public:
     template<APIRequest R>
     QCoro::Task<std::optional<typename R::ResponseDataType>> fetch(PlainURL api, HTTPMethod method, R request)
     {
-        std::optional<std::any> value
-            = co_await fetchAny(std::move(api), std::move(method), eraseRequest(std::move(request)));
+        // Awaited as a named task: GCC 12 may destroy an argument temporary of a
+        // co_await expression twice.
+        QCoro::Task<std::optional<std::any>> fetching
+            = fetchAny(std::move(api), std::move(method), eraseRequest(std::move(request)));
+        std::optional<std::any> value = co_await std::move(fetching);
         if (!value)
             co_return std::nullopt;
         co_return std::any_cast<typename R::ResponseDataType>(std::move(*value));

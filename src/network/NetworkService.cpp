@@ -167,7 +167,11 @@ QCoro::Task<std::optional<std::any>> NetworkService::fetchAny(
     std::optional<std::any> result;
     std::exception_ptr failure;
     try {
-        result = co_await fetchOnSession(std::move(api), std::move(method), std::move(request), true);
+        // Awaited as a named task: GCC 12 may destroy an argument temporary of a
+        // co_await expression twice.
+        QCoro::Task<std::optional<std::any>> fetching
+            = fetchOnSession(std::move(api), std::move(method), std::move(request), true);
+        result = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -185,13 +189,15 @@ QCoro::Task<std::optional<std::any>> NetworkService::fetchOnSession(
                   .arg(urlText(api), method.description(), request.description));
     std::exception_ptr failure;
     try {
-        co_return co_await performRequest(api, method, request, method.token());
+        QCoro::Task<std::optional<std::any>> performing = performRequest(api, method, request, method.token());
+        co_return co_await std::move(performing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!mayRefresh || !startsRefresh(failure))
         std::rethrow_exception(failure);
-    co_return co_await refreshAndRetry(api, method, request);
+    QCoro::Task<std::optional<std::any>> retrying = refreshAndRetry(api, method, request);
+    co_return co_await std::move(retrying);
 }
 
 QCoro::Task<std::optional<std::any>> NetworkService::refreshAndRetry(
@@ -207,17 +213,20 @@ QCoro::Task<std::optional<std::any>> NetworkService::refreshAndRetry(
     HTTPHeaders headers = co_await provider->headers();
     const std::shared_ptr<const URLGenerator> refreshAPI = co_await provider->refreshTokenAPI();
     PlainURL refreshURL(refreshAPI ? refreshAPI->url() : std::nullopt);
-    const std::optional<std::any> answer = co_await fetchOnSession(std::move(refreshURL),
+    QCoro::Task<std::optional<std::any>> renewing = fetchOnSession(std::move(refreshURL),
         HTTPMethod::post(std::move(headers), std::nullopt, std::move(body)), eraseRequest(DefaultRequest()),
         false);
+    const std::optional<std::any> answer = co_await std::move(renewing);
     std::optional<QByteArray> data;
     if (answer)
         data = std::any_cast<QByteArray>(*answer);
     log->info(QStringLiteral("Got new token: ")
         + (data ? QStringLiteral("%1 bytes").arg(data->size()) : QStringLiteral("no data")));
-    co_await provider->updateToken(std::move(data));
+    QCoro::Task<> updating = provider->updateToken(std::move(data));
+    co_await std::move(updating);
     const std::optional<QString> token = co_await provider->requestToken();
-    co_return co_await performRequest(api, method, request, token);
+    QCoro::Task<std::optional<std::any>> retrying = performRequest(api, method, request, token);
+    co_return co_await std::move(retrying);
 }
 
 QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainURL &api,

@@ -40,7 +40,27 @@ QNetworkRequest URLRequest::networkRequest() const
     request.setTransferTimeout(int(m_timeout.count()));
     for (const auto &[name, value] : m_headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    // Qt copies every header field onto the redirected request.
+    if (carriesCredentials(request))
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
+}
+
+bool URLRequest::carriesCredentials(const QNetworkRequest &request)
+{
+    return request.hasRawHeader("Authorization") || request.hasRawHeader("Cookie");
+}
+
+bool URLRequest::isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QStringLiteral("https") || scheme == QStringLiteral("wss") ? 443
+            : scheme == QStringLiteral("http") || scheme == QStringLiteral("ws")    ? 80
+                                                                                     : -1;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 QString URLRequest::description() const

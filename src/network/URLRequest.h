@@ -47,7 +47,15 @@ public:
 
     // The request for QNetworkAccessManager: URL, header fields, time-out, the
     // protocol's default cache policy. Method and body go with the send call.
+    // A request that carries credentials (an Authorization or Cookie field)
+    // follows only redirects within its origin: one to another origin ends it
+    // with an insecure-redirect error, the credentials never sent there.
     QNetworkRequest networkRequest() const;
+
+    // Whether a request carries credentials of its own (Authorization, Cookie).
+    static bool carriesCredentials(const QNetworkRequest &request);
+    // Same scheme, host and port (the scheme's default port when none is given).
+    static bool isSameOrigin(const QUrl &a, const QUrl &b);
 
     // The URL with secret query values masked; for log lines.
     QString description() const;

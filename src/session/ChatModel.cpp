@@ -19,7 +19,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
-#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,16 +39,6 @@ template<Encodable T> QString dictionaryText(const T &value)
 template<Encodable T> QString debugDictionaryText(const T &value)
 {
     return valueDebugDescription(boost::json::value(logmask::maskedObject(dictionary(value))));
-}
-
-// One worker for log lines whose text is dear to build: they are logged in
-// the order asked for.
-Q_GLOBAL_STATIC(QThreadPool, logLines)
-
-void logOffThread(std::function<void()> line)
-{
-    logLines->setMaxThreadCount(1);
-    logLines->start(std::move(line));
 }
 
 Session makeChannel(const ChatModel::Parameters &parameters)
@@ -98,6 +87,7 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
 {
     m_chat.reset({std::make_shared<ChatMessage>(parameters.message)});
     connect(m_sender, &ChatSender::typedTextChanged, this, &ChatModel::typedTextChanged);
+    connect(m_sender, &ChatSender::notAcknowledged, this, &ChatModel::messageNotAcknowledged);
     connect(m_writer.get(), &MessageCacheWriter::writeFinished, this, [this] {
         if (!m_writer->isScheduled() && !m_writer->isWriting())
             setLoading(false);
@@ -130,11 +120,17 @@ QVariantMap ChatModel::typingEventMap() const
 // captures, an argument): the coroutines below call plain functions with
 // named values and await named results only.
 
-QFuture<CachingService::Messages> ChatModel::readCache() const
+QFuture<ChatModel::Cached> ChatModel::readCache() const
 {
     const std::shared_ptr<CachingService> cache = cacher.wrappedValue();
     const QString threadId = m_channel.threadId;
-    return QtConcurrent::run([cache, threadId] { return cache->preload(threadId); });
+    return QtConcurrent::run([cache, threadId] {
+        Cached cached;
+        cached.messages = cache->preload(threadId);
+        // The list's frozen rows, made here rather than on the GUI thread.
+        cached.frozen = valueCopies(cached.messages);
+        return cached;
+    });
 }
 
 QCoro::Task<> ChatModel::initialize()
@@ -142,11 +138,11 @@ QCoro::Task<> ChatModel::initialize()
     if (std::exchange(m_started, true))
         co_return;
     const QPointer<ChatModel> self(this);
-    QFuture<CachingService::Messages> reading = readCache();
-    CachingService::Messages cached = co_await reading;
+    QFuture<Cached> reading = readCache();
+    Cached cached = co_await reading;
     if (!self)
         co_return;
-    showCached(cached);
+    showCached(std::move(cached));
     setLoading(true);
     globalLog().debug(QStringLiteral("initialize, ") + m_query->loggedDescription());
     setupBindings();
@@ -167,13 +163,15 @@ QCoro::Task<> ChatModel::initialize()
     Q_EMIT initialized();
 }
 
-void ChatModel::showCached(const CachingService::Messages &cached)
+void ChatModel::showCached(Cached cached)
 {
     const std::optional<QString> key = m_query->sessionId ? m_query->sessionId : m_channel.message.sessionId;
     if (key)
         globalLog().debug(QStringLiteral("Preload chat: ") + *key);
-    if (!cached.isEmpty())
-        m_chat.reset(withHeldEntries(cached));
+    if (!cached.messages.isEmpty()) {
+        addHeldEntries(cached);
+        m_chat.reset(std::move(cached.messages), std::move(cached.frozen));
+    }
     if (key)
         globalLog().debug(QStringLiteral("Preloaded chat: ") + QString::number(m_chat.count())
             + QStringLiteral(" messages"));
@@ -186,30 +184,38 @@ void ChatModel::connectSocket()
         globalLog().debug(QStringLiteral("get socket, SocketIOClient{nsp: ") + socket->nsp()
             + QStringLiteral(", status: ") + socketio::toString(socket->status()) + u'}');
     }
-    // The first-connect callback is registered before connecting, so a fast
-    // connect cannot pass it by.
-    m_socketClient->connect([self = QPointer<ChatModel>(this)] {
-        if (self)
-            self->didConnect();
-    });
+    // The connect callbacks are registered before connecting, so a fast
+    // connect cannot pass them by.
+    const QPointer<ChatModel> self(this);
+    m_socketClient->connect(
+        [self] {
+            if (self)
+                self->didConnect();
+        },
+        [self] {
+            if (self)
+                self->didReconnect();
+        });
 }
 
-QList<std::shared_ptr<ChatMessage>> ChatModel::withHeldEntries(const CachingService::Messages &cached) const
+void ChatModel::addHeldEntries(Cached &cached) const
 {
     // Few entries are held before the history (the session's message): a scan per entry.
-    QList<std::shared_ptr<ChatMessage>> list = cached;
     for (const std::shared_ptr<ChatMessage> &held : m_chat.messages()) {
         bool found = false;
-        for (const std::shared_ptr<ChatMessage> &entry : list) {
+        for (qsizetype i = 0; i < cached.messages.size(); ++i) {
+            const std::shared_ptr<ChatMessage> &entry = cached.messages[i];
             if (entry->mid == held->mid) {
                 entry->update(*held);
+                cached.frozen[i] = valueCopy(*entry);
                 found = true;
             }
         }
-        if (!found)
-            list.append(held);
+        if (!found) {
+            cached.messages.append(held);
+            cached.frozen.append(valueCopy(*held));
+        }
     }
-    return list;
 }
 
 QFuture<std::exception_ptr> ChatModel::removeCaches() const
@@ -262,8 +268,20 @@ void ChatModel::sendMessage(const std::shared_ptr<ChatMessage> &message)
         return;
     setLoading(true);
     // Nothing was sent: the message shows it.
-    message->status
-        = MessageStatus::error(LogEvent(LogLevel::error, QStringLiteral("Not Connected"), {}, {}));
+    showFailure(message, QStringLiteral("Not Connected"));
+}
+
+void ChatModel::messageNotAcknowledged(const std::shared_ptr<ChatMessage> &message, const QString &reason)
+{
+    // The server's copy or acceptance may have come first: a sent message stays sent.
+    if (message->status && message->status->kind() != MessageStatus::Case::sending)
+        return;
+    showFailure(message, reason);
+}
+
+void ChatModel::showFailure(const std::shared_ptr<ChatMessage> &message, const QString &reason)
+{
+    message->status = MessageStatus::error(LogEvent(LogLevel::error, reason, {}, {}));
     if (m_chat.messages().contains(message->mid)) {
         m_chat.changed(message->mid);
         cacheChat();
@@ -318,6 +336,14 @@ void ChatModel::didConnect()
             = m_setupServerEvent && m_setupServerEvent->msgCount ? *m_setupServerEvent->msgCount : -1;
         sendAction(ActionData(LoadHistory {.sessionId = *sessionId, .offset = offset}));
     }
+}
+
+void ChatModel::didReconnect()
+{
+    // What the server sent while the link was down comes only with the history:
+    // all of it, merged by mid like the first answer.
+    if (const std::optional<QString> &sessionId = m_channel.message.sessionId)
+        sendAction(ActionData(LoadHistory {.sessionId = *sessionId, .offset = -1}));
 }
 
 void ChatModel::receiveSetup(const SetupMessage &message)
@@ -414,15 +440,19 @@ void ChatModel::receiveEvent(const EventData &event)
 
 void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)
 {
-    // The text costs an encoding of the message: written off the GUI thread,
-    // from a copy that later merges do not change.
-    logOffThread([copy = valueCopy(*message)] {
-        sharedLoggerService().ui->debug(QStringLiteral("Received message: ") + dictionaryText(*copy));
-    });
     // A button press enters the list through the local echo instead.
-    if (message->postback && message->type == MsgBound::inbound)
-        return;
-    merge(message);
+    const bool echo = message->postback && message->type == MsgBound::inbound;
+    const MessageStore::Merged merged = echo ? MessageStore::Merged::dropped : m_chat.merge(message);
+    if (merged != MessageStore::Merged::dropped)
+        cacheChat();
+    // The text costs an encoding of the message: made only when the log is
+    // read, from a state nothing changes any more: the new row's frozen copy,
+    // else the message itself (folded in or dropped, so never held).
+    std::shared_ptr<const ChatMessage> logged = message;
+    if (merged == MessageStore::Merged::inserted)
+        logged = m_chat.frozen(message->mid);
+    sharedLoggerService().ui->logLazily(
+        LogLevel::info, [logged] { return QStringLiteral("Received message: ") + dictionaryText(*logged); });
 }
 
 void ChatModel::setLoading(bool loading)

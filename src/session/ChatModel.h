@@ -37,7 +37,9 @@ class SocketQuery;
 // draws (`chat`, a list model in date order).
 //
 // initialize() shows the thread's cached history, then connects; on the first
-// connection it sends the pending transfer postback and asks for the history.
+// connection it sends the pending transfer postback and asks for the history,
+// and on every later one (after a lost link) it asks for the whole history
+// again, so that what the server sent meanwhile is merged in.
 // From then on it follows the event bus for its own thread: messages and events
 // are merged into `chat` (merge()), which is saved to the message cache off the
 // GUI thread, coalesced (MessageCacheWriter). Sends need a connected socket: a
@@ -104,7 +106,8 @@ public:
     // Asks for a save of `chat` (coalesced, off the GUI thread).
     Q_INVOKABLE void cacheChat();
     // Sends the message (already merged by the screen). While disconnected the
-    // message turns error ("Not Connected") and isLoading true.
+    // message turns error ("Not Connected") and isLoading true; without an
+    // acknowledgement it turns error later ("No acknowledgement: ...").
     void sendMessage(const std::shared_ptr<mivora::ChatMessage> &message);
     // Sends a client action; while disconnected only isLoading becomes true.
     void sendAction(const mivora::ActionData &action);
@@ -126,6 +129,9 @@ Q_SIGNALS:
 private:
     void setupBindings();
     void didConnect();
+    void didReconnect();
+    void messageNotAcknowledged(const std::shared_ptr<ChatMessage> &message, const QString &reason);
+    void showFailure(const std::shared_ptr<ChatMessage> &message, const QString &reason);
     void receiveSetup(const SetupMessage &message);
     void receiveInfo(const InfoMessage &message);
     void receiveTyping(const ActionData &action);
@@ -135,12 +141,18 @@ private:
     void receiveMessage(const std::shared_ptr<ChatMessage> &message);
     void setLoading(bool loading);
     void setTypingEvent(std::optional<TypingEvent> event);
-    QFuture<CachingService::Messages> readCache() const;
-    void showCached(const CachingService::Messages &cached);
+    // A cached list with its frozen rows (MessageStore::reset).
+    struct Cached
+    {
+        CachingService::Messages messages;
+        CachingService::Messages frozen;
+    };
+    QFuture<Cached> readCache() const;
+    void showCached(Cached cached);
     void connectSocket();
     QFuture<std::exception_ptr> removeCaches() const;
-    // The cached list with the entries held now merged in by mid.
-    QList<std::shared_ptr<ChatMessage>> withHeldEntries(const CachingService::Messages &cached) const;
+    // Merges the entries held now into the cached list by mid (appending the others).
+    void addHeldEntries(Cached &cached) const;
 
     Session m_channel;
     std::shared_ptr<SocketQuery> m_query;

@@ -1,5 +1,6 @@
 #include "session/ChatSender.h"
 
+#include "core/MainThread.h"
 #include "logging/SUILoggerService.h"
 #include "model/SocketError.h"
 #include "network/ClientError.h"
@@ -7,6 +8,8 @@
 #include "session/LogMasking_p.h"
 #include "session/SocketClient.h"
 #include "json/EncodableConveniences.h"
+
+#include <QPointer>
 
 namespace mivora {
 
@@ -43,7 +46,13 @@ ChatSender::Transport ChatSender::socketTransport(SocketClient &client)
     };
     return Transport {
         .isConnected = [&client] { return client.status() == socketio::SocketStatus::connected; },
-        .send = onSocket(&EventPosting::send),
+        .send =
+            [socket](const boost::json::object &message, socketio::AckCallback onAck) {
+                const std::shared_ptr<socketio::Socket> target = socket();
+                if (target)
+                    EventPosting::send(*target, message, std::move(onAck));
+                return bool(target);
+            },
         .post = onSocket(&EventPosting::post),
         .sendPostback = onSocket(&EventPosting::sendPostback),
         .statusText =
@@ -72,7 +81,18 @@ bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
                     QStringLiteral("Error while sendidng message: the message has no payload form"));
                 return;
             }
-            if (!m_transport.send(payload)) {
+            const auto onAck = [self = QPointer<ChatSender>(this), message](const socketio::AckResult &result) {
+                if (result.answered())
+                    return;
+                const QString reason = result.status == socketio::AckStatus::timedOut
+                    ? QStringLiteral("No acknowledgement: timed out")
+                    : QStringLiteral("No acknowledgement: ") + result.error;
+                runOnMain([self, message, reason] {
+                    if (self)
+                        Q_EMIT self->notAcknowledged(message, reason);
+                });
+            };
+            if (!m_transport.send(payload, onAck)) {
                 sharedLoggerService().ui->error(
                     QStringLiteral("Error while sendidng message: the chat has no socket"));
                 return;

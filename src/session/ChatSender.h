@@ -5,6 +5,7 @@
 #include "model/ChatMessage.h"
 #include "model/Postback.h"
 #include "model/Typing.h"
+#include "platform/socketio/SocketTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,8 @@ public:
     struct Transport
     {
         std::function<bool()> isConnected;
-        std::function<bool(const boost::json::object &message)> send;
+        // `onAck` runs once with the acknowledgement's outcome, on any thread.
+        std::function<bool(const boost::json::object &message, socketio::AckCallback onAck)> send;
         std::function<bool(const ActionData &action)> post;
         std::function<bool(const Postback &postback)> sendPostback;
         // The status text logged after a message ("Status: ").
@@ -49,9 +51,10 @@ public:
 
     bool isConnected() const;
 
-    // Emits the message's outgoing payload on "message" (acknowledged; the
-    // answer is only logged). A payload that cannot be built is logged ("Error
-    // while sendidng message: ") and nothing is emitted.
+    // Emits the message's outgoing payload on "message", acknowledged: when
+    // no answer comes (timed out, or the link went first) notAcknowledged
+    // follows. A payload that cannot be built is logged ("Error while sendidng
+    // message: ") and nothing is emitted.
     bool sendMessage(const std::shared_ptr<ChatMessage> &message);
     // Posts the action on the event its kind names; logs "<payload> was Sended".
     bool sendAction(const ActionData &action);
@@ -66,6 +69,8 @@ public:
 
 Q_SIGNALS:
     void typedTextChanged();
+    // A sent message got no acknowledgement; `reason` says why. GUI thread.
+    void notAcknowledged(const std::shared_ptr<mivora::ChatMessage> &message, const QString &reason);
 
 private:
     Transport m_transport;

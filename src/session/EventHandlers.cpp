@@ -13,6 +13,7 @@
 #include "session/Glyphs_p.h"
 #include "session/Heartbeat.h"
 #include "session/LogMasking_p.h"
+#include "session/MessageSnapshot.h"
 #include "session/SocketQuery.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
@@ -160,9 +161,14 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
         const JSON item(items.front());
         try {
             const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
+            // The texts are made when the log is read, from a copy: the message
+            // itself may change once it is a row of a chat.
+            const std::shared_ptr<const ChatMessage> copy = valueCopy(*message);
             if (ChatMessage::isBareBody(item)) {
-                log().trace(glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
-                    + strings::trimmed(logmask::maskedPrettyJSON(message->toMsg())));
+                log().logLazily(LogLevel::trace, [copy] {
+                    return glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
+                        + strings::trimmed(logmask::maskedPrettyJSON(copy->toMsg()));
+                });
                 if (isPostbackEcho(*message)) {
                     const auto accepted = std::make_shared<MessageAccepted>(message->mid, message->time());
                     Q_EMIT EventBus::shared().eventDataSubject(
@@ -170,10 +176,11 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                     return;
                 }
             } else {
-                log().trace(glyphs::chatMessage() + QStringLiteral(" Chat Message ") + message->mid
-                    + QStringLiteral(": hash: ") + QString::number(message->hashValue())
-                    + QStringLiteral(" \n ")
-                    + logmask::withoutSecret(message->description(), message->receiverId));
+                log().logLazily(LogLevel::trace, [copy] {
+                    return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + copy->mid
+                        + QStringLiteral(": hash: ") + QString::number(copy->hashValue()) + QStringLiteral(" \n ")
+                        + logmask::withoutSecret(copy->description(), copy->receiverId);
+                });
             }
             Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);
             return;

@@ -73,15 +73,24 @@ void EventPosting::sendPostback(socketio::Socket &socket, const Postback &postba
         });
 }
 
-void EventPosting::send(socketio::Socket &socket, const boost::json::object &message)
+void EventPosting::send(socketio::Socket &socket, const boost::json::object &message, socketio::AckCallback onAck)
 {
     log().info(glyphs::sending() + QStringLiteral(" Sending MESSAGE: ")
         + valueDebugDescription(logmask::maskedValue(message)));
     socket.emitWithAck(QStringLiteral("message"), socketio::Items {message},
         std::chrono::duration_cast<std::chrono::milliseconds>(messageAckTimeout),
-        [](const socketio::AckResult &result) {
-            log().info(QStringLiteral("Message sended with ack: ")
-                + EventHandlers::payloadDescription(result.items));
+        [onAck = std::move(onAck)](const socketio::AckResult &result) {
+            // The status tells an answer from none: a server may answer the marker's text too.
+            const QString text
+                = QStringLiteral("Message sended with ack: ") + EventHandlers::payloadDescription(result.items);
+            if (result.answered())
+                log().info(text);
+            else if (result.status == socketio::AckStatus::timedOut)
+                log().error(text + QStringLiteral(" (timed out)"));
+            else
+                log().error(text + QStringLiteral(" (failed: ") + result.error + u')');
+            if (onAck)
+                onAck(result);
         });
 }
 

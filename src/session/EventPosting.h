@@ -35,9 +35,12 @@ MIVORA_EXPORT void post(socketio::Socket &socket, const ActionData &action);
 inline constexpr std::chrono::seconds messageAckTimeout {10};
 
 // Emits "message" with the payload, asking for an acknowledgement within
-// messageAckTimeout; the answer (or "NO ACK") is only logged. Statuses change
-// when the server's copy of the message comes back.
-MIVORA_EXPORT void send(socketio::Socket &socket, const boost::json::object &message);
+// messageAckTimeout. The outcome is logged by its status: an answer as
+// "Message sended with ack: " and its items (info), none as the same text with
+// the "NO ACK" marker and why (error: timed out, or the failure). `onAck`, when
+// given, then runs with the outcome, on the socket's callback thread.
+MIVORA_EXPORT void send(socketio::Socket &socket, const boost::json::object &message,
+    socketio::AckCallback onAck = {});
 
 } // namespace EventPosting
 

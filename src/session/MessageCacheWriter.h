@@ -16,9 +16,10 @@ namespace mivora {
 
 // Saves one chat's message list to the message cache, off the GUI thread and
 // coalesced: requests made while a write is scheduled join it, and writes of
-// one writer start at least `interval` apart. A write takes its snapshot (a
-// value copy: the worker never reads the live messages) on the GUI thread when
-// it starts and hands it to a worker thread.
+// one writer start at least `interval` apart. A write takes its snapshot (rows
+// that nothing changes: the worker never reads the live messages) on the GUI
+// thread when it starts and hands it to a worker thread; taking it must cost
+// next to nothing (MessageStore::snapshot shares its frozen rows).
 //
 // Writes of one thread of one cache never overlap, whichever writer made them:
 // while one runs, the newest snapshot waits and replaces any older one still

@@ -9,6 +9,8 @@
 #include "json/JSON.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace mivora {
 
@@ -91,8 +93,12 @@ MessageStore::Merged MessageStore::merge(const Message &message)
         return Merged::inserted;
     }
     const QList<qsizetype> rows = m_messages.indexesOf(message->mid);
-    sharedLoggerService().global->info(QStringLiteral("Found old message: ") + describe(*message)
-        + QStringLiteral(" at index: ") + QString::number(rows.last()));
+    // The text costs more than the merge: made only when the log is read. The
+    // received message is folded in, never held, so it no longer changes.
+    sharedLoggerService().global->logLazily(LogLevel::info, [message, row = rows.last()] {
+        return QStringLiteral("Found old message: ") + describe(*message) + QStringLiteral(" at index: ")
+            + QString::number(row);
+    });
     m_messages.update(message);
     for (const qsizetype row : rows)
         rowChanged(row);
@@ -121,6 +127,7 @@ qsizetype MessageStore::insert(const Message &message)
         - items.begin();
     beginInsertRows({}, int(row), int(row));
     m_messages.insert(row, message);
+    m_frozen.insert(row, valueCopy(*message));
     endInsertRows();
     Q_EMIT countChanged();
     return row;
@@ -134,7 +141,8 @@ bool MessageStore::markSent(const QString &mid)
     const Message &entry = m_messages.at(rows.last());
     entry->status = MessageStatus(MessageStatus::Case::sent);
     rowChanged(rows.last());
-    sharedLoggerService().ui->success(glyphs::of(0x100FCB) + QStringLiteral(": ") + describe(*entry));
+    sharedLoggerService().ui->logLazily(LogLevel::success,
+        [row = m_frozen.at(rows.last())] { return glyphs::of(0x100FCB) + QStringLiteral(": ") + describe(*row); });
     return true;
 }
 
@@ -162,6 +170,7 @@ qsizetype MessageStore::remove(const QString &mid)
     for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
         beginRemoveRows({}, int(*row), int(*row));
         m_messages.setValue(*row, std::nullopt);
+        m_frozen.removeAt(*row);
         endRemoveRows();
     }
     Q_EMIT countChanged();
@@ -174,22 +183,40 @@ void MessageStore::changed(const QString &mid)
         rowChanged(row);
 }
 
-void MessageStore::reset(QList<Message> messages)
+void MessageStore::reset(QList<Message> messages, std::optional<QList<Message>> frozen)
 {
-    const auto byDate = [](const Message &a, const Message &b) { return a->date < b->date; };
-    if (!std::is_sorted(messages.cbegin(), messages.cend(), byDate))
-        std::stable_sort(messages.begin(), messages.end(), byDate);
+    if (!frozen || frozen->size() != messages.size())
+        frozen = valueCopies(messages);
+    const auto earlier = [&](qsizetype a, qsizetype b) { return messages.at(a)->date < messages.at(b)->date; };
+    std::vector<qsizetype> order(std::size_t(messages.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    if (!std::is_sorted(order.cbegin(), order.cend(), earlier)) {
+        // Both lists in the same date order.
+        std::stable_sort(order.begin(), order.end(), earlier);
+        QList<Message> sorted;
+        QList<Message> sortedFrozen;
+        sorted.reserve(messages.size());
+        sortedFrozen.reserve(messages.size());
+        for (const qsizetype i : order) {
+            sorted.append(messages.at(i));
+            sortedFrozen.append(frozen->at(i));
+        }
+        messages = std::move(sorted);
+        frozen = std::move(sortedFrozen);
+    }
     const bool countChanges = messages.size() != m_messages.size();
     beginResetModel();
     m_messages.assign(std::move(messages));
+    m_frozen = std::move(*frozen);
     endResetModel();
     if (countChanges)
         Q_EMIT countChanged();
 }
 
-QList<MessageStore::Message> MessageStore::snapshot() const
+std::shared_ptr<const ChatMessage> MessageStore::frozen(const QString &mid) const
 {
-    return valueCopies(m_messages.items());
+    const QList<qsizetype> rows = m_messages.indexesOf(mid);
+    return rows.isEmpty() ? nullptr : m_frozen.at(rows.last());
 }
 
 int MessageStore::rowCount(const QModelIndex &parent) const
@@ -259,6 +286,7 @@ QHash<int, QByteArray> MessageStore::roleNames() const
 
 void MessageStore::rowChanged(qsizetype row)
 {
+    m_frozen[row] = valueCopy(*m_messages.at(row));
     const QModelIndex at = index(int(row));
     Q_EMIT dataChanged(at, at);
 }

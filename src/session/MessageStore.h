@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace mivora {
 
@@ -21,7 +22,11 @@ class ModifyOrDeleteEvent;
 // so nothing ever sorts it whole.
 //
 // The messages are shared objects: a merge changes the held one in place and
-// the row reports it. GUI thread only.
+// the row reports it. Beside each row the store keeps a frozen copy of it
+// (refreshed whenever the row changes or is reported changed, never changed
+// itself), so that a snapshot for a writer on another thread costs nothing on
+// the GUI thread: the frozen rows are shared, and only the list of them is
+// copied, on its next change. GUI thread only.
 class MIVORA_EXPORT MessageStore : public QAbstractListModel
 {
     Q_OBJECT
@@ -89,11 +94,15 @@ public:
     // Reports an in-place change of the entries with `mid` to the views.
     void changed(const QString &mid);
     // Replaces the whole list (a model reset); sorted by date on the way in.
-    void reset(QList<Message> messages);
+    // `frozen`, when given, holds value copies of `messages` in the same order
+    // (made off the GUI thread); otherwise they are made here.
+    void reset(QList<Message> messages, std::optional<QList<Message>> frozen = std::nullopt);
 
     // Value copies of every message in list order, for a writer on another
-    // thread: later merges never reach them.
-    QList<Message> snapshot() const;
+    // thread: later merges never reach them, and nothing changes them. O(1).
+    QList<Message> snapshot() const { return m_frozen; }
+    // The frozen copy of the last row with `mid`, or null.
+    std::shared_ptr<const ChatMessage> frozen(const QString &mid) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -106,6 +115,8 @@ private:
     void rowChanged(qsizetype row);
 
     MessageList<Message> m_messages;
+    // A value copy of each row, in row order.
+    QList<Message> m_frozen;
 };
 
 } // namespace mivora

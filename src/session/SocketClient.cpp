@@ -114,16 +114,21 @@ QCoro::Task<> SocketClient::configure(std::shared_ptr<SocketQuery> query)
     addEventHandlers(m_manager->defaultSocket());
 }
 
-void SocketClient::connect(std::function<void()> onFirstConnect)
+void SocketClient::connect(std::function<void()> onFirstConnect, std::function<void()> onReconnect)
 {
     const std::shared_ptr<socketio::Socket> socket = m_manager->defaultSocket();
-    if (onFirstConnect) {
-        socket->once(QStringLiteral("connect"),
-            [self = QPointer<SocketClient>(this), onFirstConnect](
+    if (onFirstConnect || onReconnect) {
+        // Handlers of one socket run one at a time on its callback thread.
+        auto connects = std::make_shared<int>(0);
+        socket->on(QStringLiteral("connect"),
+            [self = QPointer<SocketClient>(this), onFirstConnect, onReconnect, connects](
                 const socketio::Items &, const socketio::AckEmitter &) {
-                runOnMain([self, onFirstConnect] {
+                const std::function<void()> &call = (*connects)++ == 0 ? onFirstConnect : onReconnect;
+                if (!call)
+                    return;
+                runOnMain([self, call] {
                     if (self)
-                        onFirstConnect();
+                        call();
                 });
             });
     }

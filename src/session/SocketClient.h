@@ -69,8 +69,10 @@ public:
 
     // Connects the current manager's default socket. `onFirstConnect` runs
     // once, on the GUI thread, at the socket's next "connect" (registered
-    // before connecting); it does not run when the client is gone by then.
-    void connect(std::function<void()> onFirstConnect = {});
+    // before connecting); `onReconnect` at each "connect" after that one (the
+    // connection came back after a loss). Neither runs when the client is gone
+    // by then.
+    void connect(std::function<void()> onFirstConnect = {}, std::function<void()> onReconnect = {});
 
 Q_SIGNALS:
     void managerChanged();

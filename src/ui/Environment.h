@@ -12,11 +12,27 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <initializer_list>
+
 class QQuickItem;
 
 namespace mivora {
 
 class MainMivoraChatSDK;
+
+namespace detail {
+// Whether each value is one bit, and no two are the same.
+constexpr bool distinctBits(std::initializer_list<unsigned> bits)
+{
+    unsigned seen = 0;
+    for (const unsigned bit : bits) {
+        if (bit == 0 || (bit & (bit - 1)) != 0 || (seen & bit) != 0)
+            return false;
+        seen |= bit;
+    }
+    return true;
+}
+} // namespace detail
 
 // The environment in QML, on any item:
 //     Environment.colorScheme: Ui.ColorScheme.dark      // this item and all inside
@@ -172,9 +188,14 @@ private:
         readColorPickerConfig = 32,
         readBackdrop = 64,
         readMivoraChat = 128,
-        readNavigationPolicy = 128,
-        readWithinNavigationStack = 256,
+        readNavigationPolicy = 256,
+        readWithinNavigationStack = 512,
     };
+    // One bit per key: a key that shares a bit signals the readers of the other.
+    static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
+                      readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
+                      readWithinNavigationStack}),
+        "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);
     void reset(const EnvironmentKey &key);

@@ -14,8 +14,9 @@ namespace mivora {
 
 // One clock for every text that shows time passing ("-5 seconds"): `now`
 // changes once a second, on the second, for all readers at once; no view needs
-// a timer of its own. In QML the singleton SecondClock:
-//     text: RelativeDateTexts.offset(date, SecondClock.now)
+// a timer of its own. In QML the singleton SecondClock, as the log rows use it
+// (LogViews.offset is RelativeDateText::offset):
+//     text: LogViews.offset(date, SecondClock.now)
 // It runs from its first use on. GUI thread only.
 class MIVORA_EXPORT SecondClock : public QObject
 {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace mivora;
 
 namespace {
@@ -227,6 +230,60 @@ TEST(Coding, dateForms)
     EXPECT_EQ(decodeText<QDateTime>("\"2024-05-01T12:34:56.25Z\"", DateCodingStrategy::iso8601),
         utc("2024-05-01T12:34:56.250Z"));
     EXPECT_THROW(decodeText<QDateTime>("\"2024-05-01\"", DateCodingStrategy::iso8601), DecodingError);
+}
+
+namespace {
+
+struct Stamped
+{
+    QDateTime date;
+    double timeout = 0;
+};
+BOOST_DESCRIBE_STRUCT(Stamped, (), (date, timeout))
+
+} // namespace
+
+TEST(Coding, secondsBeyondADateAndNonFiniteNumbersAreCorrupted)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *name;
+        boost::json::value date;
+        boost::json::value timeout;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"1e17 seconds", 1e17, 1, "date"},
+        {"1e308 seconds", 1e308, 1, "date"},
+        {"-1e308 seconds", -1e308, 1, "date"},
+        {"infinite seconds (1e400 on the socket)", infinity, 1, "date"},
+        {"NaN seconds", std::nan(""), 1, "date"},
+        {"infinite timeout", 0, infinity, "timeout"},
+        {"negative infinite timeout", 0, -infinity, "timeout"},
+    };
+    for (const DateCodingStrategy strategy : {DateCodingStrategy::secondsSince1970, DateCodingStrategy::deferredToDate}) {
+        JSONDecoder decoder;
+        decoder.dateDecodingStrategy = strategy;
+        for (const Case &c : cases) {
+            const boost::json::value item = boost::json::object {{"date", c.date}, {"timeout", c.timeout}};
+            try {
+                const Stamped read = decoder.decode<Stamped>(JSON(item));
+                ADD_FAILURE() << c.name << ": " << read.date.toString(Qt::ISODate).toStdString();
+            } catch (const DecodingError &error) {
+                EXPECT_EQ(error.kind(), DecodingError::Kind::dataCorrupted) << c.name;
+                EXPECT_EQ(pathText(error.codingPath()), QString::fromUtf8(c.path)) << c.name;
+            }
+        }
+        // The edges that still are dates.
+        const Stamped edge = decoder.decode<Stamped>(JSON(boost::json::value(boost::json::object {{"date", -62135596800.0}, {"timeout", 1e308}})));
+        EXPECT_TRUE(edge.date.isValid());
+        EXPECT_EQ(edge.timeout, 1e308);
+    }
+    using Timestamp = DateValue<TimestampStrategy>;
+    for (const double seconds : {1e17, -1e17, infinity})
+        EXPECT_THROW(TimestampStrategy::decode(seconds), DecodingError) << seconds;
+    EXPECT_THROW(decodeText<Timestamp>("1e17"), DecodingError);
 }
 
 TEST(Coding, dateValues)

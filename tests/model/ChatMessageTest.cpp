@@ -399,8 +399,24 @@ TEST_F(ChatMessageTest, receivedItemsAreEnvelopesOrBareBodiesNeverGhosts)
     EXPECT_EQ(body->text, QStringLiteral("hello"));
     ASSERT_TRUE(body->postback);
     EXPECT_EQ(body->postback->value, QStringLiteral("v"));
-    // Without any body member it is an envelope with the default body.
+    // A body without a mid is known by the server's identifier, text or number.
+    for (const auto &[json, mid] : {std::pair {R"({"_id":"srv-1","text":"t"})", "srv-1"},
+             std::pair {R"({"_id":42,"text":"t"})", "42"}}) {
+        EXPECT_EQ(ChatMessage::fromReceivedItem(JSON::fromData(json))->mid, QString::fromLatin1(mid)) << json;
+    }
+
+    // Without "msg" and without any body member it is no message: dropped with an error line,
+    // however often it comes.
     EXPECT_FALSE(ChatMessage::isBareBody(JSON::fromData(R"({"_id":"x"})")));
+    {
+        GlobalLog log;
+        for (const char *ghost : {R"({"_id":"x","type":"outbound","status":"sent","time":"2024-05-01T10:00:00Z"})",
+                 R"({"_id":"x"})", "{}"}) {
+            EXPECT_THROW(ChatMessage::fromReceivedItem(JSON::fromData(ghost)), DecodingError) << ghost;
+        }
+        ASSERT_EQ(log.lines().size(), 3);
+        EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("Message dropped, it has no body: ")));
+    }
 
     // An envelope whose time does not read keeps its body: it is dropped, not re-read.
     GlobalLog log;

@@ -1,5 +1,8 @@
 #include "model/ActionData.h"
 #include "model/ActionDataSubject.h"
+#include "model/ClientIdentifiers.h"
+#include "model/MessageData.h"
+#include "model/Postback.h"
 #include "model/Form.h"
 #include "model/Typing.h"
 #include "platform/socketio/SocketActor.h"
@@ -56,7 +59,8 @@ TEST(TypingEvent, readsATimeoutAndFallsBackForEverythingElse)
     EXPECT_GE(bare.date, before.addMSecs(-1));
     EXPECT_EQ(bare.originator, std::nullopt);
     EXPECT_EQ(bare.id, TypingEvent::secondsText(bare.date));
-    EXPECT_TRUE(bare.id.contains(u',')) << "grouped by the locale: " << bare.id.toStdString();
+    // An identifier, never grouped by the locale.
+    EXPECT_FALSE(bare.id.contains(u',')) << bare.id.toStdString();
 
     struct Row
     {
@@ -65,7 +69,7 @@ TEST(TypingEvent, readsATimeoutAndFallsBackForEverythingElse)
         const char *id;
     };
     const Row rows[] = {
-        {R"({"timeout":1,"date":0,"id":7})", reference, "978,307,200"},
+        {R"({"timeout":1,"date":0,"id":7})", reference, "978307200"},
         {R"({"timeout":1,"date":10.5,"id":"x","originator":"op"})", reference.addMSecs(10500), "x"},
         {R"({"timeout":1,"date":"2024-05-01T12:00:00.000Z"})", QDateTime(), nullptr},
     };
@@ -199,4 +203,41 @@ TEST(Form, submittingPublishesASnapshotOfTheAnswersThenTheTriggerPostback)
     ASSERT_TRUE(test::waitUntil([&] { return single.actions().size() >= 2; }));
     EXPECT_EQ(single.actions().at(0).kind(), ActionData::Case::form);
     EXPECT_EQ(single.actions().at(1).kind(), ActionData::Case::typingFinished);
+}
+
+TEST(ClientIdentifiers, neverCarryTheLocalesSeparators)
+{
+    // German groups with "." and writes "," before the fraction; English groups with ",".
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        SCOPED_TRACE(locale.name().toStdString());
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(1797289272121, Qt::UTC);
+        EXPECT_EQ(secondsSince1970Text(date), QStringLiteral("1797289272.121"));
+        EXPECT_EQ(TypingEvent::secondsText(date), QStringLiteral("1797289272"));
+        const Postback postback = Postback::withValue(QStringLiteral("menu"), QStringLiteral("Menu"));
+        const QString seconds = postback.id.mid(4);
+        EXPECT_TRUE(postback.id.startsWith(QStringLiteral("menu")));
+        bool isNumber = false;
+        seconds.toDouble(&isNumber);
+        EXPECT_TRUE(isNumber && !seconds.contains(u',')) << postback.id.toStdString();
+        const MessageData noIdentifier = JSONDecoder().decode<MessageData>(QByteArray(R"({"msg":{"text":"t"}})"));
+        ASSERT_FALSE(noIdentifier.msg.mid);
+        EXPECT_FALSE(noIdentifier.id().contains(u',')) << noIdentifier.id().toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(TypingEvent, aDateOrTimeoutBeyondRangeNeverBecomesAWrongValue)
+{
+    // Seconds no date holds: the lenient date reads as absent (now), never as a wrapped-around one.
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    for (const char *json : {R"({"timeout":1,"date":1e17})", R"({"timeout":1,"date":-1e308})"}) {
+        const auto event = decode<TypingEvent>(json);
+        EXPECT_GE(event.date, before.addMSecs(-1)) << json;
+        EXPECT_FALSE(event.id.startsWith(u'-')) << event.id.toStdString();
+    }
+    // An infinite timeout (a socket item's 1e400) would be dropped when written again: no typing event.
+    const boost::json::value infinite
+        = boost::json::object {{"timeout", std::numeric_limits<double>::infinity()}, {"date", 0}};
+    EXPECT_THROW(JSONDecoder().decode<TypingEvent>(JSON(infinite)), DecodingError);
 }

@@ -41,6 +41,8 @@ public:
 struct Sent
 {
     QList<boost::json::object> messages;
+    // The acknowledgement callback of each message.
+    QList<socketio::AckCallback> acks;
     QList<ActionData> actions;
     QStringList postbacks;
 };
@@ -122,8 +124,9 @@ protected:
         chat.sender().setTransport(ChatSender::Transport {
             .isConnected = [&connected] { return connected; },
             .send =
-                [this](const boost::json::object &m) {
+                [this](const boost::json::object &m, socketio::AckCallback onAck) {
                     sent.messages.append(m);
+                    sent.acks.append(std::move(onAck));
                     return true;
                 },
             .post =
@@ -408,6 +411,60 @@ TEST_F(ChatModelTest, SendingNeedsAConnection)
     EXPECT_EQ(chat.typedText(), u"hel");
     ASSERT_TRUE(test::waitUntil([&] { return sent.actions.size() == 1; }));
     EXPECT_EQ(global.linesStartingWith(QStringLiteral("Error while emitting typed text ")).size(), 1);
+}
+
+TEST_F(ChatModelTest, AMessageWithoutAcknowledgementTurnsErrorUntilTheServerConfirmsIt)
+{
+    ChatModel &chat = started();
+    const bool connected = true;
+    record(chat, connected);
+    const auto own = [&](const char *mid, int seconds) {
+        const Message made = message({.mid = mid,
+            .text = mid,
+            .seconds = seconds,
+            .type = MsgBound::inbound,
+            .status = MessageStatus::Case::sending});
+        chat.merge(made);
+        chat.sendMessage(made);
+        return made;
+    };
+    const Message lost = own("lost", 1);
+    const Message timedOut = own("timed-out", 2);
+    const Message answered = own("answered", 3);
+    const Message echoed = own("echoed", 4);
+    ASSERT_TRUE(test::waitUntil([&] { return sent.acks.size() == 4; }));
+
+    // The server's copy of "echoed" comes before its acknowledgement times out.
+    receive(QStringLiteral("thread-1"),
+        message({.mid = "echoed", .text = "echoed", .seconds = 4, .type = MsgBound::inbound,
+            .status = MessageStatus::Case::sent}));
+    ASSERT_EQ(echoed->status->kind(), MessageStatus::Case::sent);
+
+    using socketio::AckResult;
+    using socketio::AckStatus;
+    sent.acks[0](AckResult::withoutAnswer(AckStatus::failed, QStringLiteral("connection lost")));
+    sent.acks[1](AckResult::withoutAnswer(AckStatus::timedOut));
+    // An answer whose text is the marker is an answer all the same.
+    sent.acks[2](AckResult {.status = AckStatus::answered, .items = socketio::Items {"NO ACK"}, .error = {}});
+    sent.acks[3](AckResult::withoutAnswer(AckStatus::timedOut));
+    ASSERT_TRUE(test::waitUntil([&] { return lost->status->isError() && timedOut->status->isError(); }));
+    EXPECT_EQ(lost->status->errorEvent()->message(), u"No acknowledgement: connection lost");
+    EXPECT_EQ(timedOut->status->errorEvent()->message(), u"No acknowledgement: timed out");
+    test::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(answered->status->kind(), MessageStatus::Case::sending);
+    EXPECT_EQ(echoed->status->kind(), MessageStatus::Case::sent);
+    EXPECT_EQ(chat.chatModel()->data(chat.chatModel()->index(1), MessageStore::StatusRole), QStringLiteral("error"));
+
+    // After a reconnect the server confirms both: each stays one row, sent.
+    receive(QStringLiteral("thread-1"), R"({"type":"message-accepted","mid":"lost"})");
+    receive(QStringLiteral("thread-1"),
+        message({.mid = "timed-out", .text = "timed-out", .seconds = 2, .type = MsgBound::inbound,
+            .status = MessageStatus::Case::sent}));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return lost->status->kind() == MessageStatus::Case::sent
+            && timedOut->status->kind() == MessageStatus::Case::sent;
+    }));
+    EXPECT_EQ(rows(chat), (QStringList {"first", "lost", "timed-out", "answered", "echoed"}));
 }
 
 TEST_F(ChatModelTest, APendingSaveIsFlushedWhenTheModelGoes)

@@ -2,6 +2,7 @@
 
 #include "SessionTestSupport.h"
 #include "model/ModifyOrDeleteEvent.h"
+#include "support/Wait.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -199,6 +200,59 @@ TEST_F(MessageStoreTest, SnapshotIsAValueCopy)
     a->attachments[0].as<ImageAttachment>()->filename = QStringLiteral("changed.jpg");
     EXPECT_EQ(snapshot[0]->text, u"one");
     EXPECT_EQ(snapshot[0]->attachments[0].as<ImageAttachment>()->filename, u"photo.jpg");
+}
+
+TEST_F(MessageStoreTest, SnapshotsShareFrozenRowsUntilARowChanges)
+{
+    const Message a = message({.mid = "a", .text = "one"});
+    const Message b = message({.mid = "b", .text = "two", .seconds = 2});
+    fill({a, b});
+    const QList<Message> first = store.snapshot();
+    // Nothing is copied for a snapshot: the rows are the same frozen objects.
+    const QList<Message> second = store.snapshot();
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[0].get(), first[0].get());
+    EXPECT_EQ(second[1].get(), first[1].get());
+
+    // A changed row gets a new frozen copy; the others stay shared, earlier snapshots keep theirs.
+    store.merge(message({.mid = "b", .text = "two, edited", .seconds = 2}));
+    store.insert(message({.mid = "c", .text = "three", .seconds = 1}));
+    a->status = MessageStatus(MessageStatus::Case::read);
+    store.changed(QStringLiteral("a"));
+    const QList<Message> third = store.snapshot();
+    ASSERT_EQ(mids(third), (QStringList {"a", "c", "b"}));
+    EXPECT_NE(third[0].get(), first[0].get());
+    EXPECT_EQ(third[0]->status->kind(), MessageStatus::Case::read);
+    EXPECT_EQ(third[2]->text, u"two, edited");
+    EXPECT_EQ(first[1]->text, u"two");
+    EXPECT_EQ(first[0]->status->kind(), MessageStatus::Case::sent);
+    store.remove(QStringLiteral("c"));
+    EXPECT_EQ(mids(store.snapshot()), (QStringList {"a", "b"}));
+    EXPECT_EQ(store.frozen(QStringLiteral("b")).get(), store.snapshot()[1].get());
+
+    // A reset with copies made elsewhere keeps them, in the list's date order.
+    const Message late = message({.mid = "late", .text = "z", .seconds = 9});
+    const Message early = message({.mid = "early", .text = "y", .seconds = 1});
+    const QList<Message> frozen {message({.mid = "late", .text = "z", .seconds = 9}),
+        message({.mid = "early", .text = "y", .seconds = 1})};
+    store.reset({late, early}, frozen);
+    EXPECT_EQ(mids(store.messages().items()), (QStringList {"early", "late"}));
+    EXPECT_EQ(store.snapshot()[0].get(), frozen[1].get());
+    EXPECT_EQ(store.snapshot()[1].get(), frozen[0].get());
+}
+
+TEST_F(MessageStoreTest, TheFoundOldMessageTextIsMadeOnlyWhenRead)
+{
+    fill({message({.mid = "a", .text = "one"})});
+    ChatLogger &global = *sharedLoggerService().global;
+    const qsizetype before = global.logs().size();
+    store.merge(message({.mid = "a", .text = "one, again", .seconds = 1}));
+    ASSERT_TRUE(test::waitUntil([&] { return global.logs().size() > before; }));
+    const LogEvent event = global.logs().last();
+    EXPECT_TRUE(event.isMessagePending());
+    EXPECT_TRUE(event.message().startsWith(QStringLiteral("Found old message: "))) << event.message().toStdString();
+    EXPECT_TRUE(event.message().contains(QStringLiteral("one, again")));
+    EXPECT_FALSE(event.isMessagePending());
 }
 
 TEST_F(MessageStoreTest, RolesFollowTheRecord)

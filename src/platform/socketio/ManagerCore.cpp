@@ -97,7 +97,10 @@ ManagerCore::ManagerCore(std::weak_ptr<SocketManager> owner, QUrl connectURL, So
 {
     for (QTimer *timer : {&m_connectTimer, &m_pingTimer, &m_reconnectTimer, &m_ackTimer})
         timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a ping time-out or an
+    // acknowledgement's limit must never pass before its time.
     m_ackTimer.setTimerType(Qt::PreciseTimer);
+    m_pingTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         raiseOnAll(kError, Items {jsonText(QStringLiteral("connect timeout"))});
         connectionLost(QStringLiteral("connect timeout"));

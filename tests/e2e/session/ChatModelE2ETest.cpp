@@ -225,3 +225,85 @@ TEST_F(ChatModelE2ETest, ANewModelShowsTheCachedHistoryFirstAndOtherChatsHearNot
     EXPECT_EQ(texts(other), otherBefore);
     EXPECT_FALSE(other.typingEvent());
 }
+
+TEST_F(ChatModelE2ETest, MessagesSentWhileTheLinkIsCutArriveAfterTheReconnectOnceAndInOrder)
+{
+    const QString thread = fresh("thread-");
+    const QString session = fresh("session-");
+    ChatModel &chat = open(thread, session);
+    const QString firstSid = chat.socketClient()->manager()->defaultSocket()->sid();
+    ASSERT_TRUE(waitUntil([&] {
+        return !serverLog(QStringLiteral("socket"), firstSid, QStringLiteral("loadHistory")).isEmpty();
+    }));
+
+    // Server messages, one a second apart from a fixed start.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    int sent = 0;
+    const auto batch = [&](int count) {
+        QJsonArray messages;
+        for (int i = 0; i < count; ++i, ++sent) {
+            const QString mid = QStringLiteral("op-%1-").arg(sent) + session;
+            messages.append(QJsonObject {{QStringLiteral("_id"), mid},
+                {QStringLiteral("msg"),
+                    QJsonObject {{QStringLiteral("mid"), mid}, {QStringLiteral("text"), QStringLiteral("op %1").arg(sent)},
+                        {QStringLiteral("type"), QStringLiteral("outbound")}}},
+                {QStringLiteral("type"), QStringLiteral("outbound")}, {QStringLiteral("status"), QStringLiteral("sent")},
+                {QStringLiteral("sessionId"), session},
+                {QStringLiteral("time"), start.addSecs(sent).toString(Qt::ISODateWithMs)}});
+        }
+        return QJsonObject {
+            {QStringLiteral("sessionId"), session}, {QStringLiteral("threadId"), thread}, {QStringLiteral("messages"), messages}};
+    };
+    QStringList expected;
+    for (int cut = 0; cut < 3; ++cut) {
+        // Some arrive live, then the link breaks and the rest are only stored.
+        ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("deliver"), batch(4)}}));
+        ASSERT_TRUE(server().control(
+            QJsonObject {{QStringLiteral("cut"), true}, {QStringLiteral("deliver"), batch(6)}}));
+        ASSERT_TRUE(waitUntil(
+            [&] { return chat.socketClient()->status() != socketio::SocketStatus::connected; }));
+        ASSERT_TRUE(waitUntil([&] { return chat.socketClient()->status() == socketio::SocketStatus::connected; },
+            std::chrono::seconds(20)));
+    }
+    for (int i = 0; i < sent; ++i)
+        expected.append(QStringLiteral("op %1").arg(i));
+
+    const auto received = [&] {
+        QStringList ops;
+        for (const QString &text : texts(chat)) {
+            if (text.startsWith(QStringLiteral("op ")))
+                ops.append(text);
+        }
+        return ops;
+    };
+    EXPECT_TRUE(waitUntil([&] { return received().size() >= sent; })) << received().join(u',').toStdString();
+    // Every message once, in order, and the welcome message still first.
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(texts(chat).value(0), QStringLiteral("Welcome"));
+    QSet<QString> mids;
+    for (const auto &m : chat.chat().messages()) {
+        EXPECT_FALSE(mids.contains(m->mid)) << m->mid.toStdString();
+        mids.insert(m->mid);
+    }
+}
+
+TEST_F(ChatModelE2ETest, AMessageSentIntoADeadLinkTurnsErrorInsteadOfStayingSending)
+{
+    ChatModel &chat = open(fresh("thread-"), fresh("session-"));
+    // The server stops answering; the client has not noticed yet.
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("freeze"), true}}));
+    const auto lost = send(chat, QStringLiteral("into the void"));
+    EXPECT_EQ(lost->status->kind(), MessageStatus::Case::sending);
+    // Then the link breaks: the pending acknowledgement fails with it.
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("cut"), true}}));
+    ASSERT_TRUE(waitUntil([&] { return lost->status->isError(); }));
+    EXPECT_TRUE(lost->status->errorEvent()->message().startsWith(QStringLiteral("No acknowledgement: ")));
+
+    // After the reconnect the chat works again; the lost message stays one row, error.
+    ASSERT_TRUE(waitUntil([&] { return chat.socketClient()->status() == socketio::SocketStatus::connected; },
+        std::chrono::seconds(20)));
+    send(chat, QStringLiteral("after the cut"));
+    ASSERT_TRUE(waitUntil([&] { return withText(chat, QStringLiteral("Echo: after the cut")); }));
+    EXPECT_TRUE(lost->status->isError());
+    EXPECT_EQ(chat.chat().messages().indexesOf(lost->mid).size(), 1);
+}

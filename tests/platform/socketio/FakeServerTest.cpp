@@ -2,6 +2,7 @@
 // including what a real server never would.
 #include "SocketTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -212,6 +213,28 @@ TEST_F(FakeServerTest, keepAliveAnswersPingsAndTimesOut)
     ASSERT_TRUE(events.waitFor(kConnect, 2, 4s));
     EXPECT_EQ(server.connections(), 2);
     EXPECT_TRUE(waitUntil([&] { return server.closed() >= 1; }));
+}
+
+TEST_F(FakeServerTest, aPingTimeOutIsNeverDeclaredBeforeItsLimit)
+{
+    // Ping interval and time-out together: 600 ms after the last ping.
+    FakeServer server(openPacket(300, 300));
+    auto manager = SocketManager::create(server.url(), options());
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    socket->connect();
+    QElapsedTimer sincePing;
+    qint64 declaredAfter = -1;
+    socket->on(kReconnect, [&](const Items &, const AckEmitter &) { declaredAfter = sincePing.elapsed(); });
+    // Several rounds: a coarse timer fires early in about half of them.
+    for (int round = 1; round <= 5; ++round) {
+        ASSERT_TRUE(events.waitFor(kConnect, round, 4s));
+        declaredAfter = -1;
+        sincePing.start();
+        server.send(QStringLiteral("2"));
+        ASSERT_TRUE(waitUntil([&] { return declaredAfter >= 0; }, 4s));
+        EXPECT_GE(declaredAfter, 600) << "round " << round;
+    }
 }
 
 TEST_F(FakeServerTest, stalledOrInvalidHandshakeIsRetriedUntilAttemptsRunOut)
