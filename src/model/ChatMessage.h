@@ -146,7 +146,10 @@ public:
         const std::optional<EventData> &event = std::nullopt);
 
     // The message of a received "message" item: the envelope's (ChatMessage(MessageData))
-    // when it reads. An item that does not read as an envelope is read as a bare body
+    // when it reads. Its direction is the envelope's bound() (the scoring of originator,
+    // receiver, owner, the body's type and buttons), never the envelope's own "type" in
+    // place of a body without one: {"type":"outbound","msg":{"text":"x"}} without an
+    // originator is inbound. An item that does not read as an envelope is read as a bare body
     // only when it has no "msg" member: its id, text, originator, postback, buttons,
     // receiver, attachments, bound() and status (none: the error status "No status"),
     // dated now. Throws the envelope's DecodingError when the item has "msg" (logged: a

@@ -56,7 +56,20 @@ MsgBound Msg::bound() const
 Msg Msg::decode(const Decoder &decoder)
 {
     try {
-        return decodeFields<Msg>(decoder);
+        // The keys are read in this order: what a failing key stops (button
+        // captions stored in the keychain as buttons are read) depends on it.
+        const KeyedDecodingContainer container = decoder.container();
+        Msg msg;
+        msg.mid = decodeField<LenientId>(container, "mid");
+        msg.text = decodeField<std::optional<QString>>(container, "text");
+        msg.receiver = decodeField<std::optional<QString>>(container, "receiver");
+        msg.postback = decodeField<std::shared_ptr<Postback>>(container, "postback");
+        msg.type = decodeField<std::optional<MsgBound>>(container, "type");
+        msg.status = decodeField<std::optional<MessageStatus>>(container, "status");
+        msg.buttons = decodeField<std::optional<QList<ButtonInfo>>>(container, "buttons");
+        msg.originator = decodeField<std::optional<Originator>>(container, "originator");
+        msg.attachment = decodeField<std::optional<QList<AttachData>>>(container, "attachment");
+        return msg;
     } catch (const DecodingError &error) {
         sharedLoggerService().global->fatal(
             QStringLiteral("Failed to decode MSG ") + error.localizedDescription(), std::current_exception());

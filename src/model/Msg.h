@@ -76,9 +76,11 @@ struct MIVORA_EXPORT Msg
     std::shared_ptr<ChatMessage> toChatMessage(const QDateTime &date) const;
 
     // Reading: no key is required; "mid" as text or integer (anything else is absent,
-    // without failure); the others by their own readers, null counting as absent. The
-    // first failure is logged (fatal, "Failed to decode MSG " and its description) and
-    // passed on. Writing: "mid", "text", "type", "status", "receiver", "postback",
+    // without failure); then "text", "receiver", "postback", "type", "status", "buttons",
+    // "originator", "attachment" in this order, each by its own reader, null counting as
+    // absent. The first failure ends the reading (a bad "receiver" stops it before the
+    // buttons store their captions), is logged (fatal, "Failed to decode MSG " and its
+    // description) and passed on. Writing: "mid", "text", "type", "status", "receiver", "postback",
     // "originator", "buttons" when present; "attachment" when present and not empty.
     static Msg decode(const Decoder &decoder);
     void encode(Encoder &encoder) const;

@@ -78,8 +78,10 @@ public:
     void setIsActive(bool active);
     const Producer &content() const { return m_content; }
     bool hasContent() const { return bool(m_content); }
-    // Reads and writes isActive; refers to the context weakly (a write after it
-    // is gone does nothing).
+    // Reads and writes isActive. Refers to the context weakly, not strongly: a
+    // QObject's life belongs to its parent or the QML engine, and no binding
+    // can extend it; so a binding that outlives the context reads false and
+    // its writes do nothing (it never touches a destroyed context).
     ValueBinding<bool> isActiveBinding();
 
     void presentContent(Producer content);

@@ -22,7 +22,10 @@ namespace mivora {
 TaskDelegate::~TaskDelegate() = default;
 void TaskDelegate::didComplete(QNetworkReply *, std::exception_ptr) { }
 void TaskDelegate::didFinishCollecting(QNetworkReply *, const TaskMetrics &) { }
-void TaskDelegate::didSendBodyData(QNetworkReply *, qint64, qint64) { }
+bool TaskDelegate::didSendBodyData(QNetworkReply *, qint64, qint64)
+{
+    return false;
+}
 std::optional<bool> TaskDelegate::willPerformRedirection(QNetworkReply *, const QUrl &)
 {
     return std::nullopt;
@@ -134,9 +137,7 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
         const std::shared_ptr<Handler> h = handlerOf(task);
         if (h)
             h->metrics.bytesSent = sent;
-        if (h && h->delegate)
-            h->delegate->didSendBodyData(task, sent, total);
-        else if (userTaskDelegate)
+        if (!(h && h->delegate && h->delegate->didSendBodyData(task, sent, total)) && userTaskDelegate)
             userTaskDelegate->didSendBodyData(task, sent, total);
     });
     connect(task, &QNetworkReply::finished, this, [this, task] { onFinished(task); });

@@ -80,9 +80,10 @@ public:
     // The task finished, with a transport error or none.
     virtual void didComplete(QNetworkReply *task, std::exception_ptr error);
     virtual void didFinishCollecting(QNetworkReply *task, const TaskMetrics &metrics);
-    // Body bytes went out. Only one delegate hears it: the task's own when
-    // it has one, else the loader's.
-    virtual void didSendBodyData(QNetworkReply *task, qint64 bytesSent, qint64 totalBytesExpected);
+    // Body bytes went out; returns whether the delegate takes this event (the
+    // default takes none). Only one delegate hears it: the first that takes
+    // it, the task's own before the loader's.
+    virtual bool didSendBodyData(QNetworkReply *task, qint64 bytesSent, qint64 totalBytesExpected);
     // Whether to follow a redirect to `newURL` (default: follow).
     virtual std::optional<bool> willPerformRedirection(QNetworkReply *task, const QUrl &newURL);
     // Credentials for an authentication challenge (default: none, which

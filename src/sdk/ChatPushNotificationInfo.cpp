@@ -7,6 +7,16 @@ QString ChatEventType::description() const
     return QStringLiteral("ChatEventType(rawValue: \"%1\")").arg(m_rawValue);
 }
 
+ChatEventType Coding<ChatEventType>::decode(const Decoder &decoder)
+{
+    return ChatEventType(detail::decodeString(decoder));
+}
+
+void Coding<ChatEventType>::encode(Encoder &encoder, const ChatEventType &value)
+{
+    detail::encodeString(encoder, value.rawValue());
+}
+
 ChatPushNotificationError::ChatPushNotificationError(QString reason)
     : Error(QStringLiteral("invalidUserInfo(\"%1\")").arg(reason))
     , m_reason(std::move(reason))

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/Export.h"
 #include "platform/notifications/Notification.h"
+#include "json/Coding.h"
 
 #include <QHash>
 #include <QMap>
@@ -13,7 +14,9 @@
 namespace mivora {
 
 // The name of a chat event, any text; the named constants are the catalogue
-// hosts may use. Only "message.new" changes behaviour in the library.
+// hosts may use. Only "message.new" changes behaviour in the library. Coded as
+// one JSON text, its raw value; any text reads (names outside the catalogue
+// too), anything but a text is a type mismatch.
 class MIVORA_EXPORT ChatEventType
 {
 public:
@@ -102,6 +105,12 @@ public:
 
 private:
     QString m_rawValue;
+};
+
+template<> struct MIVORA_EXPORT Coding<ChatEventType>
+{
+    static ChatEventType decode(const Decoder &decoder);
+    static void encode(Encoder &encoder, const ChatEventType &value);
 };
 
 // A notification's user info holds no readable chat payload.

@@ -25,8 +25,13 @@ class Storage;
 //
 // A thread's list that load() or preload() read is also held in memory; a save
 // of such a thread then writes only when the list differs from the held one
-// (else StorageError nonmutated) and the held list becomes the saved one. The
-// lock guards that memory map alone: files are read and written outside it.
+// (else StorageError nonmutated) and the held list becomes the saved one. So
+// the held list is always what the file holds: after load(L0), save(L1),
+// save(L1) the second save is nonmutated (the file already holds L1), and
+// after load(L0), save(L1), save(L0) the file is written back to L0 (were the
+// held list left at L0, that save would be nonmutated and the file would keep
+// L1). The lock guards that memory map alone: files are read and written
+// outside it.
 //
 // Lists handed out are copies that share no object with what is held. Any
 // thread; the caller serialises the saves of one thread (MessageCacheWriter

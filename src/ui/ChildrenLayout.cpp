@@ -2,9 +2,33 @@
 
 #include "core/LoggingCategories.h"
 
+#include <QHash>
 #include <QQmlEngine>
+#include <QQmlProperty>
 
 namespace mivora {
+
+namespace {
+
+// One compiled watcher per engine: it reads LayoutMirroring on its `target`.
+QQmlComponent *mirroringWatcher(QQmlEngine *engine)
+{
+    static QHash<QQmlEngine *, QPointer<QQmlComponent>> components;
+    QPointer<QQmlComponent> &component = components[engine];
+    if (!component) {
+        component = new QQmlComponent(engine, engine);
+        component->setData(
+            "import QtQuick\n"
+            "QtObject {\n"
+            "    property Item target\n"
+            "    readonly property bool mirrored: target ? target.LayoutMirroring.enabled : false\n"
+            "}\n",
+            QUrl(QStringLiteral("qrc:/mivora/LayoutMirroringWatcher.qml")));
+    }
+    return component;
+}
+
+} // namespace
 
 ChildrenLayout::ChildrenLayout(QQuickItem *parent)
     : QQuickItem(parent)
@@ -56,10 +80,40 @@ void ChildrenLayout::ensureRepeater()
     component.completeCreate();
 }
 
+void ChildrenLayout::watchMirroring()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (m_mirroring || !engine)
+        return;
+    QQmlComponent *component = mirroringWatcher(engine);
+    QObject *watcher = component->beginCreate(qmlContext(this));
+    if (!watcher) {
+        qCWarning(lcCore) << "layout: no mirroring watcher:" << component->errorString();
+        return;
+    }
+    QQmlEngine::setObjectOwnership(watcher, QQmlEngine::CppOwnership);
+    watcher->setParent(this);
+    watcher->setProperty("target", QVariant::fromValue(static_cast<QQuickItem *>(this)));
+    component->completeCreate();
+    m_mirroring = watcher;
+    QQmlProperty(watcher, QStringLiteral("mirrored")).connectNotifySignal(this, SLOT(mirroringChanged()));
+}
+
+bool ChildrenLayout::isMirrored() const
+{
+    return m_mirroring && m_mirroring->property("mirrored").toBool();
+}
+
+void ChildrenLayout::mirroringChanged()
+{
+    relayout();
+}
+
 void ChildrenLayout::componentComplete()
 {
     QQuickItem::componentComplete();
     ensureRepeater();
+    watchMirroring();
     relayout();
 }
 

@@ -16,7 +16,9 @@ namespace mivora {
 // The children come from the QML content, or one per model entry from
 // `model` and `delegate` (as a Repeater makes them; the delegate sees `index`
 // and `modelData`). Children keep their own size; the layout sets only their
-// position and its own implicit size. GUI thread only.
+// position and its own implicit size. Under LayoutMirroring (as the layout
+// itself sees it) the layouts place from the right edge: leading is right.
+// GUI thread only.
 class MIVORA_EXPORT ChildrenLayout : public QQuickItem
 {
     Q_OBJECT
@@ -60,14 +62,23 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     // Asks for a new placement before the next frame.
     void relayout() { polish(); }
+    // Whether LayoutMirroring is on for the layout (false outside a QML engine).
+    bool isMirrored() const;
+
+private Q_SLOTS:
+    void mirroringChanged();
 
 private:
     void watch(QQuickItem *child);
     void ensureRepeater();
+    void watchMirroring();
 
     QVariant m_model;
     QPointer<QQmlComponent> m_delegate;
     QPointer<QQuickItem> m_repeater;
+    // Follows the layout's LayoutMirroring.enabled (attached properties of
+    // QtQuick have no public C++ reader).
+    QPointer<QObject> m_mirroring;
     int m_layoutCount = 0;
 };
 

@@ -25,7 +25,8 @@ struct Placement
 // `spacing` on all four sides; a row takes items while their padded widths add
 // up to no more than `width` (equality still fits); an item wider than that
 // alone sits at the start of a row of its own. A new row starts below the
-// tallest padded item of the row before. Rows start at the leading edge.
+// tallest padded item of the row before. Rows start at x = 0 (the layouts
+// mirror x for right to left).
 MIVORA_EXPORT Placement placeRows(std::span<const QSizeF> sizes, qreal width, qreal spacing);
 
 // The sum of the values with `spacing` between each neighbouring pair; for

@@ -40,8 +40,14 @@ void FlowLayout::arrange(const QList<QQuickItem *> &items)
         sizes.append(item->size());
     const flow::Placement placement = flow::placeRows(sizes, width(), m_itemSpacing);
     const qreal top = m_mode == Mode::vstack && heightValid() ? (height() - placement.size.height()) / 2 : 0;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i]->setPosition(placement.positions[i] + QPointF(m_itemSpacing, top + m_itemSpacing));
+    const bool mirrored = isMirrored();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QPointF at = placement.positions[i] + QPointF(m_itemSpacing, top + m_itemSpacing);
+        // Right to left: rows start at the right edge.
+        if (mirrored)
+            at.setX(width() - at.x() - items[i]->width());
+        items[i]->setPosition(at);
+    }
     setImplicitSize(placement.size.width(), placement.size.height());
 }
 

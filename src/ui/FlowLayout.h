@@ -10,8 +10,9 @@ namespace mivora {
 // The library's customary item spacing for flow layouts.
 inline constexpr qreal flowLayoutDefaultItemSpacing = 6;
 
-// Lays its items out left to right in rows, starting a new row when the next
-// item would overflow the width, like words in a paragraph. Every item is
+// Lays its items out in rows from the leading edge (left, or right under
+// LayoutMirroring), starting a new row when the next item would overflow the
+// width, like words in a paragraph. Every item is
 // padded by `itemSpacing` on all sides, so neighbours are twice that apart and
 // the block has a margin of `itemSpacing`. A row starts below the tallest item
 // of the row before; rows start at the leading edge. The implicit size is the

@@ -21,7 +21,7 @@ QQmlComponent *TextSliderStyles::component(QPointer<QQmlComponent> &slot, const 
         if (!engine)
             return nullptr;
         slot = new QQmlComponent(engine,
-            QUrl(QStringLiteral("qrc:/qt/qml/MivoraChat/ui/") + QLatin1String(file)),
+            QUrl(QStringLiteral("qrc:/qt-project.org/imports/MivoraChat/ui/") + QLatin1String(file)),
             QQmlComponent::PreferSynchronous, this);
     }
     return slot;

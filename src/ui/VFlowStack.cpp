@@ -66,8 +66,15 @@ void VFlowStack::arrange(const QList<QQuickItem *> &items)
     const qreal boundsWidth = widthValid() ? width() : size.width();
     const QList<QPointF> positions
         = flow::placeLines(lines, boundsWidth, horizontal, vertical, m_verticalSpacing);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i]->setPosition(positions[i]);
+    // Right to left: the placement is mirrored in the bounds, so leading is
+    // the right edge and children run from right to left.
+    const bool mirrored = isMirrored();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QPointF at = positions[i];
+        if (mirrored)
+            at.setX(boundsWidth - at.x() - items[i]->width());
+        items[i]->setPosition(at);
+    }
     setImplicitSize(size.width(), size.height());
 }
 

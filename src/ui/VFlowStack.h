@@ -7,14 +7,16 @@
 
 namespace mivora {
 
-// Places its children one after another in lines, left to right, and starts
-// a new line below when the next child would reach the width; lines are
-// stacked top to bottom. A child joins a line only while the line stays
-// strictly narrower than the width; the first child of a line always joins.
-// Each line is aligned in the width by the horizontal part of `alignment`
-// (left, right or centred; a line wider than the layout sticks out on both
-// sides when centred), each child in its line's height by the vertical part
-// (top, bottom or centred). Without a width of its own (none set, only the
+// Places its children one after another in lines, from the leading edge,
+// and starts a new line below when the next child would reach the width;
+// lines are stacked top to bottom. A child joins a line only while the line
+// stays strictly narrower than the width; the first child of a line always
+// joins. Each line is aligned in the width by the horizontal part of
+// `alignment` (leading, trailing or centred; a line wider than the layout
+// sticks out on both sides when centred), each child in its line's height by
+// the vertical part (top, bottom or centred). Leading is Qt.AlignLeft: the
+// left edge, or the right edge under LayoutMirroring, where lines run right
+// to left (as Qt's own positioners mirror). Without a width of its own (none set, only the
 // implicit one) the lines are made for a width of 10.
 //
 //     VFlowStack { width: 200; alignment: Qt.AlignLeft | Qt.AlignBottom; spacing: 5; ... }

@@ -12,9 +12,8 @@
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // No import path of its own: linking the library is all `import MivoraChat` needs.
     QQmlApplicationEngine engine;
-    // Qt 6.4 does not search the resource folder where linked QML modules live.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     bool warned = false;
     QObject::connect(&engine, &QQmlEngine::warnings, [&warned](const QList<QQmlError> &warnings) {
         for (const QQmlError &warning : warnings)

@@ -60,6 +60,36 @@ TEST_F(MsgTest, aFailingKeyIsLoggedAndFailsTheBody)
     }
 }
 
+TEST_F(MsgTest, keysAreReadInOrderSoAFailureBeforeTheButtonsStoresNoCaption)
+{
+    // The keys are read as text, receiver, postback, type, status, buttons, originator,
+    // attachment: buttons store their captions as they are read.
+    const struct
+    {
+        const char *failing;
+        bool captionStored;
+    } rows[] = {
+        {R"("text":5)", false},
+        {R"("receiver":5)", false},
+        {R"("postback":5)", false},
+        {R"("type":"x")", false},
+        {R"("status":5)", false},
+        {R"("originator":{"service":"operator"})", true},
+        {R"("attachment":[{"type":"image"}])", true},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        const QString value = QStringLiteral("order-%1").arg(++n);
+        const QByteArray json = QStringLiteral(R"({%1,"buttons":[{"value":"%2","caption":"Caption"}]})")
+                                    .arg(QLatin1String(row.failing), value)
+                                    .toUtf8();
+        GlobalLog log;
+        decodingError<Msg>(json.constData());
+        EXPECT_EQ(Keychain::key(Keychain::Keys::caption(value)).has_value(), row.captionStored)
+            << row.failing;
+    }
+}
+
 TEST_F(MsgTest, writesPresentFieldsAndAttachmentsOnlyWhenThereAreSome)
 {
     Msg body = decode<Msg>(R"({"mid":"m","text":"t","buttons":[],"attachment":[]})");

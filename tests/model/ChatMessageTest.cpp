@@ -418,6 +418,15 @@ TEST_F(ChatMessageTest, receivedItemsAreEnvelopesOrBareBodiesNeverGhosts)
         EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("Message dropped, it has no body: ")));
     }
 
+    // The direction is the envelope's scoring, not its "type" standing in for the body's.
+    const std::pair<const char *, MsgBound> directions[] = {
+        {R"({"type":"outbound","msg":{"text":"x"}})", MsgBound::inbound},
+        {R"({"type":"inbound","msg":{"text":"x","type":"outbound"}})", MsgBound::outbound},
+        {R"({"type":"inbound","msg":{"text":"x"},"originator":{"service":"agent"}})", MsgBound::outbound},
+    };
+    for (const auto &[json, direction] : directions)
+        EXPECT_EQ(ChatMessage::fromReceivedItem(JSON::fromData(json))->type, direction) << json;
+
     // An envelope whose time does not read keeps its body: it is dropped, not re-read.
     GlobalLog log;
     EXPECT_THROW(ChatMessage::fromReceivedItem(JSON::fromData(R"({"time":"yesterday","msg":{"text":"t"}})")),

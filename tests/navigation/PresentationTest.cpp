@@ -136,6 +136,16 @@ TEST(ErrorAlerts, presentAndDismissTakeEffectOneTurnLater)
     EXPECT_EQ(shown.title, "");
     EXPECT_FALSE(shown.hasMessage());
     EXPECT_EQ(shown.buttonTitles(), QStringList {"OK"});
+
+    // A binding that outlives its context reads false and writes nowhere.
+    auto *owned = new AlertContext;
+    const ValueBinding<bool> binding = owned->isActiveBinding();
+    binding.setValue(true);
+    EXPECT_TRUE(binding.value());
+    delete owned;
+    EXPECT_FALSE(binding.value());
+    binding.setValue(true);
+    EXPECT_FALSE(binding.value());
 }
 
 TEST(ErrorAlerts, errorsWithTheirOwnTextsShowThemOthersTheirDescription)

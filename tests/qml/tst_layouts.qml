@@ -53,6 +53,47 @@ Item {
         }
     }
 
+    // A right-to-left host: the parent mirrors itself and everything inside.
+    Component {
+        id: mirroredComponent
+        Item {
+            property alias flow: flow
+            property alias vflow: vflow
+            width: 200
+            height: 200
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            FlowLayout {
+                id: flow
+                width: 100
+                itemSpacing: 0
+                Rectangle { width: 30; height: 40; color: "red" }
+                Rectangle { width: 70; height: 10; color: "green" }
+                Rectangle { width: 50; height: 20; color: "blue" }
+            }
+            VFlowStack {
+                id: vflow
+                y: 80
+                width: 200
+                spacing: 5
+                Rectangle { width: 60; height: 20; color: "red" }
+                Rectangle { width: 60; height: 40; color: "green" }
+                Rectangle { width: 100; height: 20; color: "blue" }
+            }
+        }
+    }
+
+    // Mirroring set on the layout alone.
+    Component {
+        id: selfMirroredComponent
+        FlowLayout {
+            width: 100
+            itemSpacing: 5
+            LayoutMirroring.enabled: true
+            Rectangle { width: 30; height: 10; color: "red" }
+        }
+    }
+
     Component {
         id: growingComponent
         FlowLayout {
@@ -174,6 +215,38 @@ Item {
             compare(flow.children[2].x, 0)
             compare(flow.children[2].y, 40)
             compare(flow.implicitHeight, 60)
+        }
+
+        function xsOf(layout) {
+            const xs = []
+            for (let i = 0; i < layout.children.length; ++i)
+                xs.push(layout.children[i].x)
+            return xs
+        }
+
+        function test_rowsStartAtTheLeadingEdgeWhenMirrored() {
+            const host = createTemporaryObject(mirroredComponent, stage)
+            settle(host.flow)
+            settle(host.vflow)
+            // Rows run from the right edge; wrapping and rows are as left to right.
+            compare(xsOf(host.flow), [70, 0, 50])
+            compare(host.flow.children[2].y, 40)
+            compare(xsOf(host.vflow), [140, 75, 100])
+            compare(host.vflow.children[2].y, 45)
+            // Trailing is the left edge.
+            host.vflow.alignment = Qt.AlignRight | Qt.AlignTop
+            tryVerify(() => host.vflow.children[0].x === 65, 2000, "trailing line")
+            compare(xsOf(host.vflow), [65, 0, 0])
+
+            // Turning mirroring off places them left to right again.
+            host.LayoutMirroring.enabled = false
+            tryVerify(() => host.flow.children[0].x === 0, 2000, "flow back to left to right")
+            compare(xsOf(host.flow), [0, 30, 0])
+            tryVerify(() => host.vflow.children[0].x === 75, 2000, "vflow back to left to right")
+
+            const alone = createTemporaryObject(selfMirroredComponent, stage)
+            settle(alone)
+            compare(alone.children[0].x, 100 - 5 - 30)
         }
 
         function test_flowLaysOutOncePerFrame() {

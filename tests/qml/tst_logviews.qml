@@ -252,6 +252,28 @@ Item {
             stage.capture(testCase, "logpopup")
         }
 
+        // The card is clipped to its rounded shape: the message tint, which spans
+        // the card's width down to its bottom edge, leaves the corners to the
+        // backdrop.
+        function test_popupCardIsClippedToItsShape() {
+            const popup = createTemporaryObject(popupComponent, stage)
+            popup.event = LogTesting.makeEvent({ message: "Upload failed", level: 3 })
+            tryVerify(() => popup.card !== null && popup.card.height > 0)
+            waitForRendering(stage)
+            const image = grabImage(stage)
+            const left = popup.x
+            const right = popup.x + popup.card.width - 1
+            const bottom = popup.y + popup.card.height - 1
+            const backdrop = image.pixel(5, bottom)
+            const same = (a, b) => Math.abs(a.r - b.r) < 0.01 && Math.abs(a.g - b.g) < 0.01
+                && Math.abs(a.b - b.b) < 0.01
+            verify(same(image.pixel(left, bottom), backdrop), "bottom left corner " + image.pixel(left, bottom))
+            verify(same(image.pixel(right, bottom), backdrop), "bottom right corner " + image.pixel(right, bottom))
+            verify(same(image.pixel(left, popup.y), backdrop), "top left corner")
+            // Inside the shape the tint shows.
+            verify(!same(image.pixel(popup.x + popup.card.width / 2, bottom - 2), backdrop), "tint")
+        }
+
         function test_dumpRows() {
             const dump = createTemporaryObject(dumpComponent, stage)
             dump.object = { "type": "debugMessage", "buttons": [1], "Step": 5, "data": { "b": [1, "x"], "a": "Optional(x)" } }

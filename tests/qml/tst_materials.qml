@@ -239,11 +239,16 @@ Item {
             const label = buttons.refresh.label
             compare(style.implicitWidth, label.implicitWidth + 16)
             compare(style.implicitHeight, label.implicitHeight + 12)
-            compare(style.children[0].opacity, 0.1)
+            const capsule = style.children[0]
+            compare(capsule.opacity, 0.1)
+            // The capsule's opacity follows the press with the spring, as the scale does.
             mousePress(buttons.refresh)
-            compare(style.children[0].opacity, 0.2)
+            verify(capsule.opacity < 0.2, "the opacity animates")
+            tryCompare(capsule, "opacity", 0.2)
             tryCompare(style, "scale", 0.98)
             mouseRelease(buttons.refresh)
+            verify(capsule.opacity > 0.1, "the opacity animates back")
+            tryCompare(capsule, "opacity", 0.1)
         }
 
         function test_screenshots() {

@@ -111,6 +111,9 @@ TEST_F(CachingServiceTest, AHeldThreadIsWrittenOnlyWhenItChanged)
         QStringLiteral("Local chat data for thread: thread-1 saved with difference "));
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(saved[0].contains(QStringLiteral("\"b\""))) << saved[0].toStdString();
+    // The file holds the longer list already: saving it again changes nothing.
+    EXPECT_EQ(storageErrorOf([&] { cache->save(longer, thread); }), StorageError::Kind::nonmutated);
+    EXPECT_EQ(storedMids(thread), (QStringList {"a", "b"}));
 
     // The held list follows what was written: going back to the first list writes it.
     cache->save(first, thread);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import MivoraChat
 
 // One log event as a small translucent card that clears `event` 4.2 s after
@@ -40,12 +41,23 @@ Item {
             readonly property alias header: header
             readonly property alias messageText: messageText
 
+            // The card's shape: the outline, background and clip of all inside.
+            readonly property real radius: 12
+
             implicitHeight: column.implicitHeight + 16
             Appear.onAppeared: controller.cardAppeared()
+            layer.enabled: true
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: card.width
+                    height: card.height
+                    radius: card.radius
+                }
+            }
 
             MaterialFill {
                 anchors.fill: parent
-                radius: 12
+                radius: card.radius
                 material: Ui.Material.ultraThin
                 clip: true
             }
@@ -137,7 +149,7 @@ Item {
             // The outline in the level's colour: a hairline, drawn one pixel wide at 0.42.
             Rectangle {
                 anchors.fill: parent
-                radius: 12
+                radius: card.radius
                 color: "transparent"
                 border.width: 1
                 border.color: controller.levelColor

@@ -30,6 +30,13 @@ public:
     {
         events << QStringLiteral("metrics");
     }
+    bool didSendBodyData(QNetworkReply *, qint64 bytesSent, qint64) override
+    {
+        if (!takesBodyProgress)
+            return false;
+        sent << bytesSent;
+        return true;
+    }
     std::optional<bool> willPerformRedirection(QNetworkReply *, const QUrl &url) override
     {
         events << QStringLiteral("redirect ") + url.path();
@@ -59,6 +66,8 @@ public:
     std::optional<bool> followRedirects;
     std::optional<bool> acceptResponses;
     bool credentials = false;
+    bool takesBodyProgress = false;
+    QList<qint64> sent;
 };
 
 template<class T> struct Outcome
@@ -165,6 +174,31 @@ TEST_F(DataLoaderTest, delegatesDecide)
     loader.dataTask(at("basic"), answered.completion(), answering);
     ASSERT_TRUE(waitUntil([&] { return answered.result.has_value(); }));
     EXPECT_EQ(std::get<Response<QByteArray>>(*answered.result).statusCode(), 200);
+}
+
+TEST_F(DataLoaderTest, bodyProgressGoesToTheFirstDelegateThatTakesIt)
+{
+    auto user = std::make_shared<Recorder>();
+    user->takesBodyProgress = true;
+    loader.userTaskDelegate = user;
+    auto taking = std::make_shared<Recorder>();
+    taking->takesBodyProgress = true;
+    auto notTaking = std::make_shared<Recorder>();
+
+    Outcome<DataResult> first;
+    QNetworkReply *byTaking = loader.dataTask(at("bytes?n=10"), first.completion(), taking);
+    Outcome<DataResult> second;
+    QNetworkReply *byNotTaking = loader.dataTask(at("bytes?n=10"), second.completion(), notTaking);
+    Outcome<DataResult> third;
+    QNetworkReply *withoutDelegate = loader.dataTask(at("bytes?n=10"), third.completion());
+    // Body progress as a task that sends a body reports it.
+    Q_EMIT byTaking->uploadProgress(10, 30);
+    Q_EMIT byNotTaking->uploadProgress(20, 30);
+    Q_EMIT withoutDelegate->uploadProgress(30, 30);
+    EXPECT_EQ(taking->sent, QList<qint64> {10});
+    EXPECT_TRUE(notTaking->sent.isEmpty());
+    EXPECT_EQ(user->sent, (QList<qint64> {20, 30}));
+    ASSERT_TRUE(waitUntil([&] { return first.result && second.result && third.result; }));
 }
 
 TEST_F(DataLoaderTest, downloadsLandInThePrivateFolder)

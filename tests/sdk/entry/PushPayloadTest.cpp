@@ -130,3 +130,31 @@ TEST(PushPayload, deviceValuesAndErrorTexts)
         R"(Event with ChatEventType(rawValue: "x") cannot be decoded as system event.)");
     EXPECT_EQ(ChatEventType::notificationChannelDeleted().rawValue(), "notification.channel_deleted");
 }
+
+TEST(PushPayload, eventTypesTravelAsTheirRawValue)
+{
+    // Any text reads, names outside the catalogue too; written back unchanged.
+    const QByteArray json = R"(["message.new","custom.kind",""])";
+    const auto types = JSONDecoder().decode<QList<ChatEventType>>(json);
+    EXPECT_EQ(types,
+        (QList<ChatEventType> {
+            ChatEventType::messageNew(), ChatEventType("custom.kind"), ChatEventType("")}));
+    EXPECT_EQ(JSONEncoder().encode(types), json);
+    EXPECT_EQ(JSONEncoder().encode(QMap<QString, ChatEventType> {{"t", ChatEventType::userStartTyping()}}),
+        R"({"t":"typing.start"})");
+
+    // Anything but a text does not read.
+    const std::pair<const char *, DecodingError::Kind> rejected[] = {
+        {"[5]", DecodingError::Kind::typeMismatch},
+        {R"([{"rawValue":"message.new"}])", DecodingError::Kind::typeMismatch},
+        {"[null]", DecodingError::Kind::valueNotFound},
+    };
+    for (const auto &[text, kind] : rejected) {
+        try {
+            JSONDecoder().decode<QList<ChatEventType>>(QByteArray(text));
+            ADD_FAILURE() << text << " read";
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.kind(), kind) << text;
+        }
+    }
+}
