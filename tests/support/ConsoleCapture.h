@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LoggingCategories.h"
+
 #include <QLoggingCategory>
 #include <QString>
 
@@ -7,9 +9,10 @@
 
 namespace mivora::test {
 
-// Collects what the library prints ("mivora.console") while it lives, one
-// line each with a line feed, instead of letting it through. Other messages go
-// on to the handler that was installed before. GUI thread; not nested.
+// Turns up what the library prints ("mivora.console", off by default) and
+// collects it while it lives, one line each with a line feed, instead of
+// letting it through. Other messages go on to the handler that was installed
+// before. GUI thread; not nested.
 class ConsoleCapture
 {
 public:
@@ -17,9 +20,12 @@ public:
     {
         active() = this;
         m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+        m_wasEnabled = lcConsole().isInfoEnabled();
+        lcConsole().setEnabled(QtInfoMsg, true);
     }
     ~ConsoleCapture()
     {
+        lcConsole().setEnabled(QtInfoMsg, m_wasEnabled);
         qInstallMessageHandler(m_previous);
         active() = nullptr;
     }
@@ -53,6 +59,7 @@ private:
     }
 
     QtMessageHandler m_previous = nullptr;
+    bool m_wasEnabled = false;
     std::string m_text;
 };
 
