@@ -251,7 +251,9 @@ Item {
             const button = createTemporaryObject(standardComponent, stage, { type: Ui.StandardButtonType.delete_ })
             compare(button.role, StandardButtons.ButtonRole.destructive)
             compare(button.symbolName, "trash")
-            compare(button.text, "Button.Delete")
+            // The library's own text when the host has none.
+            verify(button.text !== "Button.Delete")
+            compare(button.text, StandardButtons.localizedTitle("Button.Delete"))
             button.type = Ui.StandardButtonType.share
             button.title = "Share.Now"
             button.symbol = "square.and.arrow.up.fill"
@@ -289,7 +291,7 @@ Item {
                         color: SeedColors.color(modelData, grid.Environment.colorScheme)
                         SymbolImage {
                             anchors.centerIn: parent
-                            name: "bubble.left.fill"
+                            name: "bubble.left.and.bubble.right.fill"
                             size: 24
                             color: SystemPalette_.primary(grid.Environment.colorScheme)
                         }
