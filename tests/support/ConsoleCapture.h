@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/LoggingCategories.h"
-
 #include <QLoggingCategory>
 #include <QString>
 
@@ -12,7 +10,8 @@ namespace mivora::test {
 // Turns up what the library prints ("mivora.console", off by default) and
 // collects it while it lives, one line each with a line feed, instead of
 // letting it through. Other messages go on to the handler that was installed
-// before. GUI thread; not nested.
+// before. It replaces the logging filter rules while it lives. GUI thread; not
+// nested.
 class ConsoleCapture
 {
 public:
@@ -20,12 +19,11 @@ public:
     {
         active() = this;
         m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
-        m_wasEnabled = lcConsole().isInfoEnabled();
-        lcConsole().setEnabled(QtInfoMsg, true);
+        QLoggingCategory::setFilterRules(QStringLiteral("mivora.console.info=true"));
     }
     ~ConsoleCapture()
     {
-        lcConsole().setEnabled(QtInfoMsg, m_wasEnabled);
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(m_previous);
         active() = nullptr;
     }
@@ -59,7 +57,6 @@ private:
     }
 
     QtMessageHandler m_previous = nullptr;
-    bool m_wasEnabled = false;
     std::string m_text;
 };
 
