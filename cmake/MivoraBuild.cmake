@@ -7,10 +7,11 @@ if(MIVORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings as errors in our own code; Qt and Boost come in as system headers.
+# Warnings as errors in our own code (MIVORA_WARNINGS_AS_ERRORS); Qt and Boost
+# come in as system headers.
 function(mivora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-error=deprecated-declarations)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${MIVORA_WARNINGS_AS_ERRORS}>:-Werror> -Wno-error=deprecated-declarations)
   if(MIVORA_SANITIZE)
     # GCC's uninitialised-use analysis misfires on instrumented code (std::any in
     # std::optional, dozens of false reports); the plain build still fails on it.

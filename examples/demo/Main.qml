@@ -22,15 +22,37 @@ ApplicationWindow {
             spacing: 10
 
             Text {
-                text: demoState.loaded ? "Connected" : "Connecting…"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: !demoState.finished ? "Connecting…"
+                    : demoState.failures === 0 ? "Connected"
+                    : demoState.failures === demoState.loads.length ? "Not connected: every load failed"
+                    : "Connected with errors: " + demoState.failures + " of " + demoState.loads.length
+                      + " loads failed"
                 font.pixelSize: 24
                 font.bold: true
-                color: demoState.loaded ? "#1e8449" : "#7f8c8d"
+                color: !demoState.finished ? "#7f8c8d" : demoState.failures === 0 ? "#1e8449"
+                     : demoState.failures === demoState.loads.length ? "#c0392b" : "#b9770e"
             }
             Text {
+                width: parent.width
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: "MivoraChatSDK " + libraryVersion
+                text: "MivoraChatSDK " + libraryVersion + " · " + demoState.serviceUrl
                 color: "#7f8c8d"
+            }
+            // One line per load: its result, or its error text.
+            Repeater {
+                model: demoState.loads
+                delegate: Text {
+                    required property var modelData
+                    width: content.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: (modelData.ok ? "✓ " : "✗ ") + modelData.name + ": " + modelData.text
+                    color: modelData.ok ? "#1e8449" : "#c0392b"
+                }
             }
 
             Text { text: "Widget settings"; font.pixelSize: 18; font.bold: true }

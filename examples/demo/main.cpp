@@ -1,14 +1,19 @@
 // Demo host app: creates the library's entry object against the local
-// devserver, connects and lists the widget settings, the user's sessions and
-// the public threads.
+// devserver, loads the widget settings, the user's sessions and the public
+// threads, and shows what each load gave: its result or its error. It also
+// prints one line per load to stdout, and a last line that says whether it
+// connected.
 //
 //   mivora_demo [--api-key KEY] [--user USER] [--ca CERT.pem] [--screenshot FILE]
 //
-// The service host comes from MIVORA_SERVICE_URL ("https://host:port"). With
-// --screenshot it saves the screen once the three loads are done, prints the
-// path and quits.
+// The library takes its service URL from MIVORA_SERVICE_URL ("https://host:port"),
+// else its built-in production URL. With --screenshot it saves the screen once
+// the three loads are done, prints the path and quits: 0 when every load
+// succeeded, 2 when one failed, 1 when the screenshot could not be saved.
 #include "core/Library.h"
 #include "core/MainThread.h"
+#include "network/BaseURL.h"
+#include "network/ClientError.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/NotificationsHandler.h"
@@ -27,24 +32,84 @@
 
 namespace {
 
-// Whether the three loads are done (their values are published by then).
+// What the loads gave, for the screen: one entry per load, in order.
 class DemoState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool finished READ finished NOTIFY changed)
+    Q_PROPERTY(int failures READ failures NOTIFY changed)
+    Q_PROPERTY(QVariantList loads READ loads NOTIFY changed)
+    Q_PROPERTY(QString serviceUrl READ serviceUrl CONSTANT)
 public:
-    bool loaded() const { return m_loaded; }
-    void setLoaded()
+    bool finished() const { return m_finished; }
+    int failures() const { return m_failures; }
+    QVariantList loads() const { return m_loads; }
+    QString serviceUrl() const { return mivora::BaseURL::default_().description(); }
+
+    // Records one load's outcome and prints it as one line.
+    void report(const QString &name, bool ok, const QString &text)
     {
-        m_loaded = true;
-        Q_EMIT loadedChanged();
+        m_loads.append(QVariantMap {{QStringLiteral("name"), name}, {QStringLiteral("ok"), ok},
+            {QStringLiteral("text"), text}});
+        if (!ok)
+            ++m_failures;
+        std::printf("demo: %s: %s%s\n", qPrintable(name), ok ? "" : "FAILED: ", qPrintable(text));
+        std::fflush(stdout);
+        Q_EMIT changed();
     }
+    void finish()
+    {
+        m_finished = true;
+        const QString summary = m_failures == 0 ? QStringLiteral("connected")
+            : m_failures == m_loads.size()      ? QStringLiteral("not connected: every load failed")
+                                                : QStringLiteral("connected with errors: %1 of %2 loads failed")
+                                                .arg(m_failures)
+                                                .arg(m_loads.size());
+        std::printf("demo: %s\n", qPrintable(summary));
+        std::fflush(stdout);
+        Q_EMIT changed();
+    }
+
 Q_SIGNALS:
-    void loadedChanged();
+    void changed();
 
 private:
-    bool m_loaded = false;
+    bool m_finished = false;
+    int m_failures = 0;
+    QVariantList m_loads;
 };
+
+// The three loads ChatClient::connect() runs, one after another; connect() only
+// logs a failure, so the demo runs them itself to show each outcome.
+QCoro::Task<> loadAll(std::shared_ptr<mivora::ChatClient> client, DemoState *state)
+{
+    const auto failed = [state](const QString &name) {
+        state->report(name, false, mivora::errorText(std::current_exception()));
+    };
+    try {
+        auto load = client->loadAppSettings();
+        co_await std::move(load);
+        state->report(QStringLiteral("widget settings"), true, QStringLiteral("loaded"));
+    } catch (...) {
+        failed(QStringLiteral("widget settings"));
+    }
+    try {
+        auto load = client->loadSessions();
+        const QList<mivora::Session> sessions = co_await std::move(load);
+        state->report(QStringLiteral("sessions"), true, QStringLiteral("%1 loaded").arg(sessions.size()));
+    } catch (...) {
+        failed(QStringLiteral("sessions"));
+    }
+    try {
+        auto load = client->loadThreads();
+        const QList<mivora::ChatThread> threads = co_await std::move(load);
+        state->report(QStringLiteral("public threads"), true, QStringLiteral("%1 loaded").arg(threads.size()));
+    } catch (...) {
+        failed(QStringLiteral("public threads"));
+    }
+    // The published values arrive queued; finishing after them.
+    QMetaObject::invokeMethod(state, &DemoState::finish, Qt::QueuedConnection);
+}
 
 void trust(const QString &path)
 {
@@ -84,6 +149,8 @@ int main(int argc, char **argv)
         &mivora::NotificationsHandler::registerForRemoteNotificationsRequested, &app, [] {});
 
     DemoState state;
+    std::printf("demo: service %s\n", qPrintable(state.serviceUrl()));
+    std::fflush(stdout);
 
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("chatClient"), sdk->chatClient().get());
@@ -94,23 +161,26 @@ int main(int argc, char **argv)
         return 1;
 
     mivora::asyncOnMainActor([client = sdk->chatClient(), state = &state]() -> QCoro::Task<> {
-        co_await client->connect();
-        // The published values arrive queued; this runs after them.
-        QMetaObject::invokeMethod(state, &DemoState::setLoaded, Qt::QueuedConnection);
+        auto loads = loadAll(client, state);
+        co_await std::move(loads);
     });
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty()) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        auto capture = [window, screenshot] {
+        auto capture = [window, screenshot, state = &state] {
+            if (!state->finished())
+                std::printf("demo: the loads did not finish in 20 seconds\n");
             QImage image = window->grabWindow();
             const bool saved = image.save(screenshot);
-            std::printf("%s\n", saved ? qPrintable(screenshot) : "screenshot failed");
+            std::printf("%s\n", saved ? qPrintable(screenshot) : "demo: the screenshot could not be saved");
             std::fflush(stdout);
-            QCoreApplication::exit(saved ? 0 : 1);
+            QCoreApplication::exit(!saved ? 1 : (state->finished() && state->failures() == 0) ? 0 : 2);
         };
-        QObject::connect(
-            &state, &DemoState::loadedChanged, window, [capture] { QTimer::singleShot(500, capture); });
+        QObject::connect(&state, &DemoState::changed, window, [capture, state = &state] {
+            if (state->finished())
+                QTimer::singleShot(500, capture);
+        });
         QTimer::singleShot(20000, window, capture);
     }
     return app.exec();

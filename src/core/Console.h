@@ -1,9 +1,10 @@
 #pragma once
 
 // Diagnostic lines of the few helpers that print one (not the in-app logger):
-// info messages of the "mivora.console" logging category, which a host can
-// switch off with QT_LOGGING_RULES="mivora.console=false" or redirect with
-// its own message handler. Internal to the library; any thread.
+// info messages of the "mivora.console" logging category. They are off by
+// default; a host turns them on with QT_LOGGING_RULES="mivora.console.info=true"
+// and may redirect them with its own message handler. Internal to the library;
+// any thread.
 
 #include <QString>
 

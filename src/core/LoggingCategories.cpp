@@ -8,6 +8,6 @@ Q_LOGGING_CATEGORY(lcKeychain, "mivora.keychain", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStorage, "mivora.storage", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcCore, "mivora.core", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNavigation, "mivora.navigation", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtWarningMsg)
 
 } // namespace mivora

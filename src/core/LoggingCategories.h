@@ -18,7 +18,8 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCore)
 // Misuse of navigation and presentation that changes nothing (a link outside a stack).
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
-// The texts the library prints (console::print), at info level.
+// The texts the library prints (console::print), at info level: off unless a
+// host turns them up ("mivora.console.info=true").
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)
 
 } // namespace mivora

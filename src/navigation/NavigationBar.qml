@@ -20,10 +20,12 @@ Item {
         material: Ui.Material.bar
     }
 
+    // The hairline under the bar, a whole pixel high so that it is not smeared away.
     Rectangle {
+        objectName: "hairline"
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 0.5
+        height: 1
         color: SystemPalette_.color(SystemPalette_.Role.separator, bar.scheme)
     }
 

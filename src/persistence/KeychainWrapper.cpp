@@ -160,6 +160,12 @@ bool KeychainWrapper::set(const QByteArray &value, const QString &key)
     return q && backend()->write(*q, value);
 }
 
+QString KeychainWrapper::writeFailureReason() const
+{
+    return backend()->isAvailable() ? QStringLiteral("the keychain refused the write")
+                                    : QStringLiteral("no Secret Service was found on the session bus");
+}
+
 bool KeychainWrapper::removeObject(const QString &key)
 {
     const auto q = query(key);

@@ -87,6 +87,11 @@ public:
     // secrets are never touched.
     static void wipeKeychain();
 
+    // Why a write just failed, for messages: "no Secret Service was found on the
+    // session bus" when the system store is not there at all, else "the keychain
+    // refused the write".
+    QString writeFailureReason() const;
+
 private:
     std::optional<KeychainQuery> query(const QString &key) const;
     std::shared_ptr<KeychainBackend> backend() const;

@@ -176,7 +176,7 @@ Item {
                 background: Rectangle {
                     border.width: 1
                     border.color: SystemPalette_.color(SystemPalette_.Role.separator, root.scheme)
-                    color: "white"
+                    color: SystemPalette_.color(SystemPalette_.Role.secondaryGroupedBackground, root.scheme)
                 }
                 onTextChanged: if (text !== controller.userInfoString) controller.userInfoString = text
             }
@@ -247,12 +247,14 @@ Item {
                         elide: Text.ElideRight
                         text: qsTr("Identifier: %1").arg(modelData.identifier)
                         textFormat: Text.PlainText
+                        color: SystemPalette_.primary(root.scheme)
                     }
                     Text {
                         width: parent.width
                         elide: Text.ElideMiddle
                         text: qsTr("URL: %1").arg(modelData.url)
                         textFormat: Text.PlainText
+                        color: SystemPalette_.primary(root.scheme)
                     }
                 }
             }

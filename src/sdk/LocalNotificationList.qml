@@ -38,9 +38,12 @@ Item {
         function onUserNotificationCenterChanged() { listController.reload() }
     }
 
+    // A grouped list: the page in the grouped background all the way down,
+    // the rows raised on it.
     Rectangle {
+        objectName: "page"
         anchors.fill: parent
-        color: SystemPalette_.color(SystemPalette_.Role.background, root.scheme)
+        color: SystemPalette_.color(SystemPalette_.Role.groupedBackground, root.scheme)
     }
 
     Item {
@@ -93,7 +96,7 @@ Item {
             width: ListView.view.width
             padding: 12
             background: Rectangle {
-                color: SystemPalette_.color(SystemPalette_.Role.secondaryBackground, root.scheme)
+                color: SystemPalette_.color(SystemPalette_.Role.secondaryGroupedBackground, root.scheme)
                 Rectangle {
                     anchors.bottom: parent.bottom
                     x: 16
@@ -156,7 +159,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: qsTr("Delete")
-                    color: "white"
+                    color: SystemPalette_.color(SystemPalette_.Role.white, root.scheme)
                     font: Fonts.style(Fonts.TextStyle.body)
                 }
                 TapHandler {

@@ -81,8 +81,9 @@ std::optional<ClientError> UserCredentials::saveCurrentUser(const UserCredential
         return fail(QStringLiteral("User credentials not stored: no SDK entry object"));
     if (!ChatClientConfig::applicationGroupIdentifier())
         return fail(QStringLiteral("User credentials not stored: no app group identifier"));
-    if (!Keychain::sharedKeychainWrapper().set(bytes, currentUserAccount()))
-        return fail(QStringLiteral("User credentials not stored: the keychain refused the write"));
+    KeychainWrapper &keychain = Keychain::sharedKeychainWrapper();
+    if (!keychain.set(bytes, currentUserAccount()))
+        return fail(QStringLiteral("User credentials not stored: ") + keychain.writeFailureReason());
     return std::nullopt;
 }
 

@@ -120,9 +120,10 @@ bool SocketQuery::store() const
         logFailure(error.localizedDescription());
         throw;
     }
-    if (Keychain::sharedKeychainWrapper().set(data, Keychain::Keys::socketQuery(threadId).rawValue()))
+    KeychainWrapper &keychain = Keychain::sharedKeychainWrapper();
+    if (keychain.set(data, Keychain::Keys::socketQuery(threadId).rawValue()))
         return true;
-    logFailure(QStringLiteral("The keychain refused the write."));
+    logFailure(keychain.writeFailureReason());
     return false;
 }
 

@@ -4,8 +4,10 @@
 #include "symbols/SFSymbol.h"
 
 #include <QFontDatabase>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 namespace mivora {
@@ -32,6 +34,7 @@ constexpr Glyph kGlyphs[] = {
     {u"arrow.up", 0xe5d8}, // arrow_upward
     {u"arrow.up.trash", 0xe16c}, // delete_sweep
     {u"bell.slash.fill", 0xe7f6}, // notifications_off
+    {u"bubble.left.and.bubble.right", 0xe0bf}, // forum
     {u"bubble.left.and.bubble.right.fill", 0xe0bf}, // forum
     {u"bubble.left.and.text.bubble.right.fill", 0xe8af}, // question_answer
     {u"calendar.badge.checkmark", 0xe614}, // event_available
@@ -53,6 +56,8 @@ constexpr Glyph kGlyphs[] = {
     {u"envelope.open", 0xe151}, // drafts
     {u"eraser.line.dashed", 0xf0ff}, // cleaning_services
     {u"exclamationmark.circle.fill", 0xe000}, // error
+    {u"exclamationmark.triangle", 0xe002}, // warning
+    {u"exclamationmark.triangle.fill", 0xe002}, // warning
     {u"faceid", 0xe87c}, // face
     {u"film.fill", 0xe02c}, // movie
     {u"folder.badge.questionmark", 0xe2c7}, // folder
@@ -70,7 +75,9 @@ constexpr Glyph kGlyphs[] = {
     {u"movieclapper.fill", 0xe404}, // movie_creation
     {u"music.quarternote.3", 0xe405}, // music_note
     {u"network.slash", 0xe648}, // wifi_off
+    {u"paperplane", 0xe163}, // send
     {u"paperplane.circle.fill", 0xe163}, // send
+    {u"paperplane.fill", 0xe163}, // send
     {u"party.popper.fill", 0xea65}, // celebration
     {u"pc", 0xe30a}, // computer
     {u"pencil", 0xe3c9}, // edit
@@ -93,13 +100,13 @@ constexpr Glyph kGlyphs[] = {
     {u"tablecells.fill", 0xe265}, // table_chart
     {u"text.alignleft", 0xe236}, // format_align_left
     {u"trash", 0xe872}, // delete
+    {u"tray", 0xe156}, // inbox
+    {u"tray.fill", 0xe156}, // inbox
     {u"waveform.path.ecg", 0xeaa2}, // monitor_heart
     {u"waveform.path.ecg.rectangle", 0xeaa2}, // monitor_heart
     {u"xmark", 0xe5cd}, // close
     {u"xmark.circle", 0xe888}, // highlight_off
 };
-
-constexpr char16_t kFallback = 0xe3c6; // crop_square
 
 constexpr bool sortedByName()
 {
@@ -143,7 +150,21 @@ QString SymbolGlyphs::fontFamily()
 QChar SymbolGlyphs::glyphFor(QStringView name)
 {
     const Glyph *g = findGlyph(name);
-    return QChar(g ? g->code : kFallback);
+    return g ? QChar(g->code) : QChar();
+}
+
+QString SymbolGlyphs::glyph(const QString &name) const
+{
+    if (const Glyph *g = findGlyph(name))
+        return QString(QChar(g->code));
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    std::lock_guard lock(mutex);
+    if (!reported.contains(name)) {
+        reported.insert(name);
+        qCWarning(lcCore).nospace() << "no glyph for the symbol name " << name << "; it draws nothing";
+    }
+    return {};
 }
 
 bool SymbolGlyphs::isMapped(QStringView name)
@@ -158,11 +179,6 @@ QStringList SymbolGlyphs::mappedNames()
     for (const Glyph &g : kGlyphs)
         names.append(QString::fromUtf16(g.name.data(), qsizetype(g.name.size())));
     return names;
-}
-
-QString SymbolGlyphs::fallbackGlyph()
-{
-    return QString(QChar(kFallback));
 }
 
 QString SymbolGlyphs::symbolForFileUrl(const QUrl &url) const

@@ -11,8 +11,8 @@
 namespace mivora {
 
 // Draws symbol names with the icon font shipped in the library's resources:
-// each name a view uses maps to the nearest glyph of the font; any other name
-// maps to a neutral fallback glyph, so every name draws something.
+// each name the library uses maps to the nearest glyph of the font; any other
+// name (or none) has no glyph and draws nothing.
 // In QML the singleton SymbolGlyphs; SymbolImage draws through it.
 // Call from the GUI thread (the font is loaded on first use).
 class MIVORA_EXPORT SymbolGlyphs : public QObject
@@ -21,22 +21,23 @@ class MIVORA_EXPORT SymbolGlyphs : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
-    Q_PROPERTY(QString fallbackGlyph READ fallbackGlyph CONSTANT)
 
 public:
     explicit SymbolGlyphs(QObject *parent = nullptr);
 
     // The icon font's family; loads the font into the application on first call.
     static QString fontFamily();
-    // The glyph (one character of the icon font) that draws a symbol name.
+    // The glyph (one character of the icon font) that draws a symbol name; a
+    // null character when the name has none.
     static QChar glyphFor(QStringView name);
-    // Whether a name has a glyph of its own (not the fallback).
+    // Whether a name has a glyph.
     static bool isMapped(QStringView name);
-    // Every name that has a glyph of its own, sorted.
+    // Every name that has a glyph, sorted.
     static QStringList mappedNames();
-    static QString fallbackGlyph();
 
-    Q_INVOKABLE QString glyph(const QString &name) const { return QString(glyphFor(name)); }
+    // The glyph as text; empty when the name has none, which is logged once
+    // per name ("mivora.core").
+    Q_INVOKABLE QString glyph(const QString &name) const;
     Q_INVOKABLE bool hasGlyph(const QString &name) const { return isMapped(name); }
     Q_INVOKABLE QStringList names() const { return mappedNames(); }
     // SFSymbol::symbolForFileUrl as a name.

@@ -2,12 +2,13 @@ import QtQuick
 import MivoraChat
 
 // Draws a symbol by name (such as "doc.fill") in one colour, `size` pixels
-// square. A name without a glyph of its own draws the neutral fallback glyph.
+// square. A name without a glyph (or none) draws nothing; it keeps its size.
 Item {
     id: root
 
     property string name
-    property color color: "black"
+    // The label colour of the colour scheme unless given.
+    property color color: SystemPalette_.primary(root.Environment.colorScheme)
     property real size: 17
 
     // The character drawn, from the icon font.

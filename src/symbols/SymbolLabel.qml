@@ -7,7 +7,8 @@ Row {
 
     property string text
     property string symbol
-    property color color: "black"
+    // The label colour of the colour scheme unless given.
+    property color color: SystemPalette_.primary(root.Environment.colorScheme)
     property real size: 17
     // The title's font; its pixel size, when set, also sizes the symbol.
     property font font: Qt.font({ pixelSize: root.size })

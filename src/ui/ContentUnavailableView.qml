@@ -40,6 +40,7 @@ Item {
             id: picture
             anchors.horizontalCenter: parent.horizontalCenter
             name: root.symbol
+            visible: root.symbol.length > 0
             // Large title, large scale.
             size: Math.round(Fonts.size(Fonts.TextStyle.largeTitle) * 1.3)
             color: SystemPalette_.primary(root.scheme)
@@ -49,8 +50,12 @@ Item {
         Text {
             id: titleText
             anchors.horizontalCenter: parent.horizontalCenter
+            // Wraps inside the view rather than running past its edges.
+            width: Math.min(implicitWidth, Math.max(root.width - 2 * root.padding, 0) || implicitWidth)
             text: root.title
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             font: Fonts.system(Fonts.TextStyle.title, Fonts.Design.monospaced, Fonts.Weight.bold)
             color: SystemPalette_.primary(root.scheme)
         }

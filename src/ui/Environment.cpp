@@ -161,11 +161,13 @@ ColorScheme Environment::colorScheme() const
 void Environment::setColorScheme(ColorScheme scheme)
 {
     write(colorSchemeKey, QVariant::fromValue(scheme));
+    SystemPalette::applyControlsPalette(parent(), scheme);
 }
 
 void Environment::resetColorScheme()
 {
     reset(colorSchemeKey);
+    SystemPalette::resetControlsPalette(parent());
 }
 
 QVariant Environment::backgroundStyle() const

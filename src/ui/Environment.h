@@ -41,7 +41,9 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 // Reading gives the value set on the item itself or on the nearest outer item,
 // else the key's default; bindings that read it follow every change.
 // Keys:
-//   colorScheme          default: the application palette's scheme
+//   colorScheme          default: the application palette's scheme; setting it
+//                        also sets the item's Qt Quick palette from
+//                        SystemPalette_, for the Controls inside
 //   backgroundStyle      a colour or material the content draws its background
 //                        with; default: none (undefined)
 //   textSliderStyle      a Component drawing a text slider from its

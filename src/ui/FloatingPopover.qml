@@ -113,18 +113,43 @@ Item {
         // Escape reaches the popover while it is shown.
         focus: true
 
-        background: Rectangle {
-            color: "black"
-            radius: 13
+        // The system's popover: the page background in light, the raised grey
+        // in dark, a hairline border and a soft shadow that set it off the page.
+        background: Item {
+            id: card
+            readonly property int scheme: root.Environment.colorScheme
+            readonly property color fill: SystemPalette_.color(card.scheme === Ui.ColorScheme.dark
+                                                                ? SystemPalette_.Role.tertiaryBackground
+                                                                : SystemPalette_.Role.background, card.scheme)
+            readonly property color border: SystemPalette_.color(SystemPalette_.Role.separator, card.scheme)
 
-            // The arrow, pointing up at the anchor.
+            // The arrow, pointing up at the anchor; its lower half is under the body.
             Rectangle {
                 width: root.arrowSize * 1.42
                 height: width
                 rotation: 45
-                color: "black"
+                color: card.fill
+                border.width: 1
+                border.color: card.border
                 x: (parent.width - width) / 2
                 y: -height / 2
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 13
+                color: card.fill
+                border.width: 1
+                border.color: card.border
+                layer.enabled: true
+                layer.effect: Shadow { style: ViewShadowStyles.elevated }
+            }
+            // Covers the body's border where the arrow meets it.
+            Rectangle {
+                width: root.arrowSize * 1.42 - 2
+                height: 2
+                color: card.fill
+                x: (parent.width - width) / 2
+                y: 0
             }
         }
 

@@ -4,7 +4,7 @@ import MivoraChat
 
 // A button labelled with a translated title beside a symbol: the title key is
 // translated by the host's translators in the context `bundle` ("Localizable"
-// when empty). Destructive buttons draw in red.
+// when empty), else by the library's own tables. Destructive buttons draw in red.
 //
 //     LabelButton { titleKey: "Button.Add"; symbolName: "plus"; onClicked: add() }
 T.Button {

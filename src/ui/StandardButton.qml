@@ -2,8 +2,8 @@ import QtQuick
 import MivoraChat
 
 // A button of one of the standard kinds: its title (translated by the host's
-// translators in the context `bundle`, "Localizable" when empty) beside its
-// symbol, with the kind's role. `title` and `symbol` replace the kind's own;
+// translators in the context `bundle`, "Localizable" when empty, else by the
+// library's own tables) beside its symbol, with the kind's role. `title` and `symbol` replace the kind's own;
 // the role always follows the kind. Destructive buttons draw in red.
 //
 //     StandardButton { type: Ui.StandardButtonType.delete_; onClicked: remove() }

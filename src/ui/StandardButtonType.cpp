@@ -1,5 +1,7 @@
 #include "ui/StandardButtonType.h"
 
+#include "core/Bundle.h"
+
 #include <QCoreApplication>
 #include <QMetaEnum>
 
@@ -92,7 +94,10 @@ ButtonRole role(StandardButtonType type)
 QString localizedTitle(const QString &key, const QString &bundle)
 {
     const QByteArray context = bundle.isEmpty() ? QByteArrayLiteral("Localizable") : bundle.toUtf8();
-    return QCoreApplication::translate(context.constData(), key.toUtf8().constData());
+    const QByteArray source = key.toUtf8();
+    const QString translated = QCoreApplication::translate(context.constData(), source.constData());
+    // Without the host's own text, the library's tables hold one for its keys.
+    return translated != key ? translated : Bundle::framework().localizedString(key);
 }
 
 } // namespace mivora::standardButton

@@ -54,8 +54,10 @@ MIVORA_EXPORT QString titleKey(StandardButtonType type);
 MIVORA_EXPORT QString imageName(StandardButtonType type);
 MIVORA_EXPORT ButtonRole role(StandardButtonType type);
 // A title key translated by the host's installed translators, looked up in the
-// translation context `bundle` ("Localizable" when empty); the key itself when
-// no translation exists. GUI thread (translators are the application's).
+// translation context `bundle` ("Localizable" when empty); without one, the
+// library's own text for the key in the user's language (its tables hold the
+// standard kinds' keys and "Retry"); the key itself when neither has a text.
+// GUI thread (translators are the application's).
 MIVORA_EXPORT QString localizedTitle(const QString &key, const QString &bundle = {});
 } // namespace standardButton
 

@@ -1,6 +1,7 @@
 #include "ui/SystemPalette.h"
 
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QPalette>
 
 namespace mivora {
@@ -156,6 +157,59 @@ ColorScheme SystemPalette::applicationScheme()
     return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF()
         ? ColorScheme::dark
         : ColorScheme::light;
+}
+
+namespace {
+
+QMetaProperty paletteProperty(const QObject *owner)
+{
+    const int index = owner ? owner->metaObject()->indexOfProperty("palette") : -1;
+    return index >= 0 ? owner->metaObject()->property(index) : QMetaProperty();
+}
+
+} // namespace
+
+void SystemPalette::applyControlsPalette(QObject *owner, ColorScheme scheme)
+{
+    const QMetaProperty property = paletteProperty(owner);
+    QObject *palette = property.isValid() ? property.read(owner).value<QObject *>() : nullptr;
+    if (!palette)
+        return;
+    const bool dark = scheme == ColorScheme::dark;
+    const auto role = [scheme](Role r) { return colorOf(r, scheme); };
+    // Quick palette role -> colour; the Basic style draws with these.
+    const std::pair<const char *, QColor> roles[] = {
+        {"window", role(Role::background)},
+        {"windowText", role(Role::label)},
+        {"base", role(Role::secondaryGroupedBackground)},
+        {"alternateBase", role(Role::secondaryBackground)},
+        {"text", role(Role::label)},
+        {"placeholderText", role(Role::tertiaryLabel)},
+        {"button", role(dark ? Role::tertiaryBackground : Role::secondaryBackground)},
+        {"buttonText", role(Role::label)},
+        {"brightText", role(Role::white)},
+        {"highlight", role(Role::accent)},
+        {"highlightedText", role(Role::white)},
+        {"link", role(Role::accent)},
+        {"linkVisited", role(Role::purple)},
+        {"toolTipBase", role(Role::secondaryBackground)},
+        {"toolTipText", role(Role::label)},
+        // Shades for borders, tracks and handles: the system greys.
+        {"light", dark ? rgba(99, 99, 102) : rgba(255, 255, 255)},
+        {"midlight", dark ? rgba(44, 44, 46) : rgba(229, 229, 234)},
+        {"mid", role(Role::opaqueSeparator)},
+        {"dark", dark ? rgba(174, 174, 178) : rgba(99, 99, 102)},
+        {"shadow", role(Role::black)},
+    };
+    for (const auto &[name, colour] : roles)
+        palette->setProperty(name, colour);
+}
+
+void SystemPalette::resetControlsPalette(QObject *owner)
+{
+    const QMetaProperty property = paletteProperty(owner);
+    if (property.isResettable())
+        property.reset(owner);
 }
 
 } // namespace mivora

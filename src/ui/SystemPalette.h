@@ -66,6 +66,13 @@ public:
     // The scheme the application palette looks like: dark when its window
     // colour is darker than its text colour. GUI thread.
     static ColorScheme applicationScheme();
+    // Sets the roles of `owner`'s Qt Quick palette (its "palette" property, as
+    // items, windows and popups have) from this palette in `scheme`, so the
+    // Qt Quick Controls inside (text fields, switches, ...) draw in the same
+    // colours as the rest; resetControlsPalette() lets it follow its parent's
+    // again. Objects without a palette are left alone. GUI thread.
+    static void applyControlsPalette(QObject *owner, ColorScheme scheme);
+    static void resetControlsPalette(QObject *owner);
 
     Q_INVOKABLE QColor color(mivora::SystemPalette::Role role, mivora::Ui::ColorScheme scheme) const
     {

@@ -1,6 +1,7 @@
 #include "core/Bundle.h"
 #include "core/DateFormatter.h"
 #include "core/LocaleString.h"
+#include "ui/StandardButtonType.h"
 
 #include "Printers.h"
 
@@ -63,6 +64,29 @@ TEST(Bundle, TablesHoldEveryKeyInEveryLanguage)
     EXPECT_TRUE(QFile::exists(bundle.path(QStringLiteral("strings/ru.json"))));
     EXPECT_EQ(
         bundle.url(QStringLiteral("strings/ru.json")).toString(), u"qrc:/mivora.chat.sdk/strings/ru.json");
+}
+
+TEST(Bundle, EveryKeyTheLibraryLooksUpHasATextInEveryLanguage)
+{
+    // The standard buttons' titles, the empty state's "Retry", the attach menu's
+    // labels and every LocaleString key.
+    QStringList keys {QStringLiteral("Retry"), QStringLiteral("attach_photo_library"),
+        QStringLiteral("attach_camera"), QStringLiteral("attach_file")};
+    for (const StandardButtonType type : standardButton::allCases())
+        keys.append(standardButton::titleKey(type));
+    for (int i = 0; i < localeStringCount; ++i)
+        keys.append(toString(LocaleString(i)));
+    const Bundle bundle = Bundle::framework();
+    for (const QString &language : bundle.localizations()) {
+        const StringsTable table = bundle.table(language);
+        for (const QString &key : std::as_const(keys)) {
+            const QString text = table.text(key, QString());
+            EXPECT_FALSE(text.isEmpty()) << language.toStdString() << " " << key.toStdString();
+            // A key that is a word of English ("Retry", "read") may be its own English text.
+            if (language != u"en" || key.contains(u'.') || key.contains(u'_'))
+                EXPECT_NE(text, key) << language.toStdString() << " " << key.toStdString();
+        }
+    }
 }
 
 TEST(Bundle, ChoosesTheLanguageByPreference)

@@ -1,4 +1,5 @@
 #include "core/Strings.h"
+#include "core/Console.h"
 #include "core/InlineMarkdown.h"
 
 #include "Printers.h"
@@ -46,6 +47,21 @@ TEST(Strings, DateReadsWithAndWithoutFraction)
     EXPECT_EQ(strings::date(QStringLiteral("2024-05-01T14:03:07.250Z"))->toMSecsSinceEpoch(), 1714572187250);
     EXPECT_EQ(strings::date(QStringLiteral("2024-05-01T14:03:07Z"))->toMSecsSinceEpoch(), 1714572187000);
     EXPECT_FALSE(strings::date(QStringLiteral("yesterday")));
+}
+
+TEST(Console, PrintsNothingUnlessTurnedUp)
+{
+    // A host's stderr stays quiet by default; QT_LOGGING_RULES or a capture turns it up.
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "logging rules set from outside";
+    EXPECT_FALSE(console::isEnabled());
+    {
+        test::ConsoleCapture capture;
+        EXPECT_TRUE(console::isEnabled());
+        console::print(QStringLiteral("setupRemoteNotifications"));
+        EXPECT_EQ(capture.take(), "setupRemoteNotifications\n");
+    }
+    EXPECT_FALSE(console::isEnabled());
 }
 
 TEST(Strings, PathParts)

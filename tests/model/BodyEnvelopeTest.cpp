@@ -1,6 +1,7 @@
 #include "model/MessageData.h"
 #include "model/Msg.h"
 #include "persistence/Keychain.h"
+#include "support/ConsoleCapture.h"
 
 #include "ModelTestSupport.h"
 
@@ -255,17 +256,14 @@ TEST_F(MessageDataTest, directionScores)
 TEST_F(MessageDataTest, printedDirectionStepsMaskTheUserHashes)
 {
     storeUserHash(QStringLiteral("hash-of-me"));
-    static QStringList printed;
-    printed.clear();
-    const QtMessageHandler previous
-        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-              if (QLatin1String(context.category) == QLatin1String("mivora.console"))
-                  printed << text;
-          });
-    for (const char *json : {R"({"msg":{"receiver":"hash-of-me"}})", R"({"ownerId":"hash-of-me"})",
-             R"({"ownerId":"hash-of-other"})"})
-        decode<MessageData>(json).bound();
-    qInstallMessageHandler(previous);
+    QStringList printed;
+    {
+        test::ConsoleCapture console;
+        for (const char *json : {R"({"msg":{"receiver":"hash-of-me"}})", R"({"ownerId":"hash-of-me"})",
+                 R"({"ownerId":"hash-of-other"})"})
+            decode<MessageData>(json).bound();
+        printed = QString::fromStdString(console.take()).split('\n', Qt::SkipEmptyParts);
+    }
     const std::string all = printed.join('\n').toStdString();
     EXPECT_TRUE(printed.contains("receiverId is me ***(10) found")) << all;
     EXPECT_TRUE(printed.contains("owner ***(13) found")) << all;

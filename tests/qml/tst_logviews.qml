@@ -127,7 +127,7 @@ Item {
         }
 
         function test_minimalSwitch() {
-            const viewModel = LogTesting.makeViewer("", [{ message: "one" }])
+            const viewModel = LogTesting.makeViewer("", [{ message: "one", secondsAgo: 29 }])
             const viewer = createTemporaryObject(viewerComponent, stage, { viewModel: viewModel })
             const layout = findChild(viewer, "layout")
             compare(layout.symbol, "list.bullet.circle.fill")
@@ -138,7 +138,9 @@ Item {
             verify(viewModel.isMinimal)
             tryVerify(() => findChild(rowAt(viewer, 0), "offset") !== null)
             tryVerify(() => findChild(rowAt(viewer, 0), "header") === null)
-            compare(findChild(rowAt(viewer, 0), "offset").text.indexOf("second") >= 0, true)
+            // The named relative form, as the platform writes it.
+            const when = findChild(rowAt(viewer, 0), "offset").text
+            verify(/^\d+ seconds ago$/.test(when), when)
         }
 
         function test_shareHandsTheFilteredExport() {

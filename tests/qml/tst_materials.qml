@@ -108,7 +108,8 @@ Item {
                         width: 70
                         height: 70
                         radius: 20
-                        color: "white"
+                        color: SystemPalette_.color(SystemPalette_.Role.secondaryGroupedBackground,
+                                                    Environment.colorScheme)
                         layer.enabled: true
                         layer.effect: Shadow { style: modelData }
                     }

@@ -22,7 +22,7 @@ TestCase {
 
     function test_singletonComesFromTheLibrary() {
         verify(SymbolGlyphs.fontFamily.length > 0)
-        compare(SymbolGlyphs.glyph("no.such.symbol"), SymbolGlyphs.fallbackGlyph)
+        compare(SymbolGlyphs.glyph("no.such.symbol"), "")
         verify(SymbolGlyphs.hasGlyph("doc.fill"))
     }
 }

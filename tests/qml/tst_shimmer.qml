@@ -29,6 +29,10 @@ Item {
     Component {
         id: placeholderComponent
         Column {
+            id: placeholders
+            // Placeholder bars in the secondary label colour of the scheme.
+            readonly property color bar: SystemPalette_.color(SystemPalette_.Role.secondaryLabel,
+                                                              placeholders.Environment.colorScheme)
             spacing: 12
             padding: 16
             Repeater {
@@ -39,13 +43,13 @@ Item {
                         width: 44
                         height: 44
                         radius: 22
-                        color: "#8e8e93"
+                        color: placeholders.bar
                     }
                     Column {
                         spacing: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        Rectangle { width: 220; height: 14; radius: 4; color: "#8e8e93" }
-                        Rectangle { width: 140; height: 12; radius: 4; color: "#8e8e93" }
+                        Rectangle { width: 220; height: 14; radius: 4; color: placeholders.bar }
+                        Rectangle { width: 140; height: 12; radius: 4; color: placeholders.bar }
                     }
                 }
             }

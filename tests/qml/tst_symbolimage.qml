@@ -30,11 +30,10 @@ Item {
                 const image = createTemporaryObject(imageComponent, stage, { name: names[i] })
                 verify(SymbolGlyphs.hasGlyph(names[i]), names[i])
                 compare(image.glyph.length, 1, names[i])
-                verify(image.glyph !== SymbolGlyphs.fallbackGlyph, names[i] + " draws the fallback")
             }
         }
 
-        function test_unknownNamesDrawTheFallback_data() {
+        function test_unknownNamesDrawNothing_data() {
             return [
                 { tag: "unknown", name: "no.such.symbol" },
                 { tag: "empty", name: "" },
@@ -43,10 +42,14 @@ Item {
             ]
         }
 
-        function test_unknownNamesDrawTheFallback(data) {
-            const image = createTemporaryObject(imageComponent, stage, { name: data.name })
-            compare(image.glyph, SymbolGlyphs.fallbackGlyph)
+        function test_unknownNamesDrawNothing(data) {
+            const image = createTemporaryObject(imageComponent, stage,
+                                                { name: data.name, size: 40, color: "#d02020" })
+            compare(image.glyph, "")
             verify(!SymbolGlyphs.hasGlyph(data.name))
+            compare(image.implicitWidth, 40)
+            waitForRendering(image)
+            compare(inkPixels(image, Qt.color("#d02020")), 0)
         }
 
         function test_sizeAndChangingName() {
@@ -74,18 +77,11 @@ Item {
             return count
         }
 
-        function test_drawsInkInItsColour_data() {
-            return [
-                { tag: "mapped", name: "doc.fill" },
-                { tag: "fallback", name: "no.such.symbol" }
-            ]
-        }
-
-        function test_drawsInkInItsColour(data) {
+        function test_drawsInkInItsColour() {
             const image = createTemporaryObject(imageComponent, stage,
-                                                { name: data.name, size: 40, color: "#d02020" })
+                                                { name: "doc.fill", size: 40, color: "#d02020" })
             waitForRendering(image)
-            verify(inkPixels(image, Qt.color("#d02020")) > 20, "nothing drawn for " + data.name)
+            verify(inkPixels(image, Qt.color("#d02020")) > 20, "nothing drawn")
         }
 
         function test_labelShowsSymbolAndTitle() {

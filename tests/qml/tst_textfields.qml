@@ -177,12 +177,28 @@ Item {
             compare(bar.searchText, "ne")
         }
 
+        function test_raisedPlaceholderStaysInsideTheCapsule() {
+            const field = createTemporaryObject(floatingComponent, stage)
+            field.text = "Anna"
+            tryCompare(field.placeholder, "shownOffset", -25)
+            const top = field.placeholder.y + field.placeholder.height * (1 - field.placeholder.scale) / 2
+            verify(top >= 6, "placeholder top " + top + " on the border")
+            verify(top + field.placeholder.height * field.placeholder.scale <= field.input.y + 2,
+                   "placeholder runs into the typed text")
+        }
+
         function test_screenshots() {
-            const search = createTemporaryObject(searchComponent, stage, { y: 20 })
+            // One form: every field 20 in from the left and 300 wide.
+            const search = createTemporaryObject(searchComponent, stage, { x: 4, y: 20, width: 332 })
             const empty = createTemporaryObject(floatingComponent, stage, { y: 90 })
             const filled = createTemporaryObject(floatingComponent, stage, { y: 170 })
             filled.text = "Anna Petrova"
             const field = createTemporaryObject(clearFieldComponent, stage, { y: 250 })
+            const bar = findChild(search.bar, "bar")
+            compare(bar.mapToItem(stage, 0, 0).x, empty.x)
+            compare(bar.width, empty.width)
+            compare(field.x, empty.x)
+            compare(field.width, empty.width)
             tryCompare(filled.placeholder, "shownOffset", -25)
             stage.capture(testCase, "textfields")
             search.bar.searchText = "net"

@@ -170,6 +170,18 @@ Item {
             return found
         }
 
+        function test_longTitleWrapsInsideTheView() {
+            const view = createTemporaryObject(emptyComponent, stage,
+                                               { width: 390, title: "No Pending Notifications", symbol: "" })
+            const title = findTexts(view).find(t => t.text === "No Pending Notifications")
+            verify(title.lineCount >= 1)
+            const left = title.mapToItem(view, 0, 0).x
+            verify(left >= 0 && left + title.width <= view.width, "title spans " + left + "+" + title.width)
+            // No symbol: nothing drawn and no room kept for it.
+            const image = view.children[0].children[0]
+            verify(!image.visible)
+        }
+
         function test_screenshotEmptyStates() {
             const left = createTemporaryObject(emptyWithActionComponent, stage, { x: 10, y: 20, width: 300 })
             const right = createTemporaryObject(cameraComponent, stage, { x: 330, y: 20, width: 300 })
@@ -228,6 +240,7 @@ Item {
 
         function test_screenshotStandardButtons() {
             const grid = createTemporaryObject(buttonGrid, stage)
+            verify(grid.width <= stage.width, "the grid is " + grid.width + " wide")
             stage.capture(testCase, "standard-buttons")
         }
 
@@ -251,7 +264,9 @@ Item {
             const button = createTemporaryObject(standardComponent, stage, { type: Ui.StandardButtonType.delete_ })
             compare(button.role, StandardButtons.ButtonRole.destructive)
             compare(button.symbolName, "trash")
-            compare(button.text, "Button.Delete")
+            // The library's own text when the host has none.
+            verify(button.text !== "Button.Delete")
+            compare(button.text, StandardButtons.localizedTitle("Button.Delete"))
             button.type = Ui.StandardButtonType.share
             button.title = "Share.Now"
             button.symbol = "square.and.arrow.up.fill"
@@ -289,7 +304,7 @@ Item {
                         color: SeedColors.color(modelData, grid.Environment.colorScheme)
                         SymbolImage {
                             anchors.centerIn: parent
-                            name: "bubble.left.fill"
+                            name: "bubble.left.and.bubble.right.fill"
                             size: 24
                             color: SystemPalette_.primary(grid.Environment.colorScheme)
                         }

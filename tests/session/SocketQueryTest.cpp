@@ -194,8 +194,13 @@ TEST_F(SocketQueryTest, KeychainCopyPerThread)
 
     backend->setLocked(true);
     EXPECT_FALSE(full().store());
-    EXPECT_TRUE(
-        logged(*sharedLoggerService().global, QStringLiteral("Query STORE ERROR! \n "), LogLevel::error));
+    EXPECT_TRUE(logged(*sharedLoggerService().global,
+        QStringLiteral("Query STORE ERROR! \n the keychain refused the write"), LogLevel::error));
+    backend->setLocked(false);
+    backend->setMissing(true);
+    EXPECT_FALSE(full().store());
+    EXPECT_TRUE(logged(*sharedLoggerService().global,
+        QStringLiteral("Query STORE ERROR! \n no Secret Service was found on the session bus"), LogLevel::error));
 }
 
 TEST_F(SocketQueryTest, LoggedFormMasksTheUserHash)

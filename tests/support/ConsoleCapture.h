@@ -7,9 +7,11 @@
 
 namespace mivora::test {
 
-// Collects what the library prints ("mivora.console") while it lives, one
-// line each with a line feed, instead of letting it through. Other messages go
-// on to the handler that was installed before. GUI thread; not nested.
+// Turns up what the library prints ("mivora.console", off by default) and
+// collects it while it lives, one line each with a line feed, instead of
+// letting it through. Other messages go on to the handler that was installed
+// before. It replaces the logging filter rules while it lives. GUI thread; not
+// nested.
 class ConsoleCapture
 {
 public:
@@ -17,9 +19,11 @@ public:
     {
         active() = this;
         m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+        QLoggingCategory::setFilterRules(QStringLiteral("mivora.console.info=true"));
     }
     ~ConsoleCapture()
     {
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(m_previous);
         active() = nullptr;
     }

@@ -1,14 +1,21 @@
 #include "symbols/SymbolGlyphs.h"
+#include "logging/LogLevel.h"
+#include "logging/SUILogScope.h"
 #include "symbols/SFSymbol.h"
+#include "ui/StandardButtonType.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace mivora;
 
-TEST(SymbolGlyphs, EveryMappedNameAndTheFallbackAreGlyphsOfTheShippedFont)
+TEST(SymbolGlyphs, EveryMappedNameIsAGlyphOfTheShippedFont)
 {
     const QRawFont font(QStringLiteral(":/mivora.chat.sdk/fonts/MaterialIcons-Regular.ttf"), 24);
     ASSERT_TRUE(font.isValid());
@@ -17,10 +24,59 @@ TEST(SymbolGlyphs, EveryMappedNameAndTheFallbackAreGlyphsOfTheShippedFont)
     for (const QString &name : names) {
         const QChar glyph = SymbolGlyphs::glyphFor(name);
         EXPECT_TRUE(SymbolGlyphs::isMapped(name));
-        EXPECT_NE(QString(glyph), SymbolGlyphs::fallbackGlyph()) << qPrintable(name);
+        EXPECT_FALSE(glyph.isNull()) << qPrintable(name);
         EXPECT_TRUE(font.supportsCharacter(glyph)) << qPrintable(name);
     }
-    EXPECT_TRUE(font.supportsCharacter(SymbolGlyphs::fallbackGlyph().at(0)));
+}
+
+namespace {
+
+// The symbol names the library's sources name: every catalogue name written as
+// a text literal with a dot in it (C++ and QML), and in QML every catalogue name
+// given to a symbol property ("symbol: ...", "name: ..." and the like).
+QSet<QString> namesInSources()
+{
+    static const QRegularExpression literal(QStringLiteral(R"re("([a-z0-9.]+)")re"));
+    static const QRegularExpression symbolProperty(
+        QStringLiteral(R"re(\b(symbol|symbolName|actionSymbol|name|imageName)\s*:)re"));
+    QSet<QString> names;
+    QDirIterator files(QStringLiteral(MIVORA_SOURCE_DIR "/src"), {QStringLiteral("*.qml"),
+        QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QStringLiteral("/src/symbols/SF")))
+            continue; // the catalogue itself
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const bool qml = path.endsWith(QStringLiteral(".qml"));
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.trimmed().startsWith(QStringLiteral("//")))
+                continue;
+            const bool symbolLine = qml && symbolProperty.match(line).hasMatch();
+            for (auto it = literal.globalMatch(line); it.hasNext();) {
+                const QString text = it.next().captured(1);
+                if ((text.contains(u'.') || symbolLine) && SFSymbol::fromRawValue(text))
+                    names.insert(text);
+            }
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(SymbolGlyphs, EveryNameTheLibraryUsesHasAGlyph)
+{
+    QSet<QString> names = namesInSources();
+    EXPECT_GE(names.size(), 30); // the scan finds them
+    for (const StandardButtonType type : standardButton::allCases())
+        names.insert(standardButton::imageName(type));
+    for (int level = 0; level <= 6; ++level)
+        names.insert(logLevelEmoji(*logLevelFromRawValue(level)));
+    for (const SUILogScope scope : allLogScopes())
+        names.insert(logScopeSymbol(scope));
+    for (const QString &name : std::as_const(names))
+        EXPECT_TRUE(SymbolGlyphs::isMapped(name)) << qPrintable(name);
 }
 
 TEST(SymbolGlyphs, SymbolsTheLibraryPicksItselfAreMapped)
@@ -34,12 +90,25 @@ TEST(SymbolGlyphs, SymbolsTheLibraryPicksItselfAreMapped)
     EXPECT_TRUE(SymbolGlyphs::isMapped(SFSymbol(SFSymbol::bubbleLeftAndBubbleRightFill).name()));
 }
 
-TEST(SymbolGlyphs, OtherNamesDrawTheFallback)
+TEST(SymbolGlyphs, OtherNamesDrawNothingAndAreLoggedOnce)
 {
-    for (const char16_t *name : {u"", u"no.such.symbol", u"Doc.fill", u"doc.fill ", u"yensign"}) {
+    static QStringList logged;
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+              if (type == QtWarningMsg && qstrcmp(context.category, "mivora.core") == 0)
+                  logged.append(text);
+          });
+    const SymbolGlyphs glyphs;
+    for (const char16_t *name : {u"", u"no.such.symbol", u"Doc.fill", u"doc.fill ", u"yensign", u"no.such.symbol"}) {
         EXPECT_FALSE(SymbolGlyphs::isMapped(name));
-        EXPECT_EQ(QString(SymbolGlyphs::glyphFor(name)), SymbolGlyphs::fallbackGlyph());
+        EXPECT_TRUE(SymbolGlyphs::glyphFor(name).isNull());
+        EXPECT_EQ(glyphs.glyph(QString::fromUtf16(name)), QString());
     }
+    EXPECT_EQ(glyphs.glyph(QStringLiteral("doc.fill")), QString(SymbolGlyphs::glyphFor(u"doc.fill")));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged.size(), 5) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("no glyph for the symbol name \"no.such.symbol\"; it draws nothing")))
+        << logged.join(u'\n').toStdString();
 }
 
 TEST(SymbolGlyphs, FontIsRegisteredOnFirstUse)

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -86,8 +89,43 @@ TEST(StandardButtonType, kindsAndRawValues)
     EXPECT_EQ(standardButton::imageName(StandardButtonType::delete_), "trash");
     EXPECT_EQ(standardButton::imageName(StandardButtonType::select), "checkmark.circle");
     EXPECT_EQ(standardButton::imageName(StandardButtonType::deselect), "checkmark.circle.fill");
-    // Without a translation the key shows.
-    EXPECT_EQ(standardButton::localizedTitle("Button.Delete"), "Button.Delete");
+}
+
+namespace {
+
+// A host translator with one text of its own.
+class HostTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        return qstrcmp(context, "Localizable") == 0 && qstrcmp(source, "Button.Delete") == 0
+            ? QStringLiteral("Remove")
+            : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+TEST(StandardButtonType, titlesComeFromTheHostElseFromTheLibrary)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(standardButton::localizedTitle("Button.Delete"), "Delete");
+    EXPECT_EQ(standardButton::localizedTitle("Button.RemoveFromFavorites"), "Remove from Favorites");
+    EXPECT_EQ(standardButton::localizedTitle("Button.Unknown"), "Button.Unknown");
+    {
+        HostTranslator host;
+        QCoreApplication::installTranslator(&host);
+        EXPECT_EQ(standardButton::localizedTitle("Button.Delete"), "Remove");
+        EXPECT_EQ(standardButton::localizedTitle("Button.Delete", "Other"), "Delete");
+        EXPECT_EQ(standardButton::localizedTitle("Button.OK"), "OK");
+        QCoreApplication::removeTranslator(&host);
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+    EXPECT_EQ(standardButton::localizedTitle("Button.Delete"), "Удалить");
+    EXPECT_EQ(standardButton::localizedTitle("Retry"), "Повторить");
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(ValueBinding, unwrappedReadsTheFallbackWhileTheSourceIsEmpty)

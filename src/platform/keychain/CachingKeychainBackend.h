@@ -23,6 +23,7 @@ public:
     bool write(const KeychainQuery &query, const QByteArray &value) override;
     bool remove(const KeychainQuery &query) override;
     bool removeAll(const QString &service, const std::optional<QString> &accessGroup) override;
+    bool isAvailable() override { return m_inner->isAvailable(); }
 
     // Forgets every remembered answer.
     void clear();

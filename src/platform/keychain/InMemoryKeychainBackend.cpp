@@ -12,7 +12,7 @@ KeychainRead InMemoryKeychainBackend::read(const KeychainQuery &query)
 {
     std::lock_guard lock(m_mutex);
     ++m_reads;
-    if (m_locked)
+    if (m_locked || m_missing)
         return {KeychainRead::Status::unavailable, {}};
     for (const Item &item : std::as_const(m_items)) {
         if (matches(item, query))
@@ -25,7 +25,7 @@ KeychainRead InMemoryKeychainBackend::reference(const KeychainQuery &query)
 {
     std::lock_guard lock(m_mutex);
     ++m_reads;
-    if (m_locked)
+    if (m_locked || m_missing)
         return {KeychainRead::Status::unavailable, {}};
     for (const Item &item : std::as_const(m_items)) {
         if (matches(item, query))
@@ -37,7 +37,7 @@ KeychainRead InMemoryKeychainBackend::reference(const KeychainQuery &query)
 bool InMemoryKeychainBackend::write(const KeychainQuery &query, const QByteArray &value)
 {
     std::lock_guard lock(m_mutex);
-    if (m_locked)
+    if (m_locked || m_missing)
         return false;
     for (Item &item : m_items) {
         if (matches(item, query)) {
@@ -52,7 +52,7 @@ bool InMemoryKeychainBackend::write(const KeychainQuery &query, const QByteArray
 bool InMemoryKeychainBackend::remove(const KeychainQuery &query)
 {
     std::lock_guard lock(m_mutex);
-    if (m_locked)
+    if (m_locked || m_missing)
         return false;
     return m_items.removeIf([&](const Item &item) { return matches(item, query); }) > 0;
 }
@@ -60,7 +60,7 @@ bool InMemoryKeychainBackend::remove(const KeychainQuery &query)
 bool InMemoryKeychainBackend::removeAll(const QString &service, const std::optional<QString> &accessGroup)
 {
     std::lock_guard lock(m_mutex);
-    if (m_locked)
+    if (m_locked || m_missing)
         return false;
     return m_items.removeIf([&](const Item &item) {
         return item.service == service && (!accessGroup || item.accessGroup == accessGroup);
@@ -71,6 +71,18 @@ void InMemoryKeychainBackend::setLocked(bool locked)
 {
     std::lock_guard lock(m_mutex);
     m_locked = locked;
+}
+
+void InMemoryKeychainBackend::setMissing(bool missing)
+{
+    std::lock_guard lock(m_mutex);
+    m_missing = missing;
+}
+
+bool InMemoryKeychainBackend::isAvailable()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_missing;
 }
 
 QList<InMemoryKeychainBackend::Item> InMemoryKeychainBackend::items() const

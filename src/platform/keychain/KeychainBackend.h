@@ -53,6 +53,9 @@ public:
     // Deletes every item of the service (and of the access group, when given);
     // false when none was deleted.
     virtual bool removeAll(const QString &service, const std::optional<QString> &accessGroup) = 0;
+    // Whether the store is there at all (the system one: a Secret Service on the
+    // session bus). A store that is there may still refuse a write (locked).
+    virtual bool isAvailable() { return true; }
 
     // The backend every wrapper without one of its own uses: the system secret
     // service behind an in-memory write-through cache. Any thread.

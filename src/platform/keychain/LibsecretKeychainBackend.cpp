@@ -168,6 +168,12 @@ private:
 
 } // namespace
 
+bool LibsecretKeychainBackend::isAvailable()
+{
+    std::lock_guard lock(m_mutex);
+    return ObjectPtr<SecretService>(service()) != nullptr;
+}
+
 KeychainRead LibsecretKeychainBackend::read(const KeychainQuery &query)
 {
     if (!isClean(query))

@@ -22,6 +22,7 @@ public:
     bool write(const KeychainQuery &query, const QByteArray &value) override;
     bool remove(const KeychainQuery &query) override;
     bool removeAll(const QString &service, const std::optional<QString> &accessGroup) override;
+    bool isAvailable() override;
 
 private:
     std::mutex m_mutex;

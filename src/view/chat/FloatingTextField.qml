@@ -38,7 +38,11 @@ Item {
         property real shownScale: root.scaleEffectValue
 
         x: root.padding
-        y: (root.height - height) / 2 + placeholder.shownOffset
+        // Raised, it stays inside the capsule: its drawn top (it scales about
+        // its left centre) at least `insideTop` below the field's top.
+        readonly property real insideTop: 6
+        y: Math.max((root.height - height) / 2 + placeholder.shownOffset,
+                    placeholder.insideTop - height * (1 - placeholder.shownScale) / 2)
         text: root.placeholderText
         textFormat: Text.PlainText
         color: SystemPalette_.color(root.empty ? SystemPalette_.Role.secondaryLabel

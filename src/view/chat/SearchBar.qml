@@ -13,6 +13,7 @@ import MivoraChat
 Item {
     id: root
 
+    readonly property int scheme: Environment.colorScheme
     property string searchText
     property string placeholder
     readonly property alias field: field
@@ -48,7 +49,7 @@ Item {
                 id: glass
                 anchors.verticalCenter: parent.verticalCenter
                 name: "magnifyingglass"
-                color: "gray"
+                color: SystemPalette_.color(SystemPalette_.Role.gray, root.scheme)
                 size: Fonts.size(Fonts.TextStyle.body)
             }
 
@@ -60,8 +61,9 @@ Item {
                 background: null
                 text: root.searchText
                 placeholderText: root.placeholder
-                placeholderTextColor: "gray"
-                color: "gray"
+                // Typed text in grey; the placeholder in the lighter placeholder colour.
+                placeholderTextColor: SystemPalette_.color(SystemPalette_.Role.tertiaryLabel, root.scheme)
+                color: SystemPalette_.color(SystemPalette_.Role.gray, root.scheme)
                 font: Fonts.style(Fonts.TextStyle.body)
                 selectByMouse: true
                 onTextEdited: root.searchText = field.text

@@ -52,7 +52,7 @@ Item {
 
                 Text {
                     objectName: "offset"
-                    text: LogViews.offset(root.dateCreated, SecondClock.now)
+                    text: LogViews.relative(root.dateCreated, SecondClock.now)
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.monospaced, Fonts.Weight.regular)
                     color: root.labelColor
@@ -93,7 +93,8 @@ Item {
                     id: header
                     objectName: "header"
                     width: parent.width
-                    height: Math.max(calendar.height, date.height)
+                    // The alarm's emoji stands taller than the text: the header makes room for it.
+                    height: Math.max(calendar.height, date.height, alarm.visible ? alarm.height : 0)
 
                     readonly property font headerFont: Fonts.system(Fonts.TextStyle.caption2, Fonts.Design.monospaced,
                                                                     Fonts.Weight.regular)

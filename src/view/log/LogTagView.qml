@@ -25,7 +25,7 @@ Rectangle {
         text: root.name
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: "white"
+        color: SystemPalette_.color(SystemPalette_.Role.white, root.Environment.colorScheme)
         font: Fonts.style(Fonts.TextStyle.body)
     }
 
@@ -36,7 +36,7 @@ Rectangle {
         anchors.rightMargin: 15
         anchors.verticalCenter: parent.verticalCenter
         name: root.symbol
-        color: "white"
+        color: SystemPalette_.color(SystemPalette_.Role.white, root.Environment.colorScheme)
         size: Fonts.size(Fonts.TextStyle.body)
     }
 

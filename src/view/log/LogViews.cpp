@@ -152,9 +152,9 @@ QUrl LogViews::rowBackground(int level, int parity, Ui::ColorScheme scheme) cons
                     .arg(scheme == ColorScheme::dark ? QLatin1String("dark") : QLatin1String("light")));
 }
 
-QString LogViews::offset(const QDateTime &date, const QDateTime &now) const
+QString LogViews::relative(const QDateTime &date, const QDateTime &now) const
 {
-    return RelativeDateText::offset(date, now);
+    return RelativeDateText::named(date, now);
 }
 
 QString LogViews::fullDate(const QDateTime &date) const

@@ -52,8 +52,9 @@ public:
     {
         return rowColor(parity, scheme);
     }
-    // "-5 seconds": the offset of `date` from `now` (SecondClock.now).
-    Q_INVOKABLE QString offset(const QDateTime &date, const QDateTime &now) const;
+    // "5 seconds ago", "in 2 hours", "now": `date` relative to `now`
+    // (SecondClock.now) in the named form.
+    Q_INVOKABLE QString relative(const QDateTime &date, const QDateTime &now) const;
     // The date and time of a full row: "5 Jan 2024 10:03:12" in the user's locale's names.
     Q_INVOKABLE QString fullDate(const QDateTime &date) const;
     // A text of the host's translators, else the key.

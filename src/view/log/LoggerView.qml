@@ -241,7 +241,7 @@ Item {
                 name: "arrow.down.circle.dotted"
                 // Title font, large scale; the debug level's purple.
                 size: Math.round(Fonts.size(Fonts.TextStyle.title) * 1.3)
-                color: "#af52de"
+                color: SystemPalette_.color(SystemPalette_.Role.purple, root.scheme)
             }
         }
         TapHandler {

@@ -39,6 +39,14 @@ TEST_F(CachingKeychainBackendTest, LockedAnswersAreNotRemembered)
     EXPECT_FALSE(cache.write(key, "new"));
     inner->setLocked(false);
     EXPECT_EQ(cache.read(key).data, "stored");
+
+    // No store at all: said so, and not remembered either.
+    EXPECT_TRUE(cache.isAvailable());
+    inner->setMissing(true);
+    EXPECT_FALSE(cache.isAvailable());
+    EXPECT_FALSE(cache.write(key, "new"));
+    inner->setMissing(false);
+    EXPECT_EQ(cache.read(key).data, "stored");
 }
 
 TEST_F(CachingKeychainBackendTest, WritesInOneGroupRefreshAnswersForOthers)

@@ -63,6 +63,7 @@ protected:
 
 TEST_F(LibsecretKeychainBackendTest, SetGetReplaceRemove)
 {
+    EXPECT_TRUE(backend.isAvailable());
     EXPECT_EQ(backend.read(query("userHash")).status, KeychainRead::Status::notFound);
     EXPECT_FALSE(backend.remove(query("userHash")));
 

@@ -283,12 +283,18 @@ TEST_F(Entry, addDeviceRecordsTheTokenOnTheConfiguredUser)
         "Device token outdated: " + SecretMask::mask(token) + ", new: " + SecretMask::mask(newer));
     EXPECT_EQ(UserCredentials::loadCurrentUser()->deviceToken(), newer);
 
-    // The keychain refuses: the completion carries why.
+    // The keychain refuses, or there is none: the completion carries why.
     keychain()->setLocked(true);
     const std::optional<ClientError> refused = add(QString(token).replace('5', '7'));
     keychain()->setLocked(false);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->localizedDescription(), "User credentials not stored: the keychain refused the write");
+    keychain()->setMissing(true);
+    const std::optional<ClientError> missing = add(QString(token).replace('5', '7'));
+    keychain()->setMissing(false);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->localizedDescription(),
+        "User credentials not stored: no Secret Service was found on the session bus");
 
     // A blank user: the error, nothing logged.
     sdk->chatClient()->setConfig(
