@@ -9,5 +9,7 @@ Q_LOGGING_CATEGORY(lcStorage, "mivora.storage", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcCore, "mivora.core", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNavigation, "mivora.navigation", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcUrlOpener, "mivora.urlopener", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcImageRenderer, "mivora.imagerenderer", QtWarningMsg)
 
 } // namespace mivora

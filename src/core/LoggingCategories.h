@@ -21,5 +21,9 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
 // The texts the library prints (console::print), at info level: off unless a
 // host turns them up ("mivora.console.info=true").
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)
+// URLs the library refused to hand to the system.
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcUrlOpener)
+// Offscreen rendering of views into images.
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcImageRenderer)
 
 } // namespace mivora

@@ -6,6 +6,7 @@
 #include "ui/OrientationManager.h"
 #include "ui/SystemPalette.h"
 #include "ui/TextSliderStyles.h"
+#include "ui/OpenUrlAction.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,6 +37,32 @@ const EnvironmentKey Environment::isWithinNavigationStackKey(
     "isWithinNavigationStack", [] { return QVariant(false); });
 // Held weakly: a presentation that is gone reads as none.
 const EnvironmentKey Environment::dismissKey("dismiss", nullptr);
+const EnvironmentKey Environment::openUrlKey("openUrl", [] { return QVariant::fromValue(OpenUrlAction()); });
+
+namespace {
+
+// What QML reads as Environment.openUrl: opens through the action its item
+// sees at the time of the call.
+class OpenUrlCaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenUrlCaller(QQuickItem *item, QObject *parent)
+        : QObject(parent)
+        , m_item(item)
+    { }
+
+    Q_INVOKABLE bool call(const QUrl &url) const
+    {
+        return m_item ? Environment::openUrlOf(m_item)(url) : OpenUrlAction()(url);
+    }
+
+private:
+    QPointer<QQuickItem> m_item;
+};
+
+} // namespace
 
 Environment::Environment(QObject *parent)
     : QObject(parent)
@@ -83,6 +110,11 @@ bool Environment::dismissFrom(const QQuickItem *item)
     return presentation && QMetaObject::invokeMethod(presentation, "dismiss");
 }
 
+OpenUrlAction Environment::openUrlOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, openUrlKey).value<OpenUrlAction>();
+}
+
 MainMivoraChatSDK *Environment::mivoraChatOf(const QQuickItem *item)
 {
     return qobject_cast<MainMivoraChatSDK *>(
@@ -128,6 +160,7 @@ void Environment::environmentChanged()
         {readNavigationPolicy, &useNavigationStackKey, &Environment::useNavigationStackChanged},
         {readWithinNavigationStack, &isWithinNavigationStackKey,
             &Environment::isWithinNavigationStackChanged},
+        {readOpenUrl, &openUrlKey, &Environment::openUrlChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -313,6 +346,30 @@ void Environment::resetIsWithinNavigationStack()
     reset(isWithinNavigationStackKey);
 }
 
+QJSValue Environment::openUrl() const
+{
+    read(openUrlKey, readOpenUrl);
+    QQmlEngine *engine = m_item ? qmlEngine(m_item) : nullptr;
+    if (!engine)
+        return {};
+    if (!m_openUrlCaller)
+        m_openUrlCaller = new OpenUrlCaller(m_item, const_cast<Environment *>(this));
+    return engine->newQObject(m_openUrlCaller).property(QStringLiteral("call"));
+}
+
+void Environment::setOpenUrl(const QJSValue &handler)
+{
+    if (handler.isCallable())
+        write(openUrlKey, QVariant::fromValue(OpenUrlAction::fromScript(handler)));
+    else
+        reset(openUrlKey);
+}
+
+void Environment::resetOpenUrl()
+{
+    reset(openUrlKey);
+}
+
 bool Environment::dismiss() const
 {
     return m_item && dismissFrom(m_item);
@@ -336,4 +393,5 @@ void Environment::resetMivoraChat()
 
 } // namespace mivora
 
+#include "Environment.moc"
 #include "moc_Environment.cpp"

@@ -4,8 +4,10 @@
 #include "ui/ColorPickerBarConfig.h"
 #include "ui/ColorPickerBarStyle.h"
 #include "ui/EnvironmentValues.h"
+#include "ui/OpenUrlAction.h"
 #include "ui/UiEnums.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QQmlComponent>
@@ -64,6 +66,12 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 //                        (Ui.UseNavigationStackPolicy); default: whenAvailable
 //   isWithinNavigationStack  whether the item lies in a navigation stack on its
 //                        system route (set by the stack); default: false
+//   openUrl              opens a link: Environment.openUrl(url) hands it to the
+//                        nearest handler set, else to SafeUrlOpener; true when
+//                        it was handled or opened. Set a function of the URL
+//                        (as text) that returns an openUrlResult
+//                        (OpenUrlResults), e.g.
+//                        Environment.openUrl: url => OpenUrlResults.safari(url)
 //   dismiss()            closes the presentation (sheet, cover) the item is
 //                        shown in; does nothing outside one. Presentations place
 //                        themselves under `dismissKey` (an object with a
@@ -96,6 +104,7 @@ class MIVORA_EXPORT Environment : public QObject
             setUseNavigationStack RESET resetUseNavigationStack NOTIFY useNavigationStackChanged)
     Q_PROPERTY(bool isWithinNavigationStack READ isWithinNavigationStack WRITE setIsWithinNavigationStack
             RESET resetIsWithinNavigationStack NOTIFY isWithinNavigationStackChanged)
+    Q_PROPERTY(QJSValue openUrl READ openUrl WRITE setOpenUrl RESET resetOpenUrl NOTIFY openUrlChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -108,6 +117,8 @@ public:
     static const EnvironmentKey useNavigationStackKey;
     static const EnvironmentKey isWithinNavigationStackKey;
     static const EnvironmentKey dismissKey;
+    // An OpenUrlAction.
+    static const EnvironmentKey openUrlKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -120,6 +131,7 @@ public:
     static MainMivoraChatSDK *mivoraChatOf(const QQuickItem *item);
     static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
     static bool isWithinNavigationStackOf(const QQuickItem *item);
+    static OpenUrlAction openUrlOf(const QQuickItem *item);
     // Closes the presentation `item` is shown in; false when it is in none.
     static bool dismissFrom(const QQuickItem *item);
 
@@ -164,6 +176,13 @@ public:
     void setIsWithinNavigationStack(bool within);
     void resetIsWithinNavigationStack();
 
+    // A function opening its URL through what the item sees when it is called;
+    // undefined outside a QML engine. Assigning a function sets the handler,
+    // anything else resets it.
+    QJSValue openUrl() const;
+    void setOpenUrl(const QJSValue &handler);
+    void resetOpenUrl();
+
     Q_INVOKABLE bool dismiss() const;
 
 signals:
@@ -177,6 +196,7 @@ signals:
     void mivoraChatChanged();
     void useNavigationStackChanged();
     void isWithinNavigationStackChanged();
+    void openUrlChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -192,11 +212,12 @@ private:
         readMivoraChat = 128,
         readNavigationPolicy = 256,
         readWithinNavigationStack = 512,
+        readOpenUrl = 1024,
     };
     // One bit per key: a key that shares a bit signals the readers of the other.
     static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
                       readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
-                      readWithinNavigationStack}),
+                      readWithinNavigationStack, readOpenUrl}),
         "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);
@@ -209,6 +230,7 @@ private:
     mutable unsigned m_read = 0;
     mutable QHash<const EnvironmentKey *, QVariant> m_seen;
     mutable QPointer<QObject> m_seenOrientation;
+    mutable QObject *m_openUrlCaller = nullptr;
 };
 
 } // namespace mivora

@@ -2,6 +2,7 @@
 // reports (a failed binding, a missing name, a type error, a binding loop)
 // fails the run, even when every test function passed.
 #include "logging/ChatLogger.h"
+#include "media/Shareable.h"
 #include "navigation/ErrorAlerts.h"
 #include "network/NetworkError.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
@@ -11,9 +12,13 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQmlError>
 #include <QString>
 
@@ -199,6 +204,32 @@ public:
     }
 };
 
+// Reading the images views are drawn into.
+class ImageTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE bool isNull(const QImage &image) const { return image.isNull(); }
+    Q_INVOKABLE QSize size(const QImage &image) const { return image.size(); }
+    Q_INVOKABLE qreal devicePixelRatio(const QImage &image) const { return image.devicePixelRatio(); }
+    Q_INVOKABLE QColor pixel(const QImage &image, int x, int y) const { return image.pixelColor(x, y); }
+    Q_INVOKABLE QString description(const QImage &image) const
+    {
+        return image.text(QStringLiteral("Description"));
+    }
+    // The file a view's item provider writes: { extension, isJpeg, size }.
+    Q_INVOKABLE QVariantMap shareView(QQuickItem *view) const
+    {
+        const auto provider = mivora::shareable::itemProvider(view);
+        QFile file(provider->fileUrl().toLocalFile());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return {{QStringLiteral("extension"), QFileInfo(file.fileName()).suffix()},
+            {QStringLiteral("isJpeg"), bytes.startsWith("\xFF\xD8\xFF")},
+            {QStringLiteral("size"), QImage::fromData(bytes).size()}};
+    }
+};
+
 // What the Qt Quick tests need beyond the library: where screenshots go.
 class TestSupport : public QObject
 {
@@ -221,6 +252,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "LogTesting", &m_logTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "NotificationTesting", &m_notificationTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ImageTesting", &m_imageTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -237,6 +269,7 @@ private:
     LogTesting m_logTesting;
     AlertTesting m_alertTesting;
     NotificationTesting m_notificationTesting;
+    ImageTesting m_imageTesting;
 };
 
 } // namespace
