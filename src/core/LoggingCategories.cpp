@@ -8,6 +8,7 @@ Q_LOGGING_CATEGORY(lcKeychain, "mivora.keychain", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcStorage, "mivora.storage", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcCore, "mivora.core", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNavigation, "mivora.navigation", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcHaptics, "mivora.haptics", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtInfoMsg)
 
 } // namespace mivora
