@@ -108,8 +108,7 @@ AudioError::AudioError(Code code, QUrl url)
     : m_code(code)
     , m_url(std::move(url))
     , m_what(debugDescription().toStdString())
-{
-}
+{ }
 
 QString AudioError::debugDescription() const
 {

@@ -38,8 +38,7 @@ private:
 
 RecordingAudioBackend::RecordingAudioBackend()
     : m_state(std::make_shared<State>())
-{
-}
+{ }
 
 RecordingAudioBackend::~RecordingAudioBackend() = default;
 

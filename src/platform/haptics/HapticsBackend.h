@@ -14,7 +14,15 @@
 namespace mivora {
 
 // The weights of the device's feedback generators.
-enum class HapticGeneratorKind { notification, impactLight, impactSoft, impactMedium, impactHeavy, impactRigid, selection };
+enum class HapticGeneratorKind {
+    notification,
+    impactLight,
+    impactSoft,
+    impactMedium,
+    impactHeavy,
+    impactRigid,
+    selection
+};
 enum class HapticNotificationType { success, warning, error };
 
 // A failure of the haptic hardware or of a pattern.

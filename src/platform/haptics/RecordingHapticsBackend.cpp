@@ -78,7 +78,8 @@ public:
     ~RecordingEngine() override { m_state->record(Call::Kind::engineReleased, m_id); }
     void setPlaysHapticsOnly(bool hapticsOnly) override
     {
-        m_state->record(Call {.kind = Call::Kind::hapticsOnlySet, .id = m_id, .value = hapticsOnly ? 1.0 : 0.0});
+        m_state->record(
+            Call {.kind = Call::Kind::hapticsOnlySet, .id = m_id, .value = hapticsOnly ? 1.0 : 0.0});
     }
     QCoro::Task<> start() override
     {
@@ -110,7 +111,8 @@ RecordingHapticsBackend::RecordingHapticsBackend(std::function<std::chrono::mill
     if (!clock) {
         const auto start = std::chrono::steady_clock::now();
         clock = [start] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
         };
     }
     m_state->clock = std::move(clock);
