@@ -158,5 +158,3 @@ requires(std::floating_point<T> || std::integral<T>) ValueBinding<T> withFeedbac
 }
 
 } // namespace mivora
-
-Q_DECLARE_METATYPE(mivora::AnyFeedback)
