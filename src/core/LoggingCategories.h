@@ -18,6 +18,8 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcStorage)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCore)
 // Misuse of navigation and presentation that changes nothing (a link outside a stack).
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcNavigation)
+// One debug line per haptic the default haptics backend "plays" (it has no hardware).
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcHaptics)
 // The texts the library prints (console::print), at info level: off unless a
 // host turns them up ("mivora.console.info=true").
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)

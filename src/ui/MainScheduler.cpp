@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace mivora {
 
 namespace {
@@ -132,7 +135,9 @@ void MainScheduler::rearm()
         m_timer->stop();
         return;
     }
-    const Clock wait = std::max(Clock {0}, m_actions.begin()->first.first - now());
+    // QTimer takes an int of milliseconds: a farther deadline is approached in steps.
+    const Clock longest {std::numeric_limits<int>::max()};
+    const Clock wait = std::clamp(m_actions.begin()->first.first - now(), Clock {0}, longest);
     m_timer->start(wait);
 }
 

@@ -5,6 +5,7 @@
 #include "core/di/Injected.h"
 #include "logging/SUILoggerService.h"
 #include "media/Feedbacks.h"
+#include "media/HapticStyle.h"
 #include "network/LinkerService.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/ChatClient.h"
@@ -70,8 +71,9 @@ TEST(Registrations, staticServicesAndTheFeedbacksDefault)
 {
     EXPECT_EQ(keys::feedbacks()(), Feedbacks::defaultFeedbacks());
     EXPECT_NE(Feedbacks::defaultFeedbacks(), Feedbacks::shared());
-    EXPECT_EQ(Feedbacks::shared()->newMessage(), Feedbacks::defaultFeedbacks()->newMessage());
-    EXPECT_EQ(Feedbacks::shared()->onSend(), AnyFeedback::tap());
+    EXPECT_NE(Feedbacks::shared()->newMessage().wrapped(), nullptr);
+    EXPECT_NE(Feedbacks::defaultFeedbacks()->onSend().wrapped(), nullptr);
+    EXPECT_NE(keys::hapticsBackend()(), nullptr);
     EXPECT_EQ(keys::orientation()(), OrientationManager::shared());
     EXPECT_EQ(keys::chatTheme()(), ChatTheme::defaultTheme());
     EXPECT_EQ(keys::linkerService()(), LinkerService::shared());

@@ -1,0 +1,192 @@
+// The audio player, sound feedbacks and the sound catalogue.
+#include "media/Audio.h"
+#include "media/AudioPlayer.h"
+
+#include "MediaTestSupport.h"
+#include "support/ConsoleCapture.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+using Kind = AudioCall::Kind;
+
+class Sounds : public MediaTest
+{
+protected:
+    QList<std::pair<Kind, int>> steps() const
+    {
+        QList<std::pair<Kind, int>> list;
+        for (const AudioCall &call : audio->calls())
+            list.append({call.kind, call.player});
+        return list;
+    }
+    AudioPlayer player;
+    const Audio alert = bundledSound("alert.wav");
+    const Audio tap = bundledSound("tap.wav");
+};
+
+} // namespace
+
+TEST_F(Sounds, aSecondSoundStopsTheFirstFirst)
+{
+    player.play(alert);
+    EXPECT_EQ(steps(), (QList<std::pair<Kind, int>> {{Kind::made, 1}, {Kind::prepared, 1}}))
+        << "playback starts a queued turn later";
+    settle();
+    player.play(tap);
+    settle();
+    EXPECT_EQ(steps(),
+        (QList<std::pair<Kind, int>> {{Kind::made, 1}, {Kind::prepared, 1}, {Kind::played, 1},
+            {Kind::stopped, 1}, {Kind::released, 1}, {Kind::made, 2}, {Kind::prepared, 2},
+            {Kind::played, 2}}));
+    EXPECT_EQ(audioCalls(Kind::made).at(1).url, tap.url());
+}
+
+TEST_F(Sounds, soundsReplacedBeforeTheyStartNeverPlay)
+{
+    player.play(alert);
+    player.play(tap);
+    settle();
+    EXPECT_EQ(audioCalls(Kind::played).size(), 1);
+    EXPECT_EQ(audioCalls(Kind::played).first().player, 2);
+}
+
+TEST_F(Sounds, anEndedSoundLeavesThePlayerIdle)
+{
+    player.play(alert);
+    settle();
+    EXPECT_TRUE(player.isHolding());
+    audio->finish(1);
+    ASSERT_TRUE(waitUntil([&] { return !player.isHolding(); }));
+    EXPECT_EQ(audio->livePlayers(), 0);
+}
+
+TEST_F(Sounds, aLateEndOfOneSoundDoesNotStopTheNext)
+{
+    player.play(alert);
+    settle();
+    audio->finish(1); // reported, handled a turn later
+    player.play(tap);
+    settle();
+    EXPECT_TRUE(player.isHolding());
+    EXPECT_EQ(audio->livePlayers(), 1);
+    EXPECT_FALSE(audio->calls().contains(AudioCall {Kind::stopped, 2, tap.url()}));
+    audio->finish(2);
+    ASSERT_TRUE(waitUntil([&] { return !player.isHolding(); }));
+}
+
+TEST_F(Sounds, failuresThrowBeforeAnythingPlays)
+{
+    player.play(alert);
+    EXPECT_THROW(
+        player.play(Audio::custom(QUrl::fromLocalFile(QStringLiteral("/nonexistent/a.wav")))), AudioError);
+    EXPECT_FALSE(player.isHolding()) << "the previous sound was stopped first";
+    audio->setHasOutputDevice(false);
+    try {
+        player.play(tap);
+        ADD_FAILURE() << "played without an output device";
+    } catch (const AudioError &error) {
+        EXPECT_EQ(error.code(), AudioError::Code::noOutputDevice);
+    }
+    settle();
+    EXPECT_TRUE(audioCalls(Kind::played).isEmpty());
+}
+
+TEST_F(Sounds, feedbacksPrintTheirFailureOnce)
+{
+    ConsoleCapture console;
+    const auto missing = QUrl::fromLocalFile(QStringLiteral("/nonexistent/a.wav"));
+    const auto done = start(AnyFeedback::audio(Audio::custom(missing)).perform({}));
+    EXPECT_TRUE(*done) << "returns normally";
+    EXPECT_EQ(console.take(),
+        "\"Error playing audio\" AudioError.unreadableFile(url: \"file:///nonexistent/a.wav\")\n");
+
+    audio->setHasOutputDevice(false);
+    start(AnyFeedback::audio(alert).perform({}));
+    EXPECT_EQ(console.take(), "\"Error playing audio\" AudioError.noOutputDevice\n");
+}
+
+TEST_F(Sounds, soundFeedbacksPlayThroughTheSharedPlayer)
+{
+    start(AnyFeedback::audio(alert).perform({}));
+    EXPECT_TRUE(AudioPlayer::shared()->isHolding());
+    settle();
+    ASSERT_EQ(audioCalls(Kind::played).size(), 1);
+    EXPECT_EQ(audioCalls(Kind::played).first().url, alert.url());
+}
+
+TEST(AudioValues, bundledSoundsByExactName)
+{
+    const std::optional<Audio> alert = Audio::customNamed(QStringLiteral("alert.wav"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->url(), QUrl(QStringLiteral("qrc:/mivora.chat.sdk/sounds/alert.wav")));
+    EXPECT_EQ(alert->id(), QStringLiteral("/mivora.chat.sdk/sounds/alert.wav"));
+    for (const char *name : {"alert", "tap", "Alert.wav", "missing.wav", "../strings/en.json", ""})
+        EXPECT_EQ(Audio::customNamed(QString::fromLatin1(name)), std::nullopt) << name;
+}
+
+TEST(AudioValues, equalityAndIdentity)
+{
+    const Audio a = Audio::custom(QUrl(QStringLiteral("file:///sounds/a.wav")));
+    EXPECT_EQ(a, Audio::custom(QUrl(QStringLiteral("file:///sounds/a.wav"))));
+    EXPECT_EQ(qHash(a), qHash(Audio::custom(QUrl(QStringLiteral("file:///sounds/a.wav")))));
+    const Audio sameRemotePath = Audio::custom(QUrl(QStringLiteral("https://host/sounds/a.wav")));
+    EXPECT_EQ(sameRemotePath.id(), a.id());
+    EXPECT_NE(sameRemotePath, a);
+}
+
+TEST(AudioValues, systemSoundCatalogue)
+{
+    const auto sounds = Audio::systemSounds();
+    ASSERT_EQ(sounds.size(), 154u);
+    QSet<QString> names;
+    QSet<QString> files;
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(sounds[i].sound), i) << "in declaration order";
+        names.insert(QString::fromUtf16(sounds[i].name));
+        files.insert(QString::fromUtf16(sounds[i].file));
+    }
+    EXPECT_EQ(names.size(), 154);
+    EXPECT_EQ(files.size(), 154);
+
+    const std::pair<const char *, const char *> odd[] = {
+        {"headphone", "nano/HeadphoneAudioExposureLimitExceeded.caf"},
+        {"critical", "3rd_party_critical.caf"},
+        {"gotoSleepAlert", "go_to_sleep_alert.caf"},
+        {"pinDeleteAX", "PINDelete_AX.caf"},
+        {"ctPathACK", "ct-path-ack.caf"},
+        {"vcEnded", "nano/vc~ended.caf"},
+        {"receivedMessage", "ReceivedMessage.caf"},
+        {"tink", "Tink.caf"},
+        {"chooChoo", "New/Choo_Choo.caf"},
+        {"cameraShutterBurstEnd", "Modern/camera_shutter_burst_end.caf"},
+    };
+    for (const auto &[name, file] : odd) {
+        const std::optional<Audio> sound = Audio::systemNamed(QString::fromLatin1(name));
+        ASSERT_TRUE(sound) << name;
+        EXPECT_EQ(sound->url(),
+            QUrl::fromLocalFile(
+                QStringLiteral("/System/Library/Audio/UISounds/") + QString::fromLatin1(file)));
+    }
+    EXPECT_EQ(Audio::systemNamed(QStringLiteral("Tink")), std::nullopt);
+    EXPECT_EQ(Audio::system(SystemSound::tink), Audio::systemNamed(QStringLiteral("tink")));
+}
+
+TEST_F(Sounds, aHostSetsTheSystemSoundsFolder)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("Tink.caf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("caf");
+    file.close();
+    EXPECT_THROW(player.play(Audio::system(SystemSound::tink)), AudioError) << "absent here";
+    Audio::setSystemSoundsRoot(folder.path() + u'/');
+    player.play(Audio::system(SystemSound::tink));
+    Audio::setSystemSoundsRoot(QStringLiteral("/System/Library/Audio/UISounds/"));
+    EXPECT_EQ(audioCalls(Kind::made).first().url, QUrl::fromLocalFile(file.fileName()));
+}

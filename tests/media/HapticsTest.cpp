@@ -1,0 +1,230 @@
+// System haptics and haptic patterns on the recording backend.
+#include "media/HapticStyle.h"
+#include "media/PatternHaptic.h"
+
+#include "MediaTestSupport.h"
+#include "support/ConsoleCapture.h"
+
+#include <QTemporaryDir>
+
+#include <limits>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+using Kind = HapticCall::Kind;
+using Step = RecordingHapticsBackend::Step;
+const std::string failureLine = "Haptic pattern could not be played\n";
+
+class Haptics : public MediaTest
+{
+protected:
+    // Plays `feedback` to its end.
+    void play(const AnyFeedback &feedback)
+    {
+        const auto done = start(feedback.perform({}));
+        ASSERT_TRUE(waitUntil([&] { return *done; }));
+    }
+    QList<Kind> kinds() const
+    {
+        QList<Kind> list;
+        for (const HapticCall &call : haptics->calls())
+            list.append(call.kind);
+        return list;
+    }
+};
+
+} // namespace
+
+TEST(HapticStyles, descriptionsAndRawValues)
+{
+    const std::pair<HapticStyle, const char *> cases[] = {
+        {HapticStyle::notification(), "success"},
+        {HapticStyle::notification(NotificationStyle::warning), "warning"},
+        {HapticStyle::notification(NotificationStyle::error), "error"},
+        {HapticStyle::impact(ImpactStyle::soft, 0.666), "soft (0.666)"},
+        {HapticStyle::impact(), "medium (1.0)"},
+        {HapticStyle::impact(ImpactStyle::rigid, 1.7), "rigid (1.7)"},
+        {HapticStyle::impact(ImpactStyle::light, -0.2), "light (-0.2)"},
+        {HapticStyle::selection(), "selection"},
+        {HapticStyle(HapticStyle::Error {}), "error"},
+    };
+    for (const auto &[style, text] : cases)
+        EXPECT_EQ(style.description().toStdString(), text);
+
+    EXPECT_EQ(HapticStyle::notification(), HapticStyle::notification(NotificationStyle::success));
+    EXPECT_EQ(notificationStyleFromRawValue(QStringLiteral("Success")), std::nullopt);
+    EXPECT_EQ(notificationStyleFromRawValue(QStringLiteral("warning")), NotificationStyle::warning);
+    EXPECT_EQ(impactStyleFromRawValue(QStringLiteral("rigid")), ImpactStyle::rigid);
+    EXPECT_EQ(impactStyleFromRawValue(QStringLiteral("hard")), std::nullopt);
+}
+
+TEST_F(Haptics, impactIntensityIsClampedWhenFired)
+{
+    const std::pair<double, double> cases[]
+        = {{0.666, 0.666}, {1.7, 1.0}, {-0.2, 0.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}, {0, 0}};
+    for (const auto &[given, firedWith] : cases) {
+        SCOPED_TRACE(given);
+        haptics->clear();
+        play(AnyFeedback::haptic(HapticStyle::impact(ImpactStyle::soft, given)));
+        const QList<HapticCall> made = haptics->calls(Kind::generatorMade);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(made.first().generator, HapticGeneratorKind::impactSoft);
+        ASSERT_EQ(fired().size(), 1);
+        EXPECT_EQ(fired().first().value, firedWith);
+    }
+}
+
+TEST_F(Haptics, eachPlayMakesFiresAndReleasesItsOwnGenerator)
+{
+    const AnyFeedback success = AnyFeedback::haptic(HapticStyle::notification());
+    const auto first = start(success.perform({}));
+    const auto second = start(success.perform({}));
+    EXPECT_EQ(haptics->calls(Kind::generatorMade).size(), 2) << "made at once, on the GUI thread";
+    EXPECT_TRUE(fired().isEmpty()) << "fired a turn later";
+    ASSERT_TRUE(waitUntil([&] { return *first && *second; }));
+    EXPECT_EQ(kinds(),
+        (QList<Kind> {Kind::generatorMade, Kind::generatorMade, Kind::notificationFired,
+            Kind::generatorReleased, Kind::notificationFired, Kind::generatorReleased}));
+    ASSERT_EQ(fired().size(), 2);
+    EXPECT_EQ(fired().at(0).id, 1);
+    EXPECT_EQ(fired().at(1).id, 2);
+    EXPECT_EQ(fired().at(0).notification, HapticNotificationType::success);
+}
+
+TEST_F(Haptics, generatorOfEachStyle)
+{
+    const std::pair<HapticStyle, Kind> cases[] = {
+        {HapticStyle::selection(), Kind::selectionFired},
+        {HapticStyle(HapticStyle::Error {}), Kind::notificationFired},
+        {HapticStyle::impact(ImpactStyle::heavy, 0.5), Kind::impactFired},
+    };
+    for (const auto &[style, kind] : cases) {
+        haptics->clear();
+        play(AnyFeedback::haptic(style));
+        ASSERT_EQ(fired().size(), 1) << style.description().toStdString();
+        EXPECT_EQ(fired().first().kind, kind);
+    }
+    EXPECT_EQ(haptics->calls(Kind::generatorMade).first().generator, HapticGeneratorKind::impactHeavy);
+}
+
+TEST(HapticPatterns, descriptions)
+{
+    EXPECT_EQ(PatternHaptic(QList<HapticEvent> {HapticEvent(1.0, 0.5, 0, 0.1)}).description().toStdString(),
+        "- Haptic (intensity: 1.0, sharpness: 0.5, time: 0.0, duration: 0.1)");
+    EXPECT_EQ(PatternHaptic(QList<HapticEvent> {HapticEvent(1, 0.5, 0, 0.2), HapticEvent(0.25, 1, 0.5, 0.2)})
+                  .description()
+                  .toStdString(),
+        "- Haptic (intensity: 1.0, sharpness: 0.5, time: 0.0, duration: 0.2)\n"
+        "- Haptic (intensity: 0.25, sharpness: 1.0, time: 0.5, duration: 0.2)");
+    EXPECT_EQ(PatternHaptic(QUrl(QStringLiteral("file:///tmp/a.ahap"))).description().toStdString(),
+        "file:///tmp/a.ahap");
+}
+
+TEST_F(Haptics, patternStopsAfterItsDuration)
+{
+    ConsoleCapture console;
+    play(AnyFeedback::haptic(
+        QList<HapticEvent> {HapticEvent(1.5, 0.5, 0, 0.2), HapticEvent(1, 0.5, 0.5, 0.2)}));
+    EXPECT_EQ(kinds(),
+        (QList<Kind> {Kind::engineMade, Kind::hapticsOnlySet, Kind::engineStarted, Kind::playerMade,
+            Kind::playerStarted}));
+    const HapticPattern pattern = haptics->calls(Kind::playerMade).first().pattern;
+    ASSERT_EQ(pattern.events().size(), 2);
+    EXPECT_EQ(pattern.events().first().intensity, 1.5) << "passed on unclamped";
+    scheduler().advance(699ms);
+    EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
+    scheduler().advance(1ms);
+    ASSERT_EQ(haptics->calls(Kind::engineStopped).size(), 1);
+    EXPECT_EQ(haptics->calls(Kind::engineStopped).first().time, 700ms);
+    EXPECT_EQ(haptics->calls(Kind::engineReleased).size(), 1);
+    EXPECT_EQ(console.take(), "");
+}
+
+TEST_F(Haptics, aFailureAtAnyStepPrintsOneLine)
+{
+    ConsoleCapture console;
+    for (const Step step : {Step::makeEngine, Step::startEngine, Step::makePlayer, Step::startPlayer}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        haptics->clear();
+        haptics->failAt(step);
+        play(AnyFeedback::haptic(1.0, 0.5, 0, 0.1));
+        EXPECT_EQ(console.take(), failureLine);
+        EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
+        EXPECT_EQ(haptics->calls(Kind::engineReleased).size(), haptics->calls(Kind::engineMade).size())
+            << "released without a stop";
+        scheduler().advance(1s);
+        EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
+    }
+}
+
+TEST_F(Haptics, withoutHapticHardwareEveryPatternFailsOnce)
+{
+    keys::hapticsBackend().register_([] { return std::make_shared<LogHapticsBackend>(); });
+    ConsoleCapture console;
+    play(AnyFeedback::haptic(1.0, 0.5, 0, 0.1));
+    play(AnyFeedback::haptic(HapticStyle::selection()));
+    EXPECT_EQ(console.take(), failureLine);
+}
+
+TEST_F(Haptics, patternFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString &name, const QByteArray &data) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    const QUrl good = write(QStringLiteral("good.ahap"), R"({"Version": 1.0, "Pattern": [
+        {"Event": {"Time": 0.0, "EventType": "HapticTransient",
+                   "EventParameters": [{"ParameterID": "HapticIntensity", "ParameterValue": 0.8}]}},
+        {"Event": {"Time": 0.1, "EventType": "HapticContinuous", "EventDuration": 0.3,
+                   "EventParameters": [{"ParameterID": "HapticSharpness", "ParameterValue": 0.2}]}},
+        {"ParameterCurve": {"ParameterID": "HapticIntensityControl", "Time": 0.0}}]})");
+    const QUrl invalid
+        = write(QStringLiteral("invalid.ahap"), R"({"Pattern": [{"Event": {"EventType": "Rumble"}}]})");
+    const QUrl notJson = write(QStringLiteral("text.ahap"), "not a pattern");
+    const QUrl missing = QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing.ahap")));
+
+    ConsoleCapture console;
+    play(AnyFeedback::haptic(good));
+    EXPECT_EQ(console.take(), "");
+    ASSERT_EQ(haptics->calls(Kind::playerMade).size(), 1);
+    const HapticPattern pattern = haptics->calls(Kind::playerMade).first().pattern;
+    EXPECT_EQ(pattern.events(), (QList<HapticPatternEvent> {{0.8, 0.5, 0.0, 0.0}, {1.0, 0.2, 0.1, 0.3}}));
+    EXPECT_DOUBLE_EQ(pattern.duration(), 0.4);
+
+    for (const QUrl &url : {invalid, notJson, missing}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        haptics->clear();
+        play(AnyFeedback::haptic(url));
+        EXPECT_EQ(console.take(), failureLine);
+        EXPECT_TRUE(haptics->calls(Kind::playerStarted).isEmpty());
+    }
+}
+
+TEST(HapticsBackends, logBackendWritesOneDebugLinePerHaptic)
+{
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("mivora.haptics.debug=true"));
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+              if (context.category && qstrcmp(context.category, "mivora.haptics") == 0)
+                  lines.append(text);
+          });
+    LogHapticsBackend backend;
+    backend.makeGenerator(HapticGeneratorKind::impactSoft)->impactOccurred(0.666);
+    backend.makeGenerator(HapticGeneratorKind::notification)
+        ->notificationOccurred(HapticNotificationType::success);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(lines,
+        (QStringList {
+            QStringLiteral("Haptic: impact soft 0.666"), QStringLiteral("Haptic: notification success")}));
+    EXPECT_THROW(backend.makeEngine(), HapticsError);
+}
