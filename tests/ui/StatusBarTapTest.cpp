@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -14,6 +16,14 @@ using namespace mivora;
 
 TEST(StatusBarTap, reportsEachTapWhileTheItemAppears)
 {
+    // Attached types are known once the module is imported, whatever ran before.
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport MivoraChat\nQtObject {}", QUrl());
+        ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
+    }
     auto backend = std::make_unique<TestStatusBarBackend>();
     TestStatusBarBackend *bar = backend.get();
     StatusBar::shared().setBackend(std::move(backend));
