@@ -45,10 +45,13 @@ void AudioPlayer::play(const Audio &audio)
         });
     });
     player->prepareToPlay();
+    // Started only while it is still the current sound: one replaced before
+    // its turn never plays, and the next is started once.
     const QPointer<AudioPlayer> self(this);
-    runOnMain([self] {
-        if (self && self->m_player)
-            self->m_player->play();
+    const QPointer<SoundPlayer> made(player);
+    runOnMain([self, made] {
+        if (self && made && self->m_player.get() == made)
+            made->play();
     });
 }
 

@@ -31,8 +31,8 @@ public:
     static AudioPlayer *shared();
 
     // Stops and releases the current sound, then makes a player for `audio`
-    // and starts it one queued turn later (if this object and that player
-    // are still there). Throws AudioError when there is no output device or
+    // and starts it one queued turn later (if this object is still there and
+    // that player still its current one). Throws AudioError when there is no output device or
     // the file cannot be read; nothing plays then.
     void play(const Audio &audio);
 
