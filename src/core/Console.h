@@ -6,17 +6,19 @@
 // and may redirect them with its own message handler. Internal to the library;
 // any thread.
 
+#include "core/Export.h"
+
 #include <QString>
 
 namespace mivora::console {
 
 // Whether printed lines go anywhere (the category is enabled): texts that cost work to
 // build are built only then.
-bool isEnabled();
+MIVORA_EXPORT bool isEnabled();
 // Writes `text` as one line.
-void print(const QString &text);
+MIVORA_EXPORT void print(const QString &text);
 // Writes `text` in its debug form: in double quotes, with quotes, backslashes
 // and control characters escaped.
-void debugPrint(const QString &text);
+MIVORA_EXPORT void debugPrint(const QString &text);
 
 } // namespace mivora::console
