@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -371,11 +372,24 @@ void ChatLogger::stageWorkerCalls()
 
 void ChatLogger::appendPending()
 {
+    // A bounded share per turn: thousands of calls (a long history arriving)
+    // would otherwise hold the GUI thread in one go. The rest follows next turn.
+    constexpr std::size_t perTurn = 256;
     std::vector<PendingCall> calls;
+    bool more = false;
     {
         std::lock_guard guard(pendingLock_);
-        calls.swap(guiPending_);
+        if (guiPending_.size() <= perTurn) {
+            calls.swap(guiPending_);
+        } else {
+            const auto end = guiPending_.begin() + std::ptrdiff_t(perTurn);
+            calls.assign(std::make_move_iterator(guiPending_.begin()), std::make_move_iterator(end));
+            guiPending_.erase(guiPending_.begin(), end);
+            more = true;
+        }
     }
+    if (more)
+        QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
     appendNow(std::move(calls));
 }
 

@@ -27,7 +27,7 @@ struct ServerIdentifier
     std::optional<QString> id;
     static ServerIdentifier decode(const Decoder &decoder)
     {
-        return {decodeField<Lenient<QString>>(decoder.container(), "_id")};
+        return {decodeField<LenientId>(decoder.container(), "_id")};
     }
 };
 
@@ -240,6 +240,15 @@ MsgBound ChatMessage::directionOf(const std::optional<QString> &receiverId,
 std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
 {
     const JSONDecoder decoder;
+    // Neither a body nor an envelope with one: nothing of a message is there.
+    if (item.object().is_object() && !item.object().as_object().contains("msg") && !isBareBody(item)) {
+        const DecodingError notAMessage = DecodingError::dataCorrupted(
+            {{}, QStringLiteral("An item with neither \"msg\" nor a body member is no message"), {}});
+        sharedLoggerService().global->error(
+            QStringLiteral("Message dropped, it has no body: ") + debugText(notAMessage),
+            std::make_exception_ptr(notAMessage));
+        throw notAMessage;
+    }
     std::exception_ptr envelopeFailure;
     try {
         // The envelope requires no key, so a bare body would read as an envelope with
@@ -250,15 +259,6 @@ std::shared_ptr<ChatMessage> ChatMessage::fromReceivedItem(const JSON &item)
             if (!body.mid)
                 body.mid = decoder.decode<ServerIdentifier>(item).id;
             return fromBody(body);
-        }
-        // Neither a body nor an envelope with one: nothing of a message is there.
-        if (item.object().is_object() && !item.object().as_object().contains("msg")) {
-            const DecodingError notAMessage = DecodingError::dataCorrupted(
-                {{}, QStringLiteral("An item with neither \"msg\" nor a body member is no message"), {}});
-            sharedLoggerService().global->error(
-                QStringLiteral("Message dropped, it has no body: ") + debugText(notAMessage),
-                std::make_exception_ptr(notAMessage));
-            throw notAMessage;
         }
         return std::make_shared<ChatMessage>(decoder.decode<MessageData>(item));
     } catch (const DecodingError &error) {

@@ -153,6 +153,7 @@ TEST(CredentialsAndRedirects, uploadsAndTheDataLoaderKeepTheirCredentialsAtHome)
         QNetworkAccessManager session;
         URLRequest upload(api.redirect(status, elsewhere.url(QStringLiteral("/upload"))));
         upload.setValue(QStringLiteral("Authorization"), QString::fromLatin1(bearer));
+        upload.setValue(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
         QNetworkReply *posted = session.post(upload.networkRequest(), QByteArray("body"));
         ASSERT_TRUE(waitUntil([&] { return posted->isFinished(); }));
         EXPECT_NE(posted->error(), QNetworkReply::NoError);

@@ -236,6 +236,7 @@ TEST_F(MessageStoreTest, SnapshotsShareFrozenRowsUntilARowChanges)
     const QList<Message> frozen {message({.mid = "late", .text = "z", .seconds = 9}),
         message({.mid = "early", .text = "y", .seconds = 1})};
     store.reset({late, early}, frozen);
+    expectedResets = 1;
     EXPECT_EQ(mids(store.messages().items()), (QStringList {"early", "late"}));
     EXPECT_EQ(store.snapshot()[0].get(), frozen[1].get());
     EXPECT_EQ(store.snapshot()[1].get(), frozen[0].get());
