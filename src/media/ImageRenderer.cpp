@@ -34,11 +34,6 @@ void logUnavailableOnce(const char *reason)
     });
 }
 
-qreal sideOf(qreal implicitSide, qreal side)
-{
-    return implicitSide > 0 ? implicitSide : side;
-}
-
 // Puts an item into the drawing window and back where it was.
 class Borrowed
 {
@@ -212,8 +207,8 @@ QImage ImageRenderer::uiImage() const
     }
     if (!item)
         return {};
-    const QSizeF size(
-        sideOf(item->implicitWidth(), item->width()), sideOf(item->implicitHeight(), item->height()));
+    // An item's size follows its implicit size unless it was set.
+    const QSizeF size = item->size();
     if (size.isEmpty())
         return {};
     QImage image = draw(item, size, m_scale, m_isOpaque);

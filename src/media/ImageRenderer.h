@@ -45,8 +45,8 @@ struct MIVORA_EXPORT ProposedViewSize
 };
 
 // Draws a QML view into an image, offscreen. `content` is an item or a
-// component making one; its size is its implicit size (where that is zero,
-// its set size). Reading `uiImage` draws anew each time; a field written with
+// component making one; the image has the item's size, which is its implicit
+// size unless a size was set. Reading `uiImage` draws anew each time; a field written with
 // a new value sends `changed` once, a read sends nothing. `proposedSize` and
 // `colorMode` are kept but do not steer the drawing.
 // Needs an OpenGL context (none under the software scene graph): without one

@@ -37,6 +37,8 @@ public:
     double selectedColorSize = 30;
     // A symbol name.
     QString resetButtonImage = QStringLiteral("xmark.circle");
+
+    bool operator==(const ColorPickerBarStyle &) const = default;
 };
 
 // ColorPickerBarStyle.standard in QML.

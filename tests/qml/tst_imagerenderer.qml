@@ -25,7 +25,6 @@ Item {
         Rectangle {
             implicitWidth: 30
             implicitHeight: 12
-            width: 5
             color: "blue"
         }
     }
