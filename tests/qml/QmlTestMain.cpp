@@ -10,6 +10,10 @@
 
 #include <QtQuickTest/quicktest.h>
 
+#include <QGuiApplication>
+#include <QWindow>
+#include <xcb/xcb.h>
+
 #include <QDir>
 #include <QList>
 #include <QObject>
@@ -210,6 +214,35 @@ public:
     QString screenshotDirectory() const { return QStringLiteral(MIVORA_SCREENSHOT_DIR); }
 };
 
+// Moves the X keyboard focus away from every window of the test, so that the
+// application turns inactive, and back to a window.
+class FocusTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE bool dropFocus() const
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return false;
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+        return true;
+    }
+    // The same server time as dropFocus(): Qt's own activation would be older and ignored.
+    Q_INVOKABLE bool focus(QWindow *window) const
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !window)
+            return false;
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
+            static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+        return true;
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -221,6 +254,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "LogTesting", &m_logTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "NotificationTesting", &m_notificationTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "FocusTesting", &m_focusTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -237,6 +271,7 @@ private:
     LogTesting m_logTesting;
     AlertTesting m_alertTesting;
     NotificationTesting m_notificationTesting;
+    FocusTesting m_focusTesting;
 };
 
 } // namespace
