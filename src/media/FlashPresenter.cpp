@@ -3,12 +3,15 @@
 #include "media/Feedback.h"
 #include "ui/SystemPalette.h"
 
+#include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRectangleNode>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mivora {
@@ -19,12 +22,15 @@ constexpr double peakOpacity = 0.85;
 // Above the Qt Quick Controls overlay, which shows popups and drawers.
 constexpr qreal layerZ = 1e9;
 
+// Fades itself in to the peak and out again on wall-clock time (the window's
+// animation driver may run ahead of it), then deletes itself.
 class FlashLayer : public QQuickItem
 {
 public:
-    FlashLayer(QQuickItem *parent, const QColor &color)
+    FlashLayer(QQuickItem *parent, const QColor &color, int milliseconds)
         : QQuickItem(parent)
         , m_color(color)
+        , m_duration(milliseconds)
     {
         setFlag(ItemHasContents);
         setObjectName(QString::fromLatin1(FlashPresenter::layerName));
@@ -34,6 +40,11 @@ public:
         connect(parent, &QQuickItem::widthChanged, this, fit);
         connect(parent, &QQuickItem::heightChanged, this, fit);
         fit();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(frameInterval);
+        connect(&m_timer, &QTimer::timeout, this, &FlashLayer::step);
+        m_clock.start();
+        m_timer.start();
     }
 
 protected:
@@ -48,16 +59,34 @@ protected:
     }
 
 private:
-    QColor m_color;
-};
+    static constexpr int frameInterval = 16;
 
-QPropertyAnimation *fade(QQuickItem *layer, double to, int milliseconds)
-{
-    auto *animation = new QPropertyAnimation(layer, "opacity", layer);
-    animation->setEndValue(to);
-    animation->setDuration(milliseconds);
-    return animation;
-}
+    void step()
+    {
+        const qint64 elapsed = m_clock.elapsed();
+        const double progress = m_duration > 0 ? std::min(1.0, double(elapsed) / m_duration) : 1.0;
+        if (progress < 1) {
+            const double shown = m_fadingIn ? progress : 1 - progress;
+            setOpacity(peakOpacity * m_curve.valueForProgress(shown));
+        } else if (m_fadingIn) {
+            // The fade-in is complete: the fade-out starts from here.
+            setOpacity(peakOpacity);
+            m_fadingIn = false;
+            m_clock.restart();
+        } else {
+            setOpacity(0);
+            m_timer.stop();
+            deleteLater();
+        }
+    }
+
+    QColor m_color;
+    int m_duration;
+    bool m_fadingIn = true;
+    QEasingCurve m_curve {QEasingCurve::InOutQuad};
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
 
 class Flash : public Feedback
 {
@@ -99,17 +128,9 @@ QQuickItem *FlashPresenter::present(const QColor &color, double duration)
     QQuickWindow *window = targetWindow();
     if (!window)
         return nullptr;
-    auto *layer = new FlashLayer(window->contentItem(), color);
     const int milliseconds
         = std::isfinite(duration) && duration > 0 ? static_cast<int>(std::min(duration * 1000, 2.0e9)) : 0;
-    QPropertyAnimation *fadeIn = fade(layer, peakOpacity, milliseconds);
-    QObject::connect(fadeIn, &QAbstractAnimation::finished, layer, [layer, milliseconds] {
-        QPropertyAnimation *fadeOut = fade(layer, 0, milliseconds);
-        QObject::connect(fadeOut, &QAbstractAnimation::finished, layer, &QObject::deleteLater);
-        fadeOut->start();
-    });
-    fadeIn->start();
-    return layer;
+    return new FlashLayer(window->contentItem(), color, milliseconds);
 }
 
 AnyFeedback AnyFeedback::flash()

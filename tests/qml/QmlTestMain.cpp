@@ -11,6 +11,10 @@
 
 #include <QtQuickTest/quicktest.h>
 
+#include <QGuiApplication>
+#include <QWindow>
+#include <xcb/xcb.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -241,6 +245,35 @@ public:
     QString screenshotDirectory() const { return QStringLiteral(MIVORA_SCREENSHOT_DIR); }
 };
 
+// Moves the X keyboard focus away from every window of the test, so that the
+// application turns inactive, and back to a window.
+class FocusTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE bool dropFocus() const
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return false;
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+        return true;
+    }
+    // The same server time as dropFocus(): Qt's own activation would be older and ignored.
+    Q_INVOKABLE bool focus(QWindow *window) const
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !window)
+            return false;
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
+            static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+        return true;
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -253,6 +286,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AlertTesting", &m_alertTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "NotificationTesting", &m_notificationTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ImageTesting", &m_imageTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "FocusTesting", &m_focusTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -270,6 +304,7 @@ private:
     AlertTesting m_alertTesting;
     NotificationTesting m_notificationTesting;
     ImageTesting m_imageTesting;
+    FocusTesting m_focusTesting;
 };
 
 } // namespace

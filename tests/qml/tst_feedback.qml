@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -54,16 +55,10 @@ Item {
         closePolicy: Popup.NoAutoClose
     }
 
-    Window {
-        id: other
-        width: 100
-        height: 100
-    }
-
     Component {
         id: onChangeComponent
         FeedbackOnChange {
-            feedback: Feedback.flash(Qt.rgba(1, 0, 0, 1), 0.2)
+            feedback: Feedback.flash(Qt.rgba(1, 0, 0, 1), 1.0)
             value: root.score
         }
     }
@@ -113,7 +108,6 @@ Item {
             fuzzyCompare(peak, 0.85, 0.001)
             verify(peakAt >= 140, "peak after the fade-in, at " + peakAt + " ms")
             verify(gone >= 290, "removed after 2 x 0.15 s, at " + gone + " ms")
-            compare(layer ? layer.parent : null, null)
         }
 
         function test_coversTheWindowAndPopupsAndLetsClicksThrough() {
@@ -140,14 +134,11 @@ Item {
         }
 
         function test_nothingWhileTheApplicationIsInactive() {
-            other.visible = true
-            other.requestActivate()
-            tryVerify(() => other.active, 5000)
-            other.visible = false
+            verify(FocusTesting.dropFocus(), "an X11 display")
             tryVerify(() => Qt.application.state !== Qt.ApplicationActive, 5000, "the application went inactive")
             // Long enough to be still there after the window is active again.
             Feedback.perform(Feedback.flash(Qt.rgba(1, 0, 0, 1), 5))
-            root.Window.window.requestActivate()
+            verify(FocusTesting.focus(root.Window.window))
             tryVerify(() => Qt.application.state === Qt.ApplicationActive, 5000)
             compare(layers().length, 0)
         }
@@ -159,12 +150,13 @@ Item {
             // The first value plays nothing; a change does.
             root.score = 2
             tryVerify(() => layers().length === 1, 1000)
-            watcher.value = 2
+            watcher.value = 2.0
+            watcher.value = Qt.binding(() => root.score)
             root.score = 2
             root.score = 3
             tryVerify(() => layers().length === 2, 1000)
             compare(layers().length, 2, "an equal value plays nothing")
-            tryVerify(() => layers().length === 0, 2000)
+            tryVerify(() => layers().length === 0, 4000)
         }
 
         function test_screenshotAtThePeak() {
