@@ -1,4 +1,5 @@
 #include "platform/urlopener/SafeUrlOpener.h"
+#include "support/RecordingOpener.h"
 #include "support/Wait.h"
 #include "ui/Environment.h"
 #include "ui/EnvironmentValues.h"
@@ -20,22 +21,9 @@
 #include <memory>
 
 using namespace mivora;
+using test::RecordingOpener;
 
 namespace {
-
-// Installs a recording backend for one test and the desktop one after it.
-struct RecordingOpener
-{
-    RecordingOpener()
-    {
-        auto backend = std::make_unique<RecordingUrlOpenerBackend>();
-        recorder = backend.get();
-        SafeUrlOpener::shared().setBackend(std::move(backend));
-    }
-    ~RecordingOpener() { SafeUrlOpener::shared().setBackend(nullptr); }
-    QList<QUrl> opened() const { return recorder->opened; }
-    RecordingUrlOpenerBackend *recorder;
-};
 
 QUrl url(const char *text)
 {

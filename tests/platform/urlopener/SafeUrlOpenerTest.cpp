@@ -1,4 +1,5 @@
 #include "platform/urlopener/SafeUrlOpener.h"
+#include "support/RecordingOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +8,9 @@
 #include <memory>
 
 using namespace mivora;
+using test::RecordingOpener;
 
 namespace {
-
-// Installs a recording backend for one test and the desktop one after it.
-struct RecordingOpener
-{
-    RecordingOpener()
-    {
-        auto backend = std::make_unique<RecordingUrlOpenerBackend>();
-        recorder = backend.get();
-        SafeUrlOpener::shared().setBackend(std::move(backend));
-    }
-    ~RecordingOpener() { SafeUrlOpener::shared().setBackend(nullptr); }
-    RecordingUrlOpenerBackend *recorder;
-};
 
 // Collects the lines logged on "mivora.urlopener" while it lives.
 class UrlOpenerLog
