@@ -67,11 +67,9 @@ function(mivora_unity target batch)
   endif()
 endfunction()
 
-# Test programs compile for speed of building: light optimisation and line
-# tables (backtraces still name files and lines). The library and the
-# benchmarks keep the build type's flags.
+# Test programs compile for speed of building: no optimisation (the library
+# they test keeps its own) and line tables, so backtraces still name files and
+# lines. In the sanitizer build this overrides its -O1 for test code only.
 function(mivora_test_options target)
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  endif()
+  target_compile_options(${target} PRIVATE -O0 -g1)
 endfunction()
