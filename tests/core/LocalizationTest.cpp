@@ -83,8 +83,9 @@ TEST(Bundle, EveryKeyTheLibraryLooksUpHasATextInEveryLanguage)
             const QString text = table.text(key, QString());
             EXPECT_FALSE(text.isEmpty()) << language.toStdString() << " " << key.toStdString();
             // A key that is a word of English ("Retry", "read") may be its own English text.
-            if (language != u"en" || key.contains(u'.') || key.contains(u'_'))
+            if (language != u"en" || key.contains(u'.') || key.contains(u'_')) {
                 EXPECT_NE(text, key) << language.toStdString() << " " << key.toStdString();
+            }
         }
     }
 }
