@@ -16,6 +16,9 @@ Item {
     property alias editedRequest: controller.editedRequest
     readonly property alias controller: controller
     readonly property int scheme: Environment.colorScheme
+    // Its Controls draw in the scheme's colours, also when it is shown in a popup.
+    onSchemeChanged: SystemPalette_.applyControls(root, root.scheme)
+    Component.onCompleted: SystemPalette_.applyControls(root, root.scheme)
 
     signal saved
 

@@ -18,6 +18,8 @@ Item {
     readonly property alias editorSheet: sheet
     readonly property alias deleteAllDialog: deleteAll
     readonly property int scheme: Environment.colorScheme
+    // Its Controls draw in the scheme's colours, also when it is shown in a popup.
+    onSchemeChanged: SystemPalette_.applyControls(root, root.scheme)
 
     implicitWidth: 390
     implicitHeight: 844
@@ -32,7 +34,11 @@ Item {
         id: listController
     }
     onVisibleChanged: if (visible) listController.reload()
-    Component.onCompleted: if (visible) listController.reload()
+    Component.onCompleted: {
+        SystemPalette_.applyControls(root, root.scheme)
+        if (visible)
+            listController.reload()
+    }
     Connections {
         target: listController
         function onUserNotificationCenterChanged() { listController.reload() }

@@ -91,6 +91,13 @@ public:
     {
         return blurStyleTint(style, scheme);
     }
+    // applyControlsPalette, for screens whose Controls may be shown in a popup
+    // (popups take their palette from the window, not from the item they
+    // belong to): onSchemeChanged: SystemPalette_.applyControls(root, root.scheme)
+    Q_INVOKABLE void applyControls(QObject *owner, mivora::Ui::ColorScheme scheme) const
+    {
+        applyControlsPalette(owner, scheme);
+    }
 };
 
 } // namespace mivora

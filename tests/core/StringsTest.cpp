@@ -1,5 +1,5 @@
 #include "core/Strings.h"
-#include "core/Console.h"
+#include "core/LoggingCategories.h"
 #include "core/InlineMarkdown.h"
 
 #include "Printers.h"
@@ -54,14 +54,15 @@ TEST(Console, PrintsNothingUnlessTurnedUp)
     // A host's stderr stays quiet by default; QT_LOGGING_RULES or a capture turns it up.
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         GTEST_SKIP() << "logging rules set from outside";
-    EXPECT_FALSE(console::isEnabled());
+    EXPECT_FALSE(lcConsole().isInfoEnabled());
+    EXPECT_TRUE(lcConsole().isWarningEnabled());
     {
         test::ConsoleCapture capture;
-        EXPECT_TRUE(console::isEnabled());
-        console::print(QStringLiteral("setupRemoteNotifications"));
+        EXPECT_TRUE(lcConsole().isInfoEnabled());
+        qCInfo(lcConsole).noquote() << "setupRemoteNotifications";
         EXPECT_EQ(capture.take(), "setupRemoteNotifications\n");
     }
-    EXPECT_FALSE(console::isEnabled());
+    EXPECT_FALSE(lcConsole().isInfoEnabled());
 }
 
 TEST(Strings, PathParts)

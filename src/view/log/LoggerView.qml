@@ -16,6 +16,9 @@ Item {
     readonly property alias list: list
     readonly property alias filterSheet: sheet
     readonly property int scheme: Environment.colorScheme
+    // Its Controls draw in the scheme's colours, also when it is shown in a popup.
+    onSchemeChanged: SystemPalette_.applyControls(root, root.scheme)
+    Component.onCompleted: SystemPalette_.applyControls(root, root.scheme)
     readonly property bool hasEvents: root.viewModel !== null && !root.viewModel.isEmpty
 
     implicitWidth: 390
