@@ -213,6 +213,11 @@ QString BubbleText::html(const QString &text) const
     return InlineMarkdown::html(text);
 }
 
+QString BubbleText::plainText(const QString &text) const
+{
+    return InlineMarkdown::plainText(text);
+}
+
 QUrl BubbleText::imageUrl(const QString &name) const
 {
     return ImageResource(name, Bundle::framework()).url();

@@ -166,6 +166,8 @@ public:
     using QObject::QObject;
     // The text's inline Markdown as escaped rich text (InlineMarkdown::html).
     Q_INVOKABLE QString html(const QString &text) const;
+    // Its visible text, markup gone (InlineMarkdown::plainText).
+    Q_INVOKABLE QString plainText(const QString &text) const;
     // The library's image of that name ("Tick", "DoubleTick"), for Image.source.
     Q_INVOKABLE QUrl imageUrl(const QString &name) const;
 };

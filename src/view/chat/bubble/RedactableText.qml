@@ -2,7 +2,9 @@ import QtQuick
 import MivoraChat
 
 // A text that, under Environment.redacted, draws one rounded bar per laid-out line
-// at that line's width instead of its characters. `label` is the text item itself.
+// at that line's width instead of its characters. `label` is the text item itself;
+// lines are reported for plain and styled text only, so a rich text shows its plain
+// form while redacted.
 Item {
     id: root
 

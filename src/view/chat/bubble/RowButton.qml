@@ -21,8 +21,13 @@ Item {
     readonly property var colors: ChatThemeProvider.theme.messageColors
     readonly property font labelFont: Fonts.system(Fonts.TextStyle.body, Fonts.Design.rounded, Fonts.Weight.regular)
 
-    implicitWidth: Math.min(Math.ceil(metrics.advanceWidth), root.maximumWidth - 28) + 28
-    implicitHeight: Math.ceil(label.implicitHeight) + 20
+    // One line at the text's own width; a text wider than allowed takes two lines,
+    // and shrinks (down to 0.65) when two are not enough.
+    readonly property real textWidth: Math.min(Math.ceil(metrics.advanceWidth), root.maximumWidth - 28)
+    readonly property int lines: Math.ceil(metrics.advanceWidth) > root.textWidth ? 2 : 1
+
+    implicitWidth: root.textWidth + 28
+    implicitHeight: Math.ceil(root.lines * fontMetrics.lineSpacing) + 20
     width: implicitWidth
     height: implicitHeight
     clip: true
@@ -44,6 +49,11 @@ Item {
         text: model.label
     }
 
+    FontMetrics {
+        id: fontMetrics
+        font: root.labelFont
+    }
+
     MaterialBackground {
         blurStyle: 18
         blur: 1
@@ -59,6 +69,7 @@ Item {
         x: 14
         y: 10
         width: root.width - 28
+        height: root.height - 20
         text: model.label
         textFormat: Text.PlainText
         font: root.labelFont
@@ -66,7 +77,8 @@ Item {
         wrapMode: Text.Wrap
         maximumLineCount: 2
         horizontalAlignment: Text.AlignLeft
-        fontSizeMode: Text.HorizontalFit
+        verticalAlignment: Text.AlignVCenter
+        fontSizeMode: Text.Fit
         minimumPixelSize: Math.floor(root.labelFont.pixelSize * 0.65)
     }
 

@@ -42,8 +42,9 @@ Item {
         height: body.label.implicitHeight
         x: root.isInbound ? root.width - root.inset - 18 - body.width : root.inset + 18
         y: Math.max(6, (root.height - body.height) / 2)
-        label.text: BubbleText.html(root.text)
-        label.textFormat: Text.RichText
+        // Rich text lays out no lines one by one: the bars measure the plain text.
+        label.text: body.redacted ? BubbleText.plainText(root.text) : BubbleText.html(root.text)
+        label.textFormat: body.redacted ? Text.PlainText : Text.RichText
         label.wrapMode: Text.Wrap
         label.horizontalAlignment: Text.AlignLeft
         label.font: root.font
