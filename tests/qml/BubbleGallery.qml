@@ -14,6 +14,8 @@ Item {
     // No neighbour.
     property chatMessage none
 
+    // The chat keeps the light scheme whatever the system's.
+    Environment.colorScheme: Ui.ColorScheme.light
     implicitWidth: gallery.columns.length * (gallery.columnWidth + 10) - 10
     // The last caption draws below its box.
     implicitHeight: column.implicitHeight + 24

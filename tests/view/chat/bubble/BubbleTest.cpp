@@ -4,6 +4,7 @@
 #include "persistence/Keychain.h"
 #include "support/RecordingOpener.h"
 #include "support/Wait.h"
+#include "view/chat/bubble/BubbleBackground.h"
 #include "view/chat/bubble/BubbleGeometry.h"
 #include "view/chat/bubble/BubbleModels.h"
 #include "view/chat/bubble/BubbleStateStore.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -145,6 +147,24 @@ TEST(BubbleGeometry, lastOfGroupSquaresTheTopCornerTowardsTheGroup)
         EXPECT_FALSE(alone.contains(c.squared)) << int(c.direction);
         EXPECT_FALSE(last.contains(c.rounded)) << int(c.direction);
     }
+}
+
+TEST(BubbleGeometry, backgroundPaintsItsImageInsideTheOutline)
+{
+    BubbleBackground background;
+    background.setSize(QSizeF(120, 60));
+    background.setFillColor(Qt::white);
+    QImage photo(30, 15, QImage::Format_ARGB32);
+    photo.fill(Qt::red);
+    background.setImage(photo);
+    QImage canvas(120, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    background.paint(&painter);
+    painter.end();
+    EXPECT_EQ(canvas.pixelColor(60, 30), QColor(Qt::red)) << "scaled to fill";
+    EXPECT_EQ(canvas.pixelColor(118, 30).alpha(), 0) << "right of the inbound body";
+    EXPECT_EQ(canvas.pixelColor(1, 1).alpha(), 0) << "outside the rounded corner";
 }
 
 TEST(ChatBubbleLogic, captionRule)
