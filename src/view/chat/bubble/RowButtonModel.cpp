@@ -10,14 +10,14 @@ namespace mivora {
 
 namespace {
 
-std::optional<QString> optionalText(const QVariant &value)
+std::optional<QString> buttonFieldText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toString();
 }
 
-QVariant variantOf(const std::optional<QString> &text)
+QVariant buttonFieldVariant(const std::optional<QString> &text)
 {
     return text ? QVariant(*text) : QVariant();
 }
@@ -41,7 +41,7 @@ QVariant RowButtonModel::type() const
 
 void RowButtonModel::setType(const QVariant &type)
 {
-    const std::optional<QString> text = optionalText(type);
+    const std::optional<QString> text = buttonFieldText(type);
     m_button.type = text ? std::optional(ButtonInfo::RawType::fromRawValue(*text)) : std::nullopt;
     Q_EMIT changed();
 }
@@ -54,23 +54,23 @@ void RowButtonModel::setValue(const QString &value)
 
 QVariant RowButtonModel::caption() const
 {
-    return variantOf(m_button.caption);
+    return buttonFieldVariant(m_button.caption);
 }
 
 void RowButtonModel::setCaption(const QVariant &caption)
 {
-    m_button.caption = optionalText(caption);
+    m_button.caption = buttonFieldText(caption);
     Q_EMIT changed();
 }
 
 QVariant RowButtonModel::urlTarget() const
 {
-    return variantOf(m_button.urlTarget);
+    return buttonFieldVariant(m_button.urlTarget);
 }
 
 void RowButtonModel::setUrlTarget(const QVariant &target)
 {
-    m_button.urlTarget = optionalText(target);
+    m_button.urlTarget = buttonFieldText(target);
     Q_EMIT changed();
 }
 
