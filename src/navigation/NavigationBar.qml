@@ -10,6 +10,8 @@ Item {
     property bool canGoBack
     property string title
     readonly property int scheme: bar.Environment.colorScheme
+    // The look screens hand down (Environment.navigationBarAppearance); none: the system's.
+    readonly property var appearance: bar.Environment.navigationBarAppearance
 
     signal backRequested
 
@@ -18,6 +20,7 @@ Item {
     MaterialFill {
         anchors.fill: parent
         material: Ui.Material.bar
+        blurStyle: bar.appearance !== undefined ? bar.appearance.blurStyle : -1
     }
 
     // The hairline under the bar, a whole pixel high so that it is not smeared away.
@@ -26,7 +29,8 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: SystemPalette_.color(SystemPalette_.Role.separator, bar.scheme)
+        color: bar.appearance !== undefined ? bar.appearance.hairlineColor
+                                            : SystemPalette_.color(SystemPalette_.Role.separator, bar.scheme)
     }
 
     T.AbstractButton {
@@ -50,12 +54,14 @@ Item {
     }
 
     Text {
+        objectName: "title"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * (back.width + 8))
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font: Fonts.style(Fonts.TextStyle.headline)
-        color: SystemPalette_.color(SystemPalette_.Role.label, bar.scheme)
+        font: bar.appearance !== undefined ? bar.appearance.titleFont : Fonts.style(Fonts.TextStyle.headline)
+        color: bar.appearance !== undefined ? bar.appearance.titleColor
+                                            : SystemPalette_.color(SystemPalette_.Role.label, bar.scheme)
     }
 }

@@ -38,6 +38,8 @@ const EnvironmentKey Environment::isWithinNavigationStackKey(
 // Held weakly: a presentation that is gone reads as none.
 const EnvironmentKey Environment::dismissKey("dismiss", nullptr);
 const EnvironmentKey Environment::openUrlKey("openUrl", [] { return QVariant::fromValue(OpenUrlAction()); });
+const EnvironmentKey Environment::redactedKey("redacted", [] { return QVariant(false); });
+const EnvironmentKey Environment::navigationBarAppearanceKey("navigationBarAppearance", nullptr);
 
 namespace {
 
@@ -161,6 +163,8 @@ void Environment::environmentChanged()
         {readWithinNavigationStack, &isWithinNavigationStackKey,
             &Environment::isWithinNavigationStackChanged},
         {readOpenUrl, &openUrlKey, &Environment::openUrlChanged},
+        {readRedacted, &redactedKey, &Environment::redactedChanged},
+        {readNavigationBarAppearance, &navigationBarAppearanceKey, &Environment::navigationBarAppearanceChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -219,6 +223,39 @@ void Environment::setBackgroundStyle(const QVariant &style)
 void Environment::resetBackgroundStyle()
 {
     reset(backgroundStyleKey);
+}
+
+bool Environment::redacted() const
+{
+    return read(redactedKey, readRedacted).toBool();
+}
+
+void Environment::setRedacted(bool redacted)
+{
+    write(redactedKey, redacted);
+}
+
+void Environment::resetRedacted()
+{
+    reset(redactedKey);
+}
+
+QVariant Environment::navigationBarAppearance() const
+{
+    return read(navigationBarAppearanceKey, readNavigationBarAppearance);
+}
+
+void Environment::setNavigationBarAppearance(const QVariant &appearance)
+{
+    if (!appearance.isValid())
+        reset(navigationBarAppearanceKey);
+    else
+        write(navigationBarAppearanceKey, appearance);
+}
+
+void Environment::resetNavigationBarAppearance()
+{
+    reset(navigationBarAppearanceKey);
 }
 
 QQmlComponent *Environment::textSliderStyle() const

@@ -72,6 +72,11 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 //                        (as text) that returns an openUrlResult
 //                        (OpenUrlResults), e.g.
 //                        Environment.openUrl: url => OpenUrlResults.safari(url)
+//   redacted             draw text as placeholder bars, not characters (loading
+//                        skeletons); default: false
+//   navigationBarAppearance  the look our navigation bars take (a value with
+//                        titleColor, titleFont, largeTitleColor, hairlineColor,
+//                        blurStyle); default: none (undefined), the system look
 //   dismiss()            closes the presentation (sheet, cover) the item is
 //                        shown in; does nothing outside one. Presentations place
 //                        themselves under `dismissKey` (an object with a
@@ -105,6 +110,9 @@ class MIVORA_EXPORT Environment : public QObject
     Q_PROPERTY(bool isWithinNavigationStack READ isWithinNavigationStack WRITE setIsWithinNavigationStack
             RESET resetIsWithinNavigationStack NOTIFY isWithinNavigationStackChanged)
     Q_PROPERTY(QJSValue openUrl READ openUrl WRITE setOpenUrl RESET resetOpenUrl NOTIFY openUrlChanged)
+    Q_PROPERTY(bool redacted READ redacted WRITE setRedacted RESET resetRedacted NOTIFY redactedChanged)
+    Q_PROPERTY(QVariant navigationBarAppearance READ navigationBarAppearance WRITE setNavigationBarAppearance
+            RESET resetNavigationBarAppearance NOTIFY navigationBarAppearanceChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -119,6 +127,8 @@ public:
     static const EnvironmentKey dismissKey;
     // An OpenUrlAction.
     static const EnvironmentKey openUrlKey;
+    static const EnvironmentKey redactedKey;
+    static const EnvironmentKey navigationBarAppearanceKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -183,6 +193,14 @@ public:
     void setOpenUrl(const QJSValue &handler);
     void resetOpenUrl();
 
+    bool redacted() const;
+    void setRedacted(bool redacted);
+    void resetRedacted();
+
+    QVariant navigationBarAppearance() const;
+    void setNavigationBarAppearance(const QVariant &appearance);
+    void resetNavigationBarAppearance();
+
     Q_INVOKABLE bool dismiss() const;
 
 signals:
@@ -197,6 +215,8 @@ signals:
     void useNavigationStackChanged();
     void isWithinNavigationStackChanged();
     void openUrlChanged();
+    void redactedChanged();
+    void navigationBarAppearanceChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -213,11 +233,14 @@ private:
         readNavigationPolicy = 256,
         readWithinNavigationStack = 512,
         readOpenUrl = 1024,
+        readRedacted = 2048,
+        readNavigationBarAppearance = 4096,
     };
     // One bit per key: a key that shares a bit signals the readers of the other.
     static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
                       readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
-                      readWithinNavigationStack, readOpenUrl}),
+                      readWithinNavigationStack, readOpenUrl, readRedacted,
+                      readNavigationBarAppearance}),
         "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);

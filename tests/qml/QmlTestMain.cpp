@@ -7,7 +7,13 @@
 #include "network/NetworkError.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "theme/ChatTheme.h"
+#include "view/chat/bubble/BubbleModels.h"
+#include "view/chat/bubble/ButtonCaptions.h"
 #include "view/log/LoggerViewModel.h"
+#include "persistence/Keychain.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "platform/urlopener/SafeUrlOpener.h"
+#include "json/Decoder.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -19,6 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -63,6 +72,30 @@ public:
                                             .inputHintColor = inputHintColor,
                                         }),
                 builtIn->messageColors(), builtIn->messageFieldColors(), builtIn->rateSheetColors()));
+    }
+    // A host's theme: green bubbles of the user with white text, cream ones of the
+    // support side with dark text (the in-message fields are the support side's).
+    Q_INVOKABLE void installHostTheme()
+    {
+        using namespace mivora;
+        const std::shared_ptr<ChatTheme> builtIn = ChatTheme::defaultTheme();
+        ChatTheme::install(std::make_shared<ChatTheme>(
+            std::make_shared<GeneralColors>(GeneralColors::Parameters {
+                .primaryColor = QStringLiteral("#1B7F5A"),
+                .chatBackgroundColor = QStringLiteral("#F4EFE6"),
+                .inputTextColor = QStringLiteral("#2B2118"),
+                .inputHintColor = QStringLiteral("#B9A68C"),
+            }),
+            std::make_shared<MessageColors>(MessageColors::Parameters {
+                .inMessageTextColor = QStringLiteral("#FFFFFF"),
+                .outMessageTextColor = QStringLiteral("#2B2118"),
+                .inMessageBackgroundColor = QStringLiteral("#FFF8EC"),
+                .outMessageBackgroundColor = QStringLiteral("#1B7F5A"),
+                .borderStrokeMessageColor = QStringLiteral("#D9C7A7"),
+                .messageDateColor = QStringLiteral("#8A7358"),
+                .buttonColor = QStringLiteral("#1B7F5A"),
+            }),
+            builtIn->messageFieldColors(), builtIn->rateSheetColors()));
     }
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
@@ -274,6 +307,73 @@ public:
     }
 };
 
+// The bubble gallery's messages from tests/fixtures/bubbles.json (the cache form),
+// with the fixture's stored captions in an in-memory keychain; and a recording
+// URL opener.
+class BubbleTesting : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList opened READ opened NOTIFY openedChanged)
+
+public:
+    // { sections: [{ title, messages: [chatMessage] }], buttons: [ {type, value, caption, urlTarget} ] }
+    Q_INVOKABLE QVariantMap fixture()
+    {
+        using namespace mivora;
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        ButtonCaptions::shared().clear();
+        QFile file(QStringLiteral(QUICK_TEST_SOURCE_DIR "/../fixtures/bubbles.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no bubble fixture");
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject captions = root.value(QStringLiteral("captions")).toObject();
+        for (auto it = captions.begin(); it != captions.end(); ++it)
+            Keychain::set(it.value().toString(), Keychain::Keys::caption(it.key()));
+        QVariantList sections;
+        for (const QJsonValue section : root.value(QStringLiteral("sections")).toArray()) {
+            QVariantList messages;
+            for (const QJsonValue record : section.toObject().value(QStringLiteral("messages")).toArray())
+                messages.append(message(record.toObject()));
+            sections.append(QVariantMap {{QStringLiteral("title"), section.toObject().value(QStringLiteral("title"))},
+                {QStringLiteral("messages"), messages}});
+        }
+        return {{QStringLiteral("sections"), sections},
+            {QStringLiteral("buttons"), root.value(QStringLiteral("buttons")).toVariant()}};
+    }
+    // One message from its cache record.
+    Q_INVOKABLE QVariant message(const QJsonObject &record) const
+    {
+        using namespace mivora;
+        const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(JSONDecoder().decode<ChatMessage>(json))));
+    }
+    Q_INVOKABLE void recordUrls()
+    {
+        auto backend = std::make_unique<mivora::RecordingUrlOpenerBackend>();
+        m_recorder = backend.get();
+        mivora::SafeUrlOpener::shared().setBackend(std::move(backend));
+    }
+    QVariantList opened() const
+    {
+        QVariantList urls;
+        if (m_recorder)
+            for (const QUrl &url : std::as_const(m_recorder->opened))
+                urls.append(url.toString());
+        return urls;
+    }
+    Q_INVOKABLE void stopRecordingUrls()
+    {
+        m_recorder = nullptr;
+        mivora::SafeUrlOpener::shared().setBackend(nullptr);
+    }
+
+signals:
+    void openedChanged();
+
+private:
+    mivora::RecordingUrlOpenerBackend *m_recorder = nullptr;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -287,6 +387,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "NotificationTesting", &m_notificationTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ImageTesting", &m_imageTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "FocusTesting", &m_focusTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "BubbleTesting", &m_bubbleTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -305,6 +406,7 @@ private:
     NotificationTesting m_notificationTesting;
     ImageTesting m_imageTesting;
     FocusTesting m_focusTesting;
+    BubbleTesting m_bubbleTesting;
 };
 
 } // namespace

@@ -1,0 +1,81 @@
+import QtQuick
+import MivoraChat
+
+// One message on the sender's side: its text row (grouped by `pre` and `next`) and,
+// as the caption rule decides, its caption. Give it the list's width. The side is
+// fixed by the first message; call model.refresh() after the message changed in
+// place (a new status).
+//     ChatBubble { width: list.width; message: entry; pre: previous; next: following }
+Item {
+    id: root
+
+    property chatMessage message
+    property chatMessage pre
+    property chatMessage next
+    property bool showActionButtons: true
+    // The screen's BubbleStateStore, where state that outlives this delegate lives.
+    property BubbleStateStore stateStore
+    readonly property alias model: model
+    readonly property alias textRow: textRow
+    readonly property alias caption: caption
+    readonly property int direction: model.direction
+    readonly property bool isOutbound: root.direction === ChatBubbleShape.Direction.outbound
+    readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    // 8 on the sender's side and 30 on the other; 38 trailing for general messages.
+    readonly property real leadingPadding: root.isOutbound ? 8 : root.isInbound ? 30 : 0
+    readonly property real trailingPadding: root.isOutbound ? 30 : root.isInbound ? 8 : 38
+
+    implicitWidth: textRow.implicitWidth + root.leadingPadding + root.trailingPadding
+    implicitHeight: column.height
+
+    ChatBubbleModel {
+        id: model
+        message: root.message
+        pre: root.pre
+        next: root.next
+        showActionButtons: root.showActionButtons
+        stateStore: root.stateStore
+    }
+
+    Column {
+        id: column
+        objectName: "bubbleColumn"
+        x: root.leadingPadding
+        width: Math.max(0, root.width - root.leadingPadding - root.trailingPadding)
+        spacing: 6
+
+        Item {
+            objectName: "bubbleRow"
+            width: parent.width
+            height: textRow.visible ? textRow.height : 0
+
+            TextRow {
+                id: textRow
+                visible: model.hasText
+                width: Math.min(implicitWidth, parent.width)
+                height: implicitHeight
+                x: root.isOutbound ? 0 : parent.width - width
+                text: model.text
+                direction: model.direction
+                pre: model.textPre
+                next: model.textNext
+            }
+        }
+
+        // Full caption: padded 6 on the sides and below; the time-less one on the sides.
+        Item {
+            objectName: "captionSlot"
+            visible: model.captionKind !== 0
+            width: parent.width
+            height: caption.implicitHeight + (model.captionKind === 1 ? 6 : 0)
+
+            Caption {
+                id: caption
+                x: 6
+                width: parent.width - 12
+                message: root.message
+                time: model.time
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import MivoraChat
+
+// One server button under a message: a frosted chip in the theme's button colour.
+// A "url" button with a URL value is a link ("caption  ↗︎") that only opens it; any
+// other button sends its postback on the action bus, keeps its caption for the
+// message it causes and then opens its URL target. Text at most 2 lines, shrinking
+// to 0.65 of its size when `maximumWidth` is short of it.
+//     RowButton { type: "template"; value: "menu"; caption: "Menu" }
+Item {
+    id: root
+
+    // A text, or undefined for a button without type.
+    property var type
+    property string value
+    property var caption
+    property var urlTarget
+    property real maximumWidth: Infinity
+    readonly property alias model: model
+    readonly property alias label: label
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property font labelFont: Fonts.system(Fonts.TextStyle.body, Fonts.Design.rounded, Fonts.Weight.regular)
+
+    // One line at the text's own width; a text wider than allowed takes two lines,
+    // and shrinks (down to 0.65) when two are not enough.
+    readonly property real textWidth: Math.min(Math.ceil(metrics.advanceWidth), root.maximumWidth - 28)
+    readonly property int lines: Math.ceil(metrics.advanceWidth) > root.textWidth ? 2 : 1
+
+    implicitWidth: root.textWidth + 28
+    implicitHeight: Math.ceil(root.lines * fontMetrics.lineSpacing) + 20
+    width: implicitWidth
+    height: implicitHeight
+    clip: true
+    opacity: mouse.pressed ? 0.6 : 1
+    Accessible.role: model.isLink ? Accessible.Link : Accessible.Button
+    Accessible.name: model.label
+
+    RowButtonModel {
+        id: model
+        type: root.type
+        value: root.value
+        caption: root.caption
+        urlTarget: root.urlTarget
+    }
+
+    TextMetrics {
+        id: metrics
+        font: root.labelFont
+        text: model.label
+    }
+
+    FontMetrics {
+        id: fontMetrics
+        font: root.labelFont
+    }
+
+    MaterialBackground {
+        blurStyle: 18
+        blur: 1
+        radius: 8
+        fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.16)
+        borderColor: root.colors.buttonColor
+        borderWidth: 0.5
+    }
+
+    Text {
+        id: label
+        objectName: "buttonLabel"
+        x: 14
+        y: 10
+        width: root.width - 28
+        height: root.height - 20
+        text: model.label
+        textFormat: Text.PlainText
+        font: root.labelFont
+        color: ChatThemeProvider.theme.generalColors.inputTextColor
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
+        fontSizeMode: Text.Fit
+        minimumPixelSize: Math.floor(root.labelFont.pixelSize * 0.65)
+    }
+
+    MouseArea {
+        id: mouse
+        objectName: "buttonArea"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: model.press(root)
+    }
+}

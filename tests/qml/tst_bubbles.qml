@@ -1,0 +1,244 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 1200
+    height: 1000
+
+    Component {
+        id: bubbleComponent
+        ChatBubble { width: 390 }
+    }
+
+    Component {
+        id: rowComponent
+        TextRow {}
+    }
+
+    Component {
+        id: buttonComponent
+        RowButton {}
+    }
+
+    Component {
+        id: barComponent
+        NavigationBar {
+            width: 390
+            title: "Support"
+        }
+    }
+
+    Component {
+        id: galleryComponent
+        ScreenshotStage {
+            width: gallery.implicitWidth
+            height: gallery.implicitHeight
+            readonly property alias gallery: gallery
+            BubbleGallery {
+                id: gallery
+                width: parent.width
+                height: parent.height
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Bubbles"
+        when: windowShown
+
+        function cleanup() {
+            ThemeTesting.installDefaultTheme()
+            BubbleTesting.stopRecordingUrls()
+        }
+
+        function message(record) {
+            return BubbleTesting.message(record)
+        }
+
+        function makeRow(properties) {
+            const row = createTemporaryObject(rowComponent, root, properties)
+            row.width = Qt.binding(() => Math.min(row.implicitWidth, 300))
+            row.height = Qt.binding(() => row.implicitHeight)
+            waitForRendering(row)
+            return row
+        }
+
+        function oneLine() {
+            return makeRow({ text: "one", y: 300 })
+        }
+
+        function childrenNamed(item, name) {
+            let found = []
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === name)
+                    found.push(child)
+                found = found.concat(childrenNamed(child, name))
+            }
+            return found
+        }
+
+        // The window behind the rows is white; the inbound fill is a light blue.
+        function isFill(pixel) {
+            const fill = ChatThemeProvider.theme.messageColors.inboundBackground
+            return Math.abs(pixel.r - fill.r) < 0.08 && Math.abs(pixel.g - fill.g) < 0.08
+        }
+
+        function isClear(pixel) {
+            return pixel.r > 0.97 && pixel.g > 0.97 && pixel.b > 0.97
+        }
+
+        function test_sidesAndPaddings_data() {
+            return [
+                { tag: "inbound", type: "inbound", left: -1, right: 8 },
+                { tag: "outbound", type: "outbound", left: 8, right: -1 },
+                { tag: "general", type: "general", left: -1, right: 38 },
+            ]
+        }
+
+        function test_sidesAndPaddings(data) {
+            const bubble = createTemporaryObject(bubbleComponent, root, {
+                message: message({ mid: "m", type: data.type, text: "Hello", date: "2024-03-05T10:05:00Z" }) })
+            waitForRendering(bubble)
+            const row = bubble.textRow
+            const at = row.mapToItem(bubble, 0, 0)
+            if (data.left >= 0)
+                compare(at.x, data.left)
+            if (data.right >= 0)
+                compare(bubble.width - at.x - row.width, data.right)
+            compare(bubble.caption.parent.visible, data.type !== "general", "general messages have no caption")
+        }
+
+        function test_oneLetterRow() {
+            const row = makeRow({ text: "a" })
+            compare(row.width, 55)
+            compare(row.height, 34)
+            // Inbound text sits at the trailing side of the frame, outbound at the leading.
+            verify(row.label.parent.x > 18)
+            row.direction = ChatBubbleShape.Direction.outbound
+            compare(row.label.parent.x, 18)
+        }
+
+        function test_longCyrillicWraps() {
+            const row = makeRow({ text: "Здравствуйте! Ваш заказ передан в службу доставки, курьер свяжется с вами за час до приезда." })
+            compare(row.width, 300)
+            verify(row.label.contentHeight > 2 * oneLine().label.contentHeight, "wrapped")
+            compare(row.label.truncated, false)
+            verify(row.height >= row.label.implicitHeight + 12)
+        }
+
+        function test_textIsEscapedAndKeepsItsSpaces_data() {
+            return [
+                { tag: "markup", text: "<b>x</b>", contains: "&lt;b&gt;x&lt;/b&gt;" },
+                { tag: "ampersand", text: "a & b", contains: "&amp;" },
+                { tag: "link", text: "[help](https://example.com/help)", contains: "<a href=\"https://example.com/help\">" },
+            ]
+        }
+
+        function test_textIsEscapedAndKeepsItsSpaces(data) {
+            const row = makeRow({ text: data.text })
+            verify(row.label.text.indexOf(data.contains) >= 0, row.label.text)
+            if (data.tag === "markup")
+                verify(row.label.text.indexOf("<b>x</b>") < 0)
+        }
+
+        function test_spacesAndBreaksStay() {
+            const plain = makeRow({ text: "x" })
+            const spaced = makeRow({ text: "   x" })
+            verify(spaced.label.implicitWidth > plain.label.implicitWidth + 5, "leading spaces kept")
+            const broken = makeRow({ text: "one\n\ntwo" })
+            fuzzyCompare(broken.label.contentHeight, 3 * oneLine().label.contentHeight, 2)
+        }
+
+        function test_backgroundPixels() {
+            const alone = makeRow({ text: "Hello there" })
+            waitForRendering(alone)
+            let image = grabImage(alone)
+            const w = alone.width, h = alone.height
+            verify(isFill(image.pixel(w - 3, h - 2)), "the tail's corner is filled")
+            verify(isFill(image.pixel(w / 2, h / 2)), "the body is filled")
+            verify(isClear(image.pixel(w - 2, 2)), "outside the rounded top-right corner")
+            verify(isClear(image.pixel(2, 2)), "outside the rounded top-left corner")
+
+            const first = makeRow({ text: "Hello there", next: true, y: 100 })
+            waitForRendering(first)
+            image = grabImage(first)
+            const fw = first.width, fh = first.height
+            verify(isClear(image.pixel(2 + 3, 3)), "a 16 corner leaves its corner clear")
+            verify(isFill(image.pixel(fw - 2 - 4, fh - 4)), "the sender's 8 corner is filled there")
+            verify(isClear(image.pixel(2 + 4, fh - 4)), "the 16 corner across is not")
+            verify(isClear(image.pixel(0, fh / 2)), "2 of padding")
+        }
+
+        function test_chipSize() {
+            const chip = createTemporaryObject(buttonComponent, root, { type: "template", value: "v", caption: "Menu" })
+            verify(chip.implicitWidth > 28)
+            compare(chip.height, Math.ceil(chip.label.height) + 20)
+            compare(chip.label.lineCount, 1)
+            compare(chip.label.font.pixelSize, Fonts.size(Fonts.TextStyle.body))
+            const wide = createTemporaryObject(buttonComponent, root, { type: "template", value: "l",
+                caption: "A rather long caption that needs two lines to fit in the chip", maximumWidth: 300 })
+            compare(wide.width, 300)
+            compare(wide.label.lineCount, 2)
+            compare(wide.height, 2 * (chip.height - 20) + 20)
+            compare(chip.label.text, "Menu")
+            const link = createTemporaryObject(buttonComponent, root, { type: "url", value: "https://example.com", caption: "Site" })
+            compare(link.label.text, "Site  \u2197\uFE0E")
+            verify(link.width > chip.width)
+        }
+
+        function test_linksGoThroughTheOpener() {
+            BubbleTesting.recordUrls()
+            const link = createTemporaryObject(buttonComponent, root, { type: "url", value: "https://example.com/a", caption: "Site" })
+            waitForRendering(link)
+            mouseClick(link)
+            compare(BubbleTesting.opened, ["https://example.com/a"])
+            const row = makeRow({ text: "[x](https://example.com/b) and [y](javascript:alert(1))" })
+            row.label.linkActivated("https://example.com/b")
+            row.label.linkActivated("javascript:alert(1)")
+            compare(BubbleTesting.opened, ["https://example.com/a", "https://example.com/b"])
+        }
+
+        function test_redactedRowsDrawBarsNotGlyphs() {
+            const row = makeRow({ text: "Здравствуйте! Ваш заказ передан в службу доставки, курьер свяжется с вами." })
+            row.Environment.redacted = true
+            tryVerify(() => row.label.lineCount > 1 && childrenNamed(row, "redactedBar").length === row.label.lineCount)
+            compare(row.label.text.indexOf("<"), -1, "plain text while redacted")
+            compare(row.label.opacity, 0)
+            const bars = childrenNamed(row, "redactedBar")
+            verify(bars[0].width > bars[bars.length - 1].width || bars.length === 1)
+
+            const bubble = createTemporaryObject(bubbleComponent, root, {
+                message: message({ mid: "m", type: "inbound", text: "Hi", status: "read", date: "2024-03-05T10:05:00Z" }) })
+            bubble.Environment.redacted = true
+            compare(bubble.caption.content.opacity, 0)
+            verify(findChild(bubble.caption, "redactedBar").visible)
+        }
+
+        function test_barTitleTakesTheAppearance() {
+            const bar = createTemporaryObject(barComponent, root)
+            const title = findChild(bar, "title")
+            const plainColor = title.color
+            bar.Environment.navigationBarAppearance = NavigationBarAppearances.of(ChatThemeProvider.theme)
+            compare(title.color, ChatThemeProvider.theme.generalColors.primaryColor)
+            compare(title.font.pixelSize, 16)
+            compare(title.font.weight, Font.Medium)
+            compare(findChild(bar, "hairline").color, ChatThemeProvider.theme.generalColors.inputHintColor)
+            bar.Environment.navigationBarAppearance = undefined
+            compare(title.color, plainColor)
+        }
+
+        function test_galleryScreenshots() {
+            const stage = createTemporaryObject(galleryComponent, root)
+            waitForRendering(stage)
+            verify(findChild(stage, "bubble-postback").textRow.visible, "the stored caption shows")
+            stage.capture(testCase, "bubbles-gallery")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "bubbles-gallery-host-theme")
+        }
+    }
+}
