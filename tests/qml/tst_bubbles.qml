@@ -123,6 +123,22 @@ Item {
             compare(row.label.parent.x, 18)
         }
 
+        // Each row's text takes the colour that goes with its background, also
+        // under a host theme whose two text colours differ.
+        function test_textColourPairsWithTheBackground_data() {
+            return [
+                { tag: "inbound", direction: ChatBubbleShape.Direction.inbound, text: "outboundText" },
+                { tag: "outbound", direction: ChatBubbleShape.Direction.outbound, text: "inboundText" },
+                { tag: "general", direction: ChatBubbleShape.Direction.none, text: "inboundText" },
+            ]
+        }
+
+        function test_textColourPairsWithTheBackground(data) {
+            ThemeTesting.installHostTheme()
+            const row = makeRow({ text: "a", direction: data.direction })
+            compare(row.label.color, ChatThemeProvider.theme.messageColors[data.text])
+        }
+
         function test_longCyrillicWraps() {
             const row = makeRow({ text: "Здравствуйте! Ваш заказ передан в службу доставки, курьер свяжется с вами за час до приезда." })
             compare(row.width, 300)

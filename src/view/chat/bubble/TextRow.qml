@@ -5,8 +5,9 @@ import MivoraChat
 // escaped, spaces and line breaks kept), padded 6/18, at least 55×34, wrapping at
 // the width the row is given, never truncated. Colours by direction: the theme
 // names messages from the user's side, so an outbound bubble takes inboundText on
-// outboundBackground and an inbound one outboundText on inboundBackground. Links
-// open through Environment.openUrl.
+// outboundBackground and an inbound one outboundText on inboundBackground. A
+// general row sits on outboundBackground and so takes its text colour,
+// inboundText. Links open through Environment.openUrl.
 //     TextRow { text: "Hi *there*"; direction: ChatBubbleShape.Direction.inbound; width: Math.min(implicitWidth, 300) }
 Item {
     id: root
@@ -48,8 +49,8 @@ Item {
         label.wrapMode: Text.Wrap
         label.horizontalAlignment: Text.AlignLeft
         label.font: root.font
-        label.color: root.direction === ChatBubbleShape.Direction.outbound ? root.colors.inboundText
-                                                                           : root.colors.outboundText
+        label.color: root.direction === ChatBubbleShape.Direction.inbound ? root.colors.outboundText
+                                                                          : root.colors.inboundText
         label.linkColor: ChatThemeProvider.theme.generalColors.primaryColor
     }
 
