@@ -224,7 +224,8 @@ QCoro::Task<bool> Camera::checkAuthorization()
         const QPointer<Camera> self(this);
         const std::shared_ptr<CameraBackend> backend = m_backend;
         m_queue->suspend();
-        const bool granted = co_await backend->requestAccess();
+        QCoro::Task<bool> asking = backend->requestAccess();
+        const bool granted = co_await std::move(asking);
         if (self)
             m_queue->resume();
         co_return granted;
@@ -245,7 +246,8 @@ QCoro::Task<bool> Camera::checkAuthorization()
 QCoro::Task<> Camera::start()
 {
     const QPointer<Camera> self(this);
-    const bool authorized = co_await checkAuthorization();
+    QCoro::Task<bool> checking = checkAuthorization();
+    const bool authorized = co_await std::move(checking);
     if (!self)
         co_return;
     if (!authorized) {

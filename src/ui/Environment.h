@@ -5,6 +5,7 @@
 #include "ui/ColorPickerBarStyle.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/OpenUrlAction.h"
+#include "ui/TakePictureAction.h"
 #include "ui/UiEnums.h"
 
 #include <QJSValue>
@@ -72,6 +73,10 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 //                        (as text) that returns an openUrlResult
 //                        (OpenUrlResults), e.g.
 //                        Environment.openUrl: url => OpenUrlResults.safari(url)
+//   takePicture          the camera screen's capture action:
+//                        Environment.takePicture() runs the action the item
+//                        sees; default: does nothing. Set a function
+//                        (CameraView sets its own)
 //   dismiss()            closes the presentation (sheet, cover) the item is
 //                        shown in; does nothing outside one. Presentations place
 //                        themselves under `dismissKey` (an object with a
@@ -105,6 +110,8 @@ class MIVORA_EXPORT Environment : public QObject
     Q_PROPERTY(bool isWithinNavigationStack READ isWithinNavigationStack WRITE setIsWithinNavigationStack
             RESET resetIsWithinNavigationStack NOTIFY isWithinNavigationStackChanged)
     Q_PROPERTY(QJSValue openUrl READ openUrl WRITE setOpenUrl RESET resetOpenUrl NOTIFY openUrlChanged)
+    Q_PROPERTY(QJSValue takePicture READ takePicture WRITE setTakePicture RESET resetTakePicture NOTIFY
+            takePictureChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -119,6 +126,8 @@ public:
     static const EnvironmentKey dismissKey;
     // An OpenUrlAction.
     static const EnvironmentKey openUrlKey;
+    // A TakePictureAction.
+    static const EnvironmentKey takePictureKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -132,6 +141,7 @@ public:
     static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
     static bool isWithinNavigationStackOf(const QQuickItem *item);
     static OpenUrlAction openUrlOf(const QQuickItem *item);
+    static TakePictureAction takePictureOf(const QQuickItem *item);
     // Closes the presentation `item` is shown in; false when it is in none.
     static bool dismissFrom(const QQuickItem *item);
 
@@ -183,6 +193,11 @@ public:
     void setOpenUrl(const QJSValue &handler);
     void resetOpenUrl();
 
+    // A function running the action the item sees when it is called.
+    QJSValue takePicture() const;
+    void setTakePicture(const QJSValue &handler);
+    void resetTakePicture();
+
     Q_INVOKABLE bool dismiss() const;
 
 signals:
@@ -197,6 +212,7 @@ signals:
     void useNavigationStackChanged();
     void isWithinNavigationStackChanged();
     void openUrlChanged();
+    void takePictureChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -213,11 +229,12 @@ private:
         readNavigationPolicy = 256,
         readWithinNavigationStack = 512,
         readOpenUrl = 1024,
+        readTakePicture = 2048,
     };
     // One bit per key: a key that shares a bit signals the readers of the other.
     static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
                       readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
-                      readWithinNavigationStack, readOpenUrl}),
+                      readWithinNavigationStack, readOpenUrl, readTakePicture}),
         "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);
@@ -231,6 +248,7 @@ private:
     mutable QHash<const EnvironmentKey *, QVariant> m_seen;
     mutable QPointer<QObject> m_seenOrientation;
     mutable QObject *m_openUrlCaller = nullptr;
+    mutable QObject *m_takePictureCaller = nullptr;
 };
 
 } // namespace mivora

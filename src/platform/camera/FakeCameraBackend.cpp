@@ -1,6 +1,5 @@
 #include "platform/camera/FakeCameraBackend.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <coroutine>
 
 namespace mivora {
 
@@ -36,6 +36,13 @@ struct FakeCameraBackend::State
     QList<CapturePhotoSettings> captures;
     QList<FakeSession *> running;
     int sessions = 0;
+    // The questions asked and not yet answered (GUI thread).
+    struct Question
+    {
+        std::optional<bool> answer;
+        std::coroutine_handle<> waiter;
+    };
+    QList<std::shared_ptr<Question>> questions;
 
     void append(const QString &line)
     {
@@ -285,6 +292,12 @@ void FakeCameraBackend::answerAccess(bool granted)
         QMutexLocker lock(&m_state->mutex);
         m_state->status = granted ? CameraAuthorizationStatus::authorized : CameraAuthorizationStatus::denied;
     }
+    const auto questions = std::exchange(m_state->questions, {});
+    for (const auto &question : questions) {
+        question->answer = granted;
+        if (const auto waiter = std::exchange(question->waiter, {}))
+            waiter.resume();
+    }
     emit accessAnswered(granted);
 }
 
@@ -438,7 +451,17 @@ QCoro::Task<bool> FakeCameraBackend::requestAccess()
         // Answered later, as a platform's dialog would.
         QTimer::singleShot(0, this, [this, granted] { answerAccess(granted); });
     }
-    granted = co_await qCoro(this, &FakeCameraBackend::accessAnswered);
+    struct Answer
+    {
+        std::shared_ptr<State::Question> question;
+        bool await_ready() const { return question->answer.has_value(); }
+        void await_suspend(std::coroutine_handle<> handle) { question->waiter = handle; }
+        bool await_resume() const { return *question->answer; }
+    };
+    auto question = std::make_shared<State::Question>();
+    m_state->questions.append(question);
+    Answer waiting {question};
+    granted = co_await waiting;
     QMutexLocker lock(&state->mutex);
     --state->openQuestions;
     co_return granted;
