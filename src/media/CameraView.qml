@@ -15,6 +15,8 @@ Item {
     signal photoSent(var image)
 
     readonly property alias controller: controller
+    // The sheet shown while the camera cannot be used.
+    readonly property alias unavailableSheet: unavailableSheet
     readonly property real barHeightFactor: 0.15
     readonly property int scheme: Ui.ColorScheme.dark
     readonly property bool captured: controller.hasCapturedImage
