@@ -55,23 +55,38 @@ bool FrameMailbox::isOpen() const
     return m_open;
 }
 
+void FrameMailbox::setViewportSize(QSize pixels)
+{
+    QMutexLocker lock(&m_mutex);
+    m_viewport = pixels;
+}
+
 void FrameMailbox::post(const QImage &frame)
 {
+    QSize viewport;
     {
         QMutexLocker lock(&m_mutex);
         ++m_posted;
         if (!m_open)
             return;
+        viewport = m_viewport;
     }
-    const QImage ready = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32_Premultiplied
-        ? frame
-        : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage ready = frame;
+    if (!viewport.isEmpty() && !frame.isNull()) {
+        // Only the part the reader shows, at most at its size.
+        const QSize shown = viewport.scaled(frame.size(), Qt::KeepAspectRatio);
+        ready = frame.copy(QRect(QPoint((frame.width() - shown.width()) / 2, (frame.height() - shown.height()) / 2), shown));
+        if (shown.width() > viewport.width())
+            ready = ready.scaled(viewport, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (ready.format() != QImage::Format_RGB32 && ready.format() != QImage::Format_ARGB32_Premultiplied)
+        ready = ready.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bool tell = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_frame.isNull())
             ++m_replaced;
-        m_frame = ready;
+        m_frame = std::move(ready);
         tell = !m_told;
         m_told = true;
     }

@@ -53,6 +53,10 @@ public:
     bool isOpen() const;
     // Keeps `frame` in place of the one not yet taken. Any thread.
     void post(const QImage &frame);
+    // The reader's picture size in pixels: frames are cut to its aspect ratio
+    // (centred) and scaled down to it, never up, as they are posted. Empty:
+    // frames are kept as they come. Any thread.
+    void setViewportSize(QSize pixels);
     // The newest frame, once; a null image when none came since the last take.
     QImage take();
     // Frames posted so far (kept or not) and frames replaced before being taken.
@@ -65,6 +69,7 @@ signals:
 private:
     mutable QMutex m_mutex;
     QImage m_frame;
+    QSize m_viewport;
     bool m_open = false;
     bool m_told = false;
     quint64 m_posted = 0;

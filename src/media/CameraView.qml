@@ -39,7 +39,6 @@ Item {
     }
 
     Rectangle {
-        id: backdrop
         anchors.fill: parent
         color: "black"
 
@@ -71,7 +70,8 @@ Item {
         anchors.bottom: parent.bottom
         height: (root.Window.window ? root.Window.height : root.height) * root.barHeightFactor
         material: Ui.Material.bar
-        Environment.backdrop: backdrop
+        // The tint alone: blurring a live picture anew for every frame costs more than a frame.
+        blurRadius: 0
 
         Row {
             id: controls

@@ -29,8 +29,31 @@ void ViewfinderItem::setFrames(QObject *frames)
     m_frames = mailbox;
     if (m_frames)
         connect(m_frames, &FrameMailbox::frameAvailable, this, &QQuickItem::update, Qt::QueuedConnection);
+    updateViewport();
     emit framesChanged();
     update();
+}
+
+void ViewfinderItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    updateViewport();
+    update();
+}
+
+void ViewfinderItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        updateViewport();
+}
+
+void ViewfinderItem::updateViewport()
+{
+    if (!m_frames)
+        return;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    m_frames->setViewportSize((size() * ratio).toSize());
 }
 
 void ViewfinderItem::setStillImage(const QImage &image)

@@ -44,13 +44,12 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override
-    {
-        QQuickItem::geometryChange(newGeometry, oldGeometry);
-        update();
-    }
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    void updateViewport();
+
     QPointer<FrameMailbox> m_frames;
     QImage m_still;
     bool m_stillPending = false;

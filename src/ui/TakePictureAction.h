@@ -6,6 +6,7 @@
 #include <QMetaType>
 
 #include <functional>
+#include <memory>
 
 namespace mivora {
 
@@ -17,19 +18,22 @@ class MIVORA_EXPORT TakePictureAction
 public:
     TakePictureAction() = default;
     explicit TakePictureAction(std::function<void()> handler)
-        : m_handler(std::move(handler))
+        : m_handler(std::make_shared<const std::function<void()>>(std::move(handler)))
     { }
     // An action that calls a QML function.
     static TakePictureAction fromScript(const QJSValue &function);
 
     void operator()() const
     {
-        if (m_handler)
-            m_handler();
+        if (m_handler && *m_handler)
+            (*m_handler)();
     }
 
+    // Copies of one action are equal; two default actions are equal.
+    bool operator==(const TakePictureAction &other) const { return m_handler == other.m_handler; }
+
 private:
-    std::function<void()> m_handler;
+    std::shared_ptr<const std::function<void()>> m_handler;
 };
 
 } // namespace mivora
