@@ -19,6 +19,8 @@ PACKAGES=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qtmultimedia
   qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel
   qml6-module-qtcore
+  # Qt Multimedia's GStreamer backend: camera capture and video playback (the demo; tests use fakes)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries
   qcoro-qt6-dev libboost1.81-dev libboost-json1.81-dev
   libsecret-1-dev zlib1g-dev liblz4-dev liblzma-dev

@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcNavigation, "mivora.navigation", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcHaptics, "mivora.haptics", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcConsole, "mivora.console", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcUrlOpener, "mivora.urlopener", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcCamera, "mivora.camera", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcImageRenderer, "mivora.imagerenderer", QtWarningMsg)
 
 } // namespace mivora

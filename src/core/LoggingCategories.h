@@ -25,6 +25,8 @@ MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcHaptics)
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcConsole)
 // URLs the library refused to hand to the system.
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcUrlOpener)
+// The camera's progress and failures (capture device, access, session set-up, captures).
+MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcCamera)
 // Offscreen rendering of views into images.
 MIVORA_EXPORT Q_DECLARE_LOGGING_CATEGORY(lcImageRenderer)
 

@@ -40,6 +40,8 @@ const EnvironmentKey Environment::dismissKey("dismiss", nullptr);
 const EnvironmentKey Environment::openUrlKey("openUrl", [] { return QVariant::fromValue(OpenUrlAction()); });
 const EnvironmentKey Environment::redactedKey("redacted", [] { return QVariant(false); });
 const EnvironmentKey Environment::navigationBarAppearanceKey("navigationBarAppearance", nullptr);
+const EnvironmentKey Environment::takePictureKey(
+    "takePicture", [] { return QVariant::fromValue(TakePictureAction()); });
 
 namespace {
 
@@ -58,6 +60,28 @@ public:
     Q_INVOKABLE bool call(const QUrl &url) const
     {
         return m_item ? Environment::openUrlOf(m_item)(url) : OpenUrlAction()(url);
+    }
+
+private:
+    QPointer<QQuickItem> m_item;
+};
+
+// What QML reads as Environment.takePicture: runs the action its item sees at
+// the time of the call.
+class TakePictureCaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    TakePictureCaller(QQuickItem *item, QObject *parent)
+        : QObject(parent)
+        , m_item(item)
+    { }
+
+    Q_INVOKABLE void call() const
+    {
+        if (m_item)
+            Environment::takePictureOf(m_item)();
     }
 
 private:
@@ -117,6 +141,11 @@ OpenUrlAction Environment::openUrlOf(const QQuickItem *item)
     return EnvironmentValues::value(item, openUrlKey).value<OpenUrlAction>();
 }
 
+TakePictureAction Environment::takePictureOf(const QQuickItem *item)
+{
+    return EnvironmentValues::value(item, takePictureKey).value<TakePictureAction>();
+}
+
 MainMivoraChatSDK *Environment::mivoraChatOf(const QQuickItem *item)
 {
     return qobject_cast<MainMivoraChatSDK *>(
@@ -165,6 +194,7 @@ void Environment::environmentChanged()
         {readOpenUrl, &openUrlKey, &Environment::openUrlChanged},
         {readRedacted, &redactedKey, &Environment::redactedChanged},
         {readNavigationBarAppearance, &navigationBarAppearanceKey, &Environment::navigationBarAppearanceChanged},
+        {readTakePicture, &takePictureKey, &Environment::takePictureChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -405,6 +435,30 @@ void Environment::setOpenUrl(const QJSValue &handler)
 void Environment::resetOpenUrl()
 {
     reset(openUrlKey);
+}
+
+QJSValue Environment::takePicture() const
+{
+    read(takePictureKey, readTakePicture);
+    QQmlEngine *engine = m_item ? qmlEngine(m_item) : nullptr;
+    if (!engine)
+        return {};
+    if (!m_takePictureCaller)
+        m_takePictureCaller = new TakePictureCaller(m_item, const_cast<Environment *>(this));
+    return engine->newQObject(m_takePictureCaller).property(QStringLiteral("call"));
+}
+
+void Environment::setTakePicture(const QJSValue &handler)
+{
+    if (handler.isCallable())
+        write(takePictureKey, QVariant::fromValue(TakePictureAction::fromScript(handler)));
+    else
+        reset(takePictureKey);
+}
+
+void Environment::resetTakePicture()
+{
+    reset(takePictureKey);
 }
 
 bool Environment::dismiss() const

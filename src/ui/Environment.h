@@ -5,6 +5,7 @@
 #include "ui/ColorPickerBarStyle.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/OpenUrlAction.h"
+#include "ui/TakePictureAction.h"
 #include "ui/UiEnums.h"
 
 #include <QJSValue>
@@ -77,6 +78,10 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 //   navigationBarAppearance  the look our navigation bars take (a value with
 //                        titleColor, titleFont, largeTitleColor, hairlineColor,
 //                        blurStyle); default: none (undefined), the system look
+//   takePicture          the camera screen's capture action:
+//                        Environment.takePicture() runs the action the item
+//                        sees; default: does nothing. Set a function
+//                        (CameraView sets its own)
 //   dismiss()            closes the presentation (sheet, cover) the item is
 //                        shown in; does nothing outside one. Presentations place
 //                        themselves under `dismissKey` (an object with a
@@ -113,6 +118,8 @@ class MIVORA_EXPORT Environment : public QObject
     Q_PROPERTY(bool redacted READ redacted WRITE setRedacted RESET resetRedacted NOTIFY redactedChanged)
     Q_PROPERTY(QVariant navigationBarAppearance READ navigationBarAppearance WRITE setNavigationBarAppearance
             RESET resetNavigationBarAppearance NOTIFY navigationBarAppearanceChanged)
+    Q_PROPERTY(QJSValue takePicture READ takePicture WRITE setTakePicture RESET resetTakePicture NOTIFY
+            takePictureChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -129,6 +136,8 @@ public:
     static const EnvironmentKey openUrlKey;
     static const EnvironmentKey redactedKey;
     static const EnvironmentKey navigationBarAppearanceKey;
+    // A TakePictureAction.
+    static const EnvironmentKey takePictureKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -142,6 +151,7 @@ public:
     static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
     static bool isWithinNavigationStackOf(const QQuickItem *item);
     static OpenUrlAction openUrlOf(const QQuickItem *item);
+    static TakePictureAction takePictureOf(const QQuickItem *item);
     // Closes the presentation `item` is shown in; false when it is in none.
     static bool dismissFrom(const QQuickItem *item);
 
@@ -200,6 +210,10 @@ public:
     QVariant navigationBarAppearance() const;
     void setNavigationBarAppearance(const QVariant &appearance);
     void resetNavigationBarAppearance();
+    // A function running the action the item sees when it is called.
+    QJSValue takePicture() const;
+    void setTakePicture(const QJSValue &handler);
+    void resetTakePicture();
 
     Q_INVOKABLE bool dismiss() const;
 
@@ -217,6 +231,7 @@ signals:
     void openUrlChanged();
     void redactedChanged();
     void navigationBarAppearanceChanged();
+    void takePictureChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -235,12 +250,13 @@ private:
         readOpenUrl = 1024,
         readRedacted = 2048,
         readNavigationBarAppearance = 4096,
+        readTakePicture = 8192,
     };
     // One bit per key: a key that shares a bit signals the readers of the other.
     static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
                       readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
                       readWithinNavigationStack, readOpenUrl, readRedacted,
-                      readNavigationBarAppearance}),
+                      readNavigationBarAppearance, readTakePicture}),
         "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);
@@ -254,6 +270,7 @@ private:
     mutable QHash<const EnvironmentKey *, QVariant> m_seen;
     mutable QPointer<QObject> m_seenOrientation;
     mutable QObject *m_openUrlCaller = nullptr;
+    mutable QObject *m_takePictureCaller = nullptr;
 };
 
 } // namespace mivora

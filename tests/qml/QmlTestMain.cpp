@@ -2,9 +2,12 @@
 // reports (a failed binding, a missing name, a type error, a binding loop)
 // fails the run, even when every test function passed.
 #include "logging/ChatLogger.h"
+#include "media/Camera.h"
 #include "media/Shareable.h"
 #include "navigation/ErrorAlerts.h"
 #include "network/NetworkError.h"
+#include "platform/camera/FakeCameraBackend.h"
+#include "platform/camera/QtCameraBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/bubble/BubbleModels.h"
@@ -374,6 +377,44 @@ private:
     mivora::RecordingUrlOpenerBackend *m_recorder = nullptr;
 };
 
+// The camera the screens made from now on use: a fake one (with a back and a
+// front camera or none, access granted or denied) or Qt's own. Owned by C++.
+class CameraTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void useFake(bool withCameras, bool authorized)
+    {
+        using namespace mivora;
+        m_fake = std::make_shared<FakeCameraBackend>();
+        if (!withCameras)
+            m_fake->setDevices({});
+        m_fake->setAuthorizationStatus(
+            authorized ? CameraAuthorizationStatus::authorized : CameraAuthorizationStatus::denied);
+        m_fake->setFrames(QSize(1280, 720), 0);
+        m_fake->setCapturePhoto(6);
+        keys::cameraBackend().register_([fake = m_fake] { return std::shared_ptr<CameraBackend>(fake); });
+    }
+    Q_INVOKABLE void useQt()
+    {
+        using namespace mivora;
+        m_fake.reset();
+        keys::cameraBackend().register_([] { return std::shared_ptr<CameraBackend>(std::make_shared<QtCameraBackend>()); });
+    }
+    Q_INVOKABLE bool qtHasCameras() const { return !mivora::QtCameraBackend().devices().isEmpty(); }
+    // One test-card frame to the running fake camera.
+    Q_INVOKABLE void sendFrame() const
+    {
+        if (m_fake)
+            m_fake->sendFrame();
+    }
+    Q_INVOKABLE bool sessionDid(const QString &line) const { return m_fake && m_fake->log().contains(line); }
+
+private:
+    std::shared_ptr<mivora::FakeCameraBackend> m_fake;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -388,6 +429,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ImageTesting", &m_imageTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "FocusTesting", &m_focusTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "BubbleTesting", &m_bubbleTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "CameraTesting", &m_cameraTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -407,6 +449,7 @@ private:
     ImageTesting m_imageTesting;
     FocusTesting m_focusTesting;
     BubbleTesting m_bubbleTesting;
+    CameraTesting m_cameraTesting;
 };
 
 } // namespace

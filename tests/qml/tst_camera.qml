@@ -1,0 +1,137 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 390
+    height: 700
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    Component {
+        id: cameraScreen
+        CameraView {
+            anchors.fill: parent
+        }
+    }
+
+    Item {
+        id: outside
+        property int taken: 0
+    }
+
+    SignalSpy {
+        id: sent
+        signalName: "photoSent"
+    }
+
+    TestCase {
+        id: testCase
+        name: "Camera"
+        when: windowShown
+
+        function open() {
+            const view = createTemporaryObject(cameraScreen, stage)
+            verify(view)
+            return view
+        }
+
+        function control(view, name) {
+            const found = findChild(view, name)
+            verify(found, name)
+            return found
+        }
+
+        function live() {
+            CameraTesting.useFake(true, true)
+            const view = open()
+            tryVerify(() => view.controller.state === CameraViewController.Live)
+            tryVerify(() => CameraTesting.sessionDid("start"))
+            CameraTesting.sendFrame()
+            const viewfinder = control(view, "viewfinder")
+            tryVerify(() => viewfinder.hasPicture)
+            return view
+        }
+
+        function test_barTakesFifteenPercentOfTheWindow() {
+            const view = live()
+            const bar = control(view, "controlBar")
+            compare(bar.height, view.Window.height * 0.15)
+            compare(bar.y + bar.height, view.height)
+            compare(control(view, "closeControl").diameter, 14.88 * 3.14)
+            compare(control(view, "shutterControl").diameter, 18 * 3.14)
+        }
+
+        function test_controlsFollowTheCapture() {
+            const view = live()
+            const shutter = control(view, "shutterControl")
+            const other = control(view, "switchControl")
+            compare(control(view, "closeControl").Accessible.name, "Close Camera")
+            compare(shutter.symbol, "circle.inset.filled")
+            compare(shutter.Accessible.name, "Take Photo")
+            compare(shutter.symbolRotation, 0)
+            compare(other.symbol, "arrow.triangle.2.circlepath.circle")
+            compare(other.Accessible.name, "Switch Camera")
+            stage.capture(testCase, "camera-live")
+
+            mouseClick(shutter)
+            tryVerify(() => view.controller.state === CameraViewController.Captured)
+            compare(shutter.symbol, "paperplane.circle.fill")
+            compare(shutter.Accessible.name, "Send Photo")
+            compare(shutter.symbolRotation, 45)
+            compare(other.symbol, "arrow.triangle.2.circlepath.camera")
+            // The shutter's white flash has come and gone.
+            tryVerify(() => !findChild(view.Window.window.contentItem, "mivoraFlashLayer"))
+            stage.capture(testCase, "camera-captured")
+
+            sent.target = view
+            sent.clear()
+            mouseClick(shutter)
+            mouseClick(shutter)
+            compare(sent.count, 2)
+            compare(sent.signalArguments[0][0], view.controller.capturedImage)
+
+            mouseClick(other) // retake
+            tryVerify(() => view.controller.state === CameraViewController.Live)
+            compare(shutter.symbol, "circle.inset.filled")
+        }
+
+        function test_unavailableShowsTheSymbolAndTheSheet() {
+            CameraTesting.useFake(false, true)
+            const view = open()
+            tryVerify(() => view.controller.state === CameraViewController.Unavailable)
+            verify(control(view, "unavailableSymbol").visible)
+            tryVerify(() => view.unavailableSheet.isPresented && view.unavailableSheet.content)
+            const sheet = view.unavailableSheet.content
+            compare(sheet.title, "Camera not avaible")
+            verify(sheet.message.startsWith("Camera not avaible. Please go to Settings > "))
+            tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
+            stage.capture(testCase, "camera-unavailable", view.Window.window.contentItem)
+        }
+
+        function test_qtBackendWithoutCamerasIsUnavailable() {
+            if (CameraTesting.qtHasCameras())
+                skip("this machine has a camera")
+            CameraTesting.useQt()
+            const view = open()
+            tryVerify(() => view.controller.state === CameraViewController.Unavailable)
+            tryVerify(() => view.controller.sheetPresented)
+        }
+
+        function test_takePictureOutsideTheScreenDoesNothing() {
+            outside.Environment.takePicture()
+            compare(outside.taken, 0)
+            outside.Environment.takePicture = function () { outside.taken += 1 }
+            outside.Environment.takePicture()
+            compare(outside.taken, 1)
+            outside.Environment.takePicture = undefined
+            outside.Environment.takePicture()
+            compare(outside.taken, 1)
+        }
+    }
+}
