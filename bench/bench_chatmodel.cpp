@@ -10,7 +10,8 @@
 // message; (4) reopening that chat from its cache, with the same history
 // answered again: the time until it is shown and the longest stall.
 // Prints "figure: value" lines; the last one is chatmodel_longest_stall_ms,
-// the longest GUI stall of (2), (3) and (4).
+// the longest GUI stall of (2), (3) and (4). The *_cpu_ms figures are the GUI
+// thread's own CPU time in its longest event, which a busy machine does not inflate.
 
 #include "BenchSupport.h"
 #include "ChatHistory.h"
@@ -38,6 +39,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 using namespace mivora;
@@ -45,7 +47,16 @@ using namespace mivora::bench;
 
 namespace {
 
-// Times every event the GUI thread delivers.
+// The calling thread's CPU time: a stall on a shared machine may be time the
+// thread waited for a core, which this leaves out.
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Times every event the GUI thread delivers: wall time and the thread's own CPU time.
 class TimedApplication : public QCoreApplication
 {
 public:
@@ -57,15 +68,25 @@ public:
             return QCoreApplication::notify(receiver, event);
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         const bool result = QCoreApplication::notify(receiver, event);
         const qint64 spent = timer.nsecsElapsed();
         busyNs += spent;
         longestNs = std::max(longestNs, spent);
+        longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpuStart);
         return result;
+    }
+
+    void restart()
+    {
+        busyNs = 0;
+        longestNs = 0;
+        longestCpuNs = 0;
     }
 
     qint64 busyNs = 0;
     qint64 longestNs = 0;
+    qint64 longestCpuNs = 0;
 };
 
 // Counts the saves that reach the store.
@@ -225,8 +246,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const int savesBefore = counting->saves;
-    app.busyNs = 0;
-    app.longestNs = 0;
+    app.restart();
     const QDateTime after = chat->chat().last()->date;
     QThread *socketThread = QThread::create([&] {
         for (int i = 0; i < burst; ++i) {
@@ -292,8 +312,7 @@ int main(int argc, char **argv)
         delete answering;
     };
     const long long heapBefore = heapInUse();
-    app.busyNs = 0;
-    app.longestNs = 0;
+    app.restart();
     const double historyMs = timeMs([&] {
         answer();
         spinUntil([&] { return !historyChat->isLoading(); });
@@ -303,12 +322,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double historyStallMs = double(app.longestNs) / 1e6;
+    const double historyCpuMs = double(app.longestCpuNs) / 1e6;
     const double bytesPerMessage = double(heapInUse() - heapBefore) / answered;
     historyChat.reset();
 
     // (4) The same chat reopened from its cache; the server answers the history again.
-    app.busyNs = 0;
-    app.longestNs = 0;
+    app.restart();
     auto reopened = std::make_unique<ChatModel>(chatParameters(historyThread));
     bool shown = false;
     QObject::connect(reopened->chatModel(), &QAbstractItemModel::modelReset, [&] { shown = true; });
@@ -324,6 +343,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double reopenStallMs = double(app.longestNs) / 1e6;
+    const double reopenCpuMs = double(app.longestCpuNs) / 1e6;
     reopened.reset();
     keys::cache().reset(FactoryResetOptions::registration);
 
@@ -339,9 +359,11 @@ int main(int argc, char **argv)
     std::printf("history_messages: %d\n", answered);
     figure("history_cached_ms", historyMs);
     figure("history_longest_gui_stall_ms", historyStallMs);
+    figure("history_longest_gui_cpu_ms", historyCpuMs);
     figure("chatmodel_bytes_per_message", bytesPerMessage);
     figure("reopen_ms", reopenMs);
     figure("reopen_longest_gui_stall_ms", reopenStallMs);
+    figure("reopen_longest_gui_cpu_ms", reopenCpuMs);
     figure("chatmodel_open_vs_parse", open / parse);
     figure("chatmodel_longest_stall_ms", std::max({longestMs, historyStallMs, reopenStallMs}));
     return 0;

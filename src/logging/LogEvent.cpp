@@ -94,27 +94,34 @@ LogEvent::LogEvent(LogLevel level, QString message, std::exception_ptr error, Me
 { }
 
 LogEvent::LogEvent(LogLevel level, LogText message, std::exception_ptr error, Metadata metadata)
-    : id_(freshUuid())
-    , dateCreated_(QDateTime::currentDateTimeUtc())
-    , level_(level)
-    , message_(std::move(message))
-    , error_(std::move(error))
-    , metadata_(std::move(metadata))
+    : d_(new Data(freshUuid(), QDateTime::currentDateTimeUtc(), level, std::move(message), std::move(error),
+        std::move(metadata)))
 { }
 
 LogEvent::LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
     Metadata metadata)
-    : id_(id)
-    , dateCreated_(std::move(dateCreated))
-    , level_(level)
-    , message_(std::move(message))
-    , error_(std::move(error))
-    , metadata_(std::move(metadata))
+    : d_(new Data(id, std::move(dateCreated), level, std::move(message), std::move(error), std::move(metadata)))
 { }
+
+LogEvent::Data::Data(QUuid id, QDateTime dateCreated, LogLevel level, LogText message, std::exception_ptr error,
+    Metadata metadata)
+    : id(id)
+    , dateCreated(std::move(dateCreated))
+    , level(level)
+    , message(std::move(message))
+    , error(std::move(error))
+    , metadata(std::move(metadata))
+{ }
+
+const LogMetadata &LogEvent::metadata() const
+{
+    static const Metadata none;
+    return d_ ? d_->metadata : none;
+}
 
 QString LogEvent::errorDescription() const
 {
-    return error_ ? describeError(error_) : QString();
+    return hasError() ? describeError(d_->error) : QString();
 }
 
 size_t qHash(const LogEvent &event, size_t seed)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
 #include <QString>
 #include <QUuid>
 
@@ -80,31 +81,41 @@ public:
     LogEvent(QUuid id, QDateTime dateCreated, LogLevel level, QString message, std::exception_ptr error,
         Metadata metadata);
 
-    QUuid id() const { return id_; }
-    QDateTime dateCreated() const { return dateCreated_; }
-    LogLevel level() const { return level_; }
-    QString message() const { return message_.text(); }
+    QUuid id() const { return d_ ? d_->id : QUuid(); }
+    QDateTime dateCreated() const { return d_ ? d_->dateCreated : QDateTime(); }
+    LogLevel level() const { return d_ ? d_->level : LogLevel::info; }
+    QString message() const { return d_ ? d_->message.text() : QString(); }
     // Whether the message is still to be made (LogText::later).
-    bool isMessagePending() const { return message_.isPending(); }
-    std::exception_ptr error() const { return error_; }
-    const Metadata &metadata() const { return metadata_; }
+    bool isMessagePending() const { return d_ && d_->message.isPending(); }
+    std::exception_ptr error() const { return d_ ? d_->error : std::exception_ptr(); }
+    const Metadata &metadata() const;
 
-    bool hasError() const { return static_cast<bool>(error_); }
+    bool hasError() const { return d_ && d_->error; }
     // The error's description (a library error's localised text), or empty.
     QString errorDescription() const;
 
     // Equal when ids and messages are equal.
-    bool operator==(const LogEvent &other) const { return id_ == other.id_ && message() == other.message(); }
+    bool operator==(const LogEvent &other) const { return id() == other.id() && message() == other.message(); }
 
 private:
-    int levelValue() const { return static_cast<int>(level_); }
+    int levelValue() const { return static_cast<int>(level()); }
 
-    QUuid id_;
-    QDateTime dateCreated_;
-    LogLevel level_ = LogLevel::info;
-    LogText message_;
-    std::exception_ptr error_;
-    Metadata metadata_;
+    // The fields, shared by every copy (an event never changes): a list of
+    // events holds one pointer each.
+    struct Data : QSharedData
+    {
+        Data(QUuid id, QDateTime dateCreated, LogLevel level, LogText message, std::exception_ptr error,
+            Metadata metadata);
+
+        QUuid id;
+        QDateTime dateCreated;
+        LogLevel level;
+        LogText message;
+        std::exception_ptr error;
+        Metadata metadata;
+    };
+
+    QExplicitlySharedDataPointer<const Data> d_;
 };
 
 // Combines id, level and message.
@@ -116,4 +127,5 @@ MIVORA_EXPORT QString describeError(const std::exception_ptr &error, const QStri
 
 } // namespace mivora
 
+Q_DECLARE_TYPEINFO(mivora::LogEvent, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(mivora::LogEvent)

@@ -120,15 +120,15 @@ QVariantMap ChatModel::typingEventMap() const
 // captures, an argument): the coroutines below call plain functions with
 // named values and await named results only.
 
-QFuture<ChatModel::Cached> ChatModel::readCache() const
+QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
 {
     const std::shared_ptr<CachingService> cache = cacher.wrappedValue();
     const QString threadId = m_channel.threadId;
     return QtConcurrent::run([cache, threadId] {
-        Cached cached;
-        cached.messages = cache->preload(threadId);
+        auto cached = std::make_shared<Cached>();
+        cached->messages = cache->preload(threadId);
         // The list's frozen rows, made here rather than on the GUI thread.
-        cached.frozen = valueCopies(cached.messages);
+        cached->frozen = valueCopies(cached->messages);
         return cached;
     });
 }
@@ -138,11 +138,11 @@ QCoro::Task<> ChatModel::initialize()
     if (std::exchange(m_started, true))
         co_return;
     const QPointer<ChatModel> self(this);
-    QFuture<Cached> reading = readCache();
-    Cached cached = co_await reading;
+    QFuture<std::shared_ptr<Cached>> reading = readCache();
+    const std::shared_ptr<Cached> cached = co_await reading;
     if (!self)
         co_return;
-    showCached(std::move(cached));
+    showCached(std::move(*cached));
     setLoading(true);
     globalLog().debug(QStringLiteral("initialize, ") + m_query->loggedDescription());
     setupBindings();

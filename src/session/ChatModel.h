@@ -147,7 +147,9 @@ private:
         CachingService::Messages messages;
         CachingService::Messages frozen;
     };
-    QFuture<Cached> readCache() const;
+    // Shared, so that the GUI thread takes the lists out of the finished
+    // future: the future keeps no second reference to every row.
+    QFuture<std::shared_ptr<Cached>> readCache() const;
     void showCached(Cached cached);
     void connectSocket();
     QFuture<std::exception_ptr> removeCaches() const;

@@ -63,6 +63,31 @@ TEST(LogEvent, equalityByIdAndMessageHashByIdLevelMessage)
     EXPECT_FALSE(here == LogMetadata("a.cpp", 1, {tag("t")}));
 }
 
+TEST(LogEvent, emptyEventReadsAsNothingAndCopiesKeepEveryField)
+{
+    const LogEvent empty;
+    EXPECT_TRUE(empty.id().isNull());
+    EXPECT_FALSE(empty.dateCreated().isValid());
+    EXPECT_EQ(empty.level(), LogLevel::info);
+    EXPECT_TRUE(empty.message().isEmpty());
+    EXPECT_FALSE(empty.hasError());
+    EXPECT_TRUE(empty.errorDescription().isEmpty());
+    EXPECT_STREQ(empty.metadata().file, "");
+    EXPECT_EQ(empty, LogEvent());
+
+    LogEvent copy;
+    {
+        const LogEvent original(LogLevel::error, QStringLiteral("m"),
+            std::make_exception_ptr(std::runtime_error("x")), LogMetadata("a.cpp", 7, {tag("t")}));
+        copy = original;
+    }
+    EXPECT_EQ(copy.level(), LogLevel::error);
+    EXPECT_EQ(copy.message(), QStringLiteral("m"));
+    EXPECT_EQ(copy.errorDescription(), QStringLiteral("x"));
+    EXPECT_EQ(copy.metadata(), LogMetadata("a.cpp", 7, {tag("t")}));
+    EXPECT_FALSE(copy.id().isNull());
+}
+
 TEST_F(LoggingTest, levelOperationsRecordTheirLevels)
 {
     ChatLogger logger;
