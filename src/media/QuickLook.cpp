@@ -74,7 +74,11 @@ QUrl QuickLookController::itemAt(int index) const
 {
     if (!m_items.isEmpty())
         return m_items.value(index);
-    return m_selection.isEmpty() ? QUrl::fromLocalFile(QString()) : m_selection;
+    if (!m_selection.isEmpty())
+        return m_selection;
+    QUrl emptyFile;
+    emptyFile.setScheme(QStringLiteral("file"));
+    return emptyFile;
 }
 
 void QuickLookController::dismissed()
