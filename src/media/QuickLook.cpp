@@ -19,7 +19,11 @@ constexpr qint64 textPreviewLimit = 1024 * 1024;
 
 QuickLookController::QuickLookController(QObject *parent)
     : QObject(parent)
-{ }
+{
+    for (auto change : {&QuickLookController::itemsChanged, &QuickLookController::selectionChanged,
+             &QuickLookController::currentIndexChanged})
+        connect(this, change, this, &QuickLookController::currentItemChanged);
+}
 
 void QuickLookController::setItems(const QList<QUrl> &items)
 {
@@ -145,11 +149,14 @@ void QuickLookController::loadText(const QUrl &url)
 
 QVariantMap QuickLookController::fileCard(const QUrl &url)
 {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return {{QStringLiteral("name"), url.fileName()}, {QStringLiteral("size"), QString()},
+            {QStringLiteral("type"), QString()}};
     const QFileInfo info(url.toLocalFile());
     return {
-        {QStringLiteral("name"), url.isLocalFile() ? info.fileName() : url.fileName()},
-        {QStringLiteral("size"), url.isLocalFile() ? urls::fileSizeString(url).value_or(QString()) : QString()},
-        {QStringLiteral("type"), url.isLocalFile() ? QMimeDatabase().mimeTypeForFile(info).comment() : QString()},
+        {QStringLiteral("name"), info.fileName()},
+        {QStringLiteral("size"), urls::fileSizeString(url).value_or(QString())},
+        {QStringLiteral("type"), QMimeDatabase().mimeTypeForFile(info).comment()},
     };
 }
 

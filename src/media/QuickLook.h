@@ -25,7 +25,7 @@ class MIVORA_EXPORT QuickLookController : public QObject
     Q_PROPERTY(bool isPresented READ isPresented NOTIFY isPresentedChanged)
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
-    Q_PROPERTY(QUrl currentItem READ currentItem NOTIFY currentIndexChanged)
+    Q_PROPERTY(QUrl currentItem READ currentItem NOTIFY currentItemChanged)
 
 public:
     // How an item is shown.
@@ -71,6 +71,7 @@ signals:
     void selectionChanged();
     void isPresentedChanged();
     void currentIndexChanged();
+    void currentItemChanged();
     void reloaded();
     void textLoaded(const QUrl &url, const QString &text);
 

@@ -155,33 +155,56 @@ T.Popup {
             Connections {
                 target: look.controller
                 function onTextLoaded(url, text) {
-                    if (url === page.source)
+                    if (url.toString() === textFlick.shown.toString())
                         body.text = text
                 }
             }
-            Component.onCompleted: look.controller.loadText(page.source)
+            // The page's source may follow its component a moment later.
+            readonly property url shown: page.source
+            onShownChanged: look.controller.loadText(textFlick.shown)
+            Component.onCompleted: look.controller.loadText(textFlick.shown)
         }
     }
 
     Component {
         id: playerViewer
         Item {
+            id: playerPage
             objectName: "playerViewer"
-            MediaPlayer {
-                id: player
-                source: page.source
-                videoOutput: output
-                audioOutput: AudioOutput {}
-            }
-            VideoOutput {
-                id: output
+            // The player (and its decoder) is made on the first tap of play.
+            property bool started: false
+            readonly property bool playing: engine.item !== null && engine.item.playing
+
+            Loader {
+                id: engine
                 anchors.fill: parent
                 anchors.bottomMargin: 64
+                active: playerPage.started
+                sourceComponent: Item {
+                    readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+                    function toggle() {
+                        if (playing)
+                            player.pause()
+                        else
+                            player.play()
+                    }
+                    MediaPlayer {
+                        id: player
+                        source: page.source
+                        videoOutput: output
+                        audioOutput: AudioOutput {}
+                        Component.onCompleted: player.play()
+                    }
+                    VideoOutput {
+                        id: output
+                        anchors.fill: parent
+                    }
+                }
             }
             SymbolImage {
-                anchors.centerIn: output
-                visible: look.viewer === QuickLookController.Viewer.audio
-                name: "waveform"
+                anchors.centerIn: engine
+                visible: !playerPage.started || look.viewer === QuickLookController.Viewer.audio
+                name: look.viewer === QuickLookController.Viewer.audio ? "music.quarternote.3" : "film.fill"
                 size: 64
                 color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, look.scheme)
             }
@@ -194,14 +217,22 @@ T.Popup {
                 height: 44
                 radius: 22
                 color: SystemPalette_.color(SystemPalette_.Role.fill, look.scheme)
-                SymbolImage {
+                Text {
                     anchors.centerIn: parent
-                    name: player.playbackState === MediaPlayer.PlayingState ? "pause.fill" : "play.fill"
-                    size: 20
+                    anchors.horizontalCenterOffset: playerPage.playing ? 0 : 2
+                    text: playerPage.playing ? "\u275A\u275A" : "\u25B6"
+                    textFormat: Text.PlainText
+                    font.family: "DejaVu Sans"
+                    font.pixelSize: 18
                     color: look.textColor
                 }
                 TapHandler {
-                    onTapped: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+                    onTapped: {
+                        if (!playerPage.started)
+                            playerPage.started = true
+                        else if (engine.item)
+                            engine.item.toggle()
+                    }
                 }
             }
         }
@@ -217,7 +248,7 @@ T.Popup {
                 spacing: 8
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: "doc"
+                    name: "doc.fill"
                     size: 64
                     color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, look.scheme)
                 }
