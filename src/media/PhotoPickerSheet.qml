@@ -16,7 +16,7 @@ T.Popup {
     readonly property int scheme: sheet.parent ? sheet.parent.Environment.colorScheme : Ui.ColorScheme.light
     readonly property var window: sheet.parent ? sheet.parent.Window.window : null
     property int columns: 4
-    readonly property real cell: Math.floor((sheet.width - (sheet.columns - 1) * 2) / sheet.columns)
+    readonly property real cell: Math.max(0, Math.floor(sheet.width / sheet.columns) - 2)
     readonly property alias grid: grid
     property string cancelTitle: StandardButtons.localizedTitle("Button.Cancel")
     property string addTitle: StandardButtons.localizedTitle("Button.Add")
@@ -118,7 +118,7 @@ T.Popup {
             anchors.bottom: parent.bottom
             clip: true
             model: sheet.model
-            cellWidth: sheet.cell + 2
+            cellWidth: sheet.width / sheet.columns
             cellHeight: sheet.cell + 2
             cacheBuffer: Math.max(0, sheet.cell * 4)
             boundsBehavior: Flickable.StopAtBounds
