@@ -38,6 +38,8 @@ const EnvironmentKey Environment::isWithinNavigationStackKey(
 // Held weakly: a presentation that is gone reads as none.
 const EnvironmentKey Environment::dismissKey("dismiss", nullptr);
 const EnvironmentKey Environment::openUrlKey("openUrl", [] { return QVariant::fromValue(OpenUrlAction()); });
+const EnvironmentKey Environment::quickPreviewKey("quickPreview",
+    [] { return QVariant::fromValue(QuickPreviewValue {QuickPreviewBinding::constant(std::nullopt)}); });
 
 namespace {
 
@@ -113,6 +115,17 @@ bool Environment::dismissFrom(const QQuickItem *item)
 OpenUrlAction Environment::openUrlOf(const QQuickItem *item)
 {
     return EnvironmentValues::value(item, openUrlKey).value<OpenUrlAction>();
+}
+
+Environment::QuickPreviewBinding Environment::quickPreviewOf(const QQuickItem *item)
+{
+    const auto value = EnvironmentValues::value(item, quickPreviewKey).value<QuickPreviewValue>();
+    return value.binding ? *value.binding : QuickPreviewBinding::constant(std::nullopt);
+}
+
+void Environment::setQuickPreview(QQuickItem *item, const QuickPreviewBinding &binding)
+{
+    EnvironmentValues::set(item, quickPreviewKey, QVariant::fromValue(QuickPreviewValue {binding}));
 }
 
 MainMivoraChatSDK *Environment::mivoraChatOf(const QQuickItem *item)

@@ -6,6 +6,7 @@
 #include "ui/EnvironmentValues.h"
 #include "ui/OpenUrlAction.h"
 #include "ui/UiEnums.h"
+#include "ui/ValueBinding.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -119,6 +120,9 @@ public:
     static const EnvironmentKey dismissKey;
     // An OpenUrlAction.
     static const EnvironmentKey openUrlKey;
+    // A QuickPreviewBinding: the file quick look is to show; default a
+    // constant binding that holds nothing and ignores writes (made once).
+    static const EnvironmentKey quickPreviewKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -132,6 +136,14 @@ public:
     static UseNavigationStackPolicy useNavigationStackOf(const QQuickItem *item);
     static bool isWithinNavigationStackOf(const QQuickItem *item);
     static OpenUrlAction openUrlOf(const QQuickItem *item);
+    using QuickPreviewBinding = ValueBinding<std::optional<QUrl>>;
+    // What the key holds.
+    struct QuickPreviewValue
+    {
+        std::optional<QuickPreviewBinding> binding;
+    };
+    static QuickPreviewBinding quickPreviewOf(const QQuickItem *item);
+    static void setQuickPreview(QQuickItem *item, const QuickPreviewBinding &binding);
     // Closes the presentation `item` is shown in; false when it is in none.
     static bool dismissFrom(const QQuickItem *item);
 

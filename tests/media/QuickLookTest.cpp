@@ -1,4 +1,6 @@
 #include "media/QuickLook.h"
+#include "media/QuickPreview.h"
+#include "ui/Environment.h"
 #include "ui/MainScheduler.h"
 
 #include "support/Wait.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -144,4 +147,23 @@ TEST(QuickLook, textIsReadAsUtf8ElseLatin1WithinAMiB)
     const QVariantMap card = QuickLookController::fileCard(url);
     EXPECT_EQ(card.value(QStringLiteral("name")).toString(), QStringLiteral("u.txt"));
     EXPECT_FALSE(card.value(QStringLiteral("type")).toString().isEmpty());
+}
+
+TEST(QuickLook, quickPreviewGoesThroughTheEnvironmentsBinding)
+{
+    QQuickItem outer;
+    QQuickItem inner;
+    inner.setParentItem(&outer);
+    // The default holds nothing and ignores writes.
+    Environment::quickPreviewOf(&inner).setValue(file("a"));
+    EXPECT_FALSE(Environment::quickPreviewOf(&inner).value());
+
+    std::optional<QUrl> stored;
+    Environment::setQuickPreview(&outer, ValueBinding<std::optional<QUrl>>::of(stored));
+    QuickPreview preview(&inner);
+    preview.setUrl(file("b"));
+    EXPECT_EQ(stored, file("b"));
+    EXPECT_EQ(preview.url(), file("b"));
+    preview.setUrl(QUrl());
+    EXPECT_FALSE(stored);
 }
