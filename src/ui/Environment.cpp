@@ -42,6 +42,8 @@ const EnvironmentKey Environment::redactedKey("redacted", [] { return QVariant(f
 const EnvironmentKey Environment::navigationBarAppearanceKey("navigationBarAppearance", nullptr);
 const EnvironmentKey Environment::takePictureKey(
     "takePicture", [] { return QVariant::fromValue(TakePictureAction()); });
+const EnvironmentKey Environment::quickPreviewKey("quickPreview",
+    [] { return QVariant::fromValue(QuickPreviewValue {QuickPreviewBinding::constant(std::nullopt)}); });
 
 namespace {
 
@@ -144,6 +146,17 @@ OpenUrlAction Environment::openUrlOf(const QQuickItem *item)
 TakePictureAction Environment::takePictureOf(const QQuickItem *item)
 {
     return EnvironmentValues::value(item, takePictureKey).value<TakePictureAction>();
+}
+
+Environment::QuickPreviewBinding Environment::quickPreviewOf(const QQuickItem *item)
+{
+    const auto value = EnvironmentValues::value(item, quickPreviewKey).value<QuickPreviewValue>();
+    return value.binding ? *value.binding : QuickPreviewBinding::constant(std::nullopt);
+}
+
+void Environment::setQuickPreview(QQuickItem *item, const QuickPreviewBinding &binding)
+{
+    EnvironmentValues::set(item, quickPreviewKey, QVariant::fromValue(QuickPreviewValue {binding}));
 }
 
 MainMivoraChatSDK *Environment::mivoraChatOf(const QQuickItem *item)

@@ -7,6 +7,7 @@
 #include "ui/OpenUrlAction.h"
 #include "ui/TakePictureAction.h"
 #include "ui/UiEnums.h"
+#include "ui/ValueBinding.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -138,6 +139,9 @@ public:
     static const EnvironmentKey navigationBarAppearanceKey;
     // A TakePictureAction.
     static const EnvironmentKey takePictureKey;
+    // A QuickPreviewBinding: the file quick look is to show; default a
+    // constant binding that holds nothing and ignores writes (made once).
+    static const EnvironmentKey quickPreviewKey;
 
     explicit Environment(QObject *parent = nullptr);
     static Environment *qmlAttachedProperties(QObject *object) { return new Environment(object); }
@@ -152,6 +156,14 @@ public:
     static bool isWithinNavigationStackOf(const QQuickItem *item);
     static OpenUrlAction openUrlOf(const QQuickItem *item);
     static TakePictureAction takePictureOf(const QQuickItem *item);
+    using QuickPreviewBinding = ValueBinding<std::optional<QUrl>>;
+    // What the key holds.
+    struct QuickPreviewValue
+    {
+        std::optional<QuickPreviewBinding> binding;
+    };
+    static QuickPreviewBinding quickPreviewOf(const QQuickItem *item);
+    static void setQuickPreview(QQuickItem *item, const QuickPreviewBinding &binding);
     // Closes the presentation `item` is shown in; false when it is in none.
     static bool dismissFrom(const QQuickItem *item);
 

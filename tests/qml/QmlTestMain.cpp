@@ -3,6 +3,7 @@
 // fails the run, even when every test function passed.
 #include "logging/ChatLogger.h"
 #include "media/Camera.h"
+#include "media/PickedItem.h"
 #include "media/Shareable.h"
 #include "navigation/ErrorAlerts.h"
 #include "network/NetworkError.h"
@@ -37,6 +38,7 @@
 #include <QQuickItem>
 #include <QQmlError>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <set>
@@ -270,6 +272,64 @@ public:
     }
 };
 
+// Fixture files for the picker and quick look tests, in a folder that lives
+// as long as the test.
+class PickerTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A picture folder: `count` stills of distinct colours, newest first, and a video.
+    Q_INVOKABLE QString pictureFolder(int count)
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("Pictures%1").arg(++m_folders));
+        QDir().mkpath(folder);
+        QDateTime when = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i <= count; ++i) {
+            const QString path = i < count ? QStringLiteral("%1/p%2.jpg").arg(folder).arg(i)
+                                           : QStringLiteral("%1/clip.mp4").arg(folder);
+            if (i < count) {
+                QImage image(320, 240, QImage::Format_RGB32);
+                image.fill(QColor::fromHsv((i * 47) % 360, 150, 220));
+                image.save(path, "JPEG");
+            } else {
+                writeFile(path, QByteArray("\x00\x00\x00\x18" "ftypmp42", 12));
+            }
+            QFile file(path);
+            file.open(QIODevice::ReadWrite);
+            when = when.addSecs(-60);
+            file.setFileTime(when, QFileDevice::FileModificationTime);
+        }
+        return folder;
+    }
+    // A file of the test folder with these bytes (UTF-8 of `text`); its URL.
+    Q_INVOKABLE QUrl file(const QString &name, const QString &text)
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, text.toUtf8());
+        return QUrl::fromLocalFile(path);
+    }
+    // The file names of picker results, in order.
+    Q_INVOKABLE QStringList fileNames(const QVariantList &results) const
+    {
+        QStringList names;
+        for (const QVariant &result : results)
+            names.append(result.value<mivora::PickerResult>().itemProvider()->fileUrl().fileName());
+        return names;
+    }
+
+private:
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    }
+
+    QTemporaryDir m_dir;
+    int m_folders = 0;
+};
+
 // What the Qt Quick tests need beyond the library: where screenshots go.
 class TestSupport : public QObject
 {
@@ -430,6 +490,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "FocusTesting", &m_focusTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "BubbleTesting", &m_bubbleTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "CameraTesting", &m_cameraTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "PickerTesting", &m_pickerTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -450,6 +511,7 @@ private:
     FocusTesting m_focusTesting;
     BubbleTesting m_bubbleTesting;
     CameraTesting m_cameraTesting;
+    PickerTesting m_pickerTesting;
 };
 
 } // namespace

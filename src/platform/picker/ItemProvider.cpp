@@ -19,6 +19,8 @@ std::string errorText(ItemProviderError::Code code, const QString &typeIdentifie
         return "The item has no representation of type " + typeIdentifier.toStdString();
     case ItemProviderError::Code::unreadableFile:
         return "The item's file cannot be read as " + typeIdentifier.toStdString();
+    case ItemProviderError::Code::noData:
+        return "The item gave no data for " + typeIdentifier.toStdString();
     }
     return {};
 }
@@ -67,7 +69,15 @@ ItemProvider::ItemProvider(QUrl fileUrl, QStringList types, Ownership ownership)
     : m_fileUrl(std::move(fileUrl))
     , m_types(std::move(types))
     , m_ownership(ownership)
-{ }
+{
+    m_loaders.resize(m_types.size());
+}
+
+void ItemProvider::registerDataRepresentation(const QString &typeIdentifier, DataLoader loader)
+{
+    m_types.append(typeIdentifier);
+    m_loaders.append(std::move(loader));
+}
 
 std::shared_ptr<ItemProvider> ItemProvider::contentsOf(const QUrl &fileUrl, Ownership ownership)
 {
@@ -83,19 +93,32 @@ ItemProvider::~ItemProvider()
         QFile::remove(m_fileUrl.toLocalFile());
 }
 
-QString ItemProvider::suggestedName() const
+std::optional<QString> ItemProvider::suggestedName() const
 {
+    if (m_hasSuggestedName)
+        return m_suggestedName;
     return QFileInfo(m_fileUrl.toLocalFile()).completeBaseName();
+}
+
+void ItemProvider::setSuggestedName(std::optional<QString> name)
+{
+    m_suggestedName = std::move(name);
+    m_hasSuggestedName = true;
+}
+
+qsizetype ItemProvider::conformingIndex(const QString &typeIdentifier) const
+{
+    const UniformType wanted(typeIdentifier);
+    for (qsizetype i = 0; i < m_types.size(); ++i) {
+        if (UniformType(m_types.at(i)).conformsTo(wanted))
+            return i;
+    }
+    return -1;
 }
 
 bool ItemProvider::hasItemConformingTo(const QString &typeIdentifier) const
 {
-    const UniformType wanted(typeIdentifier);
-    for (const QString &each : m_types) {
-        if (UniformType(each).conformsTo(wanted))
-            return true;
-    }
-    return false;
+    return conformingIndex(typeIdentifier) >= 0;
 }
 
 void ItemProvider::loadDataRepresentation(
@@ -103,9 +126,21 @@ void ItemProvider::loadDataRepresentation(
 {
     runLoad<QByteArray>(context, std::move(completion),
         [self = shared_from_this(), typeIdentifier](std::exception_ptr &error) -> std::optional<QByteArray> {
-            if (!self->hasItemConformingTo(typeIdentifier)) {
+            const qsizetype index = self->conformingIndex(typeIdentifier);
+            if (index < 0) {
                 error = failure(ItemProviderError::Code::unregisteredType, typeIdentifier);
                 return std::nullopt;
+            }
+            if (const DataLoader &loader = self->m_loaders.at(index)) {
+                try {
+                    std::optional<QByteArray> made = loader();
+                    if (!made)
+                        error = failure(ItemProviderError::Code::noData, typeIdentifier);
+                    return made;
+                } catch (...) {
+                    error = std::current_exception();
+                    return std::nullopt;
+                }
             }
             QFile file(self->m_fileUrl.toLocalFile());
             if (!file.open(QIODevice::ReadOnly)) {

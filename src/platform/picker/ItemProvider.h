@@ -24,6 +24,7 @@ public:
     enum class Code {
         unregisteredType, // the item has no representation of the asked type
         unreadableFile, // the item's file is gone or cannot be read
+        noData, // a representation gave neither data nor an error
     };
     ItemProviderError(Code code, const QString &typeIdentifier);
     Code code() const { return m_code; }
@@ -53,11 +54,22 @@ public:
     ItemProvider &operator=(const ItemProvider &) = delete;
     ~ItemProvider();
 
+    // Makes the bytes of an extra representation on a worker thread: its data,
+    // nothing (the load fails with noData) or an exception (the load fails
+    // with it).
+    using DataLoader = std::function<std::optional<QByteArray>()>;
+    // Offers the item also as `typeIdentifier`, made by `loader`, after the
+    // types registered so far. The file's own type stays first. Call before
+    // the provider is shared with another thread.
+    void registerDataRepresentation(const QString &typeIdentifier, DataLoader loader);
+
     QUrl fileUrl() const { return m_fileUrl; }
     // The type identifiers the item is offered as, in order of preference.
     QStringList registeredTypeIdentifiers() const { return m_types; }
-    // The file's base name without its extension (callers append theirs).
-    QString suggestedName() const;
+    // The name to show for the item without its extension (callers append
+    // theirs): the file's base name unless set otherwise; nothing when set so.
+    std::optional<QString> suggestedName() const;
+    void setSuggestedName(std::optional<QString> name);
     // Whether a registered type conforms to `typeIdentifier`.
     bool hasItemConformingTo(const QString &typeIdentifier) const;
 
@@ -78,9 +90,16 @@ public:
 private:
     ItemProvider(QUrl fileUrl, QStringList types, Ownership ownership);
 
+    // The first registered type conforming to `typeIdentifier`, or -1.
+    qsizetype conformingIndex(const QString &typeIdentifier) const;
+
     QUrl m_fileUrl;
     QStringList m_types;
+    // Per entry of m_types: its loader; null for the file itself.
+    QList<DataLoader> m_loaders;
     Ownership m_ownership;
+    std::optional<QString> m_suggestedName;
+    bool m_hasSuggestedName = false;
 };
 
 } // namespace mivora

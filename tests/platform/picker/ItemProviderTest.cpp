@@ -278,3 +278,56 @@ TEST(ItemProvider, anOwnedFileGoesWithTheLastCopyOfItsProvider)
     ItemProvider::contentsOf(borrowed).reset();
     EXPECT_TRUE(QFile::exists(borrowed.toLocalFile()));
 }
+
+TEST(ItemProvider, extraRepresentationsComeAfterTheFileAndLoadOnAWorker)
+{
+    QTemporaryDir dir;
+    auto provider = ItemProvider::contentsOf(writeFile(dir, QStringLiteral("a.webp"), "webp bytes"));
+    std::atomic<Qt::HANDLE> madeOn = nullptr;
+    provider->registerDataRepresentation(QStringLiteral("public.jpeg"), [&madeOn]() -> std::optional<QByteArray> {
+        madeOn = QThread::currentThreadId();
+        return QByteArray("jpeg bytes");
+    });
+    provider->registerDataRepresentation(QStringLiteral("public.png"), [] { return std::optional<QByteArray>(); });
+    provider->registerDataRepresentation(QStringLiteral("public.tiff"), []() -> std::optional<QByteArray> {
+        throw ItemProviderError(ItemProviderError::Code::unreadableFile, QStringLiteral("public.tiff"));
+    });
+    EXPECT_EQ(provider->registeredTypeIdentifiers(),
+        (QStringList {QStringLiteral("org.webmproject.webp"), QStringLiteral("public.jpeg"), QStringLiteral("public.png"),
+            QStringLiteral("public.tiff")}));
+    EXPECT_TRUE(provider->hasItemConformingTo(QStringLiteral("public.jpeg")));
+
+    QObject context;
+    Loaded image; // the first conforming type: the file
+    loadData(*provider, QStringLiteral("public.image"), &context, image);
+    settle(image);
+    EXPECT_EQ(image.data, QByteArray("webp bytes"));
+
+    Loaded jpeg;
+    loadData(*provider, QStringLiteral("public.jpeg"), &context, jpeg);
+    settle(jpeg);
+    EXPECT_EQ(jpeg.data, QByteArray("jpeg bytes"));
+    EXPECT_NE(madeOn.load(), QThread::currentThreadId());
+
+    Loaded nothing;
+    loadData(*provider, QStringLiteral("public.png"), &context, nothing);
+    settle(nothing);
+    EXPECT_FALSE(nothing.data);
+    EXPECT_EQ(codeOf(nothing.error), ItemProviderError::Code::noData);
+
+    Loaded thrown;
+    loadData(*provider, QStringLiteral("public.tiff"), &context, thrown);
+    settle(thrown);
+    EXPECT_EQ(codeOf(thrown.error), ItemProviderError::Code::unreadableFile);
+}
+
+TEST(ItemProvider, suggestedNameCanBeSetOrRemoved)
+{
+    QTemporaryDir dir;
+    auto provider = ItemProvider::contentsOf(writeFile(dir, QStringLiteral("clip.mp4"), "mp4"));
+    EXPECT_EQ(provider->suggestedName(), QStringLiteral("clip"));
+    provider->setSuggestedName(QStringLiteral("Holiday"));
+    EXPECT_EQ(provider->suggestedName(), QStringLiteral("Holiday"));
+    provider->setSuggestedName(std::nullopt);
+    EXPECT_FALSE(provider->suggestedName());
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace mivora {
+
+// The logic of a quick look over a list of files (QuickLook.qml draws it).
+// Setting `selection` from empty to a URL presents the preview; from a URL to
+// another URL moves it to that item; to empty changes nothing on screen. The
+// preview opens at the selection's place in `items`, at 0 when it is not
+// there. Closing the preview (dismissed()) clears the selection one turn of
+// the main scheduler later. Only local files are shown. GUI thread.
+class MIVORA_EXPORT QuickLookController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QList<QUrl> items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QUrl selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool isPresented READ isPresented NOTIFY isPresentedChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int count READ count NOTIFY itemsChanged)
+    Q_PROPERTY(QUrl currentItem READ currentItem NOTIFY currentItemChanged)
+
+public:
+    // How an item is shown.
+    enum class Viewer { image, video, audio, text, card, refused };
+    Q_ENUM(Viewer)
+
+    explicit QuickLookController(QObject *parent = nullptr);
+
+    QList<QUrl> items() const { return m_items; }
+    void setItems(const QList<QUrl> &items);
+    // Empty for none.
+    QUrl selection() const { return m_selection; }
+    void setSelection(const QUrl &selection);
+    bool isPresented() const { return m_isPresented; }
+    int currentIndex() const { return m_currentIndex; }
+    // Paging inside the preview; clamped to the items.
+    void setCurrentIndex(int index);
+
+    // max(1, number of items).
+    int count() const;
+    // The item at `index`; with no items the selection, else an empty file URL.
+    Q_INVOKABLE QUrl itemAt(int index) const;
+    QUrl currentItem() const { return itemAt(m_currentIndex); }
+    // How often the preview has been asked to reload its data.
+    int reloadCount() const { return m_reloads; }
+
+    // The preview was closed by the user.
+    Q_INVOKABLE void dismissed();
+
+    // By MIME type: image, video, audio, plain text (any "text/" type), else
+    // a card; anything but a local file is refused. Any thread.
+    Q_INVOKABLE static mivora::QuickLookController::Viewer viewerFor(const QUrl &url);
+    // The first MiB of a text file, as UTF-8 when it is valid UTF-8, else
+    // Latin-1. Any thread.
+    static QString readText(const QString &path);
+    // readText on a worker; textLoaded(url, text) follows on the GUI thread.
+    Q_INVOKABLE void loadText(const QUrl &url);
+    // The name, size text and MIME type's comment of a local file, for the card.
+    Q_INVOKABLE static QVariantMap fileCard(const QUrl &url);
+
+signals:
+    void itemsChanged();
+    void selectionChanged();
+    void isPresentedChanged();
+    void currentIndexChanged();
+    void currentItemChanged();
+    void reloaded();
+    void textLoaded(const QUrl &url, const QString &text);
+
+private:
+    void refresh();
+
+    QList<QUrl> m_items;
+    QUrl m_selection;
+    bool m_isPresented = false;
+    int m_currentIndex = 0;
+    int m_reloads = 0;
+};
+
+} // namespace mivora

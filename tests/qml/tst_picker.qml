@@ -1,0 +1,136 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 390
+    height: 640
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+
+        PhotoPickerController {
+            id: picker
+            maxSelectionCount: 3
+        }
+        PhotoPickerSheet {
+            id: sheet
+            parent: stage
+            controller: picker
+        }
+        QuickLookController {
+            id: look
+        }
+        QuickLook {
+            id: lookView
+            parent: stage
+            controller: look
+        }
+    }
+
+    TestCase {
+        name: "PhotoPickerAndQuickLook"
+        when: windowShown
+
+        function cell(index) {
+            return sheet.grid.itemAtIndex(index)
+        }
+
+        function mark(index) {
+            const item = cell(index)
+            for (let i = 0; i < item.children.length; ++i) {
+                if (item.children[i].objectName === "selectionMark")
+                    return item.children[i]
+            }
+            return null
+        }
+
+        function openPicker() {
+            picker.libraryRoots = [PickerTesting.pictureFolder(8)]
+            picker.isPresented = true
+            tryVerify(() => picker.model !== null && !picker.model.loading)
+            tryVerify(() => sheet.opened)
+            tryVerify(() => cell(0) !== null)
+        }
+
+        function test_tapsSelectWithNumbersAndAddGivesThemInOrder() {
+            openPicker()
+            compare(sheet.grid.count, 9)
+            stage.capture(this, "picker-grid", root)
+            for (const index of [2, 0, 5, 7]) // the fourth is over the limit
+                mouseClick(cell(index))
+            compare(picker.model.selectedCount, 3)
+            compare(cell(2).selectionNumber, 1)
+            compare(cell(0).selectionNumber, 2)
+            compare(cell(5).selectionNumber, 3)
+            compare(cell(7).selectionNumber, 0)
+            verify(mark(2).color !== mark(7).color)
+            stage.capture(this, "picker-selected", root)
+            mouseClick(cell(2)) // renumbers
+            compare(cell(0).selectionNumber, 1)
+            compare(cell(5).selectionNumber, 2)
+            mouseClick(cell(2))
+            const add = findChild(sheet.contentItem, "addButton")
+            mouseClick(add)
+            compare(picker.isPresented, false)
+            compare(PickerTesting.fileNames(picker.selection), ["p0.jpg", "p5.jpg", "p2.jpg"])
+            tryVerify(() => !sheet.visible)
+        }
+
+        function test_escapeKeepsTheSelectionCancelEmptiesIt() {
+            openPicker()
+            const before = picker.selection.length
+            mouseClick(cell(1))
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !picker.isPresented)
+            compare(picker.selection.length, before)
+            tryVerify(() => !sheet.visible)
+            openPicker()
+            mouseClick(findChild(sheet.contentItem, "cancelButton"))
+            compare(picker.isPresented, false)
+            compare(picker.selection.length, 0)
+            tryVerify(() => !sheet.visible)
+        }
+
+        function test_quickLookPagesWithArrowsAndEscapeCloses() {
+            const folder = PickerTesting.pictureFolder(1)
+            const image = "file://" + folder + "/p0.jpg"
+            const text = PickerTesting.file("notes.txt", "<b>x</b> stays as written\nline two")
+            const video = PickerTesting.file("clip.mp4", "")
+            const other = PickerTesting.file("archive.zip", "PK\u0003\u0004")
+            look.items = [image, text, video, other]
+            look.selection = image
+            tryVerify(() => lookView.opened)
+            compare(look.currentIndex, 0)
+            tryVerify(() => findChild(lookView.contentItem, "imageViewer") !== null)
+            stage.capture(this, "quicklook-image", root)
+
+            keyClick(Qt.Key_Right)
+            compare(look.currentIndex, 1)
+            const body = findChild(lookView.contentItem, "textBody")
+            verify(body !== null)
+            tryCompare(body, "text", "<b>x</b> stays as written\nline two")
+            compare(body.textFormat, Text.PlainText)
+            stage.capture(this, "quicklook-text", root)
+
+            keyClick(Qt.Key_Right)
+            compare(look.currentIndex, 2)
+            verify(findChild(lookView.contentItem, "playButton") !== null)
+            stage.capture(this, "quicklook-video", root)
+
+            keyClick(Qt.Key_Right)
+            compare(look.currentIndex, 3)
+            verify(findChild(lookView.contentItem, "cardViewer") !== null)
+            stage.capture(this, "quicklook-card", root)
+            keyClick(Qt.Key_Left)
+            compare(look.currentIndex, 2)
+
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !look.isPresented)
+            tryCompare(look, "selection", "")
+        }
+    }
+}
