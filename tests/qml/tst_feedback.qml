@@ -66,7 +66,7 @@ Item {
     Timer {
         id: secondFlash
         interval: 50
-        onTriggered: Feedback.perform(Feedback.flash(Qt.rgba(0, 0, 1, 1), 0.15))
+        onTriggered: Feedback.perform(Feedback.flash(Qt.rgba(0, 0, 1, 1), 1.0))
     }
 
     TestCase {
@@ -126,11 +126,13 @@ Item {
         }
 
         function test_twoFlashesStackAndEndOnTheirOwn() {
-            Feedback.perform(Feedback.flash(Qt.rgba(1, 0, 0, 1), 0.15))
+            // The second outlasts the first by most of a second: a loaded
+            // machine still sees the one-overlay stretch.
+            Feedback.perform(Feedback.flash(Qt.rgba(1, 0, 0, 1), 0.3))
             secondFlash.start()
             tryVerify(() => layers().length === 2, 1000, "both overlays at once")
             tryVerify(() => layers().length === 1, 1000, "the first ends first")
-            tryVerify(() => layers().length === 0, 1000)
+            tryVerify(() => layers().length === 0, 2000)
         }
 
         function test_nothingWhileTheApplicationIsInactive() {

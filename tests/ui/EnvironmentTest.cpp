@@ -120,13 +120,15 @@ TEST(Environment, defaultIsMadeOnceOnFirstNeed)
 
 TEST(Environment, colorPickerBarStyleDefaultIsACopyOfStandardTakenOnce)
 {
+    // The default is taken on the process's first need, which another test may
+    // have had already: whatever it took, later changes to standard() stay out.
     QQuickItem item;
     const ColorPickerBarStyle saved = ColorPickerBarStyle::standard();
-    ColorPickerBarStyle::standard().spacing = 4;
-    EXPECT_EQ(Environment::colorPickerBarStyleOf(&item).spacing, 4);
-    ColorPickerBarStyle::standard().spacing = 12;
-    EXPECT_EQ(Environment::colorPickerBarStyleOf(&item).spacing, 4);
-    EXPECT_EQ(ColorPickerBarStyle::standard().spacing, 12);
+    const auto taken = Environment::colorPickerBarStyleOf(&item).spacing;
+    EXPECT_EQ(taken, saved.spacing);
+    ColorPickerBarStyle::standard().spacing = taken + 8;
+    EXPECT_EQ(Environment::colorPickerBarStyleOf(&item).spacing, taken);
+    EXPECT_EQ(ColorPickerBarStyle::standard().spacing, taken + 8);
     ColorPickerBarStyle::standard() = saved;
 }
 
