@@ -101,12 +101,7 @@ Item {
     }
 
     TapHandler {
-        onTapped: eventPoint => {
-            // The close button toggles on its own.
-            if (model.show && closeButton.contains(closeButton.mapFromItem(root, eventPoint.position)))
-                return
-            root.toggle()
-        }
+        onTapped: root.toggle()
     }
 
     // Invisible, but it takes taps: the top-trailing corner of the expanded card.
@@ -121,8 +116,10 @@ Item {
         visible: model.show
         Accessible.role: Accessible.Button
 
-        TapHandler {
-            onTapped: root.toggle()
+        // Takes the press, so the card's own tap does not toggle as well.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.toggle()
         }
     }
 
