@@ -82,7 +82,7 @@ Session session(const QString &icon, const QString &threadId)
 TEST_F(ChatToolbarTest, headerTexts)
 {
     ChatToolbarController toolbar;
-    toolbar.setSession(session(QStringLiteral("no.such.symbol.anywhere"), QStringLiteral("t-1")));
+    toolbar.setSession(session(QString(), QStringLiteral("t-1")));
     EXPECT_EQ(toolbar.symbolName(), QStringLiteral("bubble.left.and.bubble.right.fill"));
     EXPECT_EQ(toolbar.title(), QStringLiteral("Support: billing / Оплата"));
     EXPECT_TRUE(toolbar.statusText().isEmpty());

@@ -132,6 +132,8 @@ TEST_F(RateEventTest, thanksOnlyForItsOwnRequest)
     EXPECT_TRUE(tapped.isSubitted());
     EXPECT_FALSE(tapped.waiting());
     EXPECT_FALSE(untouched.isSubitted());
+    // The line is recorded a turn later; the other notices wrote none.
+    EXPECT_TRUE(waitUntil([&] { return didPostedLines(mark) >= 1; }));
     EXPECT_EQ(didPostedLines(mark), 1);
     EXPECT_EQ(firedHaptics(), QList({HapticKind::notificationFired}));
 
