@@ -143,7 +143,7 @@ Item {
 
         function test_toolbarAndMenu() {
             const stage = createTemporaryObject(toolbarComponent, root)
-            BubbleTesting.showSession(stage.controller, "bubble.left.fill", "Поддержка: оплата и доставка заказов", "thread-7")
+            BubbleTesting.showSession(stage.controller, "", "Поддержка: оплата и доставка заказов", "thread-7")
             waitForRendering(stage)
             compare(findChild(stage.header, "headerTitle").text, "Поддержка: оплата и доставка заказов")
             compare(findChild(stage.header, "headerStatus").text, stage.controller.statusText)
