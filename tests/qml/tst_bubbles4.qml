@@ -11,7 +11,7 @@ Item {
     Component {
         id: rateComponent
         ScreenshotStage {
-            width: 420
+            width: 480
             height: rate.implicitHeight + 24
             readonly property alias rate: rate
             RateEventBubble {
@@ -137,6 +137,7 @@ Item {
             verify(!rate.controller.isSubitted)
             BubbleTesting.postRate("q-1")
             tryCompare(rate.thanks, "opacity", 1)
+            tryCompare(rate.thanks, "scale", 1)
             tryCompare(rate.shimmer, "visible", false)
             captureBoth(stage, "rating-thanked")
         }
@@ -162,7 +163,6 @@ Item {
                 titles.push(item.text)
             }
             compare(titles, ["Return to start state", "Clear char cache", "Clear connection settings", "Clean all"])
-            stage.height = 260
             stage.capture(testCase, "toolbar-menu", root.parent)
             stage.debugMenu.menu.close()
         }
