@@ -13,7 +13,8 @@ namespace mivora {
 
 // Names of the library's in-process notifications.
 namespace notifications {
-// A rating went out on a connected chat's socket; no object, no user info.
+// A rating went out on a connected chat's socket; no object, the user info
+// {"eventId": the rating's event id}.
 MIVORA_EXPORT QString didPostRate();
 } // namespace notifications
 

@@ -48,14 +48,18 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
         + valueDebugDescription(logmask::maskedValue(logged.socketPayload()))
         + QStringLiteral(" with userInfo: ")
         + dictionaryDescription(logmask::maskedObject(dictionary(logged)));
-    const bool rate = action.kind() == ActionData::Case::rate;
+    const auto *rate = std::get_if<RateAction>(&action.action());
+    const std::optional<QString> rateId = rate ? std::optional(rate->eventId) : std::nullopt;
     socket.emitEvent(
-        event, socketio::Items {action.socketPayload()}, [posted, rate](const std::optional<QString> &error) {
+        event, socketio::Items {action.socketPayload()}, [posted, rateId](const std::optional<QString> &error) {
             if (error)
                 return;
             log().info(posted);
-            if (rate)
-                runOnMain([] { NotificationCenter::default_().post(notifications::didPostRate()); });
+            if (rateId)
+                runOnMain([id = *rateId] {
+                    NotificationCenter::default_().post(
+                        notifications::didPostRate(), {}, {{QStringLiteral("eventId"), id}});
+                });
         });
 }
 

@@ -27,8 +27,9 @@ MIVORA_EXPORT void sendPostback(socketio::Socket &socket, const Postback &postba
 // "action", "read", "loadHistory" or "event") with its socket payload; a
 // postback goes through sendPostback instead. Logs " Action …" at once and
 // "Posted …" once the transport took it, form answers masked. A rating that
-// the transport took posts "didPostRate" on the default notification centre,
-// on the GUI thread; one that was not sent posts nothing.
+// the transport took posts "didPostRate" (user info {"eventId": its id}) on the
+// default notification centre, on the GUI thread; one that was not sent posts
+// nothing.
 MIVORA_EXPORT void post(socketio::Socket &socket, const ActionData &action);
 
 // The time the server has to acknowledge a message.

@@ -11,7 +11,11 @@
 #include "platform/camera/QtCameraBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "theme/ChatTheme.h"
+#include "core/NotificationCenter.h"
+#include "model/ActionDataSubject.h"
+#include "session/SocketClient.h"
 #include "view/chat/bubble/BubbleModels.h"
+#include "view/chat/bubble/ChatToolbarController.h"
 #include "view/chat/bubble/ButtonCaptions.h"
 #include "view/log/LoggerViewModel.h"
 #include "persistence/Keychain.h"
@@ -430,11 +434,45 @@ public:
         mivora::SafeUrlOpener::shared().setBackend(nullptr);
     }
 
+    // The scores of the ratings sent on the action bus, in order.
+    Q_INVOKABLE QVariantList sentRates() const { return m_rates; }
+    Q_INVOKABLE void recordRates()
+    {
+        m_rates.clear();
+        if (!m_rateConnection)
+            m_rateConnection = QObject::connect(&mivora::actionDataSubject(), &mivora::ActionDataSubject::sent, this,
+                [this](const mivora::ActionData &action) {
+                    if (const auto *rate = std::get_if<mivora::RateAction>(&action.action()))
+                        m_rates.append(rate->score ? QVariant(*rate->score) : QVariant());
+                });
+    }
+    // A session and a socket that was never connected (owned by the toolbar).
+    Q_INVOKABLE void showSession(
+        QObject *toolbar, const QString &icon, const QString &header, const QString &threadId)
+    {
+        auto *controller = qobject_cast<mivora::ChatToolbarController *>(toolbar);
+        if (!controller)
+            throw std::runtime_error("not a toolbar controller");
+        mivora::Session session;
+        session.threadId = threadId;
+        session.theme = {.icon = icon, .header = header, .description = {}, .threadId = threadId};
+        controller->setSession(session);
+        controller->setSocketClient(new mivora::SocketClient(nullptr, controller));
+    }
+    // The session's notice that the rating of `eventId` went out.
+    Q_INVOKABLE void postRate(const QString &eventId) const
+    {
+        mivora::NotificationCenter::default_().post(
+            mivora::notifications::didPostRate(), {}, {{QStringLiteral("eventId"), eventId}});
+    }
+
 signals:
     void openedChanged();
 
 private:
     mivora::RecordingUrlOpenerBackend *m_recorder = nullptr;
+    QVariantList m_rates;
+    QMetaObject::Connection m_rateConnection;
 };
 
 // The camera the screens made from now on use: a fake one (with a back and a

@@ -115,15 +115,17 @@ TEST_F(EventPostingTest, DidPostRateFollowsARateTheTransportTook)
     {
         int count = 0;
         bool onGui = true;
+        QString eventId;
     };
     auto seen = std::make_shared<Seen>();
     QObject observer;
     QObject::connect(
         &NotificationCenter::default_(), &NotificationCenter::posted, &observer,
-        [seen](const QString &name) {
+        [seen](const QString &name, const QVariant &, const QVariantMap &userInfo) {
             if (name != notifications::didPostRate())
                 return;
             ++seen->count;
+            seen->eventId = userInfo.value(QStringLiteral("eventId")).toString();
             seen->onGui = seen->onGui && QThread::currentThread() == QCoreApplication::instance()->thread();
         },
         Qt::DirectConnection);
@@ -146,6 +148,7 @@ TEST_F(EventPostingTest, DidPostRateFollowsARateTheTransportTook)
     ASSERT_TRUE(waitUntil([&] { return refused->load(); }));
     EXPECT_EQ(seen->count, 1);
     EXPECT_TRUE(seen->onGui);
+    EXPECT_EQ(seen->eventId, QStringLiteral("rate-2"));
 
     // Other actions post nothing.
     EventPosting::post(*client.manager()->defaultSocket(), ActionData());

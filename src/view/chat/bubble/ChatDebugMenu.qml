@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import QtQuick.Templates as T
+import MivoraChat
+
+// The trailing item of a chat screen's bar: the debug menu behind a "homekit"
+// symbol in the theme's primary colour. Its titles go through the host's
+// translators.
+//     ChatDebugMenu { controller: toolbar }   // a ChatToolbarController
+T.AbstractButton {
+    id: root
+
+    property ChatToolbarController controller
+    readonly property alias menu: menu
+    readonly property alias items: items
+
+    implicitWidth: 44
+    implicitHeight: 44
+    opacity: root.down ? 0.6 : 1
+    Accessible.name: "Debug menu"
+    contentItem: SymbolImage {
+        name: "homekit"
+        size: 22
+        color: ChatThemeProvider.theme.generalColors.primaryColor
+    }
+    onClicked: menu.open()
+
+    Controls.Popup {
+        id: menu
+        objectName: "debugMenu"
+        x: root.width - width
+        y: root.height
+        padding: 8
+        focus: true
+        closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
+        background: MaterialFill {
+            radius: 12
+            material: Ui.Material.regular
+        }
+        contentItem: Column {
+            id: items
+            spacing: 4
+
+            Repeater {
+                model: [
+                    { title: "Return to start state", symbol: "rectangle.3.group", action: "returnToStartState" },
+                    { title: "Clear char cache", symbol: "eraser.line.dashed", action: "clearChatCache" },
+                    { title: "Clear connection settings", symbol: "network.slash", action: "clearConnectionSettings" },
+                    { title: "Clean all", symbol: "arrow.up.trash", action: "cleanAll" }
+                ]
+
+                LabelButton {
+                    required property var modelData
+                    objectName: modelData.action
+                    titleKey: modelData.title
+                    symbolName: modelData.symbol
+                    onClicked: {
+                        menu.close()
+                        if (root.controller)
+                            root.controller[modelData.action]()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import MivoraChat
+
+// The leading item of a chat screen's bar: the session's symbol in a circle of its
+// thread's colour, its title (cut in the middle, at most two lines) and the live
+// connection status.
+//     ChatToolbarHeader { controller: toolbar }   // a ChatToolbarController
+Row {
+    id: root
+
+    property ChatToolbarController controller
+    readonly property int scheme: root.Environment.colorScheme
+    readonly property alias circle: circle
+
+    spacing: 6
+
+    Rectangle {
+        id: circle
+        objectName: "headerCircle"
+        anchors.verticalCenter: parent.verticalCenter
+        width: 29
+        height: 29
+        radius: width / 2
+        color: root.controller ? SeedColors.color(root.controller.threadId, root.scheme) : "transparent"
+        antialiasing: true
+
+        SymbolImage {
+            objectName: "headerSymbol"
+            anchors.centerIn: parent
+            name: root.controller ? root.controller.symbolName : ""
+            size: 13
+            color: "white"
+        }
+    }
+
+    Column {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+
+        Text {
+            objectName: "headerTitle"
+            width: Math.min(implicitWidth, 220)
+            text: root.controller ? root.controller.title : ""
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            font: Fonts.systemWeighted(Fonts.TextStyle.headline, Fonts.Weight.medium)
+            color: SystemPalette_.primary(root.scheme)
+        }
+
+        Text {
+            objectName: "headerStatus"
+            text: root.controller ? root.controller.statusText : ""
+            textFormat: Text.PlainText
+            font: Fonts.style(Fonts.TextStyle.subheadline)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, root.scheme)
+        }
+    }
+}

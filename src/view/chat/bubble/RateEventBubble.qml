@@ -1,0 +1,131 @@
+import QtQuick
+import MivoraChat
+
+// A rating request on a support-side bubble at the leading edge: a title and five
+// stars; a tap on a star sends the score, and the thanks for this request replace
+// the stars. Give it the list's width.
+//     RateEventBubble { width: list.width; eventId: event.eventId; stateStore: bubbleState }
+Item {
+    id: root
+
+    property alias eventId: controller.eventId
+    property alias agentId: controller.agentId
+    property alias dt: controller.dt
+    property alias originator: controller.originator
+    property alias stateStore: controller.stateStore
+    property alias isSubitted: controller.isSubitted
+    readonly property alias controller: controller
+    readonly property alias stars: stars
+    readonly property alias thanks: thanks
+    readonly property alias shimmer: shimmer
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property font titleFont: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
+    readonly property var spring: Animations.spring(0.44, 0.4)
+
+    // Padding 12/20/12/16 inside the bubble, 6 on each side of it.
+    readonly property real contentWidth: Math.max(stars.implicitWidth, thanks.implicitWidth)
+    readonly property real contentHeight: controller.isSubitted ? thanks.implicitHeight : stars.implicitHeight
+    implicitWidth: root.contentWidth + 36 + 12
+    implicitHeight: root.contentHeight + 24
+
+    RateEventController {
+        id: controller
+    }
+
+    BubbleBackground {
+        id: background
+        objectName: "rateBackground"
+        x: 6
+        width: root.contentWidth + 36
+        height: root.height
+        direction: ChatBubbleShape.Direction.outbound
+        fillColor: root.colors.outboundBackground
+        strokeColor: root.colors.borderStroke
+    }
+
+    Item {
+        x: background.x + 20
+        y: 12
+        width: root.contentWidth
+        height: root.contentHeight
+
+        Shimmer {
+            id: shimmer
+            anchors.horizontalCenter: parent.horizontalCenter
+            active: controller.waiting
+            animation: ShimmerGeometry.durationAnimation(0.66)
+            width: stars.implicitWidth
+            height: stars.implicitHeight
+            opacity: controller.isSubitted ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { CurveAnimation { curve: root.spring } }
+
+            Column {
+                id: stars
+                objectName: "stars"
+                spacing: 12
+
+                Text {
+                    objectName: "rateTitle"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: controller.title
+                    textFormat: Text.PlainText
+                    font: root.titleFont
+                    color: root.colors.outboundText
+                }
+
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+
+                    Repeater {
+                        model: 5
+
+                        SymbolImage {
+                            required property int index
+                            readonly property int star: index + 1
+                            objectName: "star" + star
+                            name: controller.rating < star ? "star" : "star.fill"
+                            size: Fonts.size(Fonts.TextStyle.headline)
+                            color: root.colors.outboundText
+                            Accessible.role: Accessible.Button
+                            Accessible.name: String(star)
+
+                            TapHandler {
+                                onTapped: controller.tap(parent.star)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: thanks
+            objectName: "thanks"
+            anchors.centerIn: parent
+            spacing: 4
+            opacity: controller.isSubitted ? 1 : 0
+            scale: controller.isSubitted ? 1 : 0.1
+            visible: opacity > 0
+            Behavior on opacity { CurveAnimation { curve: root.spring } }
+            Behavior on scale { CurveAnimation { curve: root.spring } }
+
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "checkmark.circle"
+                size: Math.round(Fonts.size(Fonts.TextStyle.headline) * 1.3)
+                color: SystemPalette_.color(SystemPalette_.Role.green, root.Environment.colorScheme)
+            }
+
+            Text {
+                objectName: "thanksText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: controller.thanksText
+                textFormat: Text.PlainText
+                font: root.titleFont
+                color: root.colors.outboundText
+            }
+        }
+    }
+}

@@ -1,0 +1,209 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: rateComponent
+        ScreenshotStage {
+            width: 480
+            height: rate.implicitHeight + 24
+            readonly property alias rate: rate
+            RateEventBubble {
+                id: rate
+                y: 12
+                width: parent.width
+                eventId: "q-1"
+                originator: "SupportBot"
+            }
+        }
+    }
+
+    Component {
+        id: toolbarComponent
+        ScreenshotStage {
+            width: 390
+            height: 44
+            readonly property alias header: header
+            readonly property alias debugMenu: debugMenu
+            readonly property alias controller: controller
+            ChatToolbarController {
+                id: controller
+            }
+            ChatToolbarHeader {
+                id: header
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                controller: controller
+            }
+            ChatDebugMenu {
+                id: debugMenu
+                anchors.right: parent.right
+                controller: controller
+            }
+        }
+    }
+
+    Component {
+        id: debugComponent
+        ScreenshotStage {
+            width: 390
+            height: card.implicitHeight
+            readonly property alias card: card
+            DebugBubble {
+                id: card
+                width: parent.width
+                height: implicitHeight
+                event: { "type": "debugMessage", "eventId": "dbg-1", "nodeId": "n1", "nodeType": "condition",
+                         "success": true, "outputData": { "number": 7 } }
+            }
+        }
+    }
+
+    Component {
+        id: droppableComponent
+        ScreenshotStage {
+            width: 390
+            height: 260
+            readonly property alias card: card
+            DroppableView {
+                id: card
+                anchors.fill: parent
+                thumbnailViewBackgroundColor: "#d7e3fc"
+                expandedViewBackgroundColor: "#fde2e4"
+                thumbnailViewCornerRadius: 12
+                expandedViewCornerRadius: 24
+                textToCopy: "Order #42"
+                thumbnail: Component {
+                    Text { objectName: "thumb"; text: "Order #42"; padding: 16; font.pixelSize: 17 }
+                }
+                expanded: Component {
+                    Text { objectName: "details"; text: "Order #42\nTwo items, delivered"; padding: 40; font.pixelSize: 17 }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: headerComponent
+        ScreenshotStage {
+            width: 390
+            height: 44
+            readonly property alias title: title
+            DefaultChatChannelListHeader {
+                id: title
+                anchors.centerIn: parent
+                title: "mivora_chat_loading"
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Bubbles4"
+        when: windowShown
+
+        function cleanup() {
+            ThemeTesting.installDefaultTheme()
+        }
+
+        function captureBoth(stage, name) {
+            stage.capture(testCase, name)
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, name + "-host-theme")
+            ThemeTesting.installDefaultTheme()
+        }
+
+        function test_rating() {
+            BubbleTesting.recordRates()
+            const stage = createTemporaryObject(rateComponent, root)
+            const rate = stage.rate
+            waitForRendering(stage)
+            captureBoth(stage, "rating-unrated")
+            mouseClick(findChild(rate, "star3"))
+            mouseClick(findChild(rate, "star3"))
+            compare(BubbleTesting.sentRates(), [3])
+            verify(rate.controller.waiting)
+            compare(findChild(rate, "star3").name, "star.fill")
+            compare(findChild(rate, "star4").name, "star")
+            captureBoth(stage, "rating-rated")
+
+            BubbleTesting.postRate("another")
+            verify(!rate.controller.isSubitted)
+            BubbleTesting.postRate("q-1")
+            tryCompare(rate.thanks, "opacity", 1)
+            tryCompare(rate.thanks, "scale", 1)
+            tryCompare(rate.shimmer, "visible", false)
+            captureBoth(stage, "rating-thanked")
+        }
+
+        function test_toolbarAndMenu() {
+            const stage = createTemporaryObject(toolbarComponent, root)
+            BubbleTesting.showSession(stage.controller, "", "Поддержка: оплата и доставка заказов", "thread-7")
+            waitForRendering(stage)
+            compare(findChild(stage.header, "headerTitle").text, "Поддержка: оплата и доставка заказов")
+            compare(findChild(stage.header, "headerStatus").text, stage.controller.statusText)
+            verify(stage.controller.statusText.length > 0)
+            compare(findChild(stage.header, "headerSymbol").name, stage.controller.symbolName)
+            captureBoth(stage, "toolbar")
+            mouseClick(stage.debugMenu)
+            tryVerify(() => stage.debugMenu.menu.opened)
+            const titles = []
+            let previous = -1
+            for (const key of ["returnToStartState", "clearChatCache", "clearConnectionSettings", "cleanAll"]) {
+                const item = findChild(stage.debugMenu.items, key)
+                verify(item, key)
+                verify(item.y > previous, key + " below the one before")
+                previous = item.y
+                titles.push(item.text)
+            }
+            compare(titles, ["Return to start state", "Clear char cache", "Clear connection settings", "Clean all"])
+            stage.capture(testCase, "toolbar-menu", root.parent)
+            stage.debugMenu.menu.close()
+        }
+
+        function test_debugCard() {
+            const stage = createTemporaryObject(debugComponent, root)
+            waitForRendering(stage)
+            compare(findChild(stage.card, "debugTitle").text, stage.card.model.title)
+            verify(stage.card.model.title.length > 0)
+            compare(stage.card.model.title, stage.card.model.title.toUpperCase())
+            captureBoth(stage, "debug-card")
+        }
+
+        function test_droppable() {
+            const stage = createTemporaryObject(droppableComponent, root)
+            const card = stage.card
+            waitForRendering(stage)
+            const thumb = card.thumbnailItem
+            const details = card.expandedItem
+            verify(thumb && details, "both contents are built at once")
+            captureBoth(stage, "droppable-collapsed")
+            mouseClick(card)
+            verify(card.show)
+            tryCompare(card, "progress", 1)
+            compare(card.thumbnailItem, thumb)
+            compare(card.expandedItem, details)
+            captureBoth(stage, "droppable-expanded")
+            mouseClick(card.closeButton)
+            verify(!card.show)
+            tryCompare(card, "progress", 0)
+            mouseClick(card)
+            mouseClick(card, 20, card.height / 2)
+            verify(!card.show)
+        }
+
+        function test_channelListHeader() {
+            const stage = createTemporaryObject(headerComponent, root)
+            waitForRendering(stage)
+            // A text that is also a key of the library's tables stays as it is.
+            compare(stage.title.text, "mivora_chat_loading")
+            captureBoth(stage, "channel-list-header")
+        }
+    }
+}

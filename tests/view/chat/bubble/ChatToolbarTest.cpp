@@ -1,0 +1,164 @@
+// The chat toolbar's logic without a chat screen: header texts and the debug menu
+// against a cache clear that works or fails, on an in-memory keychain.
+#include "core/Bundle.h"
+#include "logging/SUILoggerService.h"
+#include "model/ActionDataSubject.h"
+#include "persistence/Keychain.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "support/Wait.h"
+#include "view/chat/bubble/ChatToolbarController.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace mivora;
+using mivora::test::waitUntil;
+
+namespace {
+
+struct LoggedLine
+{
+    LogLevel level;
+    QString message;
+    QString error;
+    bool operator==(const LoggedLine &) const = default;
+};
+
+class ChatToolbarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        mark = sharedLoggerService().global->logs().size();
+    }
+
+    // The global lines since the mark, once `count` have arrived.
+    QList<LoggedLine> lines(qsizetype count)
+    {
+        EXPECT_TRUE(waitUntil([&] { return sharedLoggerService().global->logs().size() - mark >= count; }));
+        QList<LoggedLine> result;
+        for (const LogEvent &event : sharedLoggerService().global->logs().mid(mark)) {
+            QString error;
+            if (event.error()) {
+                try {
+                    std::rethrow_exception(event.error());
+                } catch (const std::exception &e) {
+                    error = QString::fromUtf8(e.what());
+                }
+            }
+            result.append({event.level(), event.message(), error});
+        }
+        mark += result.size();
+        return result;
+    }
+
+    static std::function<QCoro::Task<>()> clearing(bool works, int *calls)
+    {
+        return [works, calls]() -> QCoro::Task<> {
+            ++*calls;
+            if (!works)
+                throw std::runtime_error("disk full");
+            co_return;
+        };
+    }
+
+    static KeychainWrapper &keychain() { return Keychain::sharedKeychainWrapper(); }
+
+    qsizetype mark = 0;
+};
+
+Session session(const QString &icon, const QString &threadId)
+{
+    Session s;
+    s.threadId = threadId;
+    s.theme = {.icon = icon, .header = QStringLiteral("Support: billing / Оплата"), .description = {}, .threadId = threadId};
+    return s;
+}
+
+} // namespace
+
+TEST_F(ChatToolbarTest, headerTexts)
+{
+    ChatToolbarController toolbar;
+    toolbar.setSession(session(QString(), QStringLiteral("t-1")));
+    EXPECT_EQ(toolbar.symbolName(), QStringLiteral("bubble.left.and.bubble.right.fill"));
+    EXPECT_EQ(toolbar.title(), QStringLiteral("Support: billing / Оплата"));
+    EXPECT_TRUE(toolbar.statusText().isEmpty());
+
+    const std::pair<const char *, const char *> statuses[] = {
+        {"notConnected", "Notconnected"},
+        {"disconnected", "Disconnected"},
+        {"connecting", "Connecting"},
+        {"connected", "Connected"},
+    };
+    for (const auto &[status, line] : statuses)
+        EXPECT_EQ(ChatToolbarController::statusLine(QString::fromLatin1(status)),
+            Bundle::framework().localizedString(QString::fromLatin1(line), QString::fromLatin1(line)))
+            << status;
+}
+
+TEST_F(ChatToolbarTest, menuClearsCacheAndKeychain)
+{
+    struct Case
+    {
+        bool works;
+        QList<LoggedLine> clearCache;
+        QList<LoggedLine> cleanAll;
+        bool keychainKept;
+    };
+    const Case cases[] = {
+        {true, {{LogLevel::success, "Cache cleared!", ""}}, {{LogLevel::success, "All Data cleared!", ""}}, false},
+        {false, {{LogLevel::error, "Failed to clear cache", "disk full"}},
+            {{LogLevel::error, "Failed to clear data", "disk full"}}, true},
+    };
+    for (const Case &c : cases) {
+        keychain().set("identity", QStringLiteral("userHash"));
+        int calls = 0;
+        ChatToolbarController toolbar;
+        toolbar.setSession(session(QStringLiteral("message"), QStringLiteral("t-1")));
+        toolbar.setClearCache(clearing(c.works, &calls));
+
+        toolbar.clearChatCache();
+        EXPECT_EQ(lines(1), c.clearCache);
+        EXPECT_TRUE(keychain().hasValue(QStringLiteral("userHash")));
+        toolbar.cleanAll();
+        EXPECT_EQ(lines(1), c.cleanAll);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(keychain().hasValue(QStringLiteral("userHash")), c.keychainKept) << c.works;
+    }
+}
+
+TEST_F(ChatToolbarTest, clearConnectionSettingsRemovesOnlyTheThreadsParameters)
+{
+    ChatToolbarController toolbar;
+    toolbar.setSession(session(QString(), QStringLiteral("userHash")));
+    keychain().set("identity", QStringLiteral("userHash"));
+    const QString parameters = Keychain::Keys::socketQuery(QStringLiteral("userHash")).rawValue();
+    keychain().set("{}", parameters);
+    toolbar.clearConnectionSettings();
+    EXPECT_EQ(lines(1), QList<LoggedLine>({{LogLevel::success, "Keychain cleared!", ""}}));
+    EXPECT_FALSE(keychain().hasValue(parameters));
+    EXPECT_EQ(keychain().string(QStringLiteral("userHash")), QStringLiteral("identity"));
+
+    // Nothing to remove: the same line.
+    toolbar.clearConnectionSettings();
+    EXPECT_EQ(lines(1), QList<LoggedLine>({{LogLevel::success, "Keychain cleared!", ""}}));
+}
+
+TEST_F(ChatToolbarTest, everyStartTapSendsTheMenuPostback)
+{
+    QStringList sent;
+    QObject receiver;
+    QObject::connect(&actionDataSubject(), &ActionDataSubject::sent, &receiver, [&](const ActionData &action) {
+        if (const auto *postback = std::get_if<std::shared_ptr<Postback>>(&action.action()))
+            sent.append((*postback)->value + u'|' + (*postback)->caption);
+    });
+    ChatToolbarController toolbar;
+    toolbar.returnToStartState();
+    toolbar.returnToStartState();
+    ASSERT_TRUE(waitUntil([&] { return sent.size() >= 2; }));
+    EXPECT_EQ(sent, QStringList({"_ihapgima4|В меню", "_ihapgima4|В меню"}));
+    EXPECT_EQ(lines(0).size(), 0);
+}
