@@ -84,6 +84,7 @@ Item {
                 Loader {
                     id: content
                     objectName: "content"
+                    clip: true
                     anchors.top: search.bottom
                     anchors.topMargin: 8
                     anchors.bottom: card.top

@@ -47,6 +47,7 @@ Item {
             label: Rectangle {
                 radius: 13
                 color: ChatThemeProvider.theme.generalColors.primaryColor
+                implicitWidth: button.width
                 implicitHeight: 33 + 16
                 layer.enabled: false
 

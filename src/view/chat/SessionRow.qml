@@ -63,6 +63,7 @@ NBNavigationLink {
             anchors.right: timeText.left
             anchors.rightMargin: 8
             anchors.top: parent.top
+            clip: true
             label.text: row.header
             label.textFormat: Text.PlainText
             label.elide: Text.ElideRight
