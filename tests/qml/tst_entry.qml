@@ -144,12 +144,12 @@ Item {
             const header = findChild(row, "header")
             const time = findChild(row, "time")
             compare(time.text, "вчера")
-            verify(header.label.implicitWidth > header.width, "longer than its place")
-            verify(header.label.lineCount === 1)
+            verify(header.truncated)
+            verify(header.lineCount === 1)
             verify(header.x + header.width <= time.x)
             verify(time.x + time.width <= row.width)
             const description = findChild(row, "description")
-            verify(description.label.lineCount <= 2)
+            verify(description.lineCount <= 2)
             stage.capture(testCase, "entry-row")
         }
 

@@ -138,15 +138,16 @@ Item {
             }
             delegate: SessionRow {
                 required property int index
-                required property string header
-                required property string description
-                required property var time
-                required property string symbol
-                required property string threadId
+                required property var model
                 objectName: "sessionRow" + index
                 width: ListView.view.width
                 leftPadding: 16
                 rightPadding: 16
+                header: model.header
+                description: model.description
+                time: model.time
+                symbol: model.symbol
+                threadId: model.threadId
                 controller: contentController
                 value: contentController.sessionValue(index)
             }

@@ -55,7 +55,7 @@ NBNavigationLink {
             color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
         }
 
-        RedactableText {
+        Text {
             id: title
             objectName: "header"
             anchors.left: badge.right
@@ -63,29 +63,27 @@ NBNavigationLink {
             anchors.right: timeText.left
             anchors.rightMargin: 8
             anchors.top: parent.top
-            clip: true
-            label.text: row.header
-            label.textFormat: Text.PlainText
-            label.elide: Text.ElideRight
-            label.maximumLineCount: 1
-            label.font: Fonts.style(Fonts.TextStyle.headline)
-            label.color: SystemPalette_.color(SystemPalette_.Role.label, row.scheme)
+            text: row.header
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font: Fonts.style(Fonts.TextStyle.headline)
+            color: SystemPalette_.color(SystemPalette_.Role.label, row.scheme)
         }
 
-        RedactableText {
+        Text {
             objectName: "description"
             anchors.left: title.left
             anchors.right: parent.right
             anchors.top: title.bottom
             anchors.topMargin: 2
-            height: Math.min(implicitHeight, label.font.pixelSize > 0 ? label.font.pixelSize * 2.6 : 40)
-            label.text: row.description
-            label.textFormat: Text.PlainText
-            label.wrapMode: Text.Wrap
-            label.elide: Text.ElideRight
-            label.maximumLineCount: 2
-            label.font: Fonts.style(Fonts.TextStyle.subheadline)
-            label.color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
+                        text: row.description
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: 2
+            font: Fonts.style(Fonts.TextStyle.subheadline)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
         }
     }
 }
