@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the demo host app against the local devserver, in a D-Bus session and
 # XDG folders of its own (removed afterwards). Without a display it runs under
-# Xvfb, saves a screenshot of the first screen and prints its path.
+# Xvfb, saves a screenshot of the entry screen (demo-entry.png) and prints its
+# path; with --open-first-session it opens the first session first and saves
+# demo-chat.png.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
@@ -42,7 +44,11 @@ export MIVORA_SERVICE_URL="https://127.0.0.1:$port"
 demo=("$build/examples/demo/mivora_demo" --ca "$cert")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p "$build/screenshots"
-  demo+=(--screenshot "$build/screenshots/demo.png")
+  if [ "${1:-}" = "--open-first-session" ]; then
+    demo+=(--open-first-session --screenshot "$build/screenshots/demo-chat.png")
+  else
+    demo+=(--screenshot "$build/screenshots/demo-entry.png")
+  fi
   run=(xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render")
   export QT_QPA_PLATFORM=xcb
 else

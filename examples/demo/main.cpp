@@ -5,6 +5,7 @@
 // connected.
 //
 //   mivora_demo [--api-key KEY] [--user USER] [--ca CERT.pem] [--screenshot FILE]
+//               [--open-first-session]
 //
 // The library takes its service URL from MIVORA_SERVICE_URL ("https://host:port"),
 // else its built-in production URL. With --screenshot it saves the screen once
@@ -27,6 +28,10 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QQuickItem>
+
+#include <functional>
+#include <memory>
 
 #include <cstdio>
 
@@ -136,6 +141,8 @@ int main(int argc, char **argv)
         QStringLiteral("file"), qEnvironmentVariable("MIVORA_CA")});
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Save the screen once loaded and quit."),
         QStringLiteral("file")});
+    parser.addOption({QStringLiteral("open-first-session"),
+        QStringLiteral("Open the first listed session before the screenshot.")});
     parser.process(app);
 
     if (!parser.value(QStringLiteral("ca")).isEmpty())
@@ -168,7 +175,21 @@ int main(int argc, char **argv)
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty()) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        auto capture = [window, screenshot, state = &state] {
+        const bool openFirst = parser.isSet(QStringLiteral("open-first-session"));
+        auto opened = std::make_shared<bool>(false);
+        auto capture = std::make_shared<std::function<void()>>();
+        *capture = [window, screenshot, openFirst, opened, again = std::weak_ptr(capture), state = &state] {
+            if (openFirst && !*opened) {
+                *opened = true;
+                // The first row of the list, tapped as a user would; the page moves in first.
+                if (auto *row = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("sessionRow0")))
+                    QMetaObject::invokeMethod(row, "clicked");
+                else
+                    std::printf("demo: no session row to open\n");
+                if (const auto self = again.lock())
+                    QTimer::singleShot(1000, window, *self);
+                return;
+            }
             if (!state->finished())
                 std::printf("demo: the loads did not finish in 20 seconds\n");
             QImage image = window->grabWindow();
@@ -179,9 +200,9 @@ int main(int argc, char **argv)
         };
         QObject::connect(&state, &DemoState::changed, window, [capture, state = &state] {
             if (state->finished())
-                QTimer::singleShot(500, capture);
+                QTimer::singleShot(500, *capture);
         });
-        QTimer::singleShot(20000, window, capture);
+        QTimer::singleShot(20000, window, [capture] { (*capture)(); });
     }
     return app.exec();
 }

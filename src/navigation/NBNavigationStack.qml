@@ -93,7 +93,16 @@ Item {
         width: parent.width
         canGoBack: view.depth > 1
         title: view.currentItem && view.currentItem.title !== undefined ? String(view.currentItem.title) : ""
+        leading: stack.pageBarItem("barLeading")
+        centre: stack.pageBarItem("barCentre")
+        trailing: stack.pageBarItem("barTrailing")
         onBackRequested: controller.goBack()
+    }
+
+    // A page's bar item (a Component property of the page), else none.
+    function pageBarItem(name) {
+        const page = view.currentItem
+        return page && page[name] !== undefined ? page[name] : null
     }
 
     Shortcut {

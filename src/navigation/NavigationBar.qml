@@ -3,12 +3,17 @@ import QtQuick.Templates as T
 import MivoraChat
 
 // The bar above a navigation stack's screens: the back button while there is
-// a screen to go back to, and the current screen's title.
+// a screen to go back to, the current screen's title, and the screen's own
+// items: `leading` (after the back button), `centre` (in place of the title)
+// and `trailing`.
 Item {
     id: bar
 
     property bool canGoBack
     property string title
+    property Component leading
+    property Component centre
+    property Component trailing
     readonly property int scheme: bar.Environment.colorScheme
     // The look screens hand down (Environment.navigationBarAppearance); none: the system's.
     readonly property var appearance: bar.Environment.navigationBarAppearance
@@ -53,10 +58,37 @@ Item {
         onClicked: bar.backRequested()
     }
 
+    Loader {
+        id: leadingItem
+        objectName: "leadingItem"
+        anchors.left: back.visible ? back.right : parent.left
+        anchors.leftMargin: back.visible ? 0 : 8
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: bar.leading
+    }
+
+    Loader {
+        id: trailingItem
+        objectName: "trailingItem"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: bar.trailing
+    }
+
+    Loader {
+        objectName: "centreItem"
+        anchors.centerIn: parent
+        sourceComponent: bar.centre
+    }
+
     Text {
         objectName: "title"
+        visible: bar.centre === null
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 2 * (back.width + 8))
+        // Clear of the side items on both sides, so that it stays centred.
+        width: Math.min(implicitWidth, parent.width - 2 * (Math.max((back.visible ? back.width : 0) + leadingItem.width + 8,
+                                                                     trailingItem.width + 8)))
         text: bar.title
         textFormat: Text.PlainText
         elide: Text.ElideRight

@@ -19,6 +19,8 @@
 #include "view/chat/bubble/ButtonCaptions.h"
 #include "view/log/LoggerViewModel.h"
 #include "persistence/Keychain.h"
+#include "persistence/SceneStorage.h"
+#include "model/Session.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/urlopener/SafeUrlOpener.h"
 #include "json/Decoder.h"
@@ -513,6 +515,31 @@ private:
     std::shared_ptr<mivora::FakeCameraBackend> m_fake;
 };
 
+// The entry view's fixtures: scene-stored sessions and threads, navigation values
+// and the API key of the environment.
+class EntryTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void store(const QString &key, const QJsonArray &records)
+    {
+        mivora::SceneStorage().setText(key, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+    }
+    Q_INVOKABLE QVariant session(const QJsonObject &record) const
+    {
+        const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        return QVariant::fromValue(mivora::JSONDecoder().decode<mivora::Session>(json));
+    }
+    Q_INVOKABLE void setApiKey(const QVariant &key)
+    {
+        if (key.isNull() || !key.isValid())
+            qunsetenv("MIVORA_API_KEY");
+        else
+            qputenv("MIVORA_API_KEY", key.toString().toUtf8());
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -529,6 +556,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "BubbleTesting", &m_bubbleTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "CameraTesting", &m_cameraTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "PickerTesting", &m_pickerTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "EntryTesting", &m_entryTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -550,6 +578,7 @@ private:
     BubbleTesting m_bubbleTesting;
     CameraTesting m_cameraTesting;
     PickerTesting m_pickerTesting;
+    EntryTesting m_entryTesting;
 };
 
 } // namespace

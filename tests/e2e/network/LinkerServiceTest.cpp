@@ -57,14 +57,14 @@ TEST_F(LinkerServiceE2ETest, loadsWhatTheChatClientLoadsAtConnect)
 
     const auto threads = awaitTask(service.threadsRequest("demo", "public"));
     ASSERT_TRUE(threads.value) << errorText(threads.error).toStdString();
-    ASSERT_EQ(threads.value->size(), 1);
+    ASSERT_EQ(threads.value->size(), 3);
     EXPECT_EQ(threads.value->first()[std::string_view("_id")].string(), "thread-support");
     EXPECT_EQ(lastHit("/threads/demo").value("url").toString(), "/threads/demo?algorithm=public");
 
     SessionAPI api;
     const auto sessions = awaitTask(api.fetchAll<SessionEntry>("demo&x=1", "user/1?", "undefined"));
     ASSERT_TRUE(sessions.value) << errorText(sessions.error).toStdString();
-    ASSERT_EQ(sessions.value->size(), 2);
+    ASSERT_EQ(sessions.value->size(), 4);
     EXPECT_TRUE(sessions.value->at(0).active);
     EXPECT_EQ(sessions.value->at(1).threadId, "thread-support");
     const QJsonObject sessionsHit = lastHit("/sessions/user%2F1%3F");

@@ -1,0 +1,335 @@
+#include "view/chat/MivoraContentController.h"
+
+#include "core/Console.h"
+#include "network/ClientError.h"
+#include "core/MainThread.h"
+#include "core/RelativeDateText.h"
+#include "core/Strings.h"
+#include "persistence/Keychain.h"
+#include "persistence/SceneStorage.h"
+#include "sdk/ChatClient.h"
+#include "navigation/ScreenTypeRegistry.h"
+#include "theme/ChatTheme.h"
+#include "view/chat/ChatViewArguments.h"
+#include "json/EncodableConveniences.h"
+
+#include <QPointer>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <numeric>
+
+namespace mivora {
+
+namespace {
+
+const QString sessionsKey = QStringLiteral("sessions");
+const QString threadsKey = QStringLiteral("threads");
+
+} // namespace
+
+VisibleSessionsModel::VisibleSessionsModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+QString VisibleSessionsModel::searchText(const Session &session)
+{
+    return prettyPrintedJSONString(session);
+}
+
+QList<qsizetype> VisibleSessionsModel::visibleIndexes(
+    const QList<Session> &sessions, const QList<QString> &searchTexts, const QString &searchText)
+{
+    QList<qsizetype> order(sessions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+        [&](qsizetype a, qsizetype b) { return sessions[a].message.time > sessions[b].message.time; });
+    if (searchText.isEmpty())
+        return order;
+    QList<qsizetype> kept;
+    for (const qsizetype i : order) {
+        if (i < searchTexts.size() && strings::contains(searchTexts[i], searchText, false))
+            kept.append(i);
+    }
+    return kept;
+}
+
+void VisibleSessionsModel::setSessions(QList<Session> sessions)
+{
+    m_sessions = std::move(sessions);
+    m_searchTexts.clear();
+    m_searchTexts.reserve(m_sessions.size());
+    for (const Session &session : std::as_const(m_sessions))
+        m_searchTexts.append(searchText(session));
+    rebuild();
+}
+
+void VisibleSessionsModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    rebuild();
+}
+
+void VisibleSessionsModel::rebuild()
+{
+    beginResetModel();
+    m_visible = visibleIndexes(m_sessions, m_searchTexts, m_searchText);
+    endResetModel();
+}
+
+int VisibleSessionsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+QVariant VisibleSessionsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const qsizetype position = m_visible[index.row()];
+    const Session &session = m_sessions[position];
+    switch (role) {
+    case HeaderRole:
+        return session.theme.header;
+    case DescriptionRole:
+        return session.theme.description;
+    case TimeRole:
+        return session.message.time;
+    case SymbolRole:
+        return session.theme.symbol().name();
+    case ThreadIdRole:
+        return session.threadId;
+    case IndexRole:
+        return int(position);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> VisibleSessionsModel::roleNames() const
+{
+    return {{HeaderRole, "header"}, {DescriptionRole, "description"}, {TimeRole, "time"},
+        {SymbolRole, "symbol"}, {ThreadIdRole, "threadId"}, {IndexRole, "sessionIndex"}};
+}
+
+MivoraContentController::MivoraContentController(QObject *parent)
+    : MivoraContentController(std::make_shared<SceneStorage>(), parent)
+{ }
+
+MivoraContentController::MivoraContentController(std::shared_ptr<SceneStorage> storage, QObject *parent)
+    : QObject(parent)
+    , m_storage(std::move(storage))
+{
+    m_visible.setSessions(m_storage->value<QList<Session>>(sessionsKey, {}));
+    m_threads = m_storage->value<QList<ChatThread>>(threadsKey, {});
+    ScreenTypeRegistry::shared().registerType<Session>();
+    ScreenTypeRegistry::shared().registerType<ChatThread>();
+}
+
+MivoraContentController::~MivoraContentController() = default;
+
+QString MivoraContentController::firstApiKey(const std::optional<QString> &environment,
+    const std::optional<QString> &clientKey, const std::function<std::optional<QString>()> &keychain)
+{
+    if (environment)
+        return *environment;
+    if (clientKey)
+        return *clientKey;
+    return keychain().value_or(QString());
+}
+
+MivoraContentController::State MivoraContentController::contentState(
+    bool hasStoredSessions, bool isLoading, const QString &apiKey)
+{
+    if (!hasStoredSessions || isLoading)
+        return State::skeleton;
+    return apiKey.isEmpty() ? State::missingKey : State::list;
+}
+
+QString MivoraContentController::apiKey() const
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString variable = QStringLiteral("MIVORA_API_KEY");
+    const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    return firstApiKey(environment.contains(variable) ? std::optional(environment.value(variable)) : std::nullopt,
+        client ? std::optional(client->config().apiKey()()) : std::nullopt,
+        [] { return Keychain::key(Keychain::Keys::Case::apiKey); });
+}
+
+QString MivoraContentController::userId() const
+{
+    if (const std::shared_ptr<ChatClient> client = keys::chatClient()())
+        return client->config().userId();
+    return Keychain::key(Keychain::Keys::Case::userId).value_or(QString());
+}
+
+MivoraContentController::State MivoraContentController::state() const
+{
+    return contentState(!m_visible.sessions().isEmpty(), m_isLoading, apiKey());
+}
+
+QString MivoraContentController::searchText() const
+{
+    return m_searchText;
+}
+
+void MivoraContentController::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    m_visible.setSearchText(text);
+    Q_EMIT searchTextChanged();
+}
+
+void MivoraContentController::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    Q_EMIT contentChanged();
+}
+
+void MivoraContentController::appear()
+{
+    QPointer self(this);
+    asyncOnMainActor([self]() -> QCoro::Task<> {
+        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+        if (client)
+            co_await client->connect();
+        // The client publishes its results queued: read them after that.
+        runOnMain([self, client] {
+            if (self)
+                self->setLoading(!client || client->sessions().isEmpty());
+        });
+    });
+    if (!m_appeared) {
+        m_appeared = true;
+        setLoading(true);
+        refresh();
+        setLoading(false);
+    }
+}
+
+void MivoraContentController::refresh()
+{
+    fetchSessions();
+    fetchThreads();
+}
+
+void MivoraContentController::fetchSessions()
+{
+    const quint64 generation = ++m_sessionsGeneration;
+    QPointer self(this);
+    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
+        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+        if (!client)
+            co_return;
+        QList<Session> sessions;
+        try {
+            sessions = co_await client->loadSessions();
+        } catch (...) {
+            console::debugPrint(QStringLiteral("ERROR FETCH SESSIONS: ") + errorText(std::current_exception()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (generation != self->m_sessionsGeneration) {
+            console::print(QStringLiteral("Dropped an older session load"));
+            co_return;
+        }
+        self->m_storage->setValue(sessionsKey, sessions);
+        self->m_visible.setSessions(std::move(sessions));
+        Q_EMIT self->contentChanged();
+    });
+}
+
+void MivoraContentController::fetchThreads()
+{
+    const quint64 generation = ++m_threadsGeneration;
+    QPointer self(this);
+    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
+        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+        if (!client)
+            co_return;
+        QList<ChatThread> threads;
+        try {
+            threads = co_await client->loadThreads();
+        } catch (...) {
+            console::debugPrint(QStringLiteral("ERROR FETCH THREADS: ") + errorText(std::current_exception()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (generation != self->m_threadsGeneration) {
+            console::print(QStringLiteral("Dropped an older thread load"));
+            co_return;
+        }
+        self->m_storage->setValue(threadsKey, threads);
+        self->m_threads = std::move(threads);
+        Q_EMIT self->threadsChanged();
+    });
+}
+
+QVariantList MivoraContentController::threadsVariant() const
+{
+    QVariantList list;
+    for (const ChatThread &thread : m_threads)
+        list.append(QVariantMap {{QStringLiteral("id"), thread.id}, {QStringLiteral("title"), ChatViewArguments::title(thread)}});
+    return list;
+}
+
+void MivoraContentController::setTheme(std::shared_ptr<ChatTheme> theme)
+{
+    ChatTheme::install(std::move(theme));
+}
+
+QVariant MivoraContentController::sessionValue(int visibleRow) const
+{
+    if (visibleRow < 0 || visibleRow >= m_visible.visible().size())
+        return {};
+    return QVariant::fromValue(m_visible.sessions()[m_visible.visible()[visibleRow]]);
+}
+
+QVariant MivoraContentController::threadValue(int index) const
+{
+    if (index < 0 || index >= m_threads.size())
+        return {};
+    return QVariant::fromValue(m_threads[index]);
+}
+
+std::optional<ChatModel::Parameters> MivoraContentController::parameters(const QVariant &value) const
+{
+    if (value.metaType() == QMetaType::fromType<Session>())
+        return ChatViewArguments::forSession(value.value<Session>(), apiKey(), userId());
+    if (value.metaType() == QMetaType::fromType<ChatThread>())
+        return ChatViewArguments::forThread(value.value<ChatThread>(), apiKey(), userId());
+    return std::nullopt;
+}
+
+QObject *MivoraContentController::makeChatModel(const QVariant &value, QObject *owner) const
+{
+    const std::optional<ChatModel::Parameters> p = parameters(value);
+    return p ? new ChatModel(*p, owner) : nullptr;
+}
+
+QVariantMap MivoraContentController::arguments(const QVariant &value) const
+{
+    const std::optional<ChatModel::Parameters> p = parameters(value);
+    if (!p)
+        return {};
+    return {{QStringLiteral("companyId"), p->companyId}, {QStringLiteral("threadId"), p->threadId},
+        {QStringLiteral("sessionId"), p->sessionId.value_or(QString())}, {QStringLiteral("userId"), p->userId},
+        {QStringLiteral("transferId"), p->transferId.value_or(QString())},
+        {QStringLiteral("header"), p->theme.header}, {QStringLiteral("description"), p->theme.description},
+        {QStringLiteral("icon"), p->theme.symbol().name()}};
+}
+
+QString MivoraContentController::timeText(const QDateTime &date)
+{
+    return RelativeDateText::named(date, QDateTime::currentDateTimeUtc(), QStringLiteral("ru"));
+}
+
+} // namespace mivora
+
+#include "moc_MivoraContentController.cpp"

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "core/Export.h"
+#include "model/ChatThread.h"
+#include "model/Session.h"
+#include "session/ChatModel.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mivora {
+
+class ChatClient;
+class ChatTheme;
+class SceneStorage;
+
+// The entry view's sessions as shown: newest last message first (a stable
+// sort, equal times keep their stored order), kept when their JSON text
+// contains the search text, case ignored. The JSON texts are built once per
+// setSessions(), not per search. GUI thread.
+class MIVORA_EXPORT VisibleSessionsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by MivoraContentController")
+
+public:
+    enum Role { HeaderRole = Qt::UserRole + 1, DescriptionRole, TimeRole, SymbolRole, ThreadIdRole, IndexRole };
+
+    explicit VisibleSessionsModel(QObject *parent = nullptr);
+
+    void setSessions(QList<Session> sessions);
+    void setSearchText(const QString &text);
+    const QList<Session> &sessions() const { return m_sessions; }
+    // The shown sessions' positions in sessions(), in display order.
+    const QList<qsizetype> &visible() const { return m_visible; }
+
+    // The display order of `sessions` for `searchText`, given each one's JSON text.
+    static QList<qsizetype> visibleIndexes(
+        const QList<Session> &sessions, const QList<QString> &searchTexts, const QString &searchText);
+    // A session's searchable text: its pretty JSON.
+    static QString searchText(const Session &session);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void rebuild();
+
+    QList<Session> m_sessions;
+    QList<QString> m_searchTexts;
+    QList<qsizetype> m_visible;
+    QString m_searchText;
+};
+
+// The logic of the library's root view: the theme it installs, its route, the
+// API key and user of the chat client, the loads of sessions and threads into
+// scene storage, and which content it shows. GUI thread; the loads run as
+// coroutines on it.
+class MIVORA_EXPORT MivoraContentController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString apiKey READ apiKey NOTIFY contentChanged)
+    Q_PROPERTY(QString userId READ userId NOTIFY contentChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentChanged)
+    Q_PROPERTY(State state READ state NOTIFY contentChanged)
+    Q_PROPERTY(VisibleSessionsModel *sessions READ sessionsModel CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QVariantList threads READ threadsVariant NOTIFY threadsChanged)
+
+public:
+    // What the root column shows: the shimmering placeholders, the missing-key
+    // view or the list.
+    enum class State { skeleton, missingKey, list };
+    Q_ENUM(State)
+
+    explicit MivoraContentController(QObject *parent = nullptr);
+    // With given scene storage (tests); the default is the application's.
+    MivoraContentController(std::shared_ptr<SceneStorage> storage, QObject *parent = nullptr);
+    ~MivoraContentController() override;
+
+    // The first of: the environment's MIVORA_API_KEY (an empty value counts), the
+    // client's key, the keychain's (read only when both are absent), "".
+    static QString firstApiKey(const std::optional<QString> &environment, const std::optional<QString> &clientKey,
+        const std::function<std::optional<QString>()> &keychain);
+    // No stored sessions or loading: skeleton; then an empty key: missingKey.
+    static State contentState(bool hasStoredSessions, bool isLoading, const QString &apiKey);
+
+    // Read at each use from the environment, the shared client and the keychain.
+    QString apiKey() const;
+    QString userId() const;
+    bool isLoading() const { return m_isLoading; }
+    State state() const;
+    VisibleSessionsModel *sessionsModel() { return &m_visible; }
+    const QList<ChatThread> &threads() const { return m_threads; }
+    QString searchText() const;
+    void setSearchText(const QString &text);
+
+    // Each appearance: connects the client, then loading while the client has no
+    // session. The first one also refreshes.
+    Q_INVOKABLE void appear();
+    // Starts both loads side by side; returns at once. Only the newest load of
+    // each list stores its result.
+    Q_INVOKABLE void refresh();
+    // Starts the thread load; returns at once.
+    Q_INVOKABLE void fetchThreads();
+    // Starts the session load; returns at once.
+    Q_INVOKABLE void fetchSessions();
+
+    // Makes `theme` the one every view of the library draws with, also views
+    // made later (ChatTheme::install).
+    static void setTheme(std::shared_ptr<ChatTheme> theme);
+
+    // Navigation values: a shown session (by row), a loaded thread (by index);
+    // undefined out of range.
+    Q_INVOKABLE QVariant sessionValue(int visibleRow) const;
+    Q_INVOKABLE QVariant threadValue(int index) const;
+    // A chat screen's arguments for a Session or ChatThread value (see
+    // ChatViewArguments) as a map: companyId, threadId, sessionId, userId,
+    // transferId, header, description, icon; empty for anything else.
+    Q_INVOKABLE QVariantMap arguments(const QVariant &value) const;
+    // The chat state of a chat screen for a Session or ChatThread value, owned
+    // by `owner`; null for anything else. Sends and connects nothing.
+    Q_INVOKABLE QObject *makeChatModel(const QVariant &value, QObject *owner) const;
+    // How many placeholder rows a screen of this height holds.
+    Q_INVOKABLE static int sampleCount(qreal screenHeight) { return int(Session::sampleCount(screenHeight)); }
+    // "вчера", "5 минут назад": a session time relative to now.
+    Q_INVOKABLE static QString timeText(const QDateTime &date);
+
+Q_SIGNALS:
+    void contentChanged();
+    void searchTextChanged();
+    void threadsChanged();
+
+private:
+    std::optional<ChatModel::Parameters> parameters(const QVariant &value) const;
+    void setLoading(bool loading);
+    QVariantList threadsVariant() const;
+
+    std::shared_ptr<SceneStorage> m_storage;
+    VisibleSessionsModel m_visible;
+    QList<ChatThread> m_threads;
+    QString m_searchText;
+    bool m_isLoading = true;
+    bool m_appeared = false;
+    quint64 m_sessionsGeneration = 0;
+    quint64 m_threadsGeneration = 0;
+};
+
+} // namespace mivora

@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls as C
+import QtQuick.Templates as T
+import MivoraChat
+
+// The library's root view: the user's sessions (newest first, filtered by a
+// search field) with a card that starts a new conversation in a public
+// thread, on a navigation stack whose pages are chat screens. It connects
+// the chat client each time it appears and loads sessions and threads on its
+// first appearance. `route` opens pages from the start (a Session or
+// ChatThread value; anything else shows the unavailable view). `toolbar`
+// (a Component) is the host's bar item at `toolbarPlacement`. The screens
+// are always drawn in the light scheme.
+//
+//     MivoraContentView {
+//         anchors.fill: parent
+//         toolbar: Component { Button { text: "Close" } }
+//     }
+Item {
+    id: entryView
+
+    property var route: []
+    property Component toolbar
+    // "leading", "centre" or "trailing" (also "automatic", which is trailing).
+    property string toolbarPlacement: "automatic"
+    readonly property alias controller: contentController
+    readonly property alias stack: stack
+    // The skeleton list (also what shows while loading).
+    readonly property Component loadingView: skeleton
+
+    Environment.colorScheme: Ui.ColorScheme.light
+
+    MivoraContentController {
+        id: contentController
+    }
+
+    NBNavigationStack {
+        id: stack
+        anchors.fill: parent
+        path: entryView.route
+        emptyView: Component {
+            ContentUnavailableView {
+                objectName: "unavailableView"
+                symbol: "envelope.open"
+                title: "mivora_chat_is_no_app_open_this_file"
+                message: "Чат пока не доступен"
+            }
+        }
+        root: Component {
+            Item {
+                id: page
+                objectName: "entryPage"
+
+                readonly property string title: ""
+                readonly property Component barLeading: entryView.toolbarPlacement === "leading" ? entryView.toolbar : null
+                readonly property Component barCentre: entryView.toolbarPlacement === "centre" ? entryView.toolbar : null
+                readonly property Component barTrailing: entryView.toolbarPlacement === "leading"
+                                                         || entryView.toolbarPlacement === "centre" ? null : entryView.toolbar
+
+                C.StackView.onActivated: contentController.appear()
+
+                NBNavigationDestination {
+                    valueType: "Session"
+                    destination: chatPage
+                }
+                NBNavigationDestination {
+                    valueType: "ChatThread"
+                    destination: chatPage
+                }
+
+                PatternBackground {
+                    anchors.fill: parent
+                }
+
+                SearchBar {
+                    id: search
+                    objectName: "searchBar"
+                    anchors.top: parent.top
+                    anchors.topMargin: 8
+                    width: parent.width
+                    onSearchTextChanged: contentController.searchText = search.searchText
+                }
+
+                Loader {
+                    id: content
+                    objectName: "content"
+                    clip: true
+                    anchors.top: search.bottom
+                    anchors.topMargin: 8
+                    anchors.bottom: card.top
+                    width: parent.width
+                    sourceComponent: contentController.state === MivoraContentController.State.list ? sessionList
+                                   : contentController.state === MivoraContentController.State.missingKey ? missingKey
+                                   : skeleton
+                }
+
+                NewConversationCard {
+                    id: card
+                    objectName: "newConversationCard"
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    controller: contentController
+                }
+
+                Shortcut {
+                    sequence: "F5"
+                    onActivated: contentController.refresh()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: chatPage
+        LazyView {
+            id: lazy
+            property var value
+            readonly property string title: lazy.item ? lazy.item.title : ""
+            ChatView {
+                value: lazy.value
+                controller: contentController
+            }
+        }
+    }
+
+    Component {
+        id: sessionList
+        ListView {
+            id: list
+            objectName: "sessionList"
+            clip: true
+            model: contentController.sessions
+            boundsBehavior: Flickable.DragOverBounds
+            // No pull-to-refresh control here: a drag released 60 past the top refreshes.
+            onDragEnded: {
+                if (list.verticalOvershoot < -60)
+                    contentController.refresh()
+            }
+            delegate: SessionRow {
+                required property int index
+                required property var model
+                objectName: "sessionRow" + index
+                width: ListView.view.width
+                leftPadding: 16
+                rightPadding: 16
+                header: model.header
+                description: model.description
+                time: model.time
+                symbol: model.symbol
+                threadId: model.threadId
+                controller: contentController
+                value: contentController.sessionValue(index)
+            }
+        }
+    }
+
+    Component {
+        id: missingKey
+        ContentUnavailableView {
+            objectName: "missingKeyView"
+            title: "API Key is missing!"
+            symbol: "key.fill"
+            message: "Please, enter your API Key in the Scheme's Environment Values!"
+        }
+    }
+
+    Component {
+        id: skeleton
+        Shimmer {
+            objectName: "skeleton"
+            Environment.redacted: true
+            Column {
+                width: parent ? parent.width : 0
+                Repeater {
+                    model: contentController.sampleCount(entryView.height)
+                    SessionRow {
+                        width: parent.width
+                        leftPadding: 16
+                        rightPadding: 16
+                        enabled: false
+                        header: "________"
+                        description: "______________________"
+                        symbol: "bubble.left.and.text.bubble.right.fill"
+                        badgeColor: ChatThemeProvider.theme.generalColors.primaryColor
+                    }
+                }
+            }
+        }
+    }
+}

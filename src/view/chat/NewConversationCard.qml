@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls as C
+import QtQuick.Templates as T
+import MivoraChat
+
+// The entry view's card at the bottom: "Напишите сообщение" opens the choice
+// of a public thread; a choice pushes that thread. Without loaded threads a
+// tap starts their load and opens the dialog at once, which fills when they
+// arrive. Texts go through the host's translators.
+Item {
+    id: card
+
+    // The MivoraContentController whose threads are offered.
+    property var controller
+    readonly property alias dialog: dialog
+    readonly property alias button: button
+    readonly property int scheme: card.Environment.colorScheme
+
+    implicitHeight: column.implicitHeight
+
+    MaterialBackground {
+        anchors.fill: parent
+        blurStyle: 7
+        blur: 3
+        radius: 0
+        fill: Qt.alpha(ChatThemeProvider.theme.messageFieldColors.bottomBarBackgroundColor, 0.3)
+        borderColor: "transparent"
+        borderWidth: 0
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        AsyncButton {
+            id: button
+            objectName: "newConversationButton"
+            x: 16
+            width: parent.width - 32
+            height: 33 + 16
+            y: 8
+            action: function () {
+                if (card.controller.threads.length === 0)
+                    card.controller.fetchThreads()
+                dialog.open()
+            }
+            label: Rectangle {
+                radius: 13
+                color: ChatThemeProvider.theme.generalColors.primaryColor
+                implicitWidth: button.width
+                implicitHeight: 33 + 16
+                layer.enabled: false
+
+                SymbolLabel {
+                    anchors.centerIn: parent
+                    text: StandardButtons.localizedTitle("Напишите сообщение", "")
+                    symbol: "square.and.pencil"
+                    color: "white"
+                    font: Fonts.style(Fonts.TextStyle.headline)
+                }
+            }
+        }
+
+        Item {
+            width: 1
+            height: 16
+        }
+
+        Text {
+            objectName: "notice"
+            width: parent.width
+            padding: 6
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: StandardButtons.localizedTitle(
+                      "Мы на связи 7 дней в неделю. Оставьте своё сообщение, и мы ответим вам, как только это будет возможно.", "")
+            font: Fonts.style(Fonts.TextStyle.caption2)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, card.scheme)
+        }
+    }
+
+    C.Popup {
+        id: dialog
+        objectName: "threadDialog"
+        parent: T.Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        width: parent ? Math.min(parent.width - 32, 360) : 300
+        padding: 12
+        background: Rectangle {
+            radius: 14
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryBackground, card.scheme)
+        }
+        contentItem: Column {
+            spacing: 4
+            Text {
+                objectName: "dialogTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: StandardButtons.localizedTitle("Напишите нам сообщение", "")
+                font: Fonts.style(Fonts.TextStyle.headline)
+                color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, card.scheme)
+                bottomPadding: 8
+            }
+            Repeater {
+                model: card.controller ? card.controller.threads : []
+                T.AbstractButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "threadChoice" + index
+                    width: parent.width
+                    implicitHeight: 44
+                    opacity: down ? 0.5 : 1
+                    contentItem: Text {
+                        text: modelData.title
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        font: Fonts.style(Fonts.TextStyle.body)
+                        color: SystemPalette_.color(SystemPalette_.Role.accent, card.scheme)
+                    }
+                    onClicked: {
+                        dialog.close()
+                        card.Navigation.append(card.controller.threadValue(index))
+                    }
+                }
+            }
+        }
+    }
+}

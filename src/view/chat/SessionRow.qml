@@ -1,0 +1,89 @@
+import QtQuick
+import MivoraChat
+
+// One entry of the entry view's session list: a link that pushes `value` (the
+// session) when any part of it is tapped. The header takes one line, the time
+// of the last message sits at the top-trailing corner in Russian ("вчера"),
+// the description takes at most two lines, and the badge shows the session's
+// symbol on a circle coloured by its thread.
+NBNavigationLink {
+    id: row
+
+    property string header
+    property string description
+    property var time
+    property string symbol: "bubble.left.and.bubble.right.fill"
+    property string threadId
+    // The controller that formats the time (MivoraContentController).
+    property var controller
+    property color badgeColor: SeedColors.color(row.threadId, row.scheme)
+    readonly property int scheme: row.Environment.colorScheme
+
+    implicitHeight: 48 + 12
+    padding: 6
+    opacity: row.down ? 0.6 : 1
+
+    contentItem: Item {
+        implicitHeight: 48
+
+        Rectangle {
+            id: badge
+            objectName: "badge"
+            width: 52
+            height: 52
+            radius: 26
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            color: row.badgeColor
+
+            SymbolImage {
+                anchors.centerIn: parent
+                name: row.symbol
+                size: 24
+                color: "white"
+            }
+        }
+
+        Text {
+            id: timeText
+            objectName: "time"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            text: row.controller && row.time ? row.controller.timeText(row.time) : ""
+            textFormat: Text.PlainText
+            font: Fonts.style(Fonts.TextStyle.caption)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
+        }
+
+        Text {
+            id: title
+            objectName: "header"
+            anchors.left: badge.right
+            anchors.leftMargin: 12
+            anchors.right: timeText.left
+            anchors.rightMargin: 8
+            anchors.top: parent.top
+            text: row.header
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font: Fonts.style(Fonts.TextStyle.headline)
+            color: SystemPalette_.color(SystemPalette_.Role.label, row.scheme)
+        }
+
+        Text {
+            objectName: "description"
+            anchors.left: title.left
+            anchors.right: parent.right
+            anchors.top: title.bottom
+            anchors.topMargin: 2
+                        text: row.description
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: 2
+            font: Fonts.style(Fonts.TextStyle.subheadline)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
+        }
+    }
+}

@@ -1,0 +1,76 @@
+// The entry view's loads against the devserver.
+#include "persistence/SceneStorage.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "platform/notifications/InMemoryUserNotificationCenter.h"
+#include "sdk/MainMivoraChatSDK.h"
+#include "theme/ChatTheme.h"
+#include "view/chat/MivoraContentController.h"
+
+#include "support/DevServer.h"
+#include "support/Wait.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+class EntryLoads : public DevServerTest
+{
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
+        sdk = MainMivoraChatSDK::create("KE", std::nullopt, "UE", ChatTheme::defaultTheme());
+        storage = std::make_shared<SceneStorage>(
+            "entry", std::make_shared<QSettings>(dir.filePath("scene.ini"), QSettings::IniFormat));
+    }
+    void TearDown() override { server().control({{"httpDelay", QJsonObject()}}); }
+
+    static qsizetype requestsTo(const QString &path)
+    {
+        qsizetype count = 0;
+        for (const QJsonObject &entry : server().log("http"))
+            count += entry["path"].toString() == path;
+        return count;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<MainMivoraChatSDK> sdk;
+    std::shared_ptr<SceneStorage> storage;
+};
+
+} // namespace
+
+TEST_F(EntryLoads, firstAppearanceLoadsBothListsALaterOneOnlyConnects)
+{
+    const qsizetype sessionsBefore = requestsTo("/sessions/UE");
+    const qsizetype threadsBefore = requestsTo("/threads/KE");
+    MivoraContentController controller(storage);
+    EXPECT_EQ(controller.state(), MivoraContentController::State::skeleton);
+    controller.appear();
+    // The connect and the refresh each load both lists.
+    ASSERT_TRUE(waitUntil([&] {
+        return controller.sessionsModel()->rowCount() == 4 && controller.threads().size() == 3
+            && requestsTo("/sessions/UE") == sessionsBefore + 2 && requestsTo("/threads/KE") == threadsBefore + 2
+            && !controller.isLoading();
+    }));
+    EXPECT_EQ(requestsTo("/threads/KE"), threadsBefore + 2);
+    EXPECT_EQ(storage->value<QList<Session>>("sessions", {}).size(), 4);
+    EXPECT_EQ(storage->value<QList<ChatThread>>("threads", {}).size(), 3);
+    EXPECT_EQ(controller.apiKey(), qEnvironmentVariableIsSet("MIVORA_API_KEY") ? qEnvironmentVariable("MIVORA_API_KEY") : "KE");
+    EXPECT_EQ(controller.userId(), "UE");
+
+    // Back from a chat screen: a connect (three loads), no refresh.
+    const qsizetype settingsBefore = requestsTo("/widget/v3/settings/KE");
+    controller.appear();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/threads/KE") == threadsBefore + 3; }));
+    EXPECT_EQ(requestsTo("/widget/v3/settings/KE"), settingsBefore + 1);
+    EXPECT_EQ(requestsTo("/sessions/UE"), sessionsBefore + 3);
+}

@@ -1,0 +1,166 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: entryTest
+    width: 390
+    height: 700
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    function sessionRecord(threadId, header, description, time) {
+        return {
+            "active": true,
+            "threadId": threadId,
+            "originators": [],
+            "message": { "_id": "m-" + threadId, "sessionId": "s-" + threadId, "time": time,
+                         "msg": { "mid": "mid-" + threadId, "text": "Привет" } },
+            "theme": { "icon": "", "header": header, "description": description, "threadId": threadId }
+        }
+    }
+
+    Component {
+        id: entryComponent
+        MivoraContentView {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: hostToolbar
+        Text {
+            objectName: "hostItem"
+            text: "Закрыть"
+        }
+    }
+
+    // A session row on a stack of its own that counts the pages it opens.
+    Component {
+        id: rowStack
+        NBNavigationStack {
+            id: stack
+            anchors.fill: parent
+            property int opened: 0
+            root: Component {
+                Item {
+                    property alias row: row
+                    NBNavigationDestination {
+                        valueType: "Session"
+                        Item {
+                            property var value
+                            Component.onCompleted: stack.opened++
+                        }
+                    }
+                    SessionRow {
+                        id: row
+                        width: parent.width
+                        leftPadding: 16
+                        rightPadding: 16
+                        controller: MivoraContentController {}
+                        header: "Очень длинный заголовок обращения, который точно не поместится в одну строку списка"
+                        description: "Описание в несколько строк: " + "слово ".repeat(40)
+                        time: new Date(Date.now() - 24 * 3600 * 1000)
+                        threadId: "thread-1"
+                        value: EntryTesting.session(entryTest.sessionRecord("thread-1", "h", "d", "2024-03-05T10:00:00.000Z"))
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Entry"
+        when: windowShown
+
+        function cleanup() {
+            EntryTesting.setApiKey(null)
+            stage.Environment.colorScheme = undefined
+        }
+
+        function makeEntry(properties) {
+            const view = createTemporaryObject(entryComponent, stage, properties)
+            tryVerify(() => view.stack.currentItem !== null && !view.stack.view.busy)
+            return view
+        }
+
+        function test_skeletonWithoutStoredSessions() {
+            EntryTesting.store("sessions", [])
+            EntryTesting.setApiKey("")
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, "skeleton") !== null)
+            verify(findChild(view, "missingKeyView") === null)
+            stage.capture(testCase, "entry-skeleton")
+        }
+
+        function test_hostToolbarItemSitsInTheBar() {
+            const view = makeEntry({ "toolbar": hostToolbar })
+            const item = findChild(view.stack, "hostItem")
+            verify(item !== null)
+            const bar = findChild(view.stack, "trailingItem")
+            verify(bar.item === item)
+            const inBar = item.mapToItem(view, 0, 0)
+            verify(inBar.y < 44, "in the bar")
+            verify(inBar.x > view.width / 2, "trailing")
+        }
+
+        function test_darkHostGetsLightScreens() {
+            stage.Environment.colorScheme = Ui.ColorScheme.dark
+            const view = makeEntry({})
+            compare(view.stack.scheme, Ui.ColorScheme.light)
+            compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
+        }
+
+        function test_rowTapsPushOnce_data() {
+            return [{ tag: "badge", name: "badge" }, { tag: "title", name: "header" },
+                    { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true }]
+        }
+
+        function test_rowTapsPushOnce(data) {
+            const stack = createTemporaryObject(rowStack, stage)
+            tryVerify(() => stack.currentItem !== null && !stack.view.busy)
+            const row = stack.currentItem.row
+            const part = findChild(row, data.name)
+            verify(part !== null)
+            if (data.twice)
+                mouseDoubleClickSequence(part, 4, 4)
+            else
+                mouseClick(part, 4, 4)
+            tryCompare(stack, "opened", 1)
+            tryVerify(() => !stack.view.busy)
+            compare(stack.depth, 2)
+            compare(stack.opened, 1)
+        }
+
+        function test_longHeaderElidesTimeVisible() {
+            const stack = createTemporaryObject(rowStack, stage)
+            tryVerify(() => stack.currentItem !== null && !stack.view.busy)
+            const row = stack.currentItem.row
+            const header = findChild(row, "header")
+            const time = findChild(row, "time")
+            compare(time.text, "вчера")
+            verify(header.truncated)
+            verify(header.lineCount === 1)
+            verify(header.x + header.width <= time.x)
+            verify(time.x + time.width <= row.width)
+            const description = findChild(row, "description")
+            verify(description.lineCount <= 2)
+            stage.capture(testCase, "entry-row")
+        }
+
+        function test_sameThreadSameColour() {
+            const stack = createTemporaryObject(rowStack, stage)
+            tryVerify(() => stack.currentItem !== null)
+            const row = stack.currentItem.row
+            const colour = findChild(row, "badge").color
+            row.threadId = "another thread, another colour"
+            row.threadId = "thread-1"
+            verify(Qt.colorEqual(findChild(row, "badge").color, colour))
+        }
+    }
+}
