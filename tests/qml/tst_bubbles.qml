@@ -19,6 +19,11 @@ Item {
     }
 
     Component {
+        id: redactableComponent
+        RedactableText {}
+    }
+
+    Component {
         id: buttonComponent
         RowButton {}
     }
@@ -217,6 +222,18 @@ Item {
             row.label.linkActivated("https://example.com/b")
             row.label.linkActivated("javascript:alert(1)")
             compare(BubbleTesting.opened, ["https://example.com/a", "https://example.com/b"])
+        }
+
+        // An elided text has no line geometry to read: it still gets its bar.
+        function test_redactedElidedTextDrawsABar() {
+            const text = createTemporaryObject(redactableComponent, root, { width: 80, y: 500 })
+            text.label.text = "A header long enough to be elided in eighty pixels"
+            text.label.elide = Text.ElideRight
+            text.label.maximumLineCount = 1
+            text.Environment.redacted = true
+            tryVerify(() => childrenNamed(text, "redactedBar").length === 1)
+            const bar = childrenNamed(text, "redactedBar")[0]
+            verify(bar.width > 0 && bar.width <= 80, "bar width " + bar.width)
         }
 
         function test_redactedRowsDrawBarsNotGlyphs() {

@@ -18,7 +18,18 @@ Item {
     implicitHeight: label.implicitHeight
 
     function commitBars() {
-        root.lineBars = root.pendingBars.slice(0, label.lineCount)
+        if (label.elide === Text.ElideNone) {
+            root.lineBars = root.pendingBars.slice(0, label.lineCount)
+            return
+        }
+        // Qt hands out no usable line geometry for an elided text (reading it
+        // crashes): equal bars over the text's laid-out box instead.
+        const lines = Math.max(1, label.lineCount)
+        const height = label.contentHeight / lines
+        const bars = []
+        for (let i = 0; i < lines; ++i)
+            bars.push({ "x": 0, "y": i * height, "width": Math.min(label.contentWidth, label.width), "height": height })
+        root.lineBars = bars
     }
 
     Text {
@@ -27,6 +38,10 @@ Item {
         height: root.height
         opacity: root.redacted ? 0 : 1
         onLineLaidOut: line => {
+            if (label.elide !== Text.ElideNone) {
+                Qt.callLater(root.commitBars)
+                return
+            }
             if (line.number === 0)
                 root.pendingBars = []
             root.pendingBars.push({ "x": line.x, "y": line.y, "width": line.implicitWidth, "height": line.height })
