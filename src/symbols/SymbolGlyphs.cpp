@@ -28,6 +28,7 @@ constexpr Glyph kGlyphs[] = {
     {u"archivebox.fill", 0xe1a1}, // inventory_2
     {u"arrow.clockwise", 0xe5d5}, // refresh
     {u"arrow.down.circle.dotted", 0xf000}, // download_for_offline
+    {u"arrow.down.circle.fill", 0xf181}, // arrow_circle_down
     {u"arrow.down.left.and.arrow.up.right", 0xf1ce}, // open_in_full
     {u"arrow.triangle.2.circlepath.camera", 0xefeb}, // cameraswitch
     {u"arrow.triangle.2.circlepath.circle", 0xea38}, // flip_camera_ios
@@ -106,6 +107,7 @@ constexpr Glyph kGlyphs[] = {
     {u"waveform.path.ecg.rectangle", 0xeaa2}, // monitor_heart
     {u"xmark", 0xe5cd}, // close
     {u"xmark.circle", 0xe888}, // highlight_off
+    {u"xmark.circle.fill", 0xe5c9}, // cancel
 };
 
 constexpr bool sortedByName()
