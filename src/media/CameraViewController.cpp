@@ -49,14 +49,20 @@ QCoro::Task<> CameraViewController::runAvailabilityCheck()
         setSheetPresented(true);
 }
 
+QCoro::Task<bool> CameraViewController::cameraAvailable()
+{
+    if (!hasCameraSource())
+        co_return false;
+    QCoro::Task<bool> asking = cameraAccessGranted();
+    const bool granted = co_await std::move(asking);
+    co_return granted;
+}
+
 QCoro::Task<> CameraViewController::runPreview()
 {
     const QPointer<CameraViewController> self(this);
-    bool available = false;
-    if (hasCameraSource()) {
-        QCoro::Task<bool> asking = cameraAccessGranted();
-        available = co_await std::move(asking);
-    }
+    QCoro::Task<bool> checking = cameraAvailable();
+    const bool available = co_await std::move(checking);
     if (!self)
         co_return;
     if (!available) {
@@ -144,11 +150,8 @@ void CameraViewController::sheetDismissed()
 QCoro::Task<> CameraViewController::runSheetDismissed()
 {
     const QPointer<CameraViewController> self(this);
-    bool available = false;
-    if (hasCameraSource()) {
-        QCoro::Task<bool> asking = cameraAccessGranted();
-        available = co_await std::move(asking);
-    }
+    QCoro::Task<bool> checking = cameraAvailable();
+    const bool available = co_await std::move(checking);
     if (!self)
         co_return;
     if (!available) {

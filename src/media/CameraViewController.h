@@ -67,6 +67,8 @@ public:
 
     // Whether the app may use the camera, asking when undecided.
     QCoro::Task<bool> cameraAccessGranted();
+    // A camera source exists and access is granted.
+    QCoro::Task<bool> cameraAvailable();
 
     // The tasks behind the invokables, for callers that wait.
     QCoro::Task<> runPreview();
