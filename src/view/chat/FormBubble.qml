@@ -1,0 +1,281 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import MivoraChat
+
+// The in-chat form of a message whose event is a form: a titled box with one
+// input per field, the comment and the send button, padded 12 all round. What
+// the user types goes into the form event itself; whether it was sent and the
+// last validation live in `stateStore` under the event's id, so a delegate made
+// again shows the same state. Give it the list's width.
+//     FormBubble { width: list.width; message: entry; stateStore: bubbleState }
+Item {
+    id: root
+
+    // The message (chatMessage) whose event is the form.
+    property alias message: controller.message
+    // The screen's BubbleStateStore.
+    property alias stateStore: controller.stateStore
+    readonly property alias controller: controller
+    readonly property alias fieldRows: fieldRows
+    readonly property alias sendButton: sendButton
+    readonly property alias header: header
+    readonly property var general: ChatThemeProvider.theme.generalColors
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property var spring: Animations.spring(0.44, 0.4)
+    readonly property bool dimmed: controller.isValid === false
+    property int pendingFocus: -1
+
+    implicitWidth: 320
+    implicitHeight: box.height + 24
+
+    function input(index) {
+        const row = fieldRows.itemAt(index)
+        return row ? row.input : null
+    }
+
+    function applyFocus() {
+        const target = root.input(root.pendingFocus)
+        if (target) {
+            target.forceActiveFocus()
+            return
+        }
+        for (let i = 0; i < fieldRows.count; ++i) {
+            const each = root.input(i)
+            if (each && each.activeFocus)
+                each.focus = false
+        }
+        Qt.inputMethod.hide()
+    }
+
+    // The input under focus by position, -1 for none.
+    function focusedInput() {
+        for (let i = 0; i < fieldRows.count; ++i) {
+            const each = root.input(i)
+            if (each && each.activeFocus)
+                return i
+        }
+        return -1
+    }
+
+    function checkFocusLeft() {
+        if (root.focusedInput() === -1)
+            controller.focusLeft()
+    }
+
+    FormBubbleController {
+        id: controller
+        onFocusRequested: index => {
+            root.pendingFocus = index
+            Qt.callLater(root.applyFocus)
+        }
+    }
+
+    Item {
+        id: box
+        objectName: "formBox"
+        x: 12
+        y: 12
+        width: Math.max(0, root.width - 24)
+        height: column.height + 32
+
+        MaterialBackground {
+            blurStyle: 18
+            blur: 2
+            radius: 24
+            fill: Qt.rgba(root.general.inputHintColor.r, root.general.inputHintColor.g, root.general.inputHintColor.b, 0.123)
+            borderColor: root.colors.borderStroke
+            borderWidth: 0.5
+        }
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: box.width - 32
+            spacing: 8
+
+            Text {
+                id: header
+                objectName: "formHeader"
+                x: 16
+                width: parent.width - 32
+                // Pulled 2 into its surroundings.
+                height: implicitHeight - 4
+                verticalAlignment: Text.AlignVCenter
+                text: controller.header
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.regular)
+                color: root.colors.captionText
+            }
+
+            Item {
+                id: fieldsBox
+                objectName: "fieldsBox"
+                width: parent.width
+                height: fields.height
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 0.5
+                    radius: 16
+                    color: root.colors.outboundBackground
+                    border.color: root.colors.borderStroke
+                    border.width: 0.666
+                }
+
+                Column {
+                    id: fields
+                    x: 16
+                    width: parent.width - 32
+
+                    Repeater {
+                        id: fieldRows
+                        model: controller.fields
+
+                        Column {
+                            id: fieldRow
+                            required property var modelData
+                            required property int index
+                            readonly property alias input: input
+                            readonly property alias clearButton: clearButton
+                            objectName: "formField" + index
+                            width: fields.width
+
+                            Controls.TextField {
+                                id: input
+                                objectName: "formInput"
+                                width: parent.width
+                                leftPadding: 0
+                                rightPadding: 0
+                                topPadding: 14
+                                bottomPadding: 14
+                                padding: 0
+                                background: null
+                                text: fieldRow.modelData.text
+                                placeholderText: fieldRow.modelData.placeholder
+                                placeholderTextColor: root.general.inputHintColor
+                                color: root.general.inputTextColor
+                                font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.medium)
+                                horizontalAlignment: Text.AlignLeft
+                                inputMethodHints: fieldRow.modelData.isEmail ? Qt.ImhEmailCharactersOnly : Qt.ImhNone
+                                selectByMouse: true
+                                enabled: !controller.isSubmitted
+                                onTextEdited: fieldRow.modelData.text = input.text
+                                onAccepted: controller.returnPressed(fieldRow.index)
+                                onActiveFocusChanged: {
+                                    if (input.activeFocus)
+                                        controller.fieldFocused(fieldRow.index)
+                                    else
+                                        Qt.callLater(root.checkFocusLeft)
+                                }
+
+                                TextFieldClearButton {
+                                    id: clearButton
+                                    active: !controller.isSubmitted
+                                    target: fieldRow.modelData
+                                    color: root.general.inputHintColor
+                                }
+                            }
+
+                            Rectangle {
+                                objectName: "divider"
+                                width: parent.width
+                                height: 0.5
+                                color: root.colors.borderStroke
+                            }
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "formComment"
+                visible: controller.hasComment
+                width: parent.width
+                text: controller.comment
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 0.9
+                horizontalAlignment: Text.AlignLeft
+                font: Fonts.style(Fonts.TextStyle.caption2)
+                color: root.colors.captionText
+            }
+
+            Item {
+                id: sendButton
+                objectName: "sendButton"
+                readonly property bool enabled_: controller.canSubmit
+                visible: controller.hasButton
+                width: parent.width
+                height: visible ? Math.max(caption.implicitHeight, confirmation.implicitHeight) + 20 : 0
+                opacity: root.dimmed ? 0.36 : 1
+                clip: true
+                Accessible.role: Accessible.Button
+                Accessible.name: controller.isSubmitted ? controller.confirmationText : controller.caption
+
+                MaterialBackground {
+                    blurStyle: 18
+                    blur: 1
+                    radius: 12
+                    fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.16)
+                    borderColor: root.colors.buttonColor
+                    borderWidth: 0.44
+                }
+
+                Text {
+                    id: caption
+                    objectName: "sendCaption"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.width - 28)
+                    visible: !controller.isSubmitted
+                    text: controller.caption
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.floor(font.pixelSize * 0.65)
+                    font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
+                    color: root.dimmed ? Qt.rgba(root.colors.captionText.r, root.colors.captionText.g, root.colors.captionText.b, 0.36)
+                                       : root.colors.inboundText
+                }
+
+                Row {
+                    id: confirmation
+                    objectName: "confirmation"
+                    anchors.centerIn: parent
+                    spacing: 12
+                    opacity: controller.isSubmitted ? 1 : 0
+                    scale: controller.isSubmitted ? 1 : 0.1
+                    visible: opacity > 0
+                    Behavior on opacity { CurveAnimation { curve: root.spring } }
+                    Behavior on scale { CurveAnimation { curve: root.spring } }
+
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "calendar.badge.checkmark"
+                        size: Math.round(Fonts.size(Fonts.TextStyle.headline) * 1.3)
+                        color: SystemPalette_.color(SystemPalette_.Role.green, root.Environment.colorScheme)
+                    }
+
+                    Text {
+                        objectName: "confirmationText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: controller.confirmationText
+                        textFormat: Text.PlainText
+                        font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
+                        color: root.colors.outboundText
+                    }
+                }
+
+                MouseArea {
+                    objectName: "sendArea"
+                    anchors.fill: parent
+                    enabled: sendButton.enabled_
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: controller.submit()
+                }
+            }
+        }
+    }
+}
