@@ -41,11 +41,12 @@ Item {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
 
-    // Drawn by the mask while active (an effect's source is not drawn itself).
+    // Drawn by the mask while active. It stays visible (hidden from drawing by
+    // the mask's source instead), so positioners and `visible` bindings in the
+    // content keep laying it out.
     Item {
         id: holder
         anchors.fill: parent
-        visible: !root.active
     }
 
     Loader {
@@ -74,9 +75,17 @@ Item {
                 return Qt.point((a.x + (b.x - a.x) * progress) * width, (a.y + (b.y - a.y) * progress) * height)
             }
 
+            ShaderEffectSource {
+                id: holderSource
+                anchors.fill: parent
+                sourceItem: holder
+                hideSource: true
+                visible: false
+            }
+
             OpacityMask {
                 anchors.fill: parent
-                source: holder
+                source: holderSource
                 maskSource: LinearGradient {
                     width: masked.width
                     height: masked.height
