@@ -252,6 +252,7 @@ Item {
                     Behavior on scale { CurveAnimation { curve: root.spring } }
 
                     SymbolImage {
+                        id: checkmark
                         anchors.verticalCenter: parent.verticalCenter
                         name: "calendar.badge.checkmark"
                         size: Math.round(Fonts.size(Fonts.TextStyle.headline) * 1.3)
@@ -261,6 +262,8 @@ Item {
                     Text {
                         objectName: "confirmationText"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, Math.max(0, sendButton.width - 28 - checkmark.width - 12))
+                        wrapMode: Text.Wrap
                         text: controller.confirmationText
                         textFormat: Text.PlainText
                         font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)

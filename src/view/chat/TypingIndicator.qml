@@ -9,6 +9,8 @@ Item {
     id: root
 
     property alias text: controller.text
+    // A longer label is shortened in the middle, keeping its end.
+    property real maximumWidth: Infinity
     readonly property alias controller: controller
     readonly property alias label: label
     readonly property alias capsule: capsule
@@ -19,6 +21,12 @@ Item {
 
     implicitWidth: capsule.width + 12
     implicitHeight: capsule.height + 12
+
+    TextMetrics {
+        id: dotMetrics
+        font: root.textFont
+        text: controller.dot
+    }
 
     TypingIndicatorController {
         id: controller
@@ -52,6 +60,9 @@ Item {
                 id: label
                 objectName: "typingLabel"
                 anchors.bottom: parent.bottom
+                readonly property real dotsWidth: dotMetrics.advanceWidth * 3
+                width: Math.min(implicitWidth, Math.max(0, root.maximumWidth - 36 - dotsWidth))
+                elide: Text.ElideMiddle
                 text: controller.label
                 textFormat: Text.PlainText
                 font: root.textFont

@@ -33,6 +33,7 @@ Item {
         active: rawController.shown
         sourceComponent: TypingIndicator {
             text: rawController.originator
+            maximumWidth: root.width > 0 ? root.width : Infinity
         }
     }
 }
