@@ -17,6 +17,7 @@
 #include "view/chat/bubble/BubbleModels.h"
 #include "view/chat/bubble/ChatToolbarController.h"
 #include "view/chat/bubble/ButtonCaptions.h"
+#include "view/chat/EventRowText.h"
 #include "view/log/LoggerViewModel.h"
 #include "persistence/Keychain.h"
 #include "persistence/SceneStorage.h"
@@ -460,6 +461,42 @@ public:
         session.theme = {.icon = icon, .header = header, .description = {}, .threadId = threadId};
         controller->setSession(session);
         controller->setSocketClient(new mivora::SocketClient(nullptr, controller));
+    }
+    // The chat rows of tests/fixtures/bubbles.json: { typing: [{originator, timeout}],
+    // events: [chatMessage] (system events as the chat state turns them into
+    // messages), forms: [chatMessage] }.
+    Q_INVOKABLE QVariantMap rowFixture() const
+    {
+        using namespace mivora;
+        QFile file(QStringLiteral(QUICK_TEST_SOURCE_DIR "/../fixtures/bubbles.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no bubble fixture");
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        const auto compact = [](const QJsonValue &record) {
+            return QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact);
+        };
+        QVariantList events;
+        for (const QJsonValue record : root.value(QStringLiteral("events")).toArray()) {
+            auto event = std::make_shared<SocketChatEvent>(JSONDecoder().decode<SocketChatEvent>(compact(record)));
+            events.append(QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromSocketEvent(event)))));
+        }
+        QVariantList forms;
+        for (const QJsonValue record : root.value(QStringLiteral("forms")).toArray()) {
+            auto form = std::make_shared<FormEventData>(JSONDecoder().decode<FormEventData>(compact(record)));
+            forms.append(QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromFormEvent(form)))));
+        }
+        return {{QStringLiteral("typing"), root.value(QStringLiteral("typing")).toVariant()},
+            {QStringLiteral("events"), events}, {QStringLiteral("forms"), forms}};
+    }
+    // A postback with this value on the action bus (a server button's press).
+    Q_INVOKABLE void sendPostback(const QString &value) const
+    {
+        mivora::actionDataSubject().send(mivora::ActionData(std::make_shared<mivora::Postback>(value, QStringLiteral("c"))));
+    }
+    // The messenger link of the continue-in-messenger rows (empty: none).
+    Q_INVOKABLE void setMessengerDeepLink(const QString &link) const
+    {
+        mivora::EventRowSettings::setCurrent({.messengerDeepLink = link.isEmpty() ? std::nullopt : std::optional(link)});
     }
     // The session's notice that the rating of `eventId` went out.
     Q_INVOKABLE void postRate(const QString &eventId) const

@@ -1,0 +1,311 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 1300
+    height: 1200
+
+    // A chat state as the typing row sees it.
+    Component {
+        id: chatStateComponent
+        QtObject {
+            property var typingEvent: ({})
+            property int clears: 0
+            function clearTypingEvent() {
+                clears += 1
+                typingEvent = {}
+            }
+        }
+    }
+
+    Component {
+        id: typingComponent
+        TypingRaw { width: 390 }
+    }
+
+    Component {
+        id: eventComponent
+        EventBubble { width: 390 }
+    }
+
+    Component {
+        id: formComponent
+        FormBubble { width: 390 }
+    }
+
+    Component {
+        id: storeComponent
+        BubbleStateStore {}
+    }
+
+    Component {
+        id: skeletonComponent
+        Item {
+            property int changes: 0
+            readonly property alias skeleton: skeleton
+            width: 390
+            height: skeleton.implicitHeight
+            PlaceholderView {
+                id: skeleton
+                // A parent's change does not reach it.
+                width: parent.width + 0 * parent.changes
+            }
+        }
+    }
+
+    Component {
+        id: galleryComponent
+        ScreenshotStage {
+            width: gallery.implicitWidth
+            height: gallery.implicitHeight
+            readonly property alias gallery: gallery
+            ChatRowGallery {
+                id: gallery
+                width: parent.width
+                height: parent.height
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "ChatRows"
+        when: windowShown
+
+        readonly property var fixture: BubbleTesting.rowFixture()
+
+        function cleanup() {
+            ThemeTesting.installDefaultTheme()
+            BubbleTesting.stopRecordingUrls()
+            BubbleTesting.setMessengerDeepLink("")
+        }
+
+        function eventMessage(type) {
+            for (let i = 0; i < fixture.events.length; ++i) {
+                const message = fixture.events[i]
+                if (message.mid === "ev-" + type)
+                    return message
+            }
+            fail("no event " + type)
+        }
+
+        function typingRow(event) {
+            const chat = createTemporaryObject(chatStateComponent, root, { typingEvent: event })
+            const row = createTemporaryObject(typingComponent, root, { chatModel: chat })
+            return { chat: chat, row: row }
+        }
+
+        function test_typingShowsCentredAndClearsItself() {
+            const made = typingRow({ originator: "Anna", timeout: 400 })
+            tryVerify(() => made.row.indicator !== null)
+            waitForRendering(made.row)
+            const indicator = made.row.indicator
+            compare(indicator.label.text.indexOf("Anna"), 0)
+            const centre = indicator.mapToItem(made.row, indicator.width / 2, 0).x
+            fuzzyCompare(centre, made.row.width / 2, 1)
+            tryVerify(() => made.row.indicator === null, 10000, "gone after its timeout")
+            compare(made.chat.clears, 1)
+        }
+
+        function test_typingWithoutOriginatorShowsNothing() {
+            const made = typingRow({ originator: null, timeout: 10 })
+            wait(0)
+            compare(made.row.indicator, null)
+            compare(made.row.height, 0)
+            made.chat.typingEvent = { originator: "Борис", timeout: 60000 }
+            verify(made.row.indicator !== null)
+            compare(made.chat.clears, 0)
+        }
+
+        function test_typingCapsuleKeepsItsWidthAsDotsCome() {
+            const made = typingRow({ originator: "Александра Константиновна", timeout: 60000 })
+            tryVerify(() => made.row.indicator !== null)
+            const indicator = made.row.indicator
+            tryVerify(() => indicator.controller.dotsCount === 0, 5000)
+            const atZero = indicator.capsule.width
+            tryVerify(() => indicator.controller.dotsCount === 3, 5000)
+            compare(indicator.capsule.width, atZero)
+            compare(findChild(indicator, "typingDot1").opacity > 0, true)
+            // Dots and label in the inverted text colour.
+            const inverted = indicator.controller.inverted(ChatThemeProvider.theme.messageColors.outboundText)
+            compare(indicator.label.color, inverted)
+        }
+
+        function test_eventRowsByKind_data() {
+            return [
+                { tag: "joined", type: "joined", content: "status", monospaced: false },
+                { tag: "left", type: "left", content: "status", monospaced: false },
+                { tag: "ended", type: "ended", content: "status", monospaced: true },
+                { tag: "analytics", type: "ga", content: "status", monospaced: true },
+                { tag: "typing", type: "typing", content: "none" },
+                { tag: "open-linker", type: "linker", content: "button" },
+            ]
+        }
+
+        function test_eventRowsByKind(data) {
+            const row = createTemporaryObject(eventComponent, root, { message: eventMessage(data.type) })
+            waitForRendering(row)
+            if (data.content === "none") {
+                compare(row.content, null)
+                compare(row.height, 0)
+                return
+            }
+            if (data.content === "button") {
+                verify(findChild(row, "openLinkerButton") !== null)
+                verify(findChild(row, "statusText") === null)
+                return
+            }
+            const text = findChild(row, "statusText")
+            compare(text.textFormat, Text.PlainText)
+            compare(text.text, row.model.text)
+            compare(text.font.family === Fonts.system(Fonts.TextStyle.footnote, Fonts.Design.monospaced,
+                                                      Fonts.Weight.medium).family, data.monospaced)
+            const capsule = findChild(row, "statusCapsule")
+            fuzzyCompare(capsule.x + capsule.width / 2, row.width / 2, 1)
+        }
+
+        function test_statusRowMaterialFollowsTheScheme() {
+            const row = createTemporaryObject(eventComponent, root, { message: eventMessage("read") })
+            const status = row.content
+            row.Environment.colorScheme = Ui.ColorScheme.dark
+            compare(status.blurStyle, 15)
+            row.Environment.colorScheme = Ui.ColorScheme.light
+            compare(status.blurStyle, 20)
+        }
+
+        function test_openLinkerTapOpensTheLink() {
+            BubbleTesting.recordUrls()
+            BubbleTesting.setMessengerDeepLink("https://t.example/support_bot?start=abc")
+            const row = createTemporaryObject(eventComponent, root, { message: eventMessage("linker") })
+            waitForRendering(row)
+            const button = findChild(row, "openLinkerButton")
+            compare(button.label.text, "Продолжить в мессенджере")
+            mouseClick(button)
+            tryCompare(BubbleTesting, "opened", ["https://t.example/support_bot?start=abc"])
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function formMessage(index) {
+            return BubbleTesting.rowFixture().forms[index]
+        }
+
+        function input(form, index) {
+            return findChild(form.fieldRows.itemAt(index), "formInput")
+        }
+
+        function test_formFillsMasksAndSends() {
+            const store = createTemporaryObject(storeComponent, root)
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(0), stateStore: store })
+            waitForRendering(form)
+            compare(form.fieldRows.count, 3)
+            compare(form.header.text, "ПРЕДСТАВЬТЕСЬ, ПОЖАЛУЙСТА")
+            compare(findChild(form, "formComment").text, "Мы не передаём ваши данные третьим лицам")
+            compare(findChild(form, "sendCaption").text, "Отправить")
+            verify(!form.controller.canSubmit)
+            // A tap on the third field sends the focus to the first empty one.
+            mouseClick(input(form, 2))
+            tryVerify(() => input(form, 0).activeFocus)
+            keyClick(Qt.Key_A); keyClick(Qt.Key_N); keyClick(Qt.Key_N)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => input(form, 1).activeFocus)
+            keyClick(Qt.Key_B); keyClick(Qt.Key_C); keyClick(Qt.Key_D)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => input(form, 2).activeFocus)
+            typeText("+79001234567")
+            compare(form.controller.fields[2].text, "+79001234567")
+            verify(form.controller.canSubmit)
+            // The clear button empties the held value.
+            const clear = findChild(form.fieldRows.itemAt(1), "clearButton")
+            mouseClick(clear)
+            compare(form.controller.fields[1].text, "")
+            verify(!form.controller.canSubmit)
+            mouseClick(input(form, 1))
+            tryVerify(() => input(form, 1).activeFocus)
+            keyClick(Qt.Key_X); keyClick(Qt.Key_Y); keyClick(Qt.Key_Z)
+            mouseClick(form.sendButton)
+            tryVerify(() => form.controller.isSubmitted, 10000, "its own postback came back")
+            tryVerify(() => findChild(form, "confirmation").opacity === 1, 5000)
+            verify(!input(form, 0).enabled)
+            verify(!form.fieldRows.itemAt(0).clearButton.visible)
+        }
+
+        function test_invalidFormDimsItsButton() {
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(1) })
+            waitForRendering(form)
+            compare(findChild(form, "sendCaption").text, "Отправить заявку")
+            verify(!form.controller.canSubmit)
+            compare(form.sendButton.opacity, 1, "undecided until focus leaves")
+            mouseClick(input(form, 1))
+            tryVerify(() => form.controller.isValid === false, 5000)
+            compare(form.sendButton.opacity, 0.36)
+        }
+
+        function test_sentFormStaysSentWhenMadeAgain() {
+            const store = createTemporaryObject(storeComponent, root)
+            const message = formMessage(2)
+            let form = formComponent.createObject(root, { message: message, stateStore: store })
+            BubbleTesting.sendPostback("gallery.form.sent")
+            tryVerify(() => form.controller.isSubmitted, 5000)
+            form.destroy()
+            wait(0)
+            form = createTemporaryObject(formComponent, root, { message: message, stateStore: store })
+            verify(form.controller.isSubmitted)
+            compare(form.controller.fields[0].text, "Анна")
+            const fresh = createTemporaryObject(formComponent, root,
+                                                { message: message, stateStore: createTemporaryObject(storeComponent, root) })
+            verify(!fresh.controller.isSubmitted, "a new chat screen starts unsent")
+        }
+
+        function test_namelessFieldTakesFocus() {
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(3) })
+            waitForRendering(form)
+            verify(!form.sendButton.visible)
+            mouseClick(input(form, 1))
+            tryVerify(() => input(form, 0).activeFocus)
+            keyClick(Qt.Key_A)
+            compare(form.controller.fields[0].text, "a")
+        }
+
+        function test_skeletonRows() {
+            const holder = createTemporaryObject(skeletonComponent, root)
+            waitForRendering(holder)
+            const bubbles = holder.skeleton.bubbles
+            compare(bubbles.count, 17)
+            const items = []
+            for (let i = 0; i < bubbles.count; ++i) {
+                const bubble = bubbles.itemAt(i)
+                compare(bubble.message.mid, "mock" + (i + 1))
+                verify(bubble.Environment.redacted)
+                items.push(bubble)
+            }
+            for (let n = 0; n < 100; ++n)
+                holder.changes += 1
+            for (let i = 0; i < bubbles.count; ++i)
+                verify(bubbles.itemAt(i) === items[i], "not rebuilt")
+            const second = createTemporaryObject(skeletonComponent, root)
+            for (let i = 0; i < 17; ++i) {
+                compare(second.skeleton.bubbles.itemAt(i).textRow.text, bubbles.itemAt(i).textRow.text)
+                compare(second.skeleton.bubbles.itemAt(i).direction, bubbles.itemAt(i).direction)
+            }
+        }
+
+        function test_galleryScreenshots() {
+            const stage = createTemporaryObject(galleryComponent, root)
+            waitForRendering(stage)
+            stage.gallery.prepare()
+            tryVerify(() => stage.gallery.formRows.itemAt(2).controller.isSubmitted, 5000)
+            tryVerify(() => findChild(stage.gallery.formRows.itemAt(2), "confirmation").opacity === 1, 5000)
+            stage.gallery.skeleton.shimmer.seek(0.5)
+            stage.capture(testCase, "chat-rows-gallery")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "chat-rows-gallery-host-theme")
+        }
+    }
+}
