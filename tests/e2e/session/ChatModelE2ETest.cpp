@@ -1,13 +1,14 @@
 // A chat state against the devserver's scripted chat: opening with the history
 // request, sending texts and images, the server's copies, acceptances and the
 // operator's answers, a server restart, the cached history of a new model, and
-// a second chat that hears none of the first one's traffic.
+// a second chat that hears none of the first one's traffic, and a form sent from its bubble.
 #include "session/ChatModel.h"
 
 #include "RealtimeSupport.h"
 #include "network/ClientError.h"
 #include "persistence/Storage.h"
 #include "session/SessionTestSupport.h"
+#include "view/chat/FormBubbleController.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -306,4 +307,47 @@ TEST_F(ChatModelE2ETest, AMessageSentIntoADeadLinkTurnsErrorInsteadOfStayingSend
     ASSERT_TRUE(waitUntil([&] { return withText(chat, QStringLiteral("Echo: after the cut")); }));
     EXPECT_TRUE(lost->status->isError());
     EXPECT_EQ(chat.chat().messages().indexesOf(lost->mid).size(), 1);
+}
+
+// A form the server puts into the chat, filled and sent from its bubble: the
+// server gets the form action with the answers, and its postback confirms it.
+TEST_F(ChatModelE2ETest, AFormFilledInItsBubbleReachesTheServerWithItsAnswers)
+{
+    const QString thread = fresh("thread-");
+    ChatModel &chat = open(thread, fresh("session-"));
+    const QString sid = chat.socketClient()->manager()->defaultSocket()->sid();
+    const QJsonObject form {{QStringLiteral("type"), QStringLiteral("form")},
+        {QStringLiteral("button"),
+            QJsonObject {{QStringLiteral("show"), true}, {QStringLiteral("triggerPostback"), QStringLiteral("form-e2e")}}},
+        {QStringLiteral("fields"),
+            QJsonArray {QJsonObject {{QStringLiteral("name"), QStringLiteral("name")}},
+                QJsonObject {{QStringLiteral("name"), QStringLiteral("email")}}}}};
+    ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emitToThread"),
+        QJsonObject {{QStringLiteral("threadId"), thread}, {QStringLiteral("event"), QStringLiteral("event")},
+            {QStringLiteral("args"), QJsonArray {form}}}}}));
+    std::shared_ptr<ChatMessage> message;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &m : chat.chat().messages())
+            if (m->event && m->event->event<FormEventData>())
+                message = m;
+        return message != nullptr;
+    }));
+
+    FormBubbleController bubble;
+    bubble.setMessage(message);
+    bubble.setValue(0, QStringLiteral("Анна"));
+    bubble.setValue(1, QStringLiteral("anna@example.com"));
+    bubble.submit();
+    ASSERT_TRUE(waitUntil([&] { return !serverLog(QStringLiteral("socket"), sid, QStringLiteral("action")).isEmpty(); }));
+    const QJsonArray args = serverLog(QStringLiteral("socket"), sid, QStringLiteral("action"))[0]
+                                .value(QStringLiteral("args"))
+                                .toArray();
+    const QJsonObject sent = QJsonDocument::fromJson(args[0].toString().toUtf8()).object();
+    EXPECT_EQ(sent.value(QStringLiteral("type")).toString(), QStringLiteral("form"));
+    EXPECT_EQ(sent.value(QStringLiteral("fields")).toObject(),
+        (QJsonObject {{QStringLiteral("name"), QStringLiteral("Анна")},
+            {QStringLiteral("email"), QStringLiteral("anna@example.com")}}));
+    EXPECT_TRUE(waitUntil([&] { return bubble.isSubmitted(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !serverLog(QStringLiteral("socket"), sid, QStringLiteral("postback")).isEmpty(); }));
 }
