@@ -20,6 +20,9 @@ Item {
     id: entryView
 
     property var route: []
+    // The host's ChatTheme: setting it makes every view of the library, also one
+    // made later, draw with it.
+    property alias theme: contentController.theme
     property Component toolbar
     // "leading", "centre" or "trailing" (also "automatic", which is trailing).
     property string toolbarPlacement: "automatic"
@@ -179,6 +182,7 @@ Item {
                         rightPadding: 16
                         enabled: false
                         header: "________"
+                        timeLabel: " __ ___ _____ "
                         description: "______________________"
                         symbol: "bubble.left.and.text.bubble.right.fill"
                         badgeColor: ChatThemeProvider.theme.generalColors.primaryColor
