@@ -225,8 +225,8 @@ void MivoraContentController::fetchSessions()
 {
     const quint64 generation = ++m_sessionsGeneration;
     QPointer self(this);
-    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
-        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    // The client of the moment the load starts.
+    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
         if (!client)
             co_return;
         QList<Session> sessions;
@@ -257,8 +257,8 @@ void MivoraContentController::fetchThreads()
 {
     const quint64 generation = ++m_threadsGeneration;
     QPointer self(this);
-    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
-        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    // The client of the moment the load starts.
+    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
         if (!client)
             co_return;
         QList<ChatThread> threads;
@@ -377,10 +377,12 @@ QQuickItem *makeMivoraContentView(const ChatContentViewArguments &arguments)
     }
     item->setParent(arguments.parent);
     item->setParentItem(arguments.parent);
-    item->setProperty("theme", QVariant::fromValue(arguments.theme.get()));
-    item->setProperty("route", arguments.route);
-    item->setProperty("toolbarPlacement", toString(arguments.placement));
-    item->setProperty("toolbar", QVariant::fromValue(arguments.content));
+    // Initial properties: they take the place of the view's own defaults.
+    component.setInitialProperties(item,
+        {{QStringLiteral("theme"), QVariant::fromValue(arguments.theme.get())},
+            {QStringLiteral("route"), arguments.route},
+            {QStringLiteral("toolbarPlacement"), toString(arguments.placement)},
+            {QStringLiteral("toolbar"), QVariant::fromValue(arguments.content)}});
     component.completeCreate();
     QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(arguments.parent));
     return item;

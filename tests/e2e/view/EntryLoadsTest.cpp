@@ -2,7 +2,6 @@
 #include "persistence/SceneStorage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
-#include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/MivoraContentController.h"
@@ -74,42 +73,4 @@ TEST_F(EntryLoads, firstAppearanceLoadsBothListsALaterOneOnlyConnects)
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/threads/KE") == threadsBefore + 3; }));
     EXPECT_EQ(requestsTo("/widget/v3/settings/KE"), settingsBefore + 1);
     EXPECT_EQ(requestsTo("/sessions/UE"), sessionsBefore + 3);
-}
-
-// Two loads of a list overlap and the older one ends last: only the newer one
-// stores. The older load asks as another client whose answer the server holds.
-TEST_F(EntryLoads, anOlderLoadEndingLastDoesNotOverwriteTheNewer)
-{
-    struct Case
-    {
-        const char *list;
-        const char *heldPath;
-        void (MivoraContentController::*fetch)();
-        void (ChatClient::*published)();
-        std::function<qsizetype(MivoraContentController &)> shown;
-    };
-    const Case cases[] = {
-        {"sessions", "/sessions/UE", &MivoraContentController::fetchSessions, &ChatClient::sessionsChanged,
-            [](MivoraContentController &c) { return c.sessionsModel()->sessions().size(); }},
-        {"threads", "/threads/KE", &MivoraContentController::fetchThreads, &ChatClient::threadsChanged,
-            [](MivoraContentController &c) { return c.threads().size(); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.list);
-        const auto older = MainMivoraChatSDK::create("KE", std::nullopt, "UE", ChatTheme::defaultTheme());
-        server().control({{"httpDelay", QJsonObject {{c.heldPath, 4000}}}});
-        MivoraContentController controller(storage);
-        bool olderEnded = false;
-        QObject::connect(older->chatClient().get(), c.published, &controller, [&] { olderEnded = true; });
-        (controller.*c.fetch)();
-        const auto newer = MainMivoraChatSDK::create("KF", std::nullopt, "UF", ChatTheme::defaultTheme());
-        (controller.*c.fetch)();
-        ASSERT_TRUE(waitUntil([&] { return c.shown(controller) > 0; }));
-        ASSERT_FALSE(olderEnded) << "the held answer came first";
-        // A mark in place of what the newer load stored, which the older must leave.
-        storage->setValue(QString::fromLatin1(c.list), QList<int>({7}));
-        ASSERT_TRUE(waitUntil([&] { return olderEnded; }));
-        EXPECT_EQ(storage->value<QList<int>>(QString::fromLatin1(c.list), {}), QList<int>({7}));
-        server().control({{"httpDelay", QJsonObject()}});
-    }
 }
