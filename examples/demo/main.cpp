@@ -117,6 +117,19 @@ QCoro::Task<> loadAll(std::shared_ptr<mivora::ChatClient> client, DemoState *sta
     QMetaObject::invokeMethod(state, &DemoState::finish, Qt::QueuedConnection);
 }
 
+// The visual descendant of `item` with this object name (list rows are not
+// QObject children of the list).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 void trust(const QString &path)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -196,7 +209,7 @@ int main(int argc, char **argv)
             QObject *stack = entry ? entry->property("stack").value<QObject *>() : nullptr;
             QObject *view = stack ? stack->property("view").value<QObject *>() : nullptr;
             const bool settled = view && !view->property("busy").toBool();
-            auto *row = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("sessionRow0"));
+            QQuickItem *row = findItem(window->contentItem(), QStringLiteral("sessionRow0"));
             const bool listShown = row && row->isVisible();
             if (!*opened) {
                 if (!late && (!state->finished() || !settled || !listShown))
