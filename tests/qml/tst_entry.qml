@@ -134,6 +134,7 @@ Item {
                 verify(findChild(view.stack, "unavailableView") === null)
             } else {
                 tryVerify(() => findChild(view.stack, "unavailableView") !== null)
+                stage.capture(testCase, "entry-unavailable")
             }
             // Back shows the list's page.
             view.stack.controller.goBack()
@@ -157,6 +158,9 @@ Item {
             compare(findChild(card.dialog.contentItem, "threadChoice0").contentItem.text, "Продажи")
             compare(findChild(card.dialog.contentItem, "threadChoice1").contentItem.text, "thread-unnamed")
             stage.capture(testCase, "entry-thread-dialog")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "entry-thread-dialog-host-theme")
+            ThemeTesting.installDefaultTheme()
             mouseClick(findChild(card.dialog.contentItem, "threadChoice1"))
             tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
             verify(!card.dialog.visible)

@@ -45,7 +45,9 @@ Item {
             ContentUnavailableView {
                 objectName: "unavailableView"
                 symbol: "envelope.open"
-                title: "mivora_chat_is_no_app_open_this_file"
+                // No title: the key of the no-app text read as a raw key on screen
+                // and in the bar.
+                title: ""
                 message: "Чат пока не доступен"
             }
         }
