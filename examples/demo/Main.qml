@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import MivoraChat
 
-// The library's root view with one host item in its bar: the connection state.
+// The library's root view, with the host's theme and one host item in its bar:
+// the connection state.
 ApplicationWindow {
     id: window
     width: 390
@@ -15,6 +16,7 @@ ApplicationWindow {
     MivoraContentView {
         id: entry
         anchors.fill: parent
+        theme: chatTheme
         toolbarPlacement: "trailing"
         toolbar: Component {
             Text {

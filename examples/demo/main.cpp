@@ -21,6 +21,7 @@
 #include "theme/ChatTheme.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -116,6 +117,19 @@ QCoro::Task<> loadAll(std::shared_ptr<mivora::ChatClient> client, DemoState *sta
     QMetaObject::invokeMethod(state, &DemoState::finish, Qt::QueuedConnection);
 }
 
+// The visual descendant of `item` with this object name (list rows are not
+// QObject children of the list).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 void trust(const QString &path)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -162,6 +176,7 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("chatClient"), sdk->chatClient().get());
     engine.rootContext()->setContextProperty(QStringLiteral("demoState"), &state);
+    engine.rootContext()->setContextProperty(QStringLiteral("chatTheme"), sdk->theme().get());
     engine.rootContext()->setContextProperty(QStringLiteral("libraryVersion"), mivora::libraryVersion());
     engine.load(QUrl(QStringLiteral("qrc:/Main.qml")));
     if (engine.rootObjects().isEmpty())
@@ -173,36 +188,56 @@ int main(int argc, char **argv)
     });
 
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
+    // Lives while the application runs; its timers hold it weakly.
+    const auto step = std::make_shared<std::function<void()>>();
     if (!screenshot.isEmpty()) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         const bool openFirst = parser.isSet(QStringLiteral("open-first-session"));
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
         auto opened = std::make_shared<bool>(false);
-        auto capture = std::make_shared<std::function<void()>>();
-        *capture = [window, screenshot, openFirst, opened, again = std::weak_ptr(capture), state = &state] {
-            if (openFirst && !*opened) {
-                *opened = true;
-                // The first row of the list, tapped as a user would; the page moves in first.
-                if (auto *row = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("sessionRow0")))
-                    QMetaObject::invokeMethod(row, "clicked");
-                else
-                    std::printf("demo: no session row to open\n");
+        // Checks every 200 ms, as a user would look: the loads done and the list
+        // shown, then (--open-first-session) the first row tapped and its chat
+        // moved in; after 20 seconds it takes what is there.
+        *step = [window, screenshot, openFirst, opened, clock, again = std::weak_ptr(step), state = &state] {
+            const bool late = clock->elapsed() > 20000;
+            const auto retry = [window, again](int ms) {
                 if (const auto self = again.lock())
-                    QTimer::singleShot(1000, window, *self);
-                return;
+                    QTimer::singleShot(ms, window, *self);
+            };
+            QObject *entry = window->property("entry").value<QObject *>();
+            QObject *stack = entry ? entry->property("stack").value<QObject *>() : nullptr;
+            QObject *view = stack ? stack->property("view").value<QObject *>() : nullptr;
+            const bool settled = view && !view->property("busy").toBool();
+            QQuickItem *row = findItem(window->contentItem(), QStringLiteral("sessionRow0"));
+            const bool listShown = row && row->isVisible();
+            if (!*opened) {
+                if (!late && (!state->finished() || !settled || !listShown))
+                    return retry(200);
+                if (openFirst) {
+                    *opened = true;
+                    if (listShown) {
+                        // The first row, tapped as a user would.
+                        QMetaObject::invokeMethod(row, "clicked");
+                        return retry(200);
+                    }
+                    std::printf("demo: no session row to open\n");
+                }
+            } else if (!late && stack && (stack->property("depth").toInt() < 2 || !settled)) {
+                return retry(200);
             }
             if (!state->finished())
                 std::printf("demo: the loads did not finish in 20 seconds\n");
-            QImage image = window->grabWindow();
-            const bool saved = image.save(screenshot);
-            std::printf("%s\n", saved ? qPrintable(screenshot) : "demo: the screenshot could not be saved");
-            std::fflush(stdout);
-            QCoreApplication::exit(!saved ? 1 : (state->finished() && state->failures() == 0) ? 0 : 2);
+            // A last frame for what just settled.
+            QTimer::singleShot(300, window, [window, screenshot, state] {
+                QImage image = window->grabWindow();
+                const bool saved = image.save(screenshot);
+                std::printf("%s\n", saved ? qPrintable(screenshot) : "demo: the screenshot could not be saved");
+                std::fflush(stdout);
+                QCoreApplication::exit(!saved ? 1 : (state->finished() && state->failures() == 0) ? 0 : 2);
+            });
         };
-        QObject::connect(&state, &DemoState::changed, window, [capture, state = &state] {
-            if (state->finished())
-                QTimer::singleShot(500, *capture);
-        });
-        QTimer::singleShot(20000, window, [capture] { (*capture)(); });
+        QTimer::singleShot(200, window, *step);
     }
     return app.exec();
 }

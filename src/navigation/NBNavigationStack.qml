@@ -52,6 +52,12 @@ Item {
     }
 
     function applyPages(keep, pages, animated) {
+        // Pages asked for while the stack is being made are made again a turn
+        // later, once the root page and the destinations inside it are there.
+        if (view.depth === 0) {
+            Qt.callLater(controller.showAgain)
+            return
+        }
         if (view.depth - 1 > keep) {
             const target = view.get(keep, C.StackView.ForceLoad)
             view.pop(target, animated && pages.length === 0 ? C.StackView.PopTransition : C.StackView.Immediate)

@@ -292,6 +292,15 @@ void NavigationStackController::append(const QVariant &value)
     setWorkingPath(path);
 }
 
+void NavigationStackController::showAgain()
+{
+    if (!m_started || m_shown.isEmpty())
+        return;
+    m_shown.clear();
+    emit depthChanged();
+    sync(false);
+}
+
 bool NavigationStackController::goBack()
 {
     if (!m_started || m_shown.isEmpty())

@@ -104,6 +104,9 @@ public:
     Q_INVOKABLE void appear();
     // The user's back step; false when only the root is shown.
     Q_INVOKABLE bool goBack();
+    // Builds every shown page again and shows them at once (pagesChanged from 0):
+    // for pages asked for before the view could take them.
+    Q_INVOKABLE void showAgain();
 
     void classBegin() override { }
     void componentComplete() override;

@@ -1,5 +1,6 @@
 #include "sdk/MainMivoraChatSDK.h"
 
+#include "core/LoggingCategories.h"
 #include "logging/SUILoggerService.h"
 #include "logging/SecretMask.h"
 #include "sdk/ChatClient.h"
@@ -8,6 +9,47 @@
 #include "theme/ChatTheme.h"
 
 namespace mivora {
+
+namespace {
+
+MainMivoraChatSDK::ContentViewFactory &contentViewFactory()
+{
+    static MainMivoraChatSDK::ContentViewFactory factory;
+    return factory;
+}
+
+} // namespace
+
+QString toString(ToolbarItemPlacement placement)
+{
+    switch (placement) {
+    case ToolbarItemPlacement::leading:
+        return QStringLiteral("leading");
+    case ToolbarItemPlacement::centre:
+        return QStringLiteral("centre");
+    case ToolbarItemPlacement::trailing:
+        return QStringLiteral("trailing");
+    case ToolbarItemPlacement::automatic:
+        break;
+    }
+    return QStringLiteral("automatic");
+}
+
+void MainMivoraChatSDK::setContentViewFactory(ContentViewFactory factory)
+{
+    contentViewFactory() = std::move(factory);
+}
+
+QQuickItem *MainMivoraChatSDK::ChatContentView(std::shared_ptr<ChatTheme> theme, const QVariantList &route,
+    ToolbarItemPlacement placement, QQmlComponent *content, QQuickItem *parent)
+{
+    if (!contentViewFactory()) {
+        qCWarning(lcCore, "No root view maker is registered");
+        return nullptr;
+    }
+    return contentViewFactory()(ChatContentViewArguments {
+        .theme = std::move(theme), .route = route, .placement = placement, .content = content, .parent = parent});
+}
 
 MainMivoraChatSDK::MainMivoraChatSDK(std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme)
     : chatClient_(std::move(chatClient))

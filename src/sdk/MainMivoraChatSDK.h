@@ -6,16 +6,36 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QQmlComponent;
+class QQuickItem;
 
 namespace mivora {
 
 class ChatClient;
 class ChatTheme;
 class NotificationsHandler;
+
+// Where the host's toolbar items sit in the root view's navigation bar;
+// automatic is trailing.
+enum class ToolbarItemPlacement { automatic, leading, centre, trailing };
+// "automatic", "leading", "centre", "trailing": the root view's toolbarPlacement.
+MIVORA_EXPORT QString toString(ToolbarItemPlacement placement);
+
+// What the root view is built from (see MainMivoraChatSDK::ChatContentView).
+struct MIVORA_EXPORT ChatContentViewArguments
+{
+    std::shared_ptr<ChatTheme> theme;
+    QVariantList route;
+    ToolbarItemPlacement placement = ToolbarItemPlacement::automatic;
+    QQmlComponent *content = nullptr;
+    QQuickItem *parent = nullptr;
+};
 
 // The object a host app creates to start the library. It owns the chat client,
 // the theme and (made on first use) the notification handler. Creating one
@@ -62,6 +82,19 @@ public:
     static std::optional<QString> userId();
     // The process-wide app-group identifier while a shared entry object exists.
     std::optional<QString> applicationGroupIdentifier() const;
+
+    // The library's root view (MivoraContentView) for a C++ host: installs
+    // `theme` for every view of the library, opens `route` (Session and
+    // ChatThread values show their chat, anything else the unavailable view)
+    // and puts `content` (may be null) into the bar at `placement`. The view
+    // is made in `parent`'s QML engine, as a child that fills it, and is owned
+    // by `parent`. Null, with a warning, when `parent` has no engine or no view
+    // maker is registered. GUI thread.
+    static QQuickItem *ChatContentView(std::shared_ptr<ChatTheme> theme, const QVariantList &route,
+        ToolbarItemPlacement placement, QQmlComponent *content, QQuickItem *parent);
+    // The view layer's maker of the root view, registered at start.
+    using ContentViewFactory = std::function<QQuickItem *(const ChatContentViewArguments &arguments)>;
+    static void setContentViewFactory(ContentViewFactory factory);
 
 private:
     MainMivoraChatSDK(std::shared_ptr<ChatClient> chatClient, std::shared_ptr<ChatTheme> theme);

@@ -34,6 +34,7 @@ constexpr Glyph kGlyphs[] = {
     {u"arrow.triangle.2.circlepath.circle", 0xea38}, // flip_camera_ios
     {u"arrow.up", 0xe5d8}, // arrow_upward
     {u"arrow.up.trash", 0xe16c}, // delete_sweep
+    {u"bag", 0xe54c}, // local_mall
     {u"bell.slash.fill", 0xe7f6}, // notifications_off
     {u"bubble.left.and.bubble.right", 0xe0bf}, // forum
     {u"bubble.left.and.bubble.right.fill", 0xe0bf}, // forum
@@ -48,6 +49,8 @@ constexpr Glyph kGlyphs[] = {
     {u"circle.hexagongrid.fill", 0xeb39}, // hexagon
     {u"circle.inset.filled", 0xe837}, // radio_button_checked
     {u"clipboard", 0xe14f}, // content_paste
+    {u"creditcard", 0xe870}, // credit_card
+    {u"creditcard.fill", 0xe870}, // credit_card
     {u"delete.right.fill", 0xe14a}, // backspace
     {u"doc.fill", 0xe873}, // description
     {u"doc.on.doc", 0xe14d}, // content_copy
@@ -82,6 +85,8 @@ constexpr Glyph kGlyphs[] = {
     {u"party.popper.fill", 0xea65}, // celebration
     {u"pc", 0xe30a}, // computer
     {u"pencil", 0xe3c9}, // edit
+    {u"person", 0xe7fd}, // person
+    {u"person.fill", 0xe7fd}, // person
     {u"phone", 0xe0b0}, // call
     {u"phone.arrow.up.right", 0xe61c}, // phone_forwarded
     {u"photo.fill", 0xe3f4}, // image
@@ -91,6 +96,8 @@ constexpr Glyph kGlyphs[] = {
     {u"rectangle.3.group", 0xe871}, // dashboard
     {u"rectangle.fill.on.rectangle.angled.fill", 0xe41b}, // slideshow
     {u"scroll.fill", 0xef42}, // article
+    {u"shippingbox", 0xe1a1}, // inventory_2
+    {u"shippingbox.fill", 0xe1a1}, // inventory_2
     {u"square.and.arrow.up", 0xe6b8}, // ios_share
     {u"square.and.pencil", 0xe745}, // edit_note
     {u"star", 0xe83a}, // star_border

@@ -294,8 +294,9 @@ private:
 // The colour theme every chat view draws with: four colour sets, fixed at construction
 // and shared by reference. Views take it from the container's chatTheme registration
 // (QML: ChatThemeProvider.theme). Objects live on the GUI thread (one built on another
-// thread moves there); reading colours is safe from any thread.
-class MIVORA_EXPORT ChatTheme : public QObject
+// thread moves there); reading colours is safe from any thread. Always held by a
+// shared_ptr, so a theme handed over as an object (QML) can be installed as itself.
+class MIVORA_EXPORT ChatTheme : public QObject, public std::enable_shared_from_this<ChatTheme>
 {
     Q_OBJECT
     QML_ANONYMOUS

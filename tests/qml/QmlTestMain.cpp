@@ -25,6 +25,7 @@
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/urlopener/SafeUrlOpener.h"
 #include "json/Decoder.h"
+#include "view/chat/MivoraContentController.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -574,6 +575,13 @@ public:
             qunsetenv("MIVORA_API_KEY");
         else
             qputenv("MIVORA_API_KEY", key.toString().toUtf8());
+    }
+    // A thread load of the entry view finishing with these records.
+    Q_INVOKABLE void landThreads(QObject *controller, const QJsonArray &records) const
+    {
+        const QByteArray json = QJsonDocument(records).toJson(QJsonDocument::Compact);
+        qobject_cast<mivora::MivoraContentController *>(controller)->storeThreads(
+            mivora::JSONDecoder().decode<QList<mivora::ChatThread>>(json));
     }
 };
 

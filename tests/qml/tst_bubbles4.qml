@@ -103,6 +103,53 @@ Item {
         }
     }
 
+    // A chat page that hands its toolbar to the bar, as a chat screen does.
+    Component {
+        id: toolbarInBarComponent
+        ScreenshotStage {
+            width: 390
+            height: 120
+            readonly property alias stack: stack
+            NBNavigationStack {
+                id: stack
+                anchors.fill: parent
+                root: Component {
+                    Item {
+                        readonly property alias toolbar: toolbar
+                        readonly property Component barLeading: toolbar.leading
+                        readonly property Component barTrailing: toolbar.trailing
+                        ChatToolbar {
+                            id: toolbar
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: modifierComponent
+        ScreenshotStage {
+            width: 390
+            height: 120
+            readonly property alias stack: stack
+            NBNavigationStack {
+                id: stack
+                anchors.fill: parent
+                root: Component {
+                    DefaultChannelListHeaderModifier {
+                        title: "Чаты"
+                        Rectangle {
+                            objectName: "channelList"
+                            anchors.fill: parent
+                            color: "#eef"
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     TestCase {
         id: testCase
         name: "Bubbles4"
@@ -204,6 +251,43 @@ Item {
             // A text that is also a key of the library's tables stays as it is.
             compare(stage.title.text, "mivora_chat_loading")
             captureBoth(stage, "channel-list-header")
+        }
+
+        function test_toolbarInTheBar() {
+            const stage = createTemporaryObject(toolbarInBarComponent, root)
+            tryVerify(() => stage.stack.currentItem !== null && !stage.stack.view.busy)
+            const toolbar = stage.stack.currentItem.toolbar
+            BubbleTesting.showSession(toolbar.controller, "", "Поддержка", "thread-7")
+            const header = findChild(stage.stack, "leadingItem").item
+            verify(header !== null)
+            compare(header.objectName, "chatHeader")
+            compare(header.controller, toolbar.controller)
+            compare(findChild(header, "headerTitle").text, "Поддержка")
+            const menu = findChild(findChild(stage.stack, "trailingItem"), "chatDebugMenu")
+            verify(menu !== null)
+            compare(menu.controller, toolbar.controller)
+            const headerAt = header.mapToItem(stage, 0, 0)
+            const menuAt = menu.mapToItem(stage, 0, 0)
+            verify(headerAt.y < 44 && menuAt.y < 44, "in the bar")
+            verify(headerAt.x < stage.width / 2, "leading")
+            verify(menuAt.x > stage.width / 2, "trailing")
+            waitForRendering(stage)
+            captureBoth(stage, "toolbar-in-bar")
+        }
+
+        function test_channelListHeaderModifier() {
+            const stage = createTemporaryObject(modifierComponent, root)
+            tryVerify(() => stage.stack.currentItem !== null && !stage.stack.view.busy)
+            const centre = findChild(stage.stack, "centreItem").item
+            verify(centre !== null)
+            compare(centre.text, "Чаты")
+            verify(!findChild(stage.stack, "title").visible, "the centre item in place of the title")
+            verify(findChild(stage.stack.currentItem, "channelList") !== null)
+            // A new title shows at once; the header keeps nothing of its own.
+            stage.stack.currentItem.title = "mivora_chat_loading"
+            compare(findChild(stage.stack, "centreItem").item.text, "mivora_chat_loading")
+            waitForRendering(stage)
+            captureBoth(stage, "channel-list-header-in-bar")
         }
     }
 }

@@ -80,7 +80,6 @@ Item {
 
         function cleanup() {
             EntryTesting.setApiKey(null)
-            stage.Environment.colorScheme = undefined
         }
 
         function makeEntry(properties) {
@@ -111,9 +110,61 @@ Item {
 
         function test_darkHostGetsLightScreens() {
             stage.Environment.colorScheme = Ui.ColorScheme.dark
+            try {
+                const view = makeEntry({})
+                compare(view.stack.scheme, Ui.ColorScheme.light)
+                compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
+            } finally {
+                stage.Environment.colorScheme = undefined
+            }
+        }
+
+        function test_routeOpensItsPageAtStart_data() {
+            return [{ tag: "session", session: true }, { tag: "foreign value", session: false }]
+        }
+
+        function test_routeOpensItsPageAtStart(data) {
+            const value = data.session
+                ? EntryTesting.session(entryTest.sessionRecord("thread-7", "Заказ №42", "Доставка", "2024-03-05T10:00:00.000Z"))
+                : "a value no destination shows"
+            const view = makeEntry({ "route": [value] })
+            tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
+            if (data.session) {
+                tryCompare(view.stack.currentItem, "title", "Заказ №42")
+                verify(findChild(view.stack, "unavailableView") === null)
+            } else {
+                tryVerify(() => findChild(view.stack, "unavailableView") !== null)
+                stage.capture(testCase, "entry-unavailable")
+            }
+            // Back shows the list's page.
+            view.stack.controller.goBack()
+            tryVerify(() => view.stack.depth === 1 && !view.stack.view.busy)
+            compare(view.stack.currentItem.objectName, "entryPage")
+        }
+
+        function test_threadDialog() {
+            EntryTesting.store("threads", [])
             const view = makeEntry({})
-            compare(view.stack.scheme, Ui.ColorScheme.light)
-            compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
+            const card = findChild(view.stack, "newConversationCard")
+            mouseClick(card.button)
+            tryVerify(() => card.dialog.opened)
+            compare(findChild(card.dialog.contentItem, "threadChoice0"), null)
+            // The threads land while it is open.
+            EntryTesting.landThreads(view.controller, [
+                { "_id": "thread-sales", "name": "Продажи", "ownerId": "owner-1" },
+                { "_id": "thread-unnamed" }
+            ])
+            tryVerify(() => findChild(card.dialog.contentItem, "threadChoice1") !== null)
+            compare(findChild(card.dialog.contentItem, "threadChoice0").contentItem.text, "Продажи")
+            compare(findChild(card.dialog.contentItem, "threadChoice1").contentItem.text, "thread-unnamed")
+            stage.capture(testCase, "entry-thread-dialog")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "entry-thread-dialog-host-theme")
+            ThemeTesting.installDefaultTheme()
+            mouseClick(findChild(card.dialog.contentItem, "threadChoice1"))
+            tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
+            verify(!card.dialog.visible)
+            compare(view.stack.currentItem.title, "thread-unnamed")
         }
 
         function test_rowTapsPushOnce_data() {
@@ -146,8 +197,10 @@ Item {
             compare(time.text, "вчера")
             verify(header.truncated)
             verify(header.lineCount === 1)
-            verify(header.x + header.width <= time.x)
-            verify(time.x + time.width <= row.width)
+            const headerRight = header.mapToItem(row, header.width, 0).x
+            const timeLeft = time.mapToItem(row, 0, 0).x
+            verify(headerRight <= timeLeft)
+            verify(timeLeft + time.width <= row.width)
             const description = findChild(row, "description")
             verify(description.lineCount <= 2)
             stage.capture(testCase, "entry-row")

@@ -1,6 +1,7 @@
 #include "symbols/SymbolGlyphs.h"
 #include "logging/LogLevel.h"
 #include "logging/SUILogScope.h"
+#include "model/Session.h"
 #include "symbols/SFSymbol.h"
 #include "ui/StandardButtonType.h"
 
@@ -116,4 +117,23 @@ TEST(SymbolGlyphs, FontIsRegisteredOnFirstUse)
     const QString family = SymbolGlyphs::fontFamily();
     EXPECT_EQ(family, QStringLiteral("Material Icons"));
     EXPECT_TRUE(QFontDatabase::families().contains(family));
+}
+
+// Session badges show the symbol nearest to the server's icon text: the demo
+// server's icons (sessions and the widget's channels) each draw a glyph.
+TEST(SymbolGlyphs, TheDemoServersIconsDrawAGlyph)
+{
+    static const QRegularExpression icon(QStringLiteral(R"re("icon"\s*:\s*"([^"]*)")re"));
+    int icons = 0;
+    for (const char *fixture : {"sessions.json", "widget-settings.json"}) {
+        QFile file(QStringLiteral(MIVORA_SOURCE_DIR "/devserver/fixtures/") + QLatin1String(fixture));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fixture;
+        for (auto it = icon.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext(); ++icons) {
+            Session::Theme theme;
+            theme.icon = it.next().captured(1);
+            const QString name = theme.symbol().name();
+            EXPECT_TRUE(SymbolGlyphs::isMapped(name)) << qPrintable(theme.icon) << " -> " << qPrintable(name);
+        }
+    }
+    EXPECT_GE(icons, 4);
 }

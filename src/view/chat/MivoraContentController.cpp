@@ -1,6 +1,7 @@
 #include "view/chat/MivoraContentController.h"
 
 #include "core/Console.h"
+#include "core/LoggingCategories.h"
 #include "network/ClientError.h"
 #include "core/MainThread.h"
 #include "core/RelativeDateText.h"
@@ -15,6 +16,9 @@
 
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 
 #include <algorithm>
 #include <numeric>
@@ -221,8 +225,8 @@ void MivoraContentController::fetchSessions()
 {
     const quint64 generation = ++m_sessionsGeneration;
     QPointer self(this);
-    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
-        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    // The client of the moment the load starts.
+    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
         if (!client)
             co_return;
         QList<Session> sessions;
@@ -235,21 +239,26 @@ void MivoraContentController::fetchSessions()
         if (!self)
             co_return;
         if (generation != self->m_sessionsGeneration) {
-            console::print(QStringLiteral("Dropped an older session load"));
+            qCDebug(lcCore, "Dropped an older session load");
             co_return;
         }
-        self->m_storage->setValue(sessionsKey, sessions);
-        self->m_visible.setSessions(std::move(sessions));
-        Q_EMIT self->contentChanged();
+        self->storeSessions(std::move(sessions));
     });
+}
+
+void MivoraContentController::storeSessions(QList<Session> sessions)
+{
+    m_storage->setValue(sessionsKey, sessions);
+    m_visible.setSessions(std::move(sessions));
+    Q_EMIT contentChanged();
 }
 
 void MivoraContentController::fetchThreads()
 {
     const quint64 generation = ++m_threadsGeneration;
     QPointer self(this);
-    asyncOnMainActor([self, generation]() -> QCoro::Task<> {
-        const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    // The client of the moment the load starts.
+    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
         if (!client)
             co_return;
         QList<ChatThread> threads;
@@ -262,13 +271,18 @@ void MivoraContentController::fetchThreads()
         if (!self)
             co_return;
         if (generation != self->m_threadsGeneration) {
-            console::print(QStringLiteral("Dropped an older thread load"));
+            qCDebug(lcCore, "Dropped an older thread load");
             co_return;
         }
-        self->m_storage->setValue(threadsKey, threads);
-        self->m_threads = std::move(threads);
-        Q_EMIT self->threadsChanged();
+        self->storeThreads(std::move(threads));
     });
+}
+
+void MivoraContentController::storeThreads(QList<ChatThread> threads)
+{
+    m_storage->setValue(threadsKey, threads);
+    m_threads = std::move(threads);
+    Q_EMIT threadsChanged();
 }
 
 QVariantList MivoraContentController::threadsVariant() const
@@ -282,6 +296,21 @@ QVariantList MivoraContentController::threadsVariant() const
 void MivoraContentController::setTheme(std::shared_ptr<ChatTheme> theme)
 {
     ChatTheme::install(std::move(theme));
+}
+
+void MivoraContentController::setThemeObject(ChatTheme *theme)
+{
+    if (theme == m_theme.get())
+        return;
+    std::shared_ptr<ChatTheme> shared = theme ? theme->weak_from_this().lock() : nullptr;
+    if (theme && !shared) {
+        qCWarning(lcCore, "A theme not held by a shared_ptr cannot be installed");
+        return;
+    }
+    m_theme = std::move(shared);
+    if (m_theme)
+        setTheme(m_theme);
+    Q_EMIT themeChanged();
 }
 
 QVariant MivoraContentController::sessionValue(int visibleRow) const
@@ -329,6 +358,46 @@ QString MivoraContentController::timeText(const QDateTime &date)
 {
     return RelativeDateText::named(date, QDateTime::currentDateTimeUtc(), QStringLiteral("ru"));
 }
+
+QQuickItem *makeMivoraContentView(const ChatContentViewArguments &arguments)
+{
+    QQmlEngine *engine = arguments.parent ? qmlEngine(arguments.parent) : nullptr;
+    if (!engine) {
+        qCWarning(lcCore, "The root view needs a parent item made by a QML engine");
+        return nullptr;
+    }
+    QQmlComponent component(engine);
+    component.setData(QByteArrayLiteral("import MivoraChat\nMivoraContentView {}\n"), QUrl());
+    QObject *object = component.beginCreate(qmlContext(arguments.parent));
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        qCWarning(lcCore) << "The root view could not be made:" << component.errors();
+        delete object;
+        return nullptr;
+    }
+    item->setParent(arguments.parent);
+    item->setParentItem(arguments.parent);
+    // Initial properties: they take the place of the view's own defaults.
+    component.setInitialProperties(item,
+        {{QStringLiteral("theme"), QVariant::fromValue(arguments.theme.get())},
+            {QStringLiteral("route"), arguments.route},
+            {QStringLiteral("toolbarPlacement"), toString(arguments.placement)},
+            {QStringLiteral("toolbar"), QVariant::fromValue(arguments.content)}});
+    component.completeCreate();
+    QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(arguments.parent));
+    return item;
+}
+
+namespace {
+
+void registerContentViewMaker()
+{
+    MainMivoraChatSDK::setContentViewFactory(&makeMivoraContentView);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerContentViewMaker)
 
 } // namespace mivora
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/Export.h"
+#include "sdk/MainMivoraChatSDK.h"
 #include "model/ChatThread.h"
 #include "model/Session.h"
 #include "session/ChatModel.h"
+#include "theme/ChatTheme.h"
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 
@@ -18,7 +21,6 @@
 namespace mivora {
 
 class ChatClient;
-class ChatTheme;
 class SceneStorage;
 
 // The entry view's sessions as shown: newest last message first (a stable
@@ -76,6 +78,9 @@ class MIVORA_EXPORT MivoraContentController : public QObject
     Q_PROPERTY(VisibleSessionsModel *sessions READ sessionsModel CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QVariantList threads READ threadsVariant NOTIFY threadsChanged)
+    // The host's theme (a ChatTheme held by a shared_ptr): setting it installs it for
+    // every view of the library, also views made later. Null: the theme in place.
+    Q_PROPERTY(mivora::ChatTheme *theme READ themeObject WRITE setThemeObject NOTIFY themeChanged)
 
 public:
     // What the root column shows: the shimmering placeholders, the missing-key
@@ -115,10 +120,15 @@ public:
     Q_INVOKABLE void fetchThreads();
     // Starts the session load; returns at once.
     Q_INVOKABLE void fetchSessions();
+    // What a finished load does: stores the list in scene storage and shows it.
+    void storeSessions(QList<Session> sessions);
+    void storeThreads(QList<ChatThread> threads);
 
     // Makes `theme` the one every view of the library draws with, also views
     // made later (ChatTheme::install).
     static void setTheme(std::shared_ptr<ChatTheme> theme);
+    ChatTheme *themeObject() const { return m_theme.get(); }
+    void setThemeObject(ChatTheme *theme);
 
     // Navigation values: a shown session (by row), a loaded thread (by index);
     // undefined out of range.
@@ -140,6 +150,7 @@ Q_SIGNALS:
     void contentChanged();
     void searchTextChanged();
     void threadsChanged();
+    void themeChanged();
 
 private:
     std::optional<ChatModel::Parameters> parameters(const QVariant &value) const;
@@ -147,6 +158,7 @@ private:
     QVariantList threadsVariant() const;
 
     std::shared_ptr<SceneStorage> m_storage;
+    std::shared_ptr<ChatTheme> m_theme;
     VisibleSessionsModel m_visible;
     QList<ChatThread> m_threads;
     QString m_searchText;
@@ -155,5 +167,9 @@ private:
     quint64 m_sessionsGeneration = 0;
     quint64 m_threadsGeneration = 0;
 };
+
+// The view layer's maker of the root view for MainMivoraChatSDK::ChatContentView
+// (registered when the application starts).
+MIVORA_EXPORT QQuickItem *makeMivoraContentView(const ChatContentViewArguments &arguments);
 
 } // namespace mivora

@@ -20,6 +20,9 @@ Item {
     id: entryView
 
     property var route: []
+    // The host's ChatTheme: setting it makes every view of the library, also one
+    // made later, draw with it.
+    property alias theme: contentController.theme
     property Component toolbar
     // "leading", "centre" or "trailing" (also "automatic", which is trailing).
     property string toolbarPlacement: "automatic"
@@ -42,7 +45,9 @@ Item {
             ContentUnavailableView {
                 objectName: "unavailableView"
                 symbol: "envelope.open"
-                title: "mivora_chat_is_no_app_open_this_file"
+                // No title: the key of the no-app text read as a raw key on screen
+                // and in the bar.
+                title: ""
                 message: "Чат пока не доступен"
             }
         }
@@ -179,6 +184,7 @@ Item {
                         rightPadding: 16
                         enabled: false
                         header: "________"
+                        timeLabel: " __ ___ _____ "
                         description: "______________________"
                         symbol: "bubble.left.and.text.bubble.right.fill"
                         badgeColor: ChatThemeProvider.theme.generalColors.primaryColor

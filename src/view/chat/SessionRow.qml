@@ -5,7 +5,8 @@ import MivoraChat
 // session) when any part of it is tapped. The header takes one line, the time
 // of the last message sits at the top-trailing corner in Russian ("вчера"),
 // the description takes at most two lines, and the badge shows the session's
-// symbol on a circle coloured by its thread.
+// symbol on a circle coloured by its thread. Under Environment.redacted the
+// texts show as bars.
 NBNavigationLink {
     id: row
 
@@ -17,6 +18,9 @@ NBNavigationLink {
     // The controller that formats the time (MivoraContentController).
     property var controller
     property color badgeColor: SeedColors.color(row.threadId, row.scheme)
+    // The time as shown (the skeleton gives its own placeholder).
+    property string timeLabel: row.controller && row.time ? row.controller.timeText(row.time) : ""
+    readonly property bool redacted: row.Environment.redacted
     readonly property int scheme: row.Environment.colorScheme
 
     implicitHeight: 48 + 12
@@ -49,8 +53,9 @@ NBNavigationLink {
             objectName: "time"
             anchors.right: parent.right
             anchors.top: parent.top
-            text: row.controller && row.time ? row.controller.timeText(row.time) : ""
+            text: row.timeLabel
             textFormat: Text.PlainText
+            opacity: row.redacted ? 0 : 1
             font: Fonts.style(Fonts.TextStyle.caption)
             color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
         }
@@ -67,23 +72,62 @@ NBNavigationLink {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
+            opacity: row.redacted ? 0 : 1
             font: Fonts.style(Fonts.TextStyle.headline)
             color: SystemPalette_.color(SystemPalette_.Role.label, row.scheme)
         }
 
         Text {
+            id: descriptionText
             objectName: "description"
             anchors.left: title.left
             anchors.right: parent.right
             anchors.top: title.bottom
             anchors.topMargin: 2
-                        text: row.description
+            text: row.description
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             maximumLineCount: 2
+            opacity: row.redacted ? 0 : 1
             font: Fonts.style(Fonts.TextStyle.subheadline)
             color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, row.scheme)
+        }
+
+        RedactionBars {
+            text: timeText
+        }
+        RedactionBars {
+            text: title
+        }
+        RedactionBars {
+            text: descriptionText
+        }
+    }
+
+    // Under redaction: one bar per laid-out line over a text, from its content
+    // size (line geometry is not read: Qt crashes on it for some layouts).
+    component RedactionBars: Column {
+        id: bars
+        required property Text text
+        visible: row.redacted
+        x: bars.text.x
+        y: bars.text.y
+        Repeater {
+            model: row.redacted ? Math.max(1, bars.text.lineCount) : 0
+            Item {
+                width: Math.min(bars.text.contentWidth, bars.text.width)
+                height: bars.text.contentHeight / Math.max(1, bars.text.lineCount)
+                Rectangle {
+                    objectName: "redactedBar"
+                    y: parent.height * 0.15
+                    width: parent.width
+                    height: parent.height * 0.7
+                    radius: Math.min(4, height / 2)
+                    color: bars.text.color
+                    opacity: 0.2
+                }
+            }
         }
     }
 }

@@ -33,6 +33,24 @@ void playHaptic(const HapticStyle &style)
     detail::startFeedback(AnyFeedback(SystemHaptic(style)));
 }
 
+// Writes the thanks of every rating notice into the store under its event id, so a
+// bubble that was scrolled away when its notice came finds them when it is built
+// again. Once per store; it goes with the store.
+void recordThanksInto(BubbleStateStore *store)
+{
+    const QString name = QStringLiteral("rateThanksRecorder");
+    if (!store || store->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *recorder = new QObject(store);
+    recorder->setObjectName(name);
+    NotificationCenter::default_().addObserver(notifications::didPostRate(), recorder,
+        [store](const QVariant &, const QVariantMap &userInfo) {
+            const QString eventId = userInfo.value(QStringLiteral("eventId")).toString();
+            if (!eventId.isEmpty())
+                store->setValue(eventId, thankedKey, true);
+        });
+}
+
 } // namespace
 
 RateEventController::RateEventController(QObject *parent)
@@ -99,6 +117,7 @@ void RateEventController::setStateStore(BubbleStateStore *store)
     if (store == m_store)
         return;
     m_store = store;
+    recordThanksInto(store);
     restore();
 }
 

@@ -21,7 +21,9 @@ namespace mivora {
 // RateAction on the action bus. The "didPostRate" notice that carries this request's
 // event id thanks the user: the thank-you line replaces the stars, with the success
 // haptic. Rating and thanks live in `stateStore` (when set) under the event id, so a
-// delegate built again for the request finds them. GUI thread.
+// delegate built again for the request finds them; once a store is set, every later
+// notice is written into it by event id, also while no bubble of that request exists
+// (it was scrolled away). GUI thread.
 class MIVORA_EXPORT RateEventController : public QObject
 {
     Q_OBJECT

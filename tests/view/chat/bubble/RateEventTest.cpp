@@ -191,6 +191,35 @@ TEST_F(RateEventTest, createdThankedOrRestoredPlaysNoHaptic)
     EXPECT_TRUE(third.isSubitted());
 }
 
+TEST_F(RateEventTest, noticeForAScrolledAwayBubbleReachesTheStore)
+{
+    firedHaptics(); // what earlier tests left playing
+    BubbleStateStore store;
+    {
+        RateEventController scrolledAway;
+        scrolledAway.setStateStore(&store);
+        scrolledAway.setEventId(QStringLiteral("ev-1"));
+        scrolledAway.tap(5);
+    }
+    EXPECT_EQ(firedHaptics(), QList({HapticKind::selectionFired}));
+
+    // No bubble of either request exists when the notices come.
+    postRate(QStringLiteral("ev-1"));
+    postRate(QStringLiteral("ev-9"));
+
+    RateEventController back;
+    back.setEventId(QStringLiteral("ev-1"));
+    back.setStateStore(&store);
+    EXPECT_TRUE(back.isSubitted());
+    EXPECT_EQ(back.rating(), 5);
+    RateEventController other;
+    other.setStateStore(&store);
+    other.setEventId(QStringLiteral("ev-2"));
+    EXPECT_FALSE(other.isSubitted());
+    // Thanks found again are not felt again.
+    EXPECT_TRUE(firedHaptics().isEmpty());
+}
+
 TEST(RateEventTitle, botWhenTheOriginatorSaysBot)
 {
     const std::pair<std::optional<QString>, LocaleString> cases[] = {
