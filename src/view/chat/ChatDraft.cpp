@@ -61,10 +61,9 @@ QCoro::Task<bool> ChatDraft::sendAttachment(
     std::optional<AttachData> uploaded;
     std::exception_ptr failure;
     try {
-        if (m_uploader)
-            uploaded = co_await m_uploader(attachment, localUrl);
-        else
-            uploaded = co_await model->upload(attachment, localUrl);
+        QCoro::Task<AttachData> uploading
+            = m_uploader ? m_uploader(attachment, localUrl) : model->upload(attachment, localUrl);
+        uploaded = co_await std::move(uploading);
     } catch (...) {
         failure = std::current_exception();
     }
