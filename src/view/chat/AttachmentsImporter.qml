@@ -61,6 +61,7 @@ Item {
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? parent.height - height - 8 : 0
         padding: 0
+        implicitHeight: contentItem ? contentItem.implicitHeight : 0
         onClosed: controller.isPresented = false
 
         T.Overlay.modal: Rectangle {
