@@ -1,0 +1,175 @@
+#include "view/chat/AttachmentStore.h"
+
+#include "core/Urls.h"
+#include "core/Uuid.h"
+#include "logging/SUILoggerService.h"
+#include "network/ClientError.h"
+#include "network/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+
+namespace mivora {
+
+namespace {
+
+constexpr QFileDevice::Permissions storedFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr qsizetype maxNameBytes = 255;
+// Longer tails after the last "." are part of the name, not an extension.
+constexpr qsizetype maxExtensionLength = 16;
+
+ChatLogger &storeLog()
+{
+    return *sharedLoggerService().global;
+}
+
+// The text cut to at most `bytes` UTF-8 bytes on a character boundary.
+QString cutToBytes(const QString &text, qsizetype bytes)
+{
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString piece = text.mid(i, width);
+        const qsizetype size = piece.toUtf8().size();
+        if (used + size > bytes)
+            break;
+        out += piece;
+        used += size;
+        i += width;
+    }
+    return out;
+}
+
+} // namespace
+
+AttachmentStore::AttachmentStore(QString root)
+    : m_root(QDir::cleanPath(std::move(root)))
+{
+    if (m_root == QLatin1String("."))
+        m_root.clear();
+}
+
+QString AttachmentStore::defaultRoot()
+{
+    const QUrl documents = urls::documents();
+    if (documents.isEmpty())
+        return {};
+    return QDir(documents.toLocalFile()).filePath(QStringLiteral("picks"));
+}
+
+QString AttachmentStore::diskName(const QString &name)
+{
+    const QString safe = safeFileName(name);
+    if (safe.toUtf8().size() <= maxNameBytes)
+        return safe;
+    const qsizetype dot = safe.lastIndexOf(u'.');
+    const QString extension = dot > 0 && safe.size() - dot - 1 <= maxExtensionLength ? safe.mid(dot) : QString();
+    const QString base = extension.isEmpty() ? safe : safe.left(dot);
+    return cutToBytes(base, maxNameBytes - extension.toUtf8().size()) + extension;
+}
+
+std::optional<QString> AttachmentStore::documentDirectory(const QString &key) const
+{
+    if (m_root.isEmpty()) {
+        storeLog().error(QStringLiteral("Failed to get document URL from ") + QStringLiteral("documentDirectory"));
+        return std::nullopt;
+    }
+    try {
+        makePrivateFolder(m_root);
+    } catch (...) {
+        storeLog().error(QStringLiteral("Failed to get document URL from ") + QUrl::fromLocalFile(m_root).toString(),
+            std::current_exception());
+        return std::nullopt;
+    }
+    storeLog().debug(QStringLiteral("Document URL: ") + QUrl::fromLocalFile(m_root + u'/').toString()
+        + QStringLiteral(" for key: ") + key);
+    return m_root;
+}
+
+std::optional<QUrl> AttachmentStore::write(
+    const QString &directory, const QString &name, const QByteArray &data, QString *failure) const
+{
+    const QString folder = directory + u'/' + uuidString();
+    const QString path = folder + u'/' + name;
+    try {
+        makePrivateFolder(folder);
+    } catch (...) {
+        *failure = errorText(std::current_exception());
+        return std::nullopt;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(storedFileMode) && file.write(data) == data.size()
+        && file.commit()) {
+        return QUrl::fromLocalFile(path);
+    }
+    *failure = file.errorString();
+    file.cancelWriting();
+    QDir().rmdir(folder);
+    return std::nullopt;
+}
+
+std::optional<QUrl> AttachmentStore::store(
+    const QByteArray &data, const QString &lastPathComponent, const UniformType &type) const
+{
+    const QString &key = lastPathComponent;
+    // The name's own extension: files are refused without a known one, and
+    // shots and library items are named with theirs.
+    const QString suffix = QFileInfo(key).suffix();
+    const std::optional<QString> extension = suffix.isEmpty() ? std::nullopt : std::optional(suffix);
+    storeLog().info(QStringLiteral("Saving file with key: ") + key + QStringLiteral(" and type: ") + type.identifier());
+    const std::optional<QString> directory = documentDirectory(key);
+    if (!directory) {
+        storeLog().error(QStringLiteral("Saving file resulted in error: ") + QStringLiteral("nil"));
+        return std::nullopt;
+    }
+    storeLog().info(QStringLiteral("Saving file in Dicectory: ") + QUrl::fromLocalFile(*directory + u'/').toString()
+        + QStringLiteral(" with type: ") + suffix);
+
+    const auto succeeded = [&](const QUrl &url) {
+        const std::optional<QString> size = urls::fileSizeString(url);
+        storeLog().success(QStringLiteral("Saving file Success: ") + url.toLocalFile() + QStringLiteral(" with size: ")
+            + size.value_or(QStringLiteral("! Unknown")) + QStringLiteral(" and type: ")
+            + extension.value_or(QStringLiteral("None")));
+        return url;
+    };
+
+    QString failure;
+    if (const std::optional<QUrl> url = write(*directory, diskName(key), data, &failure))
+        return succeeded(*url);
+    storeLog().error(QStringLiteral("let filePath = try filePath error: ") + failure);
+
+    // One more try, in a fresh subfolder.
+    const QString retryName = key;
+    if (const std::optional<QUrl> url = write(*directory, diskName(retryName), data, &failure))
+        return succeeded(*url);
+    storeLog().error(QStringLiteral("FileManager : createFile atPath: ")
+        + QUrl::fromLocalFile(*directory + u'/' + diskName(retryName)).toString()
+        + QStringLiteral(" resulted in error: ") + failure);
+    return std::nullopt;
+}
+
+bool AttachmentStore::owns(const QUrl &url) const
+{
+    if (m_root.isEmpty() || !url.isLocalFile())
+        return false;
+    const QFileInfo file(url.toLocalFile());
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    return QDir::cleanPath(QFileInfo(folder).absolutePath()) == QDir::cleanPath(QFileInfo(m_root).absoluteFilePath())
+        && QFileInfo(folder).fileName() != QLatin1String("..") && !file.fileName().isEmpty();
+}
+
+bool AttachmentStore::discard(const QUrl &url) const
+{
+    if (!owns(url))
+        return false;
+    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    const bool removed = QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
+    return removed;
+}
+
+} // namespace mivora

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "attachments/Attachment.h"
+#include "core/Export.h"
+#include "media/PickedItem.h"
+#include "platform/camera/CameraBackend.h"
+#include "platform/picker/ItemProvider.h"
+#include "platform/picker/PhotoLibrary.h"
+#include "platform/picker/UniformType.h"
+#include "view/chat/AttachmentStore.h"
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace mivora {
+
+class ChatDraft;
+
+// The chat screen's attach flow behind AttachmentsImporter: the attach menu
+// (`isPresented`, the composer's flag) with its three sources, the access
+// checks, the flags that show the photo picker, the camera screen and the file
+// dialog, and the turning of what was picked into a stored file
+// (AttachmentStore) and an attachment whose mid is the draft's id, handed to
+// `onSend` (by default the draft's sendAttachment(); once that has uploaded the
+// file, the stored copy is removed).
+//
+// Names: a camera shot "capture_" + the image provider's suggested name (else
+// the image's id) + ".jpg"; a library still its suggested name (else the
+// asset's id, else "photo_" + the result's id) + ".jpg", its bytes as loaded;
+// a library movie its suggested name (else "movie_" + asset id or result id)
+// + "." + the picked file's extension (else "mp4"); an imported file its own
+// name. Files of an extension the MIME database does not know are refused.
+//
+// GUI thread; file work runs on workers and `onSend` is called on the GUI
+// thread. Steps still running when the controller goes stop at their next turn.
+class MIVORA_EXPORT AttachmentsController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(mivora::ChatDraft *draft READ draft WRITE setDraft NOTIFY draftChanged)
+    Q_PROPERTY(bool isPresented READ isPresented WRITE setIsPresented NOTIFY isPresentedChanged)
+    Q_PROPERTY(bool showPhotoPicker READ showPhotoPicker WRITE setShowPhotoPicker NOTIFY showPhotoPickerChanged)
+    Q_PROPERTY(bool showCamera READ showCamera WRITE setShowCamera NOTIFY showCameraChanged)
+    Q_PROPERTY(bool showFilePicker READ showFilePicker WRITE setShowFilePicker NOTIFY showFilePickerChanged)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QString photoLibraryTitle READ photoLibraryTitle CONSTANT)
+    Q_PROPERTY(QString cameraTitle READ cameraTitle CONSTANT)
+    Q_PROPERTY(QString fileTitle READ fileTitle CONSTANT)
+    // Steps (loads, stores, hand-overs) still running.
+    Q_PROPERTY(int runningSteps READ runningSteps NOTIFY runningStepsChanged)
+
+public:
+    explicit AttachmentsController(QObject *parent = nullptr);
+    ~AttachmentsController() override;
+
+    ChatDraft *draft() const { return m_draft; }
+    void setDraft(ChatDraft *draft);
+    bool isPresented() const { return m_isPresented; }
+    void setIsPresented(bool presented);
+    bool showPhotoPicker() const { return m_showPhotoPicker; }
+    void setShowPhotoPicker(bool show);
+    bool showCamera() const { return m_showCamera; }
+    void setShowCamera(bool show);
+    bool showFilePicker() const { return m_showFilePicker; }
+    void setShowFilePicker(bool show);
+    int runningSteps() const { return m_running; }
+
+    // The file dialog's filters: GIF, JPEG, PNG, text, images, SVG, XML, TIFF, PDF.
+    static QStringList nameFilters();
+    static QString photoLibraryTitle();
+    static QString cameraTitle();
+    static QString fileTitle();
+
+    // Seams (tests, hosts). The attachment and its stored file go here.
+    using OnSend = std::function<QCoro::Task<>(std::shared_ptr<BaseAttachment> attachment, QUrl localUrl)>;
+    void setOnSend(OnSend onSend) { m_onSend = std::move(onSend); }
+    // Whose status the library action reads; PhotoLibrary::shared() by default.
+    void setPhotoLibrary(std::shared_ptr<const PhotoLibrary> library) { m_library = std::move(library); }
+    // The camera asked for access; the container's (keys::cameraBackend) by default.
+    void setCameraBackend(std::shared_ptr<CameraBackend> backend) { m_camera = std::move(backend); }
+    void setStore(AttachmentStore store) { m_store = std::move(store); }
+    const AttachmentStore &store() const { return m_store; }
+    // Makes a camera shot's item provider (on a worker); the JPEG provider by default.
+    using ImageProviderMaker = std::function<std::shared_ptr<ItemProvider>(const QImage &image)>;
+    void setImageProviderMaker(ImageProviderMaker maker) { m_imageProvider = std::move(maker); }
+
+    // Menu actions.
+    Q_INVOKABLE void choosePhotoLibrary();
+    // The camera action (an AsyncButton's): asks for access, then shows the
+    // camera or closes the menu.
+    Q_INVOKABLE QCoro::QmlTask chooseCamera();
+    Q_INVOKABLE void chooseFile();
+
+    // What the pickers deliver: a camera image (QImage), a photo picker's
+    // item (PickerResult), the file dialog's files or its error text.
+    Q_INVOKABLE void handleCapturedPhoto(const QVariant &image);
+    Q_INVOKABLE void handlePickerResult(const QVariant &result);
+    Q_INVOKABLE void handleImportResult(const QList<QUrl> &urls);
+    Q_INVOKABLE void handleImportError(const QString &error);
+
+    QCoro::Task<> checkPhotoLibraryAccess();
+    QCoro::Task<> checkCameraAccess();
+
+Q_SIGNALS:
+    void draftChanged();
+    void isPresentedChanged();
+    void showPhotoPickerChanged();
+    void showCameraChanged();
+    void showFilePickerChanged();
+    void runningStepsChanged();
+
+private:
+    struct Stored
+    {
+        QUrl url;
+        std::optional<quint64> size;
+    };
+    class Step;
+
+    QCoro::Task<> dealWithCapturedImage(QImage image);
+    void dealWithVideo(const PickerResult &result);
+    void handleLoadedMovie(
+        std::optional<QByteArray> data, std::exception_ptr error, QString fileName, std::shared_ptr<Step> step);
+    QCoro::Task<> storeMovie(QByteArray data, QString fileName, std::shared_ptr<Step> step);
+    void dealWithPickedImage(const PickerResult &result);
+    QCoro::Task<> loadPickedImage(PickerResult result, QString fileName);
+    QCoro::Task<> handleFile(QUrl url, bool isVideo);
+
+    // The store's work on a worker.
+    QFuture<std::optional<Stored>> storeData(const QByteArray &data, const QString &name, const UniformType &type) const;
+    // The "ERROR store(data: ..." line.
+    static QString storeFailureLine(const QByteArray &data, const QString &name, const UniformType &type);
+    QCoro::Task<> send(std::shared_ptr<BaseAttachment> attachment, QUrl url);
+    // The draft's id as upper-case text, read when an attachment is built.
+    std::optional<QString> draftId() const;
+    void stepStarted();
+    void stepEnded();
+
+    QPointer<ChatDraft> m_draft;
+    bool m_isPresented = false;
+    bool m_showPhotoPicker = false;
+    bool m_showCamera = false;
+    bool m_showFilePicker = false;
+    int m_running = 0;
+    OnSend m_onSend;
+    std::shared_ptr<const PhotoLibrary> m_library;
+    std::shared_ptr<CameraBackend> m_camera;
+    AttachmentStore m_store;
+    ImageProviderMaker m_imageProvider;
+};
+
+} // namespace mivora
