@@ -1,0 +1,215 @@
+// The draft's hand-over of a picked attachment, against a real chat state
+// whose sends are recorded and whose upload is scripted.
+#include "view/chat/ChatDraft.h"
+
+#include "core/Error.h"
+#include "persistence/Storage.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "session/ChatSender.h"
+#include "session/SessionTestSupport.h"
+#include "support/TaskOutcome.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mivora;
+
+namespace {
+
+const bool draftServiceOnLoopback = [] {
+    qputenv("MIVORA_SERVICE_URL", "https://127.0.0.1:9");
+    return true;
+}();
+
+class ChatDraftTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(draftServiceOnLoopback && dir.isValid());
+        KeychainBackend::setShared(keychain);
+        Storage::Options options;
+        options.directoryUrl = QUrl::fromLocalFile(dir.path());
+        options.folder = QStringLiteral("chats");
+        cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
+        keys::cache().register_([cache = cache] { return cache; });
+        model = std::make_unique<ChatModel>(ChatModel::Parameters {.companyId = QStringLiteral("company"),
+            .threadId = QStringLiteral("thread-1"),
+            .sessionId = QStringLiteral("session-1"),
+            .userId = QStringLiteral("user-1"),
+            .message = MessageData(),
+            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-1"))});
+        model->sender().setTransport(ChatSender::Transport {
+            .isConnected = [] { return true; },
+            .send =
+                [this](const boost::json::object &m, socketio::AckCallback) {
+                    sent.append(QString::fromStdString(std::string(m.at("msg").at("mid").as_string())));
+                    return true;
+                },
+            .post = [](const ActionData &) { return true; },
+            .sendPostback = [](const Postback &) { return true; },
+            .statusText = [] { return QStringLiteral("connected"); },
+        });
+        draft.setModel(model.get());
+    }
+    void TearDown() override
+    {
+        model.reset();
+        keys::cache().reset(FactoryResetOptions::registration);
+        EXPECT_TRUE(test::waitUntil([&] { return cache.use_count() == 1; }));
+        KeychainBackend::setShared(nullptr);
+    }
+
+    static std::shared_ptr<ImageAttachment> image(const QString &mid, const QString &path)
+    {
+        return std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
+            .url = QUrl::fromLocalFile(path), .filename = QStringLiteral("кот.png"), .mid = mid});
+    }
+    std::shared_ptr<ChatMessage> row(const QString &mid) const
+    {
+        const auto &list = model->chat().messages();
+        const QList<qsizetype> at = list.indexesOf(mid);
+        return at.isEmpty() ? nullptr : list.at(at.last());
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<InMemoryKeychainBackend> keychain = std::make_shared<InMemoryKeychainBackend>();
+    std::shared_ptr<CachingService> cache;
+    std::unique_ptr<ChatModel> model;
+    ChatDraft draft;
+    QStringList sent;
+};
+
+TEST_F(ChatDraftTest, anUploadedAttachmentIsShownFirstThenSentWithTheServersCopy)
+{
+    const QString local = dir.filePath(QStringLiteral("кот.png"));
+    const QString mid = draft.idText();
+    ASSERT_EQ(mid, mid.toUpper());
+    sessiontest::LogLines log;
+    QSignalSpy renewed(&draft, &ChatDraft::idChanged);
+
+    // What the model showed while the upload ran.
+    std::optional<MessageStatus> statusDuringUpload;
+    QUrl urlDuringUpload;
+    auto server = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
+        .url = QUrl(QStringLiteral("https://files.example.com/u/1.png")), .filename = QStringLiteral("кот.png"), .mid = mid});
+    draft.setUploader([&](std::shared_ptr<BaseAttachment>, std::optional<QUrl> url) -> QCoro::Task<AttachData> {
+        if (const auto shown = row(mid)) {
+            statusDuringUpload = shown->status;
+            urlDuringUpload = shown->attachments.at(0).as<ImageAttachment>()->url;
+        }
+        EXPECT_EQ(url, QUrl::fromLocalFile(local));
+        co_return AttachData(server);
+    });
+
+    const int before = model->chat().count();
+    const auto outcome = test::awaitTask(draft.sendAttachment(image(mid, local), QUrl::fromLocalFile(local)));
+    ASSERT_TRUE(outcome.done && outcome.value);
+    EXPECT_TRUE(*outcome.value);
+    EXPECT_EQ(model->chat().count(), before + 1);
+
+    ASSERT_TRUE(statusDuringUpload);
+    EXPECT_EQ(statusDuringUpload->kind(), MessageStatus::Case::sending);
+    EXPECT_EQ(urlDuringUpload, QUrl::fromLocalFile(local));
+    const auto message = row(mid);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text, QString());
+    EXPECT_EQ(message->type, MsgBound::inbound);
+    ASSERT_EQ(message->attachments.size(), 1);
+    EXPECT_EQ(message->attachments[0].as<ImageAttachment>(), server);
+    // Sends go out on a later turn.
+    EXPECT_TRUE(test::waitUntil([&] { return !sent.isEmpty(); }));
+    EXPECT_EQ(sent, QStringList {mid});
+    EXPECT_NE(draft.idText(), mid);
+    EXPECT_EQ(renewed.count(), 1);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Draft Message ID: ")).join(u'|').toStdString(),
+        (QStringLiteral("Draft Message ID: ") + mid + QStringLiteral(" at index: ") + QString::number(before)).toStdString());
+}
+
+TEST_F(ChatDraftTest, aFailedUploadTurnsTheMessageErrorAndSendsNothing)
+{
+    struct Case
+    {
+        const char *name;
+        bool scripted; // else the model's own upload to a closed port
+    };
+    for (const Case &c : {Case {"scripted failure", true}, Case {"refused connection", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString local = dir.filePath(QStringLiteral("a.png"));
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("png") == 3);
+        file.close();
+        const QString mid = draft.idText();
+        if (c.scripted) {
+            draft.setUploader([](std::shared_ptr<BaseAttachment>, std::optional<QUrl>) -> QCoro::Task<AttachData> {
+                throw Error(QStringLiteral("server said no"));
+                co_return AttachData(std::make_shared<ImageAttachment>(ImageAttachment::Parameters {}));
+            });
+        } else {
+            draft.setUploader(nullptr);
+        }
+        sessiontest::LogLines log;
+
+        const auto outcome = test::awaitTask(draft.sendAttachment(image(mid, local), QUrl::fromLocalFile(local)),
+            std::chrono::seconds(70));
+        ASSERT_TRUE(outcome.done && outcome.value);
+        EXPECT_FALSE(*outcome.value);
+
+        const auto message = row(mid);
+        ASSERT_TRUE(message && message->status);
+        EXPECT_TRUE(message->status->isError());
+        ASSERT_TRUE(message->status->errorEvent());
+        EXPECT_TRUE(message->status->errorEvent()->message().startsWith(QStringLiteral("Upload failed with: ")));
+        if (c.scripted) {
+            EXPECT_EQ(message->status->errorEvent()->message(), QStringLiteral("Upload failed with: server said no"));
+        }
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("Upload failed with: ")),
+            QStringList {message->status->errorEvent()->message()});
+        EXPECT_EQ(message->attachments.at(0).as<ImageAttachment>()->url, QUrl::fromLocalFile(local));
+        EXPECT_TRUE(sent.isEmpty());
+        EXPECT_TRUE(QFile::exists(local));
+        EXPECT_NE(draft.idText(), mid);
+    }
+}
+
+TEST_F(ChatDraftTest, twoPicksAndATextKeepThreeMessages)
+{
+    draft.setUploader([](std::shared_ptr<BaseAttachment> attachment, std::optional<QUrl>) -> QCoro::Task<AttachData> {
+        co_return toAttachData(attachment);
+    });
+    QStringList mids;
+    for (int i = 0; i < 2; ++i) {
+        mids.append(draft.idText());
+        const QString local = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        const auto outcome = test::awaitTask(draft.sendAttachment(image(mids.last(), local), QUrl::fromLocalFile(local)));
+        ASSERT_TRUE(outcome.done);
+    }
+    // The composer's text takes the draft's id as it stands.
+    mids.append(draft.idText());
+    model->merge(std::make_shared<ChatMessage>(ChatMessage::UserMessage {.mid = mids.last(),
+        .text = QStringLiteral("и текст"),
+        .type = MsgBound::inbound,
+        .status = MessageStatus(MessageStatus::Case::sending)}));
+
+    EXPECT_EQ(QSet<QString>(mids.cbegin(), mids.cend()).size(), 3);
+    for (const QString &mid : mids)
+        EXPECT_TRUE(row(mid)) << mid.toStdString();
+    EXPECT_EQ(row(mids[0])->attachments.size(), 1);
+    EXPECT_EQ(row(mids[1])->attachments.size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return sent.size() == 2; }));
+    EXPECT_EQ(sent, mids.mid(0, 2));
+}
+
+TEST_F(ChatDraftTest, withoutAModelNothingIsHandedOver)
+{
+    ChatDraft lone;
+    const QString mid = lone.idText();
+    const auto outcome = test::awaitTask(lone.sendAttachment(image(mid, dir.filePath(QStringLiteral("x.png"))), QUrl()));
+    ASSERT_TRUE(outcome.done && outcome.value);
+    EXPECT_FALSE(*outcome.value);
+    EXPECT_EQ(lone.idText(), mid);
+}
+
+} // namespace
