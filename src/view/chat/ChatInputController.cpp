@@ -9,6 +9,7 @@
 #include "persistence/Keychain.h"
 #include "session/ChatModel.h"
 #include "session/KeyboardState.h"
+#include "view/chat/ChatDraft.h"
 
 #include <QJSEngine>
 #include <QVariantMap>
@@ -39,16 +40,13 @@ private:
     quint64 m_run;
 };
 
-QString upperUuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 } // namespace
 
 ChatInputController::ChatInputController(QObject *parent)
     : QObject(parent)
+    , m_ownDraft(new ChatDraft(this))
 {
+    setDraft(nullptr);
     setKeyboardSource(makeKeyboardSource());
 }
 
@@ -109,9 +107,31 @@ void ChatInputController::updateCanSend(bool before)
         Q_EMIT canSendChanged();
 }
 
+ChatDraft *ChatInputController::draft() const
+{
+    return m_draft;
+}
+
+void ChatInputController::setDraft(ChatDraft *draft)
+{
+    ChatDraft *effective = draft ? draft : m_ownDraft;
+    if (m_draft == effective)
+        return;
+    const QString before = m_draft ? mid() : QString();
+    disconnect(m_draftConnection);
+    disconnect(m_draftGoneConnection);
+    m_draft = effective;
+    m_draftConnection = connect(effective, &ChatDraft::idChanged, this, &ChatInputController::midChanged);
+    if (effective != m_ownDraft)
+        m_draftGoneConnection = connect(effective, &QObject::destroyed, this, [this] { setDraft(nullptr); });
+    Q_EMIT draftChanged();
+    if (mid() != before)
+        Q_EMIT midChanged();
+}
+
 QString ChatInputController::mid() const
 {
-    return upperUuidText(m_draft.id);
+    return m_draft ? m_draft->idText() : QString();
 }
 
 void ChatInputController::setShowActionSheet(bool show)
@@ -219,8 +239,8 @@ void ChatInputController::deliver(const Message &message)
 void ChatInputController::resetDraft(bool withFeedback)
 {
     const auto reset = [this] {
-        m_draft.reset();
-        Q_EMIT midChanged();
+        if (m_draft)
+            m_draft->reset();
     };
     if (withFeedback)
         mivora::withFeedback(AnyFeedback::tap().combined(

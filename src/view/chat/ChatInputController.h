@@ -3,7 +3,6 @@
 #include "core/Export.h"
 #include "model/ActionData.h"
 #include "model/ChatMessage.h"
-#include "model/DraftMessage.h"
 #include "ui/MainScheduler.h"
 
 #include <QJSValue>
@@ -17,6 +16,7 @@
 
 namespace mivora {
 
+class ChatDraft;
 class ChatModel;
 class KeyboardSource;
 
@@ -50,6 +50,8 @@ class MIVORA_EXPORT ChatInputController : public QObject
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     // A send closure's promise has not settled yet.
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    // The screen's draft (not owned); unset or gone, one of the controller's own.
+    Q_PROPERTY(mivora::ChatDraft *draft READ draft WRITE setDraft NOTIFY draftChanged)
     // The draft's identifier as upper-case text: the next message's mid.
     Q_PROPERTY(QString mid READ mid NOTIFY midChanged)
     // The attach menu is shown (the attach button toggles it).
@@ -83,7 +85,8 @@ public:
     bool canSend() const;
     bool isSending() const { return m_sending; }
     QString mid() const;
-    const DraftMessage &draft() const { return m_draft; }
+    ChatDraft *draft() const;
+    void setDraft(ChatDraft *draft);
     bool showActionSheet() const { return m_showActionSheet; }
     void setShowActionSheet(bool show);
     QJSValue sendClosure() const { return m_sendClosure; }
@@ -116,6 +119,7 @@ public:
 
 Q_SIGNALS:
     void chatModelChanged();
+    void draftChanged();
     void textChanged();
     void focusedChanged();
     void canSendChanged();
@@ -143,7 +147,10 @@ private:
     quint64 m_sendRun = 0;
     bool m_showActionSheet = false;
     QJSValue m_sendClosure;
-    DraftMessage m_draft;
+    ChatDraft *m_ownDraft;
+    QPointer<ChatDraft> m_draft;
+    QMetaObject::Connection m_draftConnection;
+    QMetaObject::Connection m_draftGoneConnection;
     std::unique_ptr<KeyboardSource> m_keyboard;
     ScheduledAction m_pendingNotice;
 };

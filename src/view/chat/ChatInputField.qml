@@ -16,6 +16,9 @@ Item {
 
     // The ChatModel the composer sends through.
     property alias chatModel: controller.chatModel
+    // The screen's ChatDraft, whose id the next message takes (the attach flow
+    // uses the same); unset, the composer keeps one of its own.
+    property alias draft: controller.draft
     // The attach menu is shown; the attach button toggles it.
     property alias showActionSheet: controller.showActionSheet
     // function (message) that takes the message instead of the chat state;

@@ -14,6 +14,7 @@
 #include "session/EventBus.h"
 #include "session/KeyboardState.h"
 #include "support/Wait.h"
+#include "view/chat/ChatDraft.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,7 +94,9 @@ protected:
             .statusText = [] { return QStringLiteral("connected"); },
         });
 
+        draft.setModel(chat.get());
         controller.setChatModel(chat.get());
+        controller.setDraft(&draft);
         auto source = std::make_unique<FakeKeyboard>();
         keyboard = source.get();
         controller.setKeyboardSource(std::move(source));
@@ -159,6 +162,8 @@ protected:
     std::shared_ptr<RecordingHapticsBackend> haptics = std::make_shared<RecordingHapticsBackend>();
     std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
     std::unique_ptr<ChatModel> chat;
+    // The screen's draft, shared with the attach flow.
+    ChatDraft draft;
     ChatInputController controller;
     FakeKeyboard *keyboard = nullptr;
     QList<boost::json::object> messages;
@@ -212,7 +217,7 @@ TEST_F(ComposerTest, aSendMergesTheLocalCopyBeforeSendingIt)
     const QString typed = QStringLiteral("  Привет 👋 https://example.org\n");
     type(typed);
     const QString mid = controller.mid();
-    EXPECT_EQ(mid, controller.draft().id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(mid, draft.message().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(mid.size(), 36);
     QSignalSpy sentSignal(&controller, &ChatInputController::sent);
 
@@ -226,6 +231,7 @@ TEST_F(ComposerTest, aSendMergesTheLocalCopyBeforeSendingIt)
     EXPECT_TRUE(local->attachments.isEmpty());
     EXPECT_TRUE(controller.text().isEmpty());
     EXPECT_NE(controller.mid(), mid);
+    EXPECT_EQ(draft.idText(), controller.mid());
     EXPECT_EQ(sentSignal.size(), 1);
 
     // The server's copy comes in before the next turn: the local copy must not
