@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodQueryEvent>
 
 namespace mivora {
 
@@ -17,6 +18,47 @@ InputMethodKeyboardSource::InputMethodKeyboardSource(QObject *parent)
         else
             Q_EMIT willHide();
     });
+}
+
+DesktopKeyboardSource::DesktopKeyboardSource(QObject *parent)
+    : KeyboardSource(parent)
+    , m_shown(isTextInput(QGuiApplication::focusObject()))
+{
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application)
+        return;
+    connect(application, &QGuiApplication::focusObjectChanged, this, &DesktopKeyboardSource::focusChanged);
+}
+
+bool DesktopKeyboardSource::isTextInput(QObject *object)
+{
+    if (!object)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(object, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+void DesktopKeyboardSource::focusChanged(QObject *focus)
+{
+    const bool shown = isTextInput(focus);
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown)
+        Q_EMIT willShow();
+    else
+        Q_EMIT willHide();
+}
+
+std::unique_ptr<KeyboardSource> makeKeyboardSource()
+{
+    const QString platform = QGuiApplication::platformName();
+    const bool inputPanel = platform == QLatin1String("android") || platform == QLatin1String("ios")
+        || qEnvironmentVariable("QT_IM_MODULE").contains(QLatin1String("virtualkeyboard"));
+    if (inputPanel)
+        return std::make_unique<InputMethodKeyboardSource>();
+    return std::make_unique<DesktopKeyboardSource>();
 }
 
 KeyboardState::KeyboardState(QObject *parent)

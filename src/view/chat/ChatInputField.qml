@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import MivoraChat
+
+// The composer at the bottom of a chat screen: an attach button, a text area
+// that grows to six lines and then scrolls, and, while the area has focus and
+// holds more than whitespace, a round send button. Return adds a line;
+// Ctrl+Return sends like the button. The logic is ChatInputController's:
+//
+//     ChatInputField {
+//         chatModel: screen.chatModel
+//         onScrollRequested: list.positionViewAtEnd()
+//     }
+Item {
+    id: root
+
+    // The ChatModel the composer sends through.
+    property alias chatModel: controller.chatModel
+    // The screen's ChatDraft, whose id the next message takes (the attach flow
+    // uses the same); unset, the composer keeps one of its own.
+    property alias draft: controller.draft
+    // The attach menu is shown; the attach button toggles it.
+    property alias showActionSheet: controller.showActionSheet
+    // function (message) that takes the message instead of the chat state;
+    // may return a promise, awaited before the text is cleared.
+    property alias send: controller.send
+    readonly property alias controller: controller
+    readonly property alias field: field
+    readonly property alias sendButton: sendButton
+    readonly property alias attachButton: attachButton
+    readonly property bool showsSendButton: controller.canSend
+    readonly property int maximumLineCount: 6
+
+    readonly property QtObject theme: ChatThemeProvider.theme
+    readonly property QtObject fieldColors: root.theme.messageFieldColors
+    readonly property QtObject generalColors: root.theme.generalColors
+
+    signal scrollRequested
+    signal sent(string mid)
+
+    implicitWidth: 320
+    implicitHeight: Math.max(attachButton.height, fieldBox.height, sendSlot.height) + 12
+    clip: true
+
+    ChatInputController {
+        id: controller
+        focused: field.activeFocus
+        onTextChanged: {
+            if (field.text !== controller.text)
+                field.text = controller.text
+        }
+        onScrollRequested: root.scrollRequested()
+        onSent: mid => root.sent(mid)
+    }
+
+    Rectangle {
+        objectName: "composerBackground"
+        anchors.fill: parent
+        color: root.fieldColors.bottomBarBackgroundColor
+        opacity: 0.77
+    }
+
+    Item {
+        id: attachButton
+        objectName: "attachButton"
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: plus.width + 6
+        height: plus.height + 6
+
+        SymbolImage {
+            id: plus
+            anchors.centerIn: parent
+            name: "plus"
+            size: Math.round(Fonts.size(Fonts.TextStyle.title3) * 1.2)
+            color: root.fieldColors.attachFileButtonColor
+        }
+        // A press must not take the focus from the field.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: controller.toggleActionSheet()
+        }
+    }
+
+    Item {
+        id: fieldBox
+        objectName: "fieldBox"
+
+        // Read (and padding written) by the clear button.
+        readonly property real padding: 0
+        property real rightPadding: 12
+        readonly property color color: root.fieldColors.messageFieldStrokeColor
+        readonly property real lineHeight: metrics.height
+        readonly property real maximumTextHeight: metrics.height * root.maximumLineCount
+
+        x: attachButton.x + attachButton.width + 6
+        width: root.width - x - 10 - sendSlot.width
+        height: flick.height + 12
+        anchors.verticalCenter: parent.verticalCenter
+
+        FontMetrics {
+            id: metrics
+            font: field.font
+        }
+
+        // The capsule: a fill, a soft inner edge and a fine outline.
+        Rectangle {
+            anchors.fill: parent
+            radius: Math.min(height / 2, 19)
+            color: root.fieldColors.messageFieldBackgroundColor
+            border.width: 1.5
+            border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, 0.18)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Math.min(height / 2, 19)
+            color: "transparent"
+            border.width: 0.5
+            border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, 0.44)
+        }
+
+        Flickable {
+            id: flick
+            x: 12
+            y: 6
+            width: fieldBox.width - x - fieldBox.rightPadding
+            height: Math.min(field.implicitHeight, fieldBox.maximumTextHeight)
+            contentWidth: width
+            contentHeight: field.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            interactive: contentHeight > height
+
+            TextArea.flickable: TextArea {
+                id: field
+                objectName: "composerField"
+
+                padding: 0
+                background: null
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                selectByMouse: true
+                font: Fonts.style(Fonts.TextStyle.body)
+                color: root.generalColors.inputTextColor
+                placeholderText: controller.prompt
+                placeholderTextColor: root.generalColors.inputHintColor
+                Accessible.name: controller.title
+
+                onTextChanged: controller.text = field.text
+
+                // Return adds a line (the area's own handling); Ctrl+Return sends.
+                Keys.onPressed: event => {
+                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                            && (event.modifiers & Qt.ControlModifier)) {
+                        event.accepted = true
+                        if (controller.canSend)
+                            sendButton.controller.tap()
+                    }
+                }
+            }
+        }
+
+        TextFieldClearButton {
+            target: field
+            color: root.fieldColors.messageFieldStrokeColor
+        }
+    }
+
+    Item {
+        id: sendSlot
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.showsSendButton ? sendButton.width + 6 : 0
+        height: sendButton.height
+        clip: !root.showsSendButton
+
+        Behavior on width {
+            CurveAnimation {
+                curve: Animations.spring(0.5, 0.7)
+            }
+        }
+
+        AsyncButton {
+            id: sendButton
+            objectName: "sendButton"
+
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: opacity > 0
+            opacity: root.showsSendButton ? (sendButton.isRunning ? 0.5 : 1.0) : 0.0
+            scale: root.showsSendButton ? 1.0 : 0.3
+            enabled: field.text.length > 0
+            action: function (task) {
+                return controller.submit()
+            }
+            Component.onCompleted: sendButton.button.focusPolicy = Qt.NoFocus
+
+            Behavior on opacity {
+                CurveAnimation {
+                    curve: Animations.spring(0.5, 0.7)
+                }
+            }
+            Behavior on scale {
+                CurveAnimation {
+                    curve: Animations.spring(0.5, 0.7)
+                }
+            }
+
+            label: Rectangle {
+                implicitWidth: arrow.width + 12
+                implicitHeight: arrow.height + 12
+                radius: width / 2
+                color: root.fieldColors.messageButtonBackgroundColor
+                layer.enabled: true
+                layer.effect: Shadow {
+                    style: ViewShadowStyles.badge
+                }
+
+                SymbolImage {
+                    id: arrow
+                    anchors.centerIn: parent
+                    name: "arrow.up"
+                    size: 18
+                    color: root.fieldColors.messageButtonTextColor
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,295 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 390
+    height: 300
+
+    ScreenshotStage {
+        id: stage
+        anchors.fill: parent
+    }
+
+    // A composer whose sends are recorded; `hold` keeps each send's promise
+    // open until release().
+    Component {
+        id: composerComponent
+        Item {
+            id: holder
+            property alias composer: composer
+            property var sends: []
+            property bool hold: false
+            property var pending: null
+            property int scrolls: 0
+            anchors.fill: parent
+
+            function release() {
+                const resolve = holder.pending
+                holder.pending = null
+                resolve()
+            }
+
+            // Something without text input to take the focus.
+            Rectangle {
+                objectName: "elsewhere"
+                width: parent.width
+                height: 80
+                color: "transparent"
+                activeFocusOnTab: true
+            }
+
+            ChatInputField {
+                id: composer
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                send: function (message) {
+                    holder.sends = holder.sends.concat([message])
+                    if (!holder.hold)
+                        return undefined
+                    return new Promise(resolve => holder.pending = resolve)
+                }
+                onScrollRequested: holder.scrolls += 1
+            }
+        }
+    }
+
+    // A page in a window of its own whose composer the keyboard must not cover.
+    Component {
+        id: windowComponent
+        Window {
+            id: window
+            property alias page: page
+            property alias composer: composer
+            property alias panel: panel
+            property alias inset: keyboard
+            width: 390
+            height: 700
+            visible: true
+
+            // Stands in for the input method.
+            QtObject {
+                id: panel
+                property rect keyboardRectangle: Qt.rect(0, 0, 0, 0)
+                property bool visible: false
+            }
+
+            Item {
+                id: page
+                anchors.fill: parent
+
+                KeyboardInset {
+                    id: keyboard
+                    item: page
+                    source: panel
+                }
+
+                ChatInputField {
+                    id: composer
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: keyboard.inset
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Composer"
+        when: windowShown
+
+        function init() {
+            ThemeTesting.installDefaultTheme()
+        }
+
+        function make() {
+            const holder = createTemporaryObject(composerComponent, stage)
+            waitForRendering(holder)
+            return holder
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function focusField(holder) {
+            mouseClick(holder.composer.field)
+            tryVerify(() => holder.composer.field.activeFocus)
+        }
+
+        function test_sendButtonStates_data() {
+            return [
+                { tag: "focused with text", focused: true, text: "Привет", shown: true },
+                { tag: "focused, whitespace only", focused: true, text: "  \n ", shown: false },
+                { tag: "focused, empty", focused: true, text: "", shown: false },
+                { tag: "unfocused with text", focused: false, text: "Привет", shown: false }
+            ]
+        }
+
+        function test_sendButtonStates(data) {
+            const holder = make()
+            const composer = holder.composer
+            if (data.focused)
+                composer.field.forceActiveFocus()
+            composer.field.text = data.text
+            compare(composer.showsSendButton, data.shown)
+            tryCompare(composer.sendButton, "visible", data.shown, 5000)
+            if (data.shown) {
+                tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+                verify(composer.sendButton.enabled)
+            }
+        }
+
+        function test_aClickOnSendSendsAndKeepsTheFocus() {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("hi there")
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            const mid = composer.controller.mid
+            mouseClick(composer.sendButton)
+            compare(holder.sends.length, 1)
+            compare(holder.sends[0].text, "hi there")
+            compare(holder.sends[0].mid, mid)
+            compare(holder.sends[0].type, "inbound")
+            compare(holder.sends[0].status, "sending")
+            compare(composer.field.text, "")
+            verify(composer.field.activeFocus)
+            tryCompare(composer.sendButton, "visible", false, 5000)
+        }
+
+        function test_returnAddsALineCtrlReturnSends() {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("one")
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Enter)
+            typeText("two")
+            compare(holder.sends.length, 0)
+            compare(composer.field.text, "one\n\ntwo")
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(holder.sends.length, 1)
+            compare(holder.sends[0].text, "one\n\ntwo")
+            compare(composer.field.text, "")
+            // Nothing to send: Ctrl+Return adds nothing either.
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(holder.sends.length, 1)
+            compare(composer.field.text, "")
+        }
+
+        function test_textTypedDuringASendIsClearedWithIt() {
+            const holder = make()
+            const composer = holder.composer
+            holder.hold = true
+            focusField(holder)
+            typeText("first")
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            mouseClick(composer.sendButton)
+            compare(holder.sends.length, 1)
+            verify(composer.sendButton.isRunning)
+            verify(composer.controller.isSending)
+            // Typed meanwhile; a second press or Ctrl+Return sends nothing.
+            typeText(" more")
+            compare(composer.field.text, "first more")
+            mouseClick(composer.sendButton)
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(holder.sends.length, 1)
+            holder.release()
+            tryCompare(composer.field, "text", "", 5000)
+            tryVerify(() => !composer.sendButton.isRunning, 5000)
+            verify(!composer.controller.isSending)
+        }
+
+        function test_attachButtonTogglesTheMenuFlag() {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            mouseClick(composer.attachButton)
+            verify(composer.showActionSheet)
+            // The field keeps the focus.
+            verify(composer.field.activeFocus)
+            mouseClick(composer.attachButton)
+            verify(!composer.showActionSheet)
+        }
+
+        function test_growsToSixLinesThenScrolls() {
+            const holder = make()
+            const composer = holder.composer
+            composer.field.text = "one"
+            const oneLine = composer.height
+            composer.field.text = "1\n2\n3"
+            verify(composer.height > oneLine)
+            composer.field.text = "1\n2\n3\n4\n5\n6"
+            const sixLines = composer.height
+            composer.field.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"
+            compare(composer.height, sixLines)
+            // The cursor's line stays in view.
+            composer.field.forceActiveFocus()
+            composer.field.cursorPosition = composer.field.length
+            const flick = composer.field.parent.parent
+            tryVerify(() => flick.contentY > 0, 5000)
+        }
+
+        // A focused text input counts as a shown keyboard here: focusing the
+        // field forwards a typing notice after 0.1 s, leaving it the end.
+        function test_focusGivesTypingNotices() {
+            const holder = make()
+            const composer = holder.composer
+            const first = composer.controller.mid
+            focusField(holder)
+            tryCompare(holder, "scrolls", 1, 5000)
+            verify(composer.controller.mid !== first)
+            const second = composer.controller.mid
+            findChild(holder, "elsewhere").forceActiveFocus()
+            tryCompare(holder, "scrolls", 2, 5000)
+            verify(composer.controller.mid !== second)
+        }
+
+        function test_keyboardInset_data() {
+            return [
+                { tag: "300-px panel", rect: Qt.rect(0, 400, 390, 300), visible: true, windowHeight: 700, inset: 300 },
+                { tag: "hidden", rect: Qt.rect(0, 400, 390, 300), visible: false, windowHeight: 700, inset: 0 },
+                { tag: "window shrunk to 400", rect: Qt.rect(0, 400, 390, 300), visible: true, windowHeight: 400, inset: 0 },
+                { tag: "panel over the shrunk window", rect: Qt.rect(0, 250, 390, 300), visible: true, windowHeight: 400, inset: 150 },
+                { tag: "panel beside the page", rect: Qt.rect(400, 400, 300, 300), visible: true, windowHeight: 700, inset: 0 },
+                { tag: "panel below the page", rect: Qt.rect(0, 700, 390, 300), visible: true, windowHeight: 700, inset: 0 },
+                { tag: "no panel", rect: Qt.rect(0, 0, 0, 0), visible: true, windowHeight: 700, inset: 0 }
+            ]
+        }
+
+        function test_keyboardInset(data) {
+            const window = createTemporaryObject(windowComponent, root)
+            tryCompare(window, "visible", true)
+            window.height = data.windowHeight
+            tryCompare(window.page, "height", data.windowHeight, 5000)
+            window.panel.keyboardRectangle = data.rect
+            window.panel.visible = data.visible
+            compare(window.inset.inset, data.inset)
+            const bottom = window.composer.mapToItem(null, 0, window.composer.height).y
+            compare(bottom, data.windowHeight - data.inset)
+            // Hidden again: the composer is back at the bottom.
+            window.panel.visible = false
+            compare(window.composer.mapToItem(null, 0, window.composer.height).y, data.windowHeight)
+        }
+
+        function test_screenshots() {
+            const holder = make()
+            const composer = holder.composer
+            composer.field.forceActiveFocus()
+            composer.field.text = "Здравствуйте! 👋\nПодскажите, пожалуйста, где мой заказ?\nНомер 4815-1623, оплачен вчера."
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            stage.capture(testCase, "composer-multiline")
+            ThemeTesting.installHostTheme()
+            waitForRendering(stage)
+            stage.capture(testCase, "composer-multiline-host-theme")
+        }
+    }
+}
