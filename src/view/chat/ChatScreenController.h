@@ -6,6 +6,7 @@
 #include "model/DraftMessage.h"
 #include "session/ChatModel.h"
 #include "view/chat/ChatRowsModel.h"
+#include "view/chat/MivoraContentController.h"
 #include "view/chat/bubble/BubbleStateStore.h"
 
 #include <QObject>
@@ -21,7 +22,6 @@
 
 namespace mivora {
 
-class MivoraContentController;
 class SceneStorage;
 
 // The logic of one chat screen (ChatView.qml). It owns, for the life of the page:
@@ -40,7 +40,6 @@ class MIVORA_EXPORT ChatScreenController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("view/chat/MivoraContentController.h")
     Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(mivora::MivoraContentController *contentController READ contentController WRITE
             setContentController NOTIFY valueChanged)
