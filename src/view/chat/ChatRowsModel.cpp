@@ -62,10 +62,11 @@ ChatRowsModel::ChatRowsModel(MessageStore *source, QObject *parent)
 QString ChatRowsModel::dayText(const QDateTime &date)
 {
     // The long date without the weekday ("3 March 2026", "3 марта 2026 г.").
-    QString format = QLocale().dateFormat(QLocale::LongFormat);
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::LongFormat);
     static const QRegularExpression weekday(QStringLiteral("^\\s*dddd?[,\\s]*|[,\\s]*dddd?\\s*$"));
     format.remove(weekday);
-    return QLocale().toString(date.toLocalTime().date(), format);
+    return locale.toString(date.toLocalTime().date(), format);
 }
 
 int ChatRowsModel::rowOf(const QString &mid) const
@@ -83,7 +84,6 @@ ChatRowsModel::Row ChatRowsModel::ownOf(const ChatMessage &message) const
 {
     Row row;
     row.type = message.type;
-    row.dayText = dayText(message.date);
     if (const std::optional<EventData> &event = message.event) {
         if (event->event<DebugSocketEvent>())
             row.eventKind = QStringLiteral("debug");
@@ -270,7 +270,7 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
     case MessageRole:
         return QVariant::fromValue(ChatMessageRef(messageAt(row)));
     case DayTextRole:
-        return own.dayText;
+        return dayText(messageAt(row)->date);
     case EventKindRole:
         return own.eventKind;
     case StatusTextRole:

@@ -78,7 +78,6 @@ private:
         MsgBound type = MsgBound::general;
         QString eventKind;
         QString statusText;
-        QString dayText;
         Derived reported;
     };
 

@@ -89,7 +89,7 @@ Item {
         repeat: true
         onTriggered: {
             list.forceLayout()
-            if (list.atYEnd || chatView.distanceToEnd < 1 || ++scroller.tries > 30) {
+            if (list.atYEnd || ++scroller.tries > 60) {
                 scroller.stop()
                 return
             }
