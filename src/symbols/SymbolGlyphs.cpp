@@ -27,6 +27,7 @@ constexpr Glyph kGlyphs[] = {
     {u"apple.terminal.on.rectangle.fill", 0xeb8e}, // terminal
     {u"archivebox.fill", 0xe1a1}, // inventory_2
     {u"arrow.clockwise", 0xe5d5}, // refresh
+    {u"arrow.down", 0xe5db}, // arrow_downward
     {u"arrow.down.circle.dotted", 0xf000}, // download_for_offline
     {u"arrow.down.circle.fill", 0xf181}, // arrow_circle_down
     {u"arrow.down.left.and.arrow.up.right", 0xf1ce}, // open_in_full

@@ -19,6 +19,7 @@
 #include "view/chat/bubble/ButtonCaptions.h"
 #include "view/chat/EventRowText.h"
 #include "view/log/LoggerViewModel.h"
+#include "view/chat/ChatScreenController.h"
 #include "persistence/Keychain.h"
 #include "persistence/SceneStorage.h"
 #include "model/Session.h"
@@ -585,6 +586,60 @@ public:
     }
 };
 
+// Chat screens over a chat state of their own, its connection a stand-in.
+class ChatScreenTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An empty chat state for the screen (a ChatScreenController), connected.
+    Q_INVOKABLE void adopt(QObject *screen)
+    {
+        using namespace mivora;
+        auto *controller = qobject_cast<ChatScreenController *>(screen);
+        ChatModel::Parameters parameters;
+        parameters.companyId = QStringLiteral("company");
+        parameters.threadId = QStringLiteral("screen-%1").arg(++m_threads);
+        parameters.userId = QStringLiteral("user");
+        controller->setChatModel(std::make_unique<ChatModel>(parameters));
+        controller->chatModel()->chatModel()->reset({});
+        controller->setConnectionStandIn(true);
+    }
+    Q_INVOKABLE void setConnected(QObject *screen, bool connected)
+    {
+        qobject_cast<mivora::ChatScreenController *>(screen)->setConnectionStandIn(connected);
+    }
+    // `count` messages after the newest, or before the oldest: both sides in
+    // turn, one to three lines each.
+    Q_INVOKABLE void append(QObject *screen, int count) { add(screen, count, false); }
+    Q_INVOKABLE void prepend(QObject *screen, int count) { add(screen, count, true); }
+
+private:
+    void add(QObject *screen, int count, bool before)
+    {
+        using namespace mivora;
+        MessageStore *store = qobject_cast<ChatScreenController *>(screen)->chatModel()->chatModel();
+        const QDateTime base(QDate(2026, 3, 3), QTime(12, 0));
+        for (int i = 0; i < count; ++i) {
+            const int n = ++m_messages;
+            const auto &items = store->messages();
+            QDateTime date = base;
+            if (!items.isEmpty())
+                date = before ? items.at(0)->date.addSecs(-60) : items.at(items.size() - 1)->date.addSecs(60);
+            ChatMessage::Parameters p;
+            p.mid = QStringLiteral("m%1").arg(n);
+            p.text = QStringLiteral("Сообщение %1").arg(n) + QString(QStringLiteral("\nещё строка")).repeated(n % 3);
+            p.type = n % 2 ? MsgBound::inbound : MsgBound::outbound;
+            p.date = date;
+            p.status = MessageStatus(MessageStatus::Case::sent);
+            store->insert(std::make_shared<ChatMessage>(p));
+        }
+    }
+
+    int m_threads = 0;
+    int m_messages = 0;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -602,6 +657,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "CameraTesting", &m_cameraTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "PickerTesting", &m_pickerTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "EntryTesting", &m_entryTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ChatScreenTesting", &m_chatScreenTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -624,6 +680,7 @@ private:
     CameraTesting m_cameraTesting;
     PickerTesting m_pickerTesting;
     EntryTesting m_entryTesting;
+    ChatScreenTesting m_chatScreenTesting;
 };
 
 } // namespace

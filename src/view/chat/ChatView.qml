@@ -1,37 +1,274 @@
 import QtQuick
+import QtQuick.Controls.Basic as C
 import MivoraChat
 
-// The chat screen of one session or new conversation: its header in the
-// navigation bar over the session's description, and its own chat state
-// (`chatModel`), made from `value` (a Session or ChatThread) when the page is.
+// The chat screen of one session or new conversation: its message list over
+// the chat background, the skeleton over the list while the socket is not
+// connected (the list stays built beneath it), the composer's place at the
+// bottom, and the toolbar items in the navigation bar's slots. Its chat state
+// is made once, from `value` (a Session or ChatThread) through `controller`,
+// and goes with the page.
+//
+// Scrolling: at the bottom (within 48 px), or after the user's own send, the
+// list follows new rows; otherwise rows added above or below leave the visible
+// ones where they are, and the "arrow.down" button jumps to the bottom.
 Item {
     id: chatView
 
     property var value
     // The MivoraContentController that turns the value into the screen's arguments.
     property var controller
+    // The composer, placed at the bottom over the full width; its height is taken.
+    property Component composer
+    // Extra space under the composer (the input panel's overlap).
+    property real bottomInset: 0
+    // The skeleton over the list while not connected.
+    property Component skeleton: defaultSkeleton
+
     readonly property var arguments: chatView.controller ? chatView.controller.arguments(chatView.value) : ({})
     readonly property string title: chatView.arguments.header !== undefined ? chatView.arguments.header : ""
-    readonly property QtObject chatModel: chatView.controller ? chatView.controller.makeChatModel(chatView.value, chatView)
-                                                              : null
-    readonly property int scheme: chatView.Environment.colorScheme
+    readonly property alias screen: screenController
+    readonly property QtObject chatModel: screenController.chatModel
+    readonly property alias list: list
+    readonly property alias jumpButton: jumpButton
+    readonly property alias composerSlot: composerSlot
+    // The bar's items (the navigation stack reads them from the page).
+    readonly property Component barLeading: toolbarHeader
+    readonly property Component barTrailing: debugMenu
+    // The list follows new rows (see above).
+    property bool following: true
+    readonly property real distanceToEnd: chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
+                                                                   list.height)
+    readonly property bool atEnd: chatView.distanceToEnd <= 48
+    // A scroll to the bottom is under way.
+    readonly property bool scrolling: scroller.running
+
+    function distanceFromEnd(contentY, contentHeight, originY, height) {
+        return Math.max(0, originY + contentHeight - height - contentY)
+    }
+
+    // The chat keeps the light scheme whatever the system's.
+    Environment.colorScheme: Ui.ColorScheme.light
+    Appear.onAppeared: screenController.appear()
+    Appear.onDisappeared: {
+        scroller.stop()
+        screenController.disappear()
+    }
+
+    ChatScreenController {
+        id: screenController
+        value: chatView.value
+        contentController: chatView.controller ? chatView.controller : null
+        page: chatView
+        onScrollRequested: follow => {
+            if (follow)
+                chatView.following = true
+            if (chatView.following)
+                chatView.scrollToEnd()
+        }
+    }
+
+    ChatToolbarController {
+        id: toolbar
+        model: screenController.chatModel
+    }
+
+    // To the bottom: positionViewAtEnd works on estimated heights, so it is
+    // repeated after each layout until the list is there.
+    function scrollToEnd() {
+        chatView.following = true
+        scroller.tries = 0
+        list.positionViewAtEnd()
+        scroller.restart()
+    }
+
+    Timer {
+        id: scroller
+        property int tries: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            list.forceLayout()
+            if (list.atYEnd || ++scroller.tries > 60) {
+                scroller.stop()
+                return
+            }
+            list.positionViewAtEnd()
+        }
+    }
 
     PatternBackground {
         anchors.fill: parent
     }
 
-    Text {
-        objectName: "chatDescription"
+    ListView {
+        id: list
+        objectName: "messageList"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: 16
-        text: chatView.arguments.description !== undefined ? chatView.arguments.description : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        maximumLineCount: 4
-        elide: Text.ElideRight
-        font: Fonts.style(Fonts.TextStyle.footnote)
-        color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, chatView.scheme)
+        anchors.bottom: divider.top
+        clip: true
+        model: screenController.rows
+        spacing: 8
+        // 6 above the first row and below the last (margins would be left out
+        // by positionViewAtEnd).
+        header: Item {
+            height: 6
+        }
+        footer: Item {
+            height: 6
+        }
+        boundsBehavior: Flickable.StopAtBounds
+        C.ScrollBar.vertical: C.ScrollBar {}
+
+        delegate: ChatRow {
+            width: ListView.view.width
+            screen: screenController
+        }
+
+        // Rows inserted in view come in from their own side; a message of the
+        // support side or the user's after a short pause.
+        add: Transition {
+            SequentialAnimation {
+                PropertyAction {
+                    property: "scale"
+                    value: 0.1
+                }
+                PropertyAction {
+                    property: "opacity"
+                    value: 0
+                }
+                PauseAnimation {
+                    duration: ViewTransition.item && ViewTransition.item.type !== "general" ? 333 : 0
+                }
+                ParallelAnimation {
+                    CurveAnimation {
+                        property: "scale"
+                        to: 1
+                        curve: Animations.spring(0.5, 0.85)
+                    }
+                    CurveAnimation {
+                        property: "opacity"
+                        to: 1
+                        curve: Animations.spring(0.5, 0.85)
+                    }
+                }
+            }
+        }
+        remove: Transition {
+            CurveAnimation {
+                property: "opacity"
+                to: 0
+                curve: Animations.spring(0.5, 1.0)
+            }
+        }
+
+        // The user takes over from a scroll under way.
+        onMovementStarted: scroller.stop()
+        // The user's scrolling (not the list's own) decides whether it follows.
+        onContentYChanged: {
+            if (!scroller.running)
+                chatView.following = chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
+                                                              list.height) <= 48
+        }
+        onHeightChanged: {
+            if (chatView.following)
+                chatView.scrollToEnd()
+        }
+    }
+
+    Loader {
+        objectName: "skeletonSlot"
+        anchors.fill: list
+        active: !screenController.connected
+        sourceComponent: chatView.skeleton
+    }
+
+    C.AbstractButton {
+        id: jumpButton
+        objectName: "jumpButton"
+        anchors.right: parent.right
+        anchors.bottom: divider.top
+        anchors.margins: 12
+        width: 40
+        height: 40
+        visible: screenController.connected && !chatView.atEnd
+        Accessible.name: "Jump to the newest message"
+        onClicked: chatView.scrollToEnd()
+
+        background: Rectangle {
+            radius: width / 2
+            color: ChatThemeProvider.theme.messageFieldColors.messageButtonBackgroundColor
+            opacity: jumpButton.down ? 0.7 : 1
+        }
+        contentItem: SymbolImage {
+            name: "arrow.down"
+            color: ChatThemeProvider.theme.messageFieldColors.messageButtonTextColor
+        }
+    }
+
+    Rectangle {
+        id: divider
+        objectName: "divider"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: composerSlot.top
+        height: 1
+        color: ChatThemeProvider.theme.messageFieldColors.messageFieldStrokeColor
+    }
+
+    // The composer's place.
+    Loader {
+        id: composerSlot
+        objectName: "composerSlot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: chatView.bottomInset
+        height: item ? item.implicitHeight : 0
+        sourceComponent: chatView.composer
+    }
+
+    Component {
+        id: toolbarHeader
+        ChatToolbarHeader {
+            controller: toolbar
+        }
+    }
+
+    Component {
+        id: debugMenu
+        ChatDebugMenu {
+            controller: toolbar
+        }
+    }
+
+    Component {
+        id: defaultSkeleton
+        Rectangle {
+            objectName: "skeleton"
+            color: ChatThemeProvider.theme.generalColors.chatBackgroundColor
+
+            Shimmer {
+                anchors.fill: parent
+                Column {
+                    width: parent.width
+                    topPadding: 12
+                    spacing: 12
+                    Repeater {
+                        model: 6
+                        Rectangle {
+                            required property int index
+                            x: index % 2 === 0 ? 8 : parent.width - width - 8
+                            width: parent.width * (index % 3 === 0 ? 0.6 : 0.45)
+                            height: 44
+                            radius: 16
+                            color: "#d8d8dc"
+                        }
+                    }
+                }
+            }
+        }
     }
 }

@@ -121,6 +121,8 @@ Item {
             id: lazy
             property var value
             readonly property string title: lazy.item ? lazy.item.title : ""
+            readonly property Component barLeading: lazy.item ? lazy.item.barLeading : null
+            readonly property Component barTrailing: lazy.item ? lazy.item.barTrailing : null
             ChatView {
                 value: lazy.value
                 controller: contentController

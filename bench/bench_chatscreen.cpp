@@ -1,0 +1,187 @@
+// The chat screen over a cached history of 10,000 messages (the bubble
+// gallery's messages over and over, each with a fresh mid and date), its
+// connection reported at once by a stand-in, in a phone-sized window: the time
+// from building the screen to the first frame that shows the bottom rows, the
+// rows made for it, and the frame times of a scripted flick through the list
+// and back. Run under xvfb-run. Prints "figure: value" lines; the last one is
+// chatscreen_open_ms.
+
+#include "BenchSupport.h"
+#include "support/FrameTiming.h"
+
+#include "model/ChatMessage.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "session/ChatModel.h"
+#include "view/chat/ChatScreenController.h"
+#include "json/Decoder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+using namespace mivora;
+using namespace mivora::bench;
+
+namespace {
+
+constexpr int messageCount = 10000;
+constexpr int measuredFrames = 600;
+const QSize windowSize(400, 800);
+
+const QByteArray screenQml = R"(
+    import QtQuick
+    import MivoraChat
+    ChatView {}
+)";
+
+QList<std::shared_ptr<ChatMessage>> galleryMessages()
+{
+    QFile file(QStringLiteral(MIVORA_SOURCE_DIR "/tests/fixtures/bubbles.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no gallery fixture");
+    QList<std::shared_ptr<ChatMessage>> messages;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue section : root.value(QStringLiteral("sections")).toArray()) {
+        for (const QJsonValue record : section.toObject().value(QStringLiteral("messages")).toArray()) {
+            const QByteArray json = QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact);
+            messages.append(std::make_shared<ChatMessage>(JSONDecoder().decode<ChatMessage>(json)));
+        }
+    }
+    return messages;
+}
+
+// A chat state holding `count` messages cycled from the gallery, 40 s apart.
+std::unique_ptr<ChatModel> cachedChat(const QList<std::shared_ptr<ChatMessage>> &gallery, int count)
+{
+    ChatModel::Parameters parameters;
+    parameters.companyId = QStringLiteral("bench");
+    parameters.threadId = QStringLiteral("bench-thread");
+    parameters.userId = QStringLiteral("bench-user");
+    auto chat = std::make_unique<ChatModel>(parameters);
+    QList<std::shared_ptr<ChatMessage>> messages;
+    messages.reserve(count);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-40LL * count);
+    for (int i = 0; i < count; ++i) {
+        auto message = std::make_shared<ChatMessage>(*gallery.at(i % gallery.size()));
+        message->mid = QStringLiteral("bench-%1").arg(i);
+        message->date = start.addSecs(40LL * i);
+        messages.append(std::move(message));
+    }
+    chat->chatModel()->reset(std::move(messages));
+    return chat;
+}
+
+ChatScreenController *screenOf(QQuickItem *root)
+{
+    return qobject_cast<ChatScreenController *>(root->property("screen").value<QObject *>());
+}
+
+QQuickItem *listOf(QQuickItem *root)
+{
+    return root->findChild<QQuickItem *>(QStringLiteral("messageList"));
+}
+
+// The rows the list has made (its delegates carry a mid).
+int rowsMade(QQuickItem *list)
+{
+    int made = 0;
+    const auto *content = list->property("contentItem").value<QQuickItem *>();
+    for (const QQuickItem *child : content->childItems()) {
+        if (child->property("mid").isValid())
+            ++made;
+    }
+    return made;
+}
+
+// From building the screen in a window already on screen to the first frame
+// that shows the bottom rows; the chat state is read from the cache before.
+double openMs(std::unique_ptr<ChatModel> chat, int &made)
+{
+    QQuickWindow window;
+    window.resize(windowSize);
+    bool swapped = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
+    window.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (!swapped && limit.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
+    QQmlComponent component(&engine);
+    component.setData(screenQml, QUrl(QStringLiteral("qrc:/bench/chatscreen.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *root = qobject_cast<QQuickItem *>(object.get());
+    if (!root) {
+        std::fprintf(stderr, "chatscreen: %s\n", qPrintable(component.errorString()));
+        return -1;
+    }
+    ChatScreenController *screen = screenOf(root);
+    screen->setChatModel(std::move(chat));
+    screen->setConnectionStandIn(true);
+    root->setParentItem(window.contentItem());
+    root->setSize(windowSize);
+    QQuickItem *list = listOf(root);
+    bool shown = false;
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] {
+        shown = shown || (list->property("count").toInt() == messageCount && list->property("atYEnd").toBool());
+    });
+    swapped = false;
+    while (clock.elapsed() < 30000) {
+        if (shown && swapped)
+            break;
+        swapped = false;
+        window.update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    made = rowsMade(list);
+    window.hide();
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+    const QList<std::shared_ptr<ChatMessage>> gallery = galleryMessages();
+
+    int made = 0;
+    const double open = openMs(cachedChat(gallery, messageCount), made);
+
+    // A flick from the bottom to the top in the first half, back in the second.
+    std::unique_ptr<ChatModel> chat = cachedChat(gallery, messageCount);
+    printFrameStats("chatscreen_scroll",
+        measureFrames(screenQml, windowSize, measuredFrames, [&](QQuickItem *root, int frame) {
+            QQuickItem *list = listOf(root);
+            if (frame == 0) {
+                screenOf(root)->setChatModel(std::move(chat));
+                screenOf(root)->setConnectionStandIn(true);
+                return;
+            }
+            const qreal top = list->property("originY").toReal();
+            const qreal range
+                = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+            const qreal half = measuredFrames / 2.0;
+            const qreal t = frame < half ? frame / half : (measuredFrames - frame) / half;
+            list->setProperty("contentY", top + range * (1 - t));
+        }));
+
+    figure("chatscreen_delegates_at_open", made);
+    figure("chatscreen_open_ms", open);
+    return 0;
+}

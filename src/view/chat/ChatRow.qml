@@ -1,0 +1,179 @@
+import QtQuick
+import MivoraChat
+
+// One row of the chat screen's list (a ChatRowsModel row): its day chip, the
+// view of the event it carries, its bubble (none when it repeats the postback
+// before it), its attachment rows and, under the newest message of its
+// direction, its server buttons. Bound to its message by `mid`: whatever row
+// number the message has now, the row reads and writes that message.
+Item {
+    id: row
+
+    required property string mid
+    required property chatMessage message
+    required property chatMessage pre
+    required property chatMessage next
+    required property bool showDayChip
+    required property string dayText
+    required property bool hidden
+    required property bool showButtons
+    required property string eventKind
+    required property string statusText
+    required property string type
+    required property var event
+    required property var buttons
+    required property var attachments
+    // The fields a change in place may touch: the bubble reads them again.
+    required property var text
+    required property var status
+    required property bool triggerRedraw
+
+    // The screen's ChatScreenController (state store, writes by mid).
+    property ChatScreenController screen
+    property chatMessage none
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property alias bubble: bubble
+    // The event views by eventKind; a new kind is one line here.
+    readonly property var eventRows: ({
+            "debug": debugRow,
+            "rate": rateRow,
+            "status": statusRow,
+            "system": statusRow
+        })
+    // The attachment rows by attachment type; a new kind is one line here.
+    readonly property var attachmentRows: ({})
+    readonly property var eventBody: row.event ? (row.event.event || row.event.action || ({})) : ({})
+
+    implicitHeight: column.implicitHeight
+    transformOrigin: row.type === "outbound" ? Item.BottomLeft : row.type === "inbound" ? Item.BottomRight
+                                                                                       : Item.Bottom
+
+    onTextChanged: bubble.model.refresh()
+    onStatusChanged: bubble.model.refresh()
+    onTriggerRedrawChanged: bubble.model.refresh()
+
+    Column {
+        id: column
+        width: row.width
+        spacing: 4
+
+        Item {
+            objectName: "dayChip"
+            visible: row.showDayChip
+            width: parent.width
+            height: visible ? chip.height + 6 : 0
+
+            Item {
+                id: chip
+                y: 6
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: chipText.implicitWidth + 16
+                height: Math.max(14, chipText.implicitHeight + 6)
+
+                MaterialBackground {
+                    blurStyle: 18
+                    blur: 1
+                    radius: height / 2
+                    fill: Qt.alpha(row.colors.buttonColor, 0.3)
+                    borderColor: Qt.alpha(row.colors.buttonColor, 0.666)
+                    borderWidth: 0.33
+                }
+
+                Text {
+                    id: chipText
+                    objectName: "dayChipText"
+                    anchors.centerIn: parent
+                    text: row.dayText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.default_, Fonts.Weight.regular)
+                }
+            }
+        }
+
+        Loader {
+            objectName: "eventSlot"
+            width: parent.width
+            active: row.eventKind !== "" && row.eventRows[row.eventKind] !== undefined
+            visible: active
+            sourceComponent: active ? row.eventRows[row.eventKind] : null
+        }
+
+        ChatBubble {
+            id: bubble
+            objectName: "bubble"
+            visible: !row.hidden
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            message: row.message
+            pre: row.eventKind !== "" ? row.none : row.pre
+            next: row.next
+            stateStore: row.screen ? row.screen.bubbleState : null
+        }
+
+        Repeater {
+            model: row.attachments && row.attachments.length !== undefined ? row.attachments : []
+
+            Loader {
+                required property var modelData
+                width: column.width
+                active: row.attachmentRows[modelData.type] !== undefined
+                visible: active
+                sourceComponent: active ? row.attachmentRows[modelData.type] : null
+            }
+        }
+
+        FlowLayout {
+            objectName: "buttons"
+            visible: row.showButtons
+            x: 6
+            width: parent.width - 12
+            height: visible ? implicitHeight : 0
+            mode: FlowLayout.Mode.scrollable
+            itemSpacing: 3
+            model: row.showButtons ? row.buttons : []
+            delegate: RowButton {
+                required property var modelData
+                maximumWidth: row.width - 24
+                type: modelData.type
+                value: modelData.value
+                caption: modelData.caption
+                urlTarget: modelData.urlTarget
+            }
+        }
+    }
+
+    Component {
+        id: debugRow
+        DebugBubble {
+            width: row.width
+            event: row.eventBody
+        }
+    }
+
+    Component {
+        id: rateRow
+        RateEventBubble {
+            width: row.width
+            eventId: row.eventBody.eventId !== undefined ? row.eventBody.eventId : ""
+            agentId: row.eventBody.agentId
+            dt: row.eventBody.dt
+            originator: row.eventBody.originator
+            stateStore: row.screen ? row.screen.bubbleState : null
+        }
+    }
+
+    Component {
+        id: statusRow
+        Text {
+            objectName: "statusRow"
+            width: row.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: row.statusText
+            textFormat: Text.PlainText
+            font: Fonts.style(Fonts.TextStyle.footnote)
+            color: row.colors.captionText
+        }
+    }
+}

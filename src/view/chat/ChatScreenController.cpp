@@ -1,0 +1,249 @@
+#include "view/chat/ChatScreenController.h"
+
+#include "core/MainThread.h"
+#include "logging/SUILoggerService.h"
+#include "persistence/SceneStorage.h"
+#include "ui/Environment.h"
+#include "view/chat/MivoraContentController.h"
+
+#include <QFileInfo>
+#include <QQmlEngine>
+
+namespace mivora {
+
+namespace {
+
+const QString quickPreviewStorageKey = QStringLiteral("quickPreview");
+
+void quickPreviewMissing()
+{
+    sharedLoggerService().global->error(QStringLiteral("QuickPreview is not available"));
+}
+
+} // namespace
+
+ChatScreenController::ChatScreenController(QObject *parent)
+    : ChatScreenController(std::make_shared<SceneStorage>(), parent)
+{ }
+
+ChatScreenController::ChatScreenController(std::shared_ptr<SceneStorage> storage, QObject *parent)
+    : QObject(parent)
+    , m_storage(std::move(storage))
+{
+    QQmlEngine::setObjectOwnership(&m_bubbleState, QQmlEngine::CppOwnership);
+}
+
+ChatScreenController::~ChatScreenController()
+{
+    // The rows go before the list they watch.
+    m_rows.reset();
+    m_model.reset();
+}
+
+void ChatScreenController::setValue(const QVariant &value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT valueChanged();
+}
+
+void ChatScreenController::setContentController(MivoraContentController *controller)
+{
+    if (controller == m_contentController)
+        return;
+    m_contentController = controller;
+    Q_EMIT valueChanged();
+}
+
+void ChatScreenController::setPage(QQuickItem *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    if (page) {
+        const QPointer<ChatScreenController> self(this);
+        Environment::setQuickPreview(page,
+            Environment::QuickPreviewBinding(
+                [self]() -> std::optional<QUrl> { return self ? self->quickPreview() : std::nullopt; },
+                [self](const std::optional<QUrl> &url) {
+                    if (self)
+                        self->setQuickPreview(url);
+                }));
+    }
+    Q_EMIT pageChanged();
+}
+
+ChatModel *ChatScreenController::chatModel()
+{
+    if (!m_model && m_contentController && m_value.isValid()) {
+        // Made once: the page keeps this chat state whatever its value becomes.
+        std::unique_ptr<QObject> made(m_contentController->makeChatModel(m_value, nullptr));
+        if (auto *model = qobject_cast<ChatModel *>(made.get())) {
+            made.release();
+            adopt(std::unique_ptr<ChatModel>(model));
+        }
+    }
+    return m_model.get();
+}
+
+void ChatScreenController::setChatModel(std::unique_ptr<ChatModel> model)
+{
+    if (!m_model && model)
+        adopt(std::move(model));
+}
+
+void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
+{
+    model->setParent(nullptr);
+    QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
+    m_model = std::move(model);
+    m_rows = std::make_unique<ChatRowsModel>(m_model->chatModel());
+    QQmlEngine::setObjectOwnership(m_rows.get(), QQmlEngine::CppOwnership);
+    connect(m_model->chatModel(), &MessageStore::countChanged, this, &ChatScreenController::countChanged);
+    connect(m_model->socketClient(), &SocketClient::statusChanged, this, &ChatScreenController::updateConnected);
+    updateConnected();
+    Q_EMIT chatModelChanged();
+}
+
+ChatRowsModel *ChatScreenController::rows()
+{
+    chatModel();
+    return m_rows.get();
+}
+
+QString ChatScreenController::draftId() const
+{
+    return m_draft.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+void ChatScreenController::resetDraft()
+{
+    m_draft.reset();
+    Q_EMIT draftChanged();
+}
+
+void ChatScreenController::setConnectionStandIn(bool connected)
+{
+    m_standIn = true;
+    setConnected(connected);
+}
+
+void ChatScreenController::appear()
+{
+    if (!std::exchange(m_appeared, true) && !m_standIn) {
+        if (ChatModel *model = chatModel()) {
+            const QPointer<ChatModel> guarded(model);
+            asyncOnMainActor([guarded]() -> QCoro::Task<> {
+                if (guarded)
+                    co_await guarded->initialize();
+            });
+        }
+    }
+    requestScroll(true);
+}
+
+void ChatScreenController::disappear()
+{
+    m_storage->setText(quickPreviewStorageKey, QString());
+}
+
+void ChatScreenController::requestScroll(bool follow)
+{
+    Q_EMIT scrollRequested(follow);
+}
+
+void ChatScreenController::messageChanged(const QString &mid)
+{
+    if (!m_model)
+        return;
+    m_model->chatModel()->changed(mid);
+    m_model->cacheChat();
+}
+
+std::optional<QUrl> ChatScreenController::quickPreview() const
+{
+    const QString stored = m_storage->text(quickPreviewStorageKey).value_or(QString());
+    if (stored.trimmed().isEmpty())
+        return std::nullopt;
+    const QUrl url = QUrl::fromLocalFile(stored);
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        quickPreviewMissing();
+        return std::nullopt;
+    }
+    return url;
+}
+
+void ChatScreenController::setQuickPreview(const std::optional<QUrl> &url)
+{
+    if (!url) {
+        m_storage->setText(quickPreviewStorageKey, QString());
+        return;
+    }
+    if (!url->isLocalFile() || !QFileInfo::exists(url->toLocalFile())) {
+        quickPreviewMissing();
+        return;
+    }
+    m_storage->setText(quickPreviewStorageKey, url->toLocalFile());
+}
+
+void ChatScreenController::updateConnected()
+{
+    if (m_standIn)
+        return;
+    const bool connected = m_model && m_model->socketClient()->status() == socketio::SocketStatus::connected;
+    setConnected(connected);
+}
+
+void ChatScreenController::setConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    Q_EMIT connectedChanged();
+    // The list's first showing plays the last message's feedback.
+    if (connected && !std::exchange(m_feedbackPlayed, true))
+        playFeedbackForLastMessage();
+}
+
+void ChatScreenController::countChanged()
+{
+    if (std::exchange(m_settlePending, true))
+        return;
+    // Once per event-loop turn, after every change already queued.
+    QMetaObject::invokeMethod(this, &ChatScreenController::settle, Qt::QueuedConnection);
+}
+
+void ChatScreenController::settle()
+{
+    m_settlePending = false;
+    if (!m_model)
+        return;
+    if (m_connected) {
+        m_feedbackPlayed = true;
+        playFeedbackForLastMessage();
+    }
+    Q_EMIT countSettled(m_model->chat().count());
+    requestScroll(false);
+}
+
+void ChatScreenController::playFeedbackForLastMessage()
+{
+    const MessageStore::Message last = m_model ? m_model->chat().last() : nullptr;
+    if (!last)
+        return;
+    switch (last->type) {
+    case MsgBound::outbound:
+        m_feedbacks->performNewMessage();
+        break;
+    case MsgBound::inbound:
+        m_feedbacks->performOnSend();
+        break;
+    case MsgBound::general:
+        break;
+    }
+}
+
+} // namespace mivora
+
+#include "moc_ChatScreenController.cpp"

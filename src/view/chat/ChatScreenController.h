@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/Export.h"
+#include "core/di/Injected.h"
+#include "media/Feedbacks.h"
+#include "model/DraftMessage.h"
+#include "session/ChatModel.h"
+#include "view/chat/ChatRowsModel.h"
+#include "view/chat/MivoraContentController.h"
+#include "view/chat/bubble/BubbleStateStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace mivora {
+
+class SceneStorage;
+
+// The logic of one chat screen (ChatView.qml). It owns, for the life of the page:
+// - the chat state, made once, on first use, from the page's `value` through
+//   `contentController` (ChatViewArguments); later changes of either are
+//   ignored. Releasing the controller releases the chat state, which
+//   disconnects it;
+// - its rows (ChatRowsModel) and the bubbles' view state (BubbleStateStore);
+// - the draft the composer and the attach flow build the next message from.
+// appear() starts the chat state on the first appearance only. Changes of the
+// message count are taken together per event-loop turn: one feedback for the
+// last message (while connected) and one scrollRequested() per batch; an
+// in-place replacement gives neither. The environment's quick-look file of
+// `page` is kept in scene storage under "quickPreview". GUI thread.
+class MIVORA_EXPORT ChatScreenController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(mivora::MivoraContentController *contentController READ contentController WRITE
+            setContentController NOTIFY valueChanged)
+    // The page whose environment gets the quick-look binding.
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(mivora::ChatModel *chatModel READ chatModel NOTIFY chatModelChanged)
+    Q_PROPERTY(mivora::ChatRowsModel *rows READ rows NOTIFY chatModelChanged)
+    Q_PROPERTY(mivora::BubbleStateStore *bubbleState READ bubbleState CONSTANT)
+    // The socket reports connected; the skeleton covers the list otherwise.
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    // The draft's identifier as upper-case text: the mid of the next message.
+    Q_PROPERTY(QString draftId READ draftId NOTIFY draftChanged)
+
+public:
+    explicit ChatScreenController(QObject *parent = nullptr);
+    // With given scene storage (tests); the default is the application's.
+    explicit ChatScreenController(std::shared_ptr<SceneStorage> storage, QObject *parent = nullptr);
+    ~ChatScreenController() override;
+
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant &value);
+    MivoraContentController *contentController() const { return m_contentController; }
+    void setContentController(MivoraContentController *controller);
+    QQuickItem *page() const { return m_page; }
+    void setPage(QQuickItem *page);
+
+    // Made on first use; null when the value names no chat.
+    ChatModel *chatModel();
+    // Hands in a chat state (tests, benchmarks): taken, with ownership, only
+    // while none is held.
+    void setChatModel(std::unique_ptr<ChatModel> model);
+    // A stand-in for the socket's state (tests, benchmarks): from now on
+    // `connected` is what is set here, and appear() starts nothing.
+    void setConnectionStandIn(bool connected);
+    ChatRowsModel *rows();
+    BubbleStateStore *bubbleState() { return &m_bubbleState; }
+    bool connected() const { return m_connected; }
+
+    const DraftMessage &draft() const { return m_draft; }
+    DraftMessage &draft() { return m_draft; }
+    QString draftId() const;
+    // A fresh draft (new identifier, empty).
+    Q_INVOKABLE void resetDraft();
+
+    // Each appearance of the page: the first one starts the chat state
+    // (ChatModel::initialize); every one asks for a scroll to the bottom.
+    Q_INVOKABLE void appear();
+    // The page went away: the quick-look path is cleared.
+    Q_INVOKABLE void disappear();
+    // Asks the list to scroll to its bottom; `follow` also when it is not
+    // there (the user's own send, a keyboard action).
+    Q_INVOKABLE void requestScroll(bool follow = false);
+    // A row's delegate changed its message (found by mid) in place: reports
+    // the change and saves the list.
+    Q_INVOKABLE void messageChanged(const QString &mid);
+
+    // The quick-look binding's two halves over the stored text.
+    std::optional<QUrl> quickPreview() const;
+    void setQuickPreview(const std::optional<QUrl> &url);
+
+Q_SIGNALS:
+    void valueChanged();
+    void pageChanged();
+    void chatModelChanged();
+    void connectedChanged();
+    void draftChanged();
+    // One per request, and one per batch of count changes.
+    void scrollRequested(bool follow);
+    // The message count settled after a batch of changes.
+    void countSettled(int count);
+
+private:
+    void adopt(std::unique_ptr<ChatModel> model);
+    void updateConnected();
+    void setConnected(bool connected);
+    void countChanged();
+    void settle();
+    void playFeedbackForLastMessage();
+
+    Injected<Feedbacks> m_feedbacks {&keys::feedbacks};
+    std::shared_ptr<SceneStorage> m_storage;
+    QVariant m_value;
+    QPointer<MivoraContentController> m_contentController;
+    QPointer<QQuickItem> m_page;
+    BubbleStateStore m_bubbleState;
+    // The rows watch the chat state's list: declared after it, they go first.
+    std::unique_ptr<ChatModel> m_model;
+    std::unique_ptr<ChatRowsModel> m_rows;
+    DraftMessage m_draft;
+    bool m_connected = false;
+    bool m_standIn = false;
+    bool m_appeared = false;
+    bool m_settlePending = false;
+    bool m_feedbackPlayed = false;
+};
+
+} // namespace mivora

@@ -1,0 +1,150 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+// The chat screen's list: it follows new rows at the bottom and after the
+// user's own send, keeps the rows being read still when rows come above or
+// below, jumps down on the button, and keeps its place through an outage.
+Item {
+    id: root
+    width: 400
+    height: 700
+
+    Component {
+        id: screenComponent
+        ChatView {
+            width: root.width
+            height: root.height
+        }
+    }
+
+    TestCase {
+        name: "ChatScreen"
+        when: windowShown
+
+        function makeScreen(count) {
+            const view = createTemporaryObject(screenComponent, root)
+            ChatScreenTesting.adopt(view.screen)
+            ChatScreenTesting.append(view.screen, count)
+            tryVerify(() => view.list.count === count, 5000)
+            // Shown: the appearance's scroll puts the newest row in view.
+            tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "at the bottom when shown")
+            return view
+        }
+
+        // The delegate at the top edge of the list, and how far below the edge it starts.
+        function topRow(view) {
+            const list = view.list
+            const y = list.contentY + 20
+            const item = list.itemAt(list.width / 2, y)
+            verify(item, "a row at the top")
+            return {
+                "mid": item.mid,
+                "offset": item.y - list.contentY
+            }
+        }
+
+        // Scrolls up, away from the bottom.
+        function readAbove(view) {
+            view.list.contentY -= 1500
+            tryVerify(() => view.distanceToEnd > 300, 5000, "scrolled away from the bottom")
+            verify(!view.following)
+            tryVerify(() => view.jumpButton.visible)
+        }
+
+        function test_followsNewRowsAtTheBottom() {
+            const view = makeScreen(40)
+            tryVerify(() => !view.jumpButton.visible)
+            ChatScreenTesting.append(view.screen, 1)
+            tryVerify(() => view.list.count === 41)
+            tryVerify(() => {
+                          const last = view.list.itemAtIndex(40)
+                          return last !== null && view.list.atYEnd
+                                 && last.y + last.height <= view.list.contentY + view.list.height + 1
+                      }, 5000, "follows the new row into view")
+        }
+
+        function test_readingKeepsRowsStill_data() {
+            return [{
+                    "tag": "append",
+                    "append": 3,
+                    "prepend": 0
+                }, {
+                    "tag": "prepend 200",
+                    "append": 0,
+                    "prepend": 200
+                }]
+        }
+
+        function test_readingKeepsRowsStill(data) {
+            const view = makeScreen(40)
+            readAbove(view)
+            const before = topRow(view)
+            if (data.append)
+                ChatScreenTesting.append(view.screen, data.append)
+            if (data.prepend)
+                ChatScreenTesting.prepend(view.screen, data.prepend)
+            tryVerify(() => view.list.count === 40 + data.append + data.prepend)
+            wait(50)
+            const after = topRow(view)
+            compare(after.mid, before.mid, "the same row at the top")
+            fuzzyCompare(after.offset, before.offset, 1, "in the same place")
+            verify(view.jumpButton.visible)
+            verify(!view.list.atYEnd)
+        }
+
+        function test_jumpButtonGoesToTheBottom() {
+            const view = makeScreen(60)
+            readAbove(view)
+            mouseClick(view.jumpButton)
+            tryVerify(() => view.list.atYEnd, 5000)
+            tryVerify(() => !view.jumpButton.visible)
+            verify(view.following)
+            ChatScreenTesting.append(view.screen, 2)
+            tryVerify(() => view.list.count === 62)
+            tryVerify(() => view.list.atYEnd, 5000, "follows again")
+        }
+
+        function test_theUsersSendFollowsWhileReading() {
+            const view = makeScreen(40)
+            readAbove(view)
+            view.screen.requestScroll(true)
+            ChatScreenTesting.append(view.screen, 1)
+            tryVerify(() => view.list.count === 41)
+            tryVerify(() => view.list.atYEnd, 5000)
+        }
+
+        function test_anOutageKeepsThePosition() {
+            const view = makeScreen(40)
+            readAbove(view)
+            const before = topRow(view)
+            const skeleton = findChild(view, "skeletonSlot")
+            verify(!skeleton.active)
+            ChatScreenTesting.setConnected(view.screen, false)
+            tryVerify(() => skeleton.item !== null && skeleton.item.visible)
+            compare(view.list.count, 40, "the list stays beneath")
+            ChatScreenTesting.append(view.screen, 2)
+            ChatScreenTesting.setConnected(view.screen, true)
+            tryVerify(() => !skeleton.active)
+            tryVerify(() => view.list.count === 42)
+            wait(50)
+            const after = topRow(view)
+            compare(after.mid, before.mid)
+            fuzzyCompare(after.offset, before.offset, 1)
+        }
+
+        function test_rowsBindByMid() {
+            const view = makeScreen(5)
+            tryVerify(() => view.list.itemAtIndex(4) !== null)
+            const row = view.list.itemAtIndex(4)
+            const mid = row.mid
+            ChatScreenTesting.prepend(view.screen, 1)
+            tryVerify(() => view.list.count === 6)
+            tryVerify(() => view.list.itemAtIndex(5) !== null)
+            const moved = view.list.itemAtIndex(5)
+            compare(moved.mid, mid)
+            compare(moved.bubble.message.mid, mid, "the bubble shows the message it was made for")
+        }
+    }
+}
