@@ -258,7 +258,11 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
         if (!running.isFinished())
             m_running.insert(url, running);
     }
-    const Outcome outcome = co_await running;
+    co_await QFuture<void>(running);
+    // A downloader that went away with the fetch leaves no result.
+    if (running.resultCount() == 0)
+        throw ClientError(QStringLiteral("The download was cancelled"));
+    const Outcome outcome = running.result();
     if (const auto *error = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*error);
     co_return std::get<DownloadedFile>(outcome);

@@ -13,14 +13,14 @@ Item {
     property chatMessage message
     property int direction: ChatBubbleShape.Direction.inbound
     property BubbleStateStore stateStore
-    readonly property AttachmentRowState state: model.state
+    readonly property AttachmentRowState rowState: rowModel.state
     readonly property alias entries: entries
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
     AttachmentRowModel {
-        id: model
+        id: rowModel
         stateStore: root.stateStore
         message: root.message
         direction: root.direction
@@ -33,12 +33,12 @@ Item {
 
         Repeater {
             id: entries
-            model: root.state ? root.state.count : 0
+            model: root.rowState ? root.rowState.count : 0
 
             Item {
                 id: entry
                 required property int index
-                readonly property attachmentRef attachment: root.state.attachment(entry.index)
+                readonly property attachmentRef attachment: root.rowState.attachment(entry.index)
                 readonly property Item row: loader.item
 
                 objectName: "attachmentEntry"
@@ -64,27 +64,27 @@ Item {
                     }
                 }
 
-                // The rows by kind; each reads `entry.attachment`, `root.state` and
+                // The rows by kind; each reads `entry.attachment`, `root.rowState` and
                 // `column.width` (the width it may take).
                 Component {
                     id: imageEntry
                     ImageRow {
                         attachment: entry.attachment
-                        rowState: root.state
+                        rowState: root.rowState
                     }
                 }
                 Component {
                     id: fileEntry
                     FileRow {
                         attachment: entry.attachment
-                        rowState: root.state
+                        rowState: root.rowState
                     }
                 }
                 Component {
                     id: videoEntry
                     VideoRow {
                         attachment: entry.attachment
-                        rowState: root.state
+                        rowState: root.rowState
                     }
                 }
                 Component {
@@ -104,7 +104,7 @@ Item {
     }
 
     Component.onCompleted: {
-        if (root.state && root.state.count > 0)
-            root.state.logAppeared()
+        if (root.rowState && root.rowState.count > 0)
+            root.rowState.logAppeared()
     }
 }

@@ -70,11 +70,13 @@ Item {
             active: model.hasAttachments
             visible: attachments.active
             width: parent.width
-            sourceComponent: AttachmentRow {
-                width: column.width
-                message: root.message
-                direction: model.direction
-                stateStore: root.stateStore
+            sourceComponent: Component {
+                AttachmentRow {
+                    width: column.width
+                    message: root.message
+                    direction: model.direction
+                    stateStore: root.stateStore
+                }
             }
         }
 

@@ -112,10 +112,10 @@ Item {
         }
     }
 
+    // Follows the row's player; the user's dismissal clears it.
     FloatingPopover {
         id: popover
         anchors.fill: parent
-        item: root.rowState ? root.rowState.player : null
         onDismissed: {
             if (root.rowState)
                 root.rowState.clearPlayer()
@@ -135,12 +135,13 @@ Item {
                     anchors.fill: parent
                     fillMode: VideoOutput.PreserveAspectCrop
                 }
-                Component.onCompleted: {
-                    if (view.item) {
-                        view.item.videoOutput = output
-                        view.item.seek(0)
-                        view.item.play()
-                    }
+                // Given once the view is made: starts from 0.
+                onItemChanged: {
+                    if (!view.item)
+                        return
+                    view.item.videoOutput = output
+                    view.item.seek(0)
+                    view.item.play()
                 }
                 Component.onDestruction: {
                     if (view.item) {
@@ -151,6 +152,16 @@ Item {
             }
         }
     }
+    Connections {
+        target: root.rowState
+        function onPlayerChanged() {
+            popover.item = root.rowState.player
+        }
+    }
 
-    Component.onCompleted: entry.appeared()
+    Component.onCompleted: {
+        if (root.rowState && root.rowState.player)
+            popover.item = root.rowState.player
+        entry.appeared()
+    }
 }
