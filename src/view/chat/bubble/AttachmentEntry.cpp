@@ -189,11 +189,12 @@ void AttachmentEntry::appeared()
 QCoro::QmlTask AttachmentEntry::openPreview()
 {
     if (!m_attachment.get())
-        return []() -> QCoro::Task<bool> { co_return false; }();
+        return []() -> QCoro::Task<> { co_return; }();
     const AttachData data = *m_attachment.get();
-    auto logger = data.type() == AttachType::image ? sharedLoggerService().ui.wrappedValue() : sharedLoggerService().global.wrappedValue();
-    return [](AttachData data, std::shared_ptr<ChatLogger> logger, QPointer<QObject> self) -> QCoro::Task<bool> {
-        co_return co_await downloader()->openPreview(std::move(data), std::move(logger), self);
+    auto logger = data.type() == AttachType::image ? sharedLoggerService().ui.wrappedValue()
+                                                   : sharedLoggerService().global.wrappedValue();
+    return [](AttachData data, std::shared_ptr<ChatLogger> logger, QPointer<QObject> self) -> QCoro::Task<> {
+        co_await downloader()->openPreview(std::move(data), std::move(logger), self);
     }(data, logger, QPointer<QObject>(this));
 }
 

@@ -34,6 +34,7 @@ class MIVORA_EXPORT AttachmentEntry : public QObject
     Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureSizeChanged)
     // Image: the picture as decode() last brought it; null before.
     Q_PROPERTY(QImage picture READ picture NOTIFY pictureChanged)
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
     // Video: the file name; file: the file name or "".
     Q_PROPERTY(QString title READ title NOTIFY changed)
     // Video: "N MB" of its length; file: "N KB" of its size (0 when unknown).
@@ -58,6 +59,7 @@ public:
     QUrl source() const;
     QSize pictureSize() const { return m_pictureSize; }
     QImage picture() const { return m_picture; }
+    bool hasPicture() const { return !m_picture.isNull(); }
     // Decodes the local copy on a worker at the least size that covers `box`
     // (pixels), under an allocation limit; `picture` follows.
     Q_INVOKABLE void decode(const QSize &box);
@@ -70,7 +72,8 @@ public:
     // the local copy (when it has none).
     Q_INVOKABLE void appeared();
     // Image and file taps: the file fetched and handed to quick look (image
-    // failures on the UI logger, file failures on the global one).
+    // failures on the UI logger, file failures on the global one). Ends when the
+    // hand-off does, with no value.
     Q_INVOKABLE QCoro::QmlTask openPreview();
     // Video tap: a message in the error state logs its event on the UI logger and
     // gets no player; else a new player (from 0) over the thumbnail, else the URL,

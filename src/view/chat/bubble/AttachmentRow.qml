@@ -36,9 +36,9 @@ Item {
             model: root.rowState ? root.rowState.count : 0
 
             Item {
-                id: entry
+                id: slot
                 required property int index
-                readonly property attachmentRef attachment: root.rowState.attachment(entry.index)
+                readonly property attachmentRef attachment: root.rowState.attachment(slot.index)
                 readonly property Item row: loader.item
 
                 objectName: "attachmentEntry"
@@ -49,10 +49,10 @@ Item {
 
                 Loader {
                     id: loader
-                    width: entry.width
-                    height: entry.height
+                    width: slot.width
+                    height: slot.height
                     sourceComponent: {
-                        switch (entry.attachment.kind) {
+                        switch (slot.attachment.kind) {
                         case 0: return imageEntry
                         case 1: return fileEntry
                         case 2: return videoEntry
@@ -64,26 +64,26 @@ Item {
                     }
                 }
 
-                // The rows by kind; each reads `entry.attachment`, `root.rowState` and
+                // The rows by kind; each reads `slot.attachment`, `root.rowState` and
                 // `column.width` (the width it may take).
                 Component {
                     id: imageEntry
                     ImageRow {
-                        attachment: entry.attachment
+                        attachment: slot.attachment
                         rowState: root.rowState
                     }
                 }
                 Component {
                     id: fileEntry
                     FileRow {
-                        attachment: entry.attachment
+                        attachment: slot.attachment
                         rowState: root.rowState
                     }
                 }
                 Component {
                     id: videoEntry
                     VideoRow {
-                        attachment: entry.attachment
+                        attachment: slot.attachment
                         rowState: root.rowState
                     }
                 }

@@ -55,7 +55,7 @@ AsyncButton {
                 id: symbol
                 objectName: "fileSymbol"
                 anchors.verticalCenter: parent.verticalCenter
-                name: entry.symbol
+                name: entry.symbol !== "" ? entry.symbol : "folder.badge.questionmark"
                 color: root.foreground
                 opacity: 0.88
                 size: Fonts.size(Fonts.TextStyle.title3)

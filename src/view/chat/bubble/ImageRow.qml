@@ -17,7 +17,7 @@ Item {
     property AttachmentRowState rowState
     readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
     readonly property alias entry: entry
-    readonly property bool loaded: !entry.picture.isNull && entry.pictureSize.width > 0
+    readonly property bool loaded: entry.hasPicture && entry.pictureSize.width > 0
     readonly property var colors: ChatThemeProvider.theme.messageColors
     // The window stands for the screen.
     readonly property real maxWidth: Math.max(111, (root.Window.width > 0 ? root.Window.width : 390) / 2)
@@ -62,10 +62,12 @@ Item {
         image: entry.picture
     }
 
+    // The mask: layered, so the effect reads its texture on the render thread.
     BubbleBackground {
         id: outline
         anchors.fill: parent
         visible: false
+        layer.enabled: true
         direction: root.direction
         fillColor: "white"
         strokeColor: "transparent"

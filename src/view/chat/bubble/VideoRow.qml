@@ -53,7 +53,7 @@ Item {
             id: symbol
             objectName: "videoSymbol"
             anchors.verticalCenter: parent.verticalCenter
-            name: entry.symbol
+            name: "movieclapper.fill"
             multicolor: true
             color: root.foreground
             size: Fonts.size(Fonts.TextStyle.title2)
