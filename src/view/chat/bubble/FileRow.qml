@@ -34,7 +34,9 @@ AsyncButton {
     label: Item {
         id: card
         objectName: "fileCard"
-        implicitWidth: row.implicitWidth + root.leadingInset + root.trailingInset
+        // From the texts' natural widths: the column's own width follows the card's.
+        readonly property real naturalText: Math.max(Math.ceil(nameMetrics.advanceWidth), Math.ceil(size.implicitWidth))
+        implicitWidth: symbol.width + row.spacing + card.naturalText + root.leadingInset + root.trailingInset
         implicitHeight: row.implicitHeight + 16
 
         BubbleBackground {
@@ -62,8 +64,7 @@ AsyncButton {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(Math.max(Math.ceil(name.implicitWidth), Math.ceil(size.implicitWidth)),
-                                Math.max(0, row.width - symbol.width - row.spacing))
+                width: Math.min(card.naturalText, Math.max(0, row.width - symbol.width - row.spacing))
                 spacing: 2
 
                 Text {
@@ -77,6 +78,11 @@ AsyncButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     height: Math.max(implicitHeight, fontInfo.pixelSize * 1.2)
+                }
+                TextMetrics {
+                    id: nameMetrics
+                    font: name.font
+                    text: name.text
                 }
                 Text {
                     id: size
