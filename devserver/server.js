@@ -15,6 +15,7 @@ const multer = require('multer');
 const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
 const { dataLoaderRoutes } = require('./routes/data-loader');
+const { attachmentRoutes } = require('./routes/attachments');
 const { createChat } = require('./chat');
 
 function parseArgs(argv) {
@@ -169,6 +170,8 @@ app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
 app.use('/test/http', httpClientRoutes());
 // Test routes of the data loader (routes/data-loader.js).
 app.use('/test/loader', dataLoaderRoutes());
+// Test routes of the attachment downloader (routes/attachments.js).
+app.use('/test/attachments', attachmentRoutes());
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};

@@ -123,11 +123,11 @@ void ImageAttachment::encode(Encoder &encoder) const
     container.encodeIfPresent("progress", progress);
 }
 
-void ImageAttachment::setLocal(const QUrl &localUrl, std::optional<quint64> localFilesize)
+void ImageAttachment::setLocal(const QUrl &localCopy, std::optional<quint64> localFilesize)
 {
-    url = localUrl;
+    localUrl = localCopy;
     filesize = localSize(filesize, localFilesize);
-    logSetLocal("ImageAttachment", url);
+    logSetLocal("ImageAttachment", localCopy);
 }
 
 bool operator==(const ImageAttachment &a, const ImageAttachment &b)
@@ -178,11 +178,11 @@ void VideoAttachment::encode(Encoder &encoder) const
     container.encodeIfPresent("thumbnail", thumbnail);
 }
 
-void VideoAttachment::setLocal(const QUrl &localUrl, std::optional<quint64> localLength)
+void VideoAttachment::setLocal(const QUrl &localCopy, std::optional<quint64> localLength)
 {
-    url = localUrl;
+    localUrl = localCopy;
     length = localSize(length, localLength);
-    logSetLocal("VideoAttachment", url);
+    logSetLocal("VideoAttachment", localCopy);
 }
 
 bool operator==(const VideoAttachment &a, const VideoAttachment &b)

@@ -78,9 +78,10 @@ public:
     QString filename;
     std::optional<quint64> filesize; // bytes
     std::optional<QUrl> thumbnail;
-    QUrl url; // a local file before upload and after setLocal, else the server's
+    QUrl url; // a local file before upload, else the server's
     std::optional<QString> mid; // as given or read; `id` is this or a new UUID
     std::optional<double> progress; // upload progress; 100 once uploaded
+    std::optional<QUrl> localUrl; // a copy on this device (setLocal); never coded
 
     // "url" required; "filename" (else empty), "filesize" (a number), "mid",
     // "thumbnail" if present. "type" and "progress" are not read.
@@ -88,9 +89,10 @@ public:
     // "type", "mid", "url", "filename"; "filesize", "thumbnail", "progress" when present.
     void encode(Encoder &encoder) const override;
 
-    // Points the attachment at a local copy: the URL always, the size when it is given,
-    // not 0, and differs from the one held. Logs the new URL.
-    void setLocal(const QUrl &localUrl, std::optional<quint64> localFilesize);
+    // Points the attachment at a local copy: `localUrl` always (`url` stays the
+    // server's, the one stored), the size when it is given, not 0, and differs from
+    // the one held. Logs the local URL.
+    void setLocal(const QUrl &localCopy, std::optional<quint64> localFilesize);
 };
 // Equal when mid, filename and url are.
 MIVORA_EXPORT bool operator==(const ImageAttachment &a, const ImageAttachment &b);
@@ -117,6 +119,7 @@ public:
     std::optional<QString> mid;
     std::optional<QImage> placeholderImage; // given at creation; never coded
     std::optional<QUrl> thumbnail;
+    std::optional<QUrl> localUrl; // as for images
 
     // "url" required; "length" (a number), "filename" (else empty), "mid" if present;
     // "thumbnail" when it reads as a URL (anything else leaves none). "type" is not read.
@@ -125,7 +128,7 @@ public:
     void encode(Encoder &encoder) const override;
 
     // As ImageAttachment::setLocal, for the length.
-    void setLocal(const QUrl &localUrl, std::optional<quint64> localLength);
+    void setLocal(const QUrl &localCopy, std::optional<quint64> localLength);
 };
 // Equal when kind, mid, filename and url are.
 MIVORA_EXPORT bool operator==(const VideoAttachment &a, const VideoAttachment &b);

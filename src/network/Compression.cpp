@@ -164,4 +164,32 @@ QByteArray compress(const QByteArray &data, quint64 maxSize)
     return data;
 }
 
+std::optional<quint64> lzfseDecodedSize(const QByteArray &data)
+{
+    const auto word = [&data](qsizetype at) {
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData()) + at;
+        return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
+    };
+    quint64 total = 0;
+    qsizetype at = 0;
+    while (at + 4 <= data.size()) {
+        const QByteArrayView magic(data.constData() + at, 4);
+        if (magic == "bvx$")
+            return at + 4 == data.size() ? std::optional(total) : std::nullopt;
+        const bool stored = magic == "bvx-";
+        if (!stored && magic != "bvxn")
+            return std::nullopt;
+        const qsizetype header = stored ? 8 : 12;
+        if (at + header > data.size())
+            return std::nullopt;
+        const quint32 raw = word(at + 4);
+        const quint64 payload = stored ? raw : word(at + 8);
+        if (quint64(data.size() - at - header) < payload)
+            return std::nullopt;
+        total += raw;
+        at += header + qsizetype(payload);
+    }
+    return std::nullopt;
+}
+
 } // namespace mivora

@@ -82,6 +82,11 @@ MIVORA_EXPORT QByteArray decompress(const QByteArray &data);
 MIVORA_EXPORT std::optional<QByteArray> decompress(
     const QByteArray &data, CompressionAlgorithm algorithm, qsizetype bufferSize = 4096);
 
+// The size an LZFSE stream's block headers declare for its decoded bytes, read
+// without decoding (to bound the output before decompress()); nothing when the data
+// is not a whole stream of stored and LZVN blocks ending in its end mark.
+MIVORA_EXPORT std::optional<quint64> lzfseDecodedSize(const QByteArray &data);
+
 // The size check: the data itself when its zlib form (raw DEFLATE) takes at
 // most `maxSize` bytes. Throws compressionFailed "compressed size is 0" when
 // the data is empty or that form does not fit in the data's own size, "Compressed size

@@ -90,6 +90,32 @@ private:
     QPointer<QQuickItem> m_item;
 };
 
+// What QML reads as Environment.quickPreview: get() and set(url) through the
+// binding its item sees at the time of the call.
+class QuickPreviewCaller : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuickPreviewCaller(QQuickItem *item, QObject *parent)
+        : QObject(parent)
+        , m_item(item)
+    { }
+
+    Q_INVOKABLE QUrl get() const
+    {
+        return m_item ? Environment::quickPreviewOf(m_item).value().value_or(QUrl()) : QUrl();
+    }
+    Q_INVOKABLE void set(const QUrl &url) const
+    {
+        if (m_item)
+            Environment::quickPreviewOf(m_item).setValue(url.isEmpty() ? std::nullopt : std::optional<QUrl>(url));
+    }
+
+private:
+    QPointer<QQuickItem> m_item;
+};
+
 } // namespace
 
 Environment::Environment(QObject *parent)
@@ -208,6 +234,7 @@ void Environment::environmentChanged()
         {readRedacted, &redactedKey, &Environment::redactedChanged},
         {readNavigationBarAppearance, &navigationBarAppearanceKey, &Environment::navigationBarAppearanceChanged},
         {readTakePicture, &takePictureKey, &Environment::takePictureChanged},
+        {readQuickPreview, &quickPreviewKey, &Environment::quickPreviewChanged},
     };
     const QPointer<Environment> guard(this);
     for (const Watched &w : watched) {
@@ -472,6 +499,41 @@ void Environment::setTakePicture(const QJSValue &handler)
 void Environment::resetTakePicture()
 {
     reset(takePictureKey);
+}
+
+QJSValue Environment::quickPreview() const
+{
+    read(quickPreviewKey, readQuickPreview);
+    QQmlEngine *engine = m_item ? qmlEngine(m_item) : nullptr;
+    if (!engine)
+        return {};
+    if (!m_quickPreviewCaller)
+        m_quickPreviewCaller = new QuickPreviewCaller(m_item, const_cast<Environment *>(this));
+    return engine->newQObject(m_quickPreviewCaller);
+}
+
+void Environment::setQuickPreview(const QJSValue &binding)
+{
+    const QJSValue get = binding.property(QStringLiteral("get"));
+    const QJSValue set = binding.property(QStringLiteral("set"));
+    if (!binding.isObject() || !get.isCallable() || !set.isCallable()) {
+        reset(quickPreviewKey);
+        return;
+    }
+    write(quickPreviewKey,
+        QVariant::fromValue(QuickPreviewValue {QuickPreviewBinding(
+            [get]() -> std::optional<QUrl> {
+                const QUrl url(QJSValue(get).call().toString());
+                return url.isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+            },
+            [set](const std::optional<QUrl> &url) {
+                QJSValue(set).call({QJSValue(url ? url->toString() : QString())});
+            })}));
+}
+
+void Environment::resetQuickPreview()
+{
+    reset(quickPreviewKey);
 }
 
 bool Environment::dismiss() const

@@ -83,6 +83,12 @@ constexpr bool distinctBits(std::initializer_list<unsigned> bits)
 //                        Environment.takePicture() runs the action the item
 //                        sees; default: does nothing. Set a function
 //                        (CameraView sets its own)
+//   quickPreview         the file quick look is to show, as a binding: reading
+//                        gives an object whose get() returns the URL (empty for
+//                        none) and set(url) writes it, through the binding the
+//                        item sees at the call; default: holds nothing, ignores
+//                        writes. Set an object with get() and set(url), e.g.
+//                        Environment.quickPreview: ({ get: () => shown, set: url => shown = url })
 //   dismiss()            closes the presentation (sheet, cover) the item is
 //                        shown in; does nothing outside one. Presentations place
 //                        themselves under `dismissKey` (an object with a
@@ -121,6 +127,8 @@ class MIVORA_EXPORT Environment : public QObject
             RESET resetNavigationBarAppearance NOTIFY navigationBarAppearanceChanged)
     Q_PROPERTY(QJSValue takePicture READ takePicture WRITE setTakePicture RESET resetTakePicture NOTIFY
             takePictureChanged)
+    Q_PROPERTY(QJSValue quickPreview READ quickPreview WRITE setQuickPreview RESET resetQuickPreview NOTIFY
+            quickPreviewChanged)
 
 public:
     static const EnvironmentKey colorSchemeKey;
@@ -226,6 +234,12 @@ public:
     QJSValue takePicture() const;
     void setTakePicture(const QJSValue &handler);
     void resetTakePicture();
+    // An object with get() and set(url) going through what the item sees at the call.
+    QJSValue quickPreview() const;
+    // An object with callable get and set installs them as the binding; anything
+    // else resets it.
+    void setQuickPreview(const QJSValue &binding);
+    void resetQuickPreview();
 
     Q_INVOKABLE bool dismiss() const;
 
@@ -244,6 +258,7 @@ signals:
     void redactedChanged();
     void navigationBarAppearanceChanged();
     void takePictureChanged();
+    void quickPreviewChanged();
 
 private:
     // The keys this object has been read for: only those are read again (and
@@ -263,12 +278,13 @@ private:
         readRedacted = 2048,
         readNavigationBarAppearance = 4096,
         readTakePicture = 8192,
+        readQuickPreview = 16384,
     };
     // One bit per key: a key that shares a bit signals the readers of the other.
     static_assert(detail::distinctBits({readColorScheme, readBackground, readTextSlider, readColorPicker,
                       readOrientation, readColorPickerConfig, readBackdrop, readMivoraChat, readNavigationPolicy,
                       readWithinNavigationStack, readOpenUrl, readRedacted,
-                      readNavigationBarAppearance, readTakePicture}),
+                      readNavigationBarAppearance, readTakePicture, readQuickPreview}),
         "every Environment::Read key needs a bit of its own");
     QVariant read(const EnvironmentKey &key, Read bit) const;
     void write(const EnvironmentKey &key, const QVariant &value);
@@ -283,6 +299,7 @@ private:
     mutable QPointer<QObject> m_seenOrientation;
     mutable QObject *m_openUrlCaller = nullptr;
     mutable QObject *m_takePictureCaller = nullptr;
+    mutable QObject *m_quickPreviewCaller = nullptr;
 };
 
 } // namespace mivora

@@ -359,7 +359,8 @@ TEST(AttachData, WrapsTheObjectItself)
         = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {.url = QUrl("file:///tmp/a")});
     const AttachData held = toAttachData(image);
     image->setLocal(QUrl("file:///tmp/b"), 5);
-    EXPECT_EQ(held.as<ImageAttachment>()->url, QUrl("file:///tmp/b")) << "shared, not copied";
+    EXPECT_EQ(held.as<ImageAttachment>()->localUrl, QUrl("file:///tmp/b")) << "shared, not copied";
+    EXPECT_EQ(held.as<ImageAttachment>()->url, QUrl("file:///tmp/a")) << "the stored URL stays";
 
     const auto bare = std::make_shared<BaseAttachment>(AttachType::image, QStringLiteral("b"));
     const AttachData contact = toAttachData(bare);
@@ -392,7 +393,10 @@ TEST(Attachments, SetLocalKeepsANewNonZeroSize)
                 video.setLocal(QUrl("file:///tmp/v"), c.given);
             },
             2);
-        EXPECT_EQ(image.url, QUrl("file:///tmp/a"));
+        EXPECT_EQ(image.localUrl, QUrl("file:///tmp/a"));
+        EXPECT_EQ(image.url, QUrl("https://x/a"));
+        EXPECT_EQ(video.localUrl, QUrl("file:///tmp/v"));
+        EXPECT_EQ(video.url, QUrl("https://x/v"));
         EXPECT_EQ(image.filesize, c.kept);
         EXPECT_EQ(video.length, c.kept);
         EXPECT_TRUE(logged.contains(QStringLiteral("ImageAttachment setLocal: file:///tmp/a")));

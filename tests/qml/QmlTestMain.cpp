@@ -27,6 +27,9 @@
 #include "platform/urlopener/SafeUrlOpener.h"
 #include "json/Decoder.h"
 #include "view/chat/MivoraContentController.h"
+#include "media/VideoPlayer.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
+#include "view/chat/bubble/AttachmentEntry.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -48,6 +51,9 @@
 #include <QQmlError>
 #include <QString>
 #include <QTemporaryDir>
+#include <QPainter>
+#include <QSettings>
+#include <QTcpServer>
 
 #include <cstdio>
 #include <set>
@@ -640,6 +646,78 @@ private:
     int m_messages = 0;
 };
 
+// Attachment rows without the network: a downloader over a folder of the test's
+// own (its pictures count as local copies), players that decode nothing, a
+// server that takes connections and never answers.
+class AttachmentTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    AttachmentTesting()
+    {
+        using namespace mivora;
+        m_downloader.setFolder(QUrl::fromLocalFile(m_folder.path()));
+        m_downloader.setSceneStorage(std::make_shared<SceneStorage>(QStringLiteral("test"),
+            std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("scene.ini")), QSettings::IniFormat)));
+    }
+    Q_INVOKABLE void install()
+    {
+        using namespace mivora;
+        AttachmentEntry::setDownloader(&m_downloader);
+        VideoPlayer::setFactory([](const QUrl &source) { return std::make_unique<RecordingVideoPlayer>(source); });
+        m_downloader.sceneStorage()->remove(QStringLiteral("quickPreview"));
+    }
+    Q_INVOKABLE void uninstall()
+    {
+        mivora::AttachmentEntry::setDownloader(nullptr);
+        mivora::VideoPlayer::setFactory({});
+    }
+    // A picture of that size in the folder, as a file URL.
+    Q_INVOKABLE QUrl picture(const QString &name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, width, height);
+        gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
+        gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        const QString path = m_folder.filePath(name);
+        image.save(path);
+        return QUrl::fromLocalFile(path);
+    }
+    // A URL whose server never answers.
+    Q_INVOKABLE QUrl silentUrl(const QString &name)
+    {
+        if (!m_silent.isListening())
+            m_silent.listen(QHostAddress::LocalHost);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_silent.serverPort()).arg(name));
+    }
+    Q_INVOKABLE int fetchCount() const { return m_downloader.fetchCount(); }
+    // Puts the message into the error state with an event of that text.
+    Q_INVOKABLE void fail(const QVariant &message, const QString &text) const
+    {
+        using namespace mivora;
+        if (const auto held = message.value<ChatMessageRef>().get())
+            held->status = MessageStatus::error(LogEvent(LogLevel::error, text, {}, {}));
+    }
+    Q_INVOKABLE QString quickPreview() const
+    {
+        return m_downloader.sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString());
+    }
+    Q_INVOKABLE QStringList playerCalls(QObject *player) const
+    {
+        auto *recording = qobject_cast<mivora::RecordingVideoPlayer *>(player);
+        return recording ? recording->calls : QStringList();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    mivora::AttachmentDownloader m_downloader;
+    QTcpServer m_silent;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -658,6 +736,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "PickerTesting", &m_pickerTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "EntryTesting", &m_entryTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ChatScreenTesting", &m_chatScreenTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AttachmentTesting", &m_attachmentTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -681,6 +760,7 @@ private:
     PickerTesting m_pickerTesting;
     EntryTesting m_entryTesting;
     ChatScreenTesting m_chatScreenTesting;
+    AttachmentTesting m_attachmentTesting;
 };
 
 } // namespace

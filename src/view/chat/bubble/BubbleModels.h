@@ -62,6 +62,8 @@ class MIVORA_EXPORT ChatBubbleModel : public QObject
     // 0 none, 1 full (with the time), 2 without the time.
     Q_PROPERTY(int captionKind READ captionKind NOTIFY changed)
     Q_PROPERTY(QString time READ time NOTIFY changed)
+    // Whether the message carries attachments (then the bubble shows its AttachmentRow).
+    Q_PROPERTY(bool hasAttachments READ hasAttachments NOTIFY changed)
 
 public:
     explicit ChatBubbleModel(QObject *parent = nullptr);
@@ -84,6 +86,7 @@ public:
     bool textNext() const;
     int captionKind() const;
     QString time() const;
+    bool hasAttachments() const { return m_message.get() && !m_message.get()->attachments.isEmpty(); }
 
     // The bubble over the current fields (null message: an empty placeholder).
     ChatBubble bubble() const;

@@ -25,8 +25,12 @@ void BubbleStateStore::setValue(const QString &mid, const QString &key, const QV
 void BubbleStateStore::remove(const QString &mid)
 {
     const QHash<QString, QVariant> removed = m_values.take(mid);
-    for (auto it = removed.cbegin(); it != removed.cend(); ++it)
+    for (auto it = removed.cbegin(); it != removed.cend(); ++it) {
         Q_EMIT valueChanged(mid, it.key());
+        // Objects kept here are owned here.
+        if (QObject *object = it.value().value<QObject *>(); object && object->parent() == this)
+            object->deleteLater();
+    }
 }
 
 } // namespace mivora

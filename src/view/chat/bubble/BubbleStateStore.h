@@ -27,7 +27,8 @@ public:
     Q_INVOKABLE QVariant value(const QString &mid, const QString &key) const;
     Q_INVOKABLE bool contains(const QString &mid, const QString &key) const;
     Q_INVOKABLE void setValue(const QString &mid, const QString &key, const QVariant &value);
-    // Forgets everything kept for the mid.
+    // Forgets everything kept for the mid; objects kept with the store as parent
+    // are deleted (later).
     Q_INVOKABLE void remove(const QString &mid);
 
 Q_SIGNALS:

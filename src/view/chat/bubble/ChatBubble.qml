@@ -18,6 +18,8 @@ Item {
     readonly property alias model: model
     readonly property alias textRow: textRow
     readonly property alias caption: caption
+    // The AttachmentRow, when the message has attachments.
+    readonly property Item attachmentRow: attachments.item
     readonly property int direction: model.direction
     readonly property bool isOutbound: root.direction === ChatBubbleShape.Direction.outbound
     readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
@@ -59,6 +61,22 @@ Item {
                 direction: model.direction
                 pre: model.textPre
                 next: model.textNext
+            }
+        }
+
+        Loader {
+            id: attachments
+            objectName: "attachmentRowSlot"
+            active: model.hasAttachments
+            visible: attachments.active
+            width: parent.width
+            sourceComponent: Component {
+                AttachmentRow {
+                    width: column.width
+                    message: root.message
+                    direction: model.direction
+                    stateStore: root.stateStore
+                }
             }
         }
 

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "attachments/Attachment.h"
+#include "core/Export.h"
+#include "logging/ChatLogger.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <variant>
+
+class QNetworkAccessManager;
+
+namespace mivora {
+
+class DataLoader;
+class SceneStorage;
+
+// A file fetched for an attachment: where it lies and how many bytes it holds.
+struct DownloadedFile
+{
+    QUrl url;
+    quint64 byteCount = 0;
+};
+
+// Local copies of attachment files and their hand-off to quick look. A copy of a
+// URL lives in <folder>/<hex digest of the URL>/<last path component, made safe>,
+// so two URLs with one file name keep two files. Only http(s) URLs are fetched
+// (one GET, no Authorization, on the library's shared session), only 2xx answers
+// are kept; a URL that already has its copy, or a file of our own folder, is not
+// fetched again; one fetch per URL runs at a time. An LZFSE body is kept decoded
+// when its decoded size is within `maxDecodedSize`, else as fetched. Fetching on
+// the session's thread, decoding and writing on workers. Use from the GUI thread.
+class MIVORA_EXPORT AttachmentDownloader : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Outcome = std::variant<DownloadedFile, std::exception_ptr>;
+
+    // A null session means NetworkService::sharedSession().
+    explicit AttachmentDownloader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
+    ~AttachmentDownloader() override;
+
+    // The process's downloader (GUI thread), over urls::documents() and the main
+    // scene's storage.
+    static AttachmentDownloader *shared();
+
+    // Where copies go (default urls::documents()).
+    QUrl folder() const { return m_folder; }
+    void setFolder(const QUrl &folder) { m_folder = folder; }
+    // Where openPreview() writes the "quickPreview" slot (default the main scene's).
+    void setSceneStorage(std::shared_ptr<SceneStorage> storage);
+    std::shared_ptr<SceneStorage> sceneStorage() const { return m_storage; }
+    quint64 maxDecodedSize = 256ull * 1024 * 1024;
+
+    // The local file for `url` (existing or not).
+    QUrl localFileFor(const QUrl &url) const;
+
+    // The file of `url` on this device: its copy when there is one, else fetched.
+    // Throws the transport error, ClientError for a refused URL or a non-2xx answer,
+    // CompressionError::invalidFilePath when the file cannot be written.
+    QCoro::Task<DownloadedFile> downloadFile(QUrl url);
+
+    // Writes `bytes` atomically as `fileName` directly inside `folder` (made when
+    // missing). Refuses "", ".", ".." and names with a separator. Throws
+    // CompressionError::invalidFilePath. Any thread.
+    static QUrl saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder);
+
+    // Points an image or video attachment at its local copy (fetched when it has
+    // none); a failure is logged on the global logger. Nothing is written once
+    // `context` is gone.
+    QCoro::Task<> storeLocalCopy(AttachData attachment, QPointer<QObject> context);
+    // Fetches an image or file attachment and writes the copy's path into the
+    // "quickPreview" slot; a failure is logged on `logger` ("Failed to makeThumbnail
+    // file: "). True when the slot was written. Nothing is written once `context`
+    // is gone.
+    QCoro::Task<bool> openPreview(AttachData attachment, std::shared_ptr<ChatLogger> logger, QPointer<QObject> context);
+
+    // Writes `path` into the "quickPreview" slot: the chat screen previews it.
+    void writeQuickPreview(const QString &path);
+    // Whether `url` may be fetched or played: http(s), or a file of our folder.
+    bool isAllowed(const QUrl &url) const;
+
+    // Fetches started (not joined or served from a copy); for tests.
+    int fetchCount() const { return m_fetchCount; }
+
+private:
+    QFuture<Outcome> fetch(const QUrl &url, const QUrl &target);
+
+    QPointer<QNetworkAccessManager> m_session;
+    DataLoader *m_loader = nullptr;
+    QUrl m_folder;
+    std::shared_ptr<SceneStorage> m_storage;
+    QHash<QUrl, QFuture<Outcome>> m_running;
+    int m_fetchCount = 0;
+};
+
+// The URL an image or video attachment is drawn from: its local copy when that
+// file exists, else its own URL.
+MIVORA_EXPORT QUrl drawnUrl(const AttachData &attachment);
+
+} // namespace mivora

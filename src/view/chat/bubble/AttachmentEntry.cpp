@@ -1,0 +1,231 @@
+#include "view/chat/bubble/AttachmentEntry.h"
+
+#include "attachments/DataUnits.h"
+#include "logging/SUILoggerService.h"
+#include "core/MainThread.h"
+#include "model/MessageStatus.h"
+#include "symbols/SFSymbol.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace mivora {
+
+namespace {
+
+QPointer<AttachmentDownloader> entryDownloader;
+
+// Decoding stops above this many MiB (a hostile or broken picture).
+constexpr int attachmentAllocationLimit = 128;
+
+// The picture at `path`, decoded straight at the least size that covers `box`
+// (no larger than the picture).
+QImage decodeCovering(const QString &path, const QSize &box)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(attachmentAllocationLimit);
+    const QSize full = reader.size();
+    if (box.isValid() && !box.isEmpty() && full.isValid() && !full.isEmpty()) {
+        const QSize covering = full.scaled(box, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < full.width())
+            reader.setScaledSize(covering);
+    }
+    return reader.read();
+}
+
+} // namespace
+
+AttachmentEntry::AttachmentEntry(QObject *parent)
+    : QObject(parent)
+{ }
+
+AttachmentDownloader *AttachmentEntry::downloader()
+{
+    return entryDownloader ? entryDownloader.data() : AttachmentDownloader::shared();
+}
+
+void AttachmentEntry::setDownloader(AttachmentDownloader *downloader)
+{
+    entryDownloader = downloader;
+}
+
+void AttachmentEntry::setRowState(AttachmentRowState *state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT changed();
+}
+
+void AttachmentEntry::setAttachment(const AttachmentRef &attachment)
+{
+    if (attachment == m_attachment)
+        return;
+    m_attachment = attachment;
+    Q_EMIT changed();
+    setSource(m_attachment.get() ? drawnUrl(*m_attachment.get()) : QUrl());
+}
+
+QUrl AttachmentEntry::source() const
+{
+    return m_source;
+}
+
+void AttachmentEntry::setSource(const QUrl &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged();
+    if (!m_pictureSize.isEmpty() || !m_picture.isNull()) {
+        m_pictureSize = {};
+        m_picture = {};
+        ++m_decodeRequest;
+        Q_EMIT pictureSizeChanged();
+        Q_EMIT pictureChanged();
+    }
+    // Only our own files: a path the server names is not read.
+    if (!m_source.isLocalFile() || !m_attachment.get() || m_attachment.get()->type() != AttachType::image
+        || !downloader()->isAllowed(m_source))
+        return;
+    const QString path = m_source.toLocalFile();
+    QtConcurrent::run([path] {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        return reader.size();
+    }).then(this, [this, source](const QSize &size) {
+        if (source != m_source || !size.isValid())
+            return;
+        m_pictureSize = size;
+        Q_EMIT pictureSizeChanged();
+    });
+}
+
+void AttachmentEntry::decode(const QSize &box)
+{
+    if (!m_source.isLocalFile() || m_pictureSize.isEmpty())
+        return;
+    const quint64 request = ++m_decodeRequest;
+    const QString path = m_source.toLocalFile();
+    QtConcurrent::run([path, box] { return decodeCovering(path, box); }).then(this, [this, request](const QImage &image) {
+        if (request != m_decodeRequest)
+            return;
+        m_picture = image;
+        Q_EMIT pictureChanged();
+    });
+}
+
+QString AttachmentEntry::title() const
+{
+    if (!m_attachment.get())
+        return {};
+    if (const auto video = m_attachment.get()->as<VideoAttachment>())
+        return video->filename;
+    if (const auto file = m_attachment.get()->as<FileAttachment>())
+        return file->filename.value_or(QString());
+    return {};
+}
+
+QString AttachmentEntry::sizeText() const
+{
+    if (!m_attachment.get())
+        return {};
+    if (const auto video = m_attachment.get()->as<VideoAttachment>())
+        return getSizeIn(video->length.value_or(0), DataUnits::megabyte) + QStringLiteral(" MB");
+    if (const auto file = m_attachment.get()->as<FileAttachment>())
+        return getSizeIn(file->filesize.value_or(0), DataUnits::kilobyte) + QStringLiteral(" KB");
+    return {};
+}
+
+QString AttachmentEntry::symbol() const
+{
+    if (!m_attachment.get())
+        return {};
+    if (m_attachment.get()->type() == AttachType::video)
+        return QStringLiteral("movieclapper.fill");
+    if (const auto file = m_attachment.get()->as<FileAttachment>())
+        return SFSymbol::symbolForFileUrl(file->url).rawValue();
+    return {};
+}
+
+bool AttachmentEntry::canShowFullScreen() const
+{
+    const auto video = m_attachment.get() ? m_attachment.get()->as<VideoAttachment>() : nullptr;
+    return video && video->thumbnail && video->thumbnail->isLocalFile()
+        && QFileInfo(video->thumbnail->toLocalFile()).isFile();
+}
+
+void AttachmentEntry::appeared()
+{
+    if (!m_attachment.get())
+        return;
+    const AttachData data = *m_attachment.get();
+    switch (data.type()) {
+    case AttachType::image:
+        sharedLoggerService().global->debug(
+            QStringLiteral("ImageRow: onAppeared with image attachment ") + m_attachment.json());
+        break;
+    case AttachType::file:
+        sharedLoggerService().global->debug(
+            QStringLiteral("FileRow: onAppeared with file attachment ") + m_attachment.json());
+        return;
+    case AttachType::video:
+        sharedLoggerService().global->debug(
+            QStringLiteral("AttachmentRow: onAppeared with video attachment ") + m_attachment.json());
+        break;
+    default:
+        return;
+    }
+    asyncOnMainActor([self = QPointer(this), data]() -> QCoro::Task<> {
+        co_await downloader()->storeLocalCopy(data, QPointer<QObject>(self.data()));
+        if (self)
+            self->setSource(drawnUrl(data));
+    });
+}
+
+QCoro::QmlTask AttachmentEntry::openPreview()
+{
+    if (!m_attachment.get())
+        return []() -> QCoro::Task<> { co_return; }();
+    const AttachData data = *m_attachment.get();
+    auto logger = data.type() == AttachType::image ? sharedLoggerService().ui.wrappedValue()
+                                                   : sharedLoggerService().global.wrappedValue();
+    return [](AttachData data, std::shared_ptr<ChatLogger> logger, QPointer<QObject> self) -> QCoro::Task<> {
+        co_await downloader()->openPreview(std::move(data), std::move(logger), self);
+    }(data, logger, QPointer<QObject>(this));
+}
+
+void AttachmentEntry::playVideo()
+{
+    const auto video = m_attachment.get() ? m_attachment.get()->as<VideoAttachment>() : nullptr;
+    if (!video || !m_state)
+        return;
+    const std::shared_ptr<ChatMessage> message = m_state->message().get();
+    if (message && message->status && message->status->isError()) {
+        if (const std::optional<LogEvent> &event = message->status->errorEvent())
+            sharedLoggerService().ui->error(event->message(), event->error());
+        return;
+    }
+    const QUrl source = video->thumbnail ? *video->thumbnail : drawnUrl(*m_attachment.get());
+    if (!downloader()->isAllowed(source)) {
+        sharedLoggerService().global->error(QStringLiteral("Failed to load file: Not a web URL: ") + source.scheme());
+        return;
+    }
+    m_state->setPlayer(VideoPlayer::make(source));
+}
+
+bool AttachmentEntry::showFullScreen()
+{
+    if (!canShowFullScreen())
+        return false;
+    const auto video = m_attachment.get()->as<VideoAttachment>();
+    downloader()->writeQuickPreview(video->thumbnail->toLocalFile());
+    return true;
+}
+
+} // namespace mivora
+
+#include "moc_AttachmentEntry.cpp"

@@ -1,0 +1,110 @@
+import QtQuick
+import MivoraChat
+
+// The attachments of one message: a column, centred, with one entry per attachment
+// in the message's order, each drawn by the row of its kind and clipped to its box.
+// The state that outlives this delegate (the message and list as first given, the
+// video player, the location text and flag) is the AttachmentRowState kept in
+// `stateStore`. Give it the width the entries may take.
+//     AttachmentRow { width: column.width; message: entry; direction: model.direction; stateStore: bubbleState }
+Item {
+    id: root
+
+    property chatMessage message
+    property int direction: ChatBubbleShape.Direction.inbound
+    property BubbleStateStore stateStore
+    readonly property AttachmentRowState rowState: rowModel.state
+    readonly property alias entries: entries
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    AttachmentRowModel {
+        id: rowModel
+        stateStore: root.stateStore
+        message: root.message
+        direction: root.direction
+    }
+
+    Column {
+        id: column
+        width: root.width
+        spacing: 8
+
+        Repeater {
+            id: entries
+            model: root.rowState ? root.rowState.count : 0
+
+            Item {
+                id: slot
+                required property int index
+                readonly property attachmentRef attachment: root.rowState.attachment(slot.index)
+                readonly property Item row: loader.item
+
+                objectName: "attachmentEntry"
+                width: Math.min(loader.implicitWidth, column.width)
+                height: loader.implicitHeight
+                anchors.horizontalCenter: parent.horizontalCenter
+                clip: true
+
+                Loader {
+                    id: loader
+                    width: slot.width
+                    height: slot.height
+                    sourceComponent: {
+                        switch (slot.attachment.kind) {
+                        case 0: return imageEntry
+                        case 1: return fileEntry
+                        case 2: return videoEntry
+                        case 3: return locationEntry
+                        case 4: return contactEntry
+                        case 5: return productEntry
+                        }
+                        return null
+                    }
+                }
+
+                // The rows by kind; each reads `slot.attachment`, `root.rowState` and
+                // `column.width` (the width it may take).
+                Component {
+                    id: imageEntry
+                    ImageRow {
+                        attachment: slot.attachment
+                        rowState: root.rowState
+                    }
+                }
+                Component {
+                    id: fileEntry
+                    FileRow {
+                        attachment: slot.attachment
+                        rowState: root.rowState
+                    }
+                }
+                Component {
+                    id: videoEntry
+                    VideoRow {
+                        attachment: slot.attachment
+                        rowState: root.rowState
+                    }
+                }
+                Component {
+                    id: locationEntry
+                    Item {}
+                }
+                Component {
+                    id: contactEntry
+                    Item {}
+                }
+                Component {
+                    id: productEntry
+                    Item {}
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        if (root.rowState && root.rowState.count > 0)
+            root.rowState.logAppeared()
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
+import MivoraChat
+
+// An image attachment: the picture of its local copy in the tailed bubble (fill,
+// cropped), at least 111 square, at most half the window's width and a third of its
+// height, outlined 0.66; until the copy is there and decoded, a 150 square of the
+// tiled "Pattern", shimmering, with a spinner. The picture is decoded on a worker
+// at its drawn size. A tap hands the file to quick look.
+//     ImageRow { attachment: entry.attachment; rowState: state }
+Item {
+    id: root
+
+    property attachmentRef attachment
+    property AttachmentRowState rowState
+    readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
+    readonly property alias entry: entry
+    readonly property bool loaded: entry.hasPicture && entry.pictureSize.width > 0
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    // The window stands for the screen.
+    readonly property real maxWidth: Math.max(111, (root.Window.width > 0 ? root.Window.width : 390) / 2)
+    readonly property real maxHeight: Math.max(111, (root.Window.height > 0 ? root.Window.height : 844) / 3)
+    readonly property size frame: entry.pictureSize.width > 0
+        ? Qt.size(Math.min(Math.max(entry.pictureSize.width, 111), root.maxWidth),
+                  Math.min(Math.max(entry.pictureSize.height, 111), root.maxHeight))
+        : Qt.size(150, 150)
+
+    signal tapped
+
+    implicitWidth: root.loaded ? root.frame.width : 150
+    implicitHeight: root.loaded ? root.frame.height : 150
+
+    AttachmentEntry {
+        id: entry
+        rowState: root.rowState
+        attachment: root.attachment
+    }
+
+    // Asks for the picture at the frame it will fill, in device pixels.
+    function decodeForFrame() {
+        if (entry.pictureSize.width <= 0)
+            return
+        const ratio = root.Window.window ? root.Window.window.devicePixelRatio : 1
+        entry.decode(Qt.size(Math.ceil(root.frame.width * ratio), Math.ceil(root.frame.height * ratio)))
+    }
+    Connections {
+        target: entry
+        function onPictureSizeChanged() { root.decodeForFrame() }
+    }
+    onFrameChanged: root.decodeForFrame()
+
+    BubbleBackground {
+        id: background
+        objectName: "imageBackground"
+        anchors.fill: parent
+        direction: root.direction
+        fillColor: root.direction === ChatBubbleShape.Direction.inbound ? root.colors.inboundBackground
+                                                                        : root.colors.outboundBackground
+        strokeColor: root.colors.borderStroke
+        image: entry.picture
+    }
+
+    // The mask: layered, so the effect reads its texture on the render thread.
+    BubbleBackground {
+        id: outline
+        anchors.fill: parent
+        visible: false
+        layer.enabled: true
+        direction: root.direction
+        fillColor: "white"
+        strokeColor: "transparent"
+    }
+
+    // The loading face, clipped to the bubble by a mask of its outline.
+    Item {
+        id: placeholder
+        objectName: "imagePlaceholder"
+        anchors.fill: parent
+        visible: !root.loaded
+        layer.enabled: visible
+        layer.effect: OpacityMask {
+            maskSource: outline
+        }
+
+        Shimmer {
+            anchors.fill: parent
+            Item {
+                width: placeholder.width
+                height: placeholder.height
+                TintedTiles {
+                    anchors.fill: parent
+                    imageName: "Pattern"
+                    color: root.colors.borderStroke
+                }
+            }
+        }
+
+        Basic.BusyIndicator {
+            objectName: "imageSpinner"
+            anchors.centerIn: parent
+            running: placeholder.visible
+            palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+        }
+    }
+
+    TapHandler {
+        onTapped: {
+            root.tapped()
+            entry.openPreview()
+        }
+    }
+
+    Component.onCompleted: entry.appeared()
+}

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Window
+import QtMultimedia
+import MivoraChat
+
+// A video attachment: a card ("movieclapper.fill", the name cut in the middle, the
+// size in MB) in the tailed bubble, insets 12 above and below, 12 leading and 18
+// trailing when inbound, mirrored otherwise. A tap plays it in a popover of the
+// window's width − 32 by half its height, from 0 each time it shows (paused and
+// rewound when it hides); a message in the error state gets no player. A press and
+// hold offers "Full Screen", which hands a local thumbnail to quick look.
+//     VideoRow { attachment: entry.attachment; rowState: state }
+Item {
+    id: root
+
+    property attachmentRef attachment
+    property AttachmentRowState rowState
+    readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
+    readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    readonly property alias entry: entry
+    readonly property alias popover: popover
+    readonly property alias contextMenu: contextMenu
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property color foreground: root.direction === ChatBubbleShape.Direction.outbound
+                                        ? root.colors.inboundText : root.colors.outboundText
+    readonly property real leadingInset: root.isInbound ? 12 : 18
+    readonly property real trailingInset: root.isInbound ? 18 : 12
+
+    implicitHeight: card.implicitHeight + 24
+
+    AttachmentEntry {
+        id: entry
+        rowState: root.rowState
+        attachment: root.attachment
+    }
+
+    BubbleBackground {
+        anchors.fill: parent
+        direction: root.direction
+        fillColor: root.isInbound ? root.colors.inboundBackground : root.colors.outboundBackground
+        strokeColor: root.colors.borderStroke
+    }
+
+    Row {
+        id: card
+        objectName: "videoCard"
+        x: root.leadingInset
+        y: 12
+        width: Math.max(0, root.width - root.leadingInset - root.trailingInset)
+        spacing: 8
+
+        SymbolImage {
+            id: symbol
+            objectName: "videoSymbol"
+            anchors.verticalCenter: parent.verticalCenter
+            name: "movieclapper.fill"
+            multicolor: true
+            color: root.foreground
+            size: Fonts.size(Fonts.TextStyle.title2)
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(texts.implicitWidth, Math.max(0, card.width - symbol.width - card.spacing))
+            spacing: 2
+
+            Text {
+                id: name
+                objectName: "videoName"
+                width: parent.width
+                text: entry.title
+                font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.monospaced, Fonts.Weight.thin)
+                color: root.foreground
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                horizontalAlignment: Text.AlignLeft
+            }
+            Text {
+                id: size
+                objectName: "videoSize"
+                text: entry.sizeText
+                font: Fonts.systemWeighted(Fonts.TextStyle.caption, Fonts.Weight.medium)
+                color: root.foreground
+            }
+        }
+        // The widest line, for the card's natural width.
+        TextMetrics {
+            id: texts
+            readonly property real implicitWidth: Math.max(Math.ceil(texts.advanceWidth), Math.ceil(size.implicitWidth))
+            font: name.font
+            text: name.text
+        }
+        readonly property real implicitWidthValue: symbol.width + card.spacing + texts.implicitWidth
+    }
+    implicitWidth: card.implicitWidthValue + root.leadingInset + root.trailingInset
+
+    TapHandler {
+        onTapped: entry.playVideo()
+    }
+
+    ContextMenu {
+        id: contextMenu
+        menuItems: Component {
+            LabelButton {
+                objectName: "fullScreen"
+                titleKey: "Full Screen"
+                symbolName: "arrow.down.left.and.arrow.up.right"
+                onClicked: {
+                    entry.showFullScreen()
+                    contextMenu.menu.close()
+                }
+            }
+        }
+    }
+
+    // Follows the row's player; the user's dismissal clears it.
+    FloatingPopover {
+        id: popover
+        anchors.fill: parent
+        onDismissed: {
+            if (root.rowState)
+                root.rowState.clearPlayer()
+        }
+        content: Component {
+            Item {
+                id: view
+                property var item
+                objectName: "videoPlayerView"
+                readonly property real screenWidth: root.Window.width > 0 ? root.Window.width : 390
+                readonly property real screenHeight: root.Window.height > 0 ? root.Window.height : 844
+                implicitWidth: Math.max(0, view.screenWidth - 32)
+                implicitHeight: view.screenHeight / 2
+
+                VideoOutput {
+                    id: output
+                    anchors.fill: parent
+                    fillMode: VideoOutput.PreserveAspectCrop
+                }
+                // Given once the view is made: starts from 0.
+                onItemChanged: {
+                    if (!view.item)
+                        return
+                    view.item.videoOutput = output
+                    view.item.seek(0)
+                    view.item.play()
+                }
+                Component.onDestruction: {
+                    if (view.item) {
+                        view.item.pause()
+                        view.item.seek(0)
+                    }
+                }
+            }
+        }
+    }
+    Connections {
+        target: root.rowState
+        function onPlayerChanged() {
+            popover.item = root.rowState.player
+        }
+    }
+
+    Component.onCompleted: {
+        if (root.rowState && root.rowState.player)
+            popover.item = root.rowState.player
+        entry.appeared()
+    }
+}

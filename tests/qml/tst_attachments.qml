@@ -1,0 +1,287 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 1200
+    height: 1000
+
+    Component {
+        id: rowComponent
+        AttachmentRow { width: 390 }
+    }
+
+    Component {
+        id: listComponent
+        ListView {
+            id: list
+            property var messages: []
+            width: 390
+            height: 400
+            model: list.messages.length
+            BubbleStateStore { id: store }
+            readonly property alias store: store
+            delegate: ChatBubble {
+                required property int index
+                width: list.width
+                message: list.messages[index]
+                stateStore: store
+            }
+        }
+    }
+
+    Component {
+        id: previewComponent
+        Item {
+            id: host
+            property url shown
+            Environment.quickPreview: ({ get: () => host.shown, set: url => host.shown = url })
+            readonly property alias inner: inner
+            Item { id: inner; QuickPreview { id: preview } readonly property alias preview: preview }
+        }
+    }
+
+    Component {
+        id: galleryComponent
+        ScreenshotStage {
+            id: stage
+            property var messages: []
+            width: 820
+            height: column.implicitHeight + 24
+            PatternBackground {}
+            Grid {
+                id: column
+                x: 12
+                y: 12
+                columns: 2
+                columnSpacing: 16
+                rowSpacing: 12
+                Repeater {
+                    model: stage.messages
+                    ChatBubble {
+                        required property var modelData
+                        width: 390
+                        message: modelData
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "Attachments"
+        when: windowShown
+
+        function init() {
+            AttachmentTesting.install()
+        }
+        function cleanup() {
+            ThemeTesting.installDefaultTheme()
+        }
+
+        function message(mid, type, attachments, extra) {
+            const record = { "mid": mid, "type": type, "attachment": attachments, "date": "2024-03-05T10:05:00.000Z" }
+            if (type === "outbound")
+                record.originator = { "service": "agent", "name": "Anna" }
+            for (const key in extra)
+                record[key] = extra[key]
+            return BubbleTesting.message(record)
+        }
+        function image(url, mid) {
+            return { "type": "image", "url": url.toString(), "filename": "pic.png", "mid": mid || "img" }
+        }
+        function video(extra) {
+            const v = { "type": "video", "url": "https://files.example/v/holiday-at-the-seaside-2024.mp4",
+                        "filename": "holiday-at-the-seaside-2024.mp4", "length": 1572864, "mid": "vid" }
+            for (const key in extra)
+                v[key] = extra[key]
+            return v
+        }
+        function file(url, extra) {
+            const f = { "type": "file", "url": url.toString(), "filename": "Quarterly report.pdf", "filesize": "2560", "mid": "doc" }
+            for (const key in extra)
+                f[key] = extra[key]
+            return f
+        }
+        function makeRow(msg, direction) {
+            const row = createTemporaryObject(rowComponent, root, { "message": msg, "direction": direction })
+            tryVerify(() => row.entries.count > 0 && row.entries.itemAt(0).row !== null)
+            return row
+        }
+        function firstRow(row) {
+            return row.entries.itemAt(0).row
+        }
+
+        function test_pictureBounds_data() {
+            return [
+                { tag: "wide", w: 2000, h: 500 },
+                { tag: "tall", w: 300, h: 3000 },
+                { tag: "small", w: 40, h: 30 },
+            ]
+        }
+        function test_pictureBounds(data) {
+            const url = AttachmentTesting.picture(data.tag + ".png", data.w, data.h)
+            const row = makeRow(message("m-" + data.tag, "inbound", [image(url)]), ChatBubbleShape.Direction.inbound)
+            const picture = firstRow(row)
+            tryVerify(() => picture.loaded, 10000)
+            const maxW = picture.Window.width / 2
+            const maxH = picture.Window.height / 3
+            // The column (the row's width) bounds it as well.
+            compare(picture.width, Math.min(Math.max(data.w, 111), maxW, row.width))
+            compare(picture.height, Math.min(Math.max(data.h, 111), maxH))
+            verify(picture.width >= 111 && picture.height >= 111)
+            const decoded = ImageTesting.size(picture.entry.picture)
+            verify(decoded.width <= Math.max(data.w, Math.ceil(picture.width * 2)), "decoded near its drawn size")
+            const bg = findChild(picture, "imageBackground")
+            compare(bg.strokeColor, ChatThemeProvider.theme.messageColors.borderStroke)
+            verify(!findChild(picture, "imagePlaceholder").visible)
+        }
+
+        function test_placeholderWhileLoading() {
+            const row = makeRow(message("m-wait", "outbound", [image(AttachmentTesting.silentUrl("wait.png"))]),
+                                ChatBubbleShape.Direction.outbound)
+            const picture = firstRow(row)
+            compare(picture.width, 150)
+            compare(picture.height, 150)
+            verify(findChild(picture, "imagePlaceholder").visible)
+            verify(findChild(picture, "imageSpinner").running)
+            verify(!picture.loaded)
+        }
+
+        function test_outlineCutsThePicture() {
+            const url = AttachmentTesting.picture("outline.png", 400, 400)
+            const row = makeRow(message("m-outline", "outbound", [image(url)]), ChatBubbleShape.Direction.outbound)
+            const picture = firstRow(row)
+            tryVerify(() => picture.loaded, 10000)
+            waitForRendering(picture)
+            const shot = grabImage(picture)
+            const centre = shot.pixel(picture.width / 2, picture.height / 2)
+            const corner = shot.pixel(1, 1)
+            verify(!Qt.colorEqual(centre, corner), "the corner lies outside the outline")
+        }
+
+        function test_aTapHandsTheCopyToQuickLook() {
+            const url = AttachmentTesting.picture("tap.png", 300, 200)
+            const row = makeRow(message("m-tap", "inbound", [image(url)]), ChatBubbleShape.Direction.inbound)
+            const picture = firstRow(row)
+            tryVerify(() => picture.loaded, 10000)
+            mouseClick(picture)
+            tryVerify(() => AttachmentTesting.quickPreview().endsWith("/tap.png"), 10000)
+        }
+
+        function test_cardInsets_data() {
+            return [
+                { tag: "video inbound", kind: "video", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 18, vert: 12 },
+                { tag: "video outbound", kind: "video", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 12 },
+                { tag: "file inbound", kind: "file", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 24, vert: 8 },
+                { tag: "file outbound", kind: "file", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 8 },
+            ]
+        }
+        function test_cardInsets(data) {
+            const attachment = data.kind === "video" ? video({}) : file("https://files.example/r.pdf")
+            const type = data.dir === ChatBubbleShape.Direction.inbound ? "inbound" : "outbound"
+            const row = makeRow(message("m-" + data.tag, type, [attachment]), data.dir)
+            const card = findChild(firstRow(row), data.kind === "video" ? "videoCard" : "fileCard")
+            const content = data.kind === "video" ? card : card.children[1]
+            const box = content.mapToItem(firstRow(row), 0, 0)
+            compare(box.x, data.lead)
+            compare(box.y, data.vert)
+            compare(firstRow(row).width - box.x - content.width, data.trail)
+            compare(firstRow(row).height - box.y - content.height, data.vert)
+        }
+
+        function test_videoPlaysFromZeroEachTap() {
+            const row = makeRow(message("m-play", "inbound", [video({})]), ChatBubbleShape.Direction.inbound)
+            const card = firstRow(row)
+            mouseClick(card)
+            tryVerify(() => row.rowState.player !== null)
+            const first = row.rowState.player
+            tryVerify(() => card.popover.shown)
+            const view = findChild(card.popover.popup.contentItem, "videoPlayerView")
+            compare(view.width, card.Window.width - 32)
+            compare(view.height, card.Window.height / 2)
+            tryCompare(first, "playing", true)
+            compare(AttachmentTesting.playerCalls(first), ["seek 0", "play"])
+            card.entry.playVideo()
+            verify(row.rowState.player !== first)
+            compare(row.rowState.player.position, 0)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => row.rowState.player === null)
+        }
+
+        function test_anErrorMessageGetsNoPlayer() {
+            const failed = message("m-err", "inbound", [video({})])
+            AttachmentTesting.fail(failed, "Send failed")
+            const row = makeRow(failed, ChatBubbleShape.Direction.inbound)
+            mouseClick(firstRow(row))
+            compare(row.rowState.player, null)
+            verify(!firstRow(row).popover.shown)
+        }
+
+        function test_stateOutlivesItsDelegate() {
+            let messages = [message("first", "inbound", [video({})])]
+            for (let i = 0; i < 60; ++i)
+                messages.push(BubbleTesting.message({ "mid": "t" + i, "type": "inbound", "text": "line " + i,
+                                                      "date": "2024-03-05T10:06:00.000Z" }))
+            const list = createTemporaryObject(listComponent, root, { "messages": messages })
+            tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).attachmentRow)
+            const state = list.itemAtIndex(0).attachmentRow.rowState
+            state.locationDescription = "kept"
+            list.positionViewAtEnd()
+            tryVerify(() => list.itemAtIndex(0) === null)
+            list.positionViewAtBeginning()
+            tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).attachmentRow)
+            compare(list.itemAtIndex(0).attachmentRow.rowState, state)
+            compare(list.itemAtIndex(0).attachmentRow.rowState.locationDescription, "kept")
+        }
+
+        function test_quickPreviewIsWrittenFromQml() {
+            const host = createTemporaryObject(previewComponent, root)
+            compare(host.inner.preview.url, "")
+            host.inner.preview.url = "file:///tmp/a.pdf"
+            compare(host.shown, "file:///tmp/a.pdf")
+            compare(host.inner.Environment.quickPreview.get(), "file:///tmp/a.pdf")
+            host.inner.Environment.quickPreview.set("file:///tmp/b.pdf")
+            compare(host.shown, "file:///tmp/b.pdf")
+        }
+
+        function gallery() {
+            const wide = AttachmentTesting.picture("gallery-wide.png", 1200, 800)
+            const tall = AttachmentTesting.picture("gallery-tall.png", 600, 900)
+            const waiting = AttachmentTesting.silentUrl("gallery-wait.png")
+            return [
+                message("g-in-img", "inbound", [image(wide, "a")]),
+                message("g-out-img", "outbound", [image(tall, "b")]),
+                message("g-in-wait", "inbound", [image(waiting, "c")]),
+                message("g-out-wait", "outbound", [image(waiting, "d")]),
+                message("g-in-video", "inbound", [video({})]),
+                message("g-out-video", "outbound", [video({ "mid": "v2" })]),
+                message("g-in-file", "inbound", [file("https://files.example/r.pdf")]),
+                message("g-out-file", "outbound", [file("https://files.example/data.xlsx",
+                                                        { "filename": "data.xlsx", "filesize": "3584", "mid": "d2" })]),
+                message("g-in-mixed", "inbound", [image(wide, "e"), file("https://files.example/notes.txt",
+                                                        { "filename": "notes.txt", "mid": "d3" }), video({ "mid": "v3" })]),
+            ]
+        }
+
+        // Image rows of `item` whose picture is drawn.
+        function loadedPictures(item) {
+            let count = item.loaded === true && item.entry !== undefined ? 1 : 0
+            for (let i = 0; i < item.children.length; ++i)
+                count += loadedPictures(item.children[i])
+            return count
+        }
+
+        function test_galleryScreenshots() {
+            const stage = createTemporaryObject(galleryComponent, root, { "messages": gallery() })
+            tryVerify(() => loadedPictures(stage) === 3, 15000)
+            waitForRendering(stage)
+            stage.capture(testCase, "attachments-gallery")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "attachments-gallery-host-theme")
+        }
+    }
+}
