@@ -21,8 +21,9 @@ Item {
     readonly property real inset: background.horizontalInset
 
     visible: logic.isShown
-    implicitWidth: logic.isShown ? Math.ceil(content.implicitWidth) + root.leadingPadding + root.trailingPadding
-                                   + 2 * root.inset : 0
+    // From the texts' natural widths: the wrapped text's width follows the row's.
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(name.implicitWidth, numberLine.implicitWidth)) + content.spacing
+                                   + phone.width + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
     implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 12 : 0
 
     ContactRowModel {
@@ -69,6 +70,7 @@ Item {
             }
 
             Row {
+                id: numberLine
                 spacing: 3
 
                 Text {

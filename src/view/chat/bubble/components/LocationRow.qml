@@ -25,8 +25,9 @@ Item {
     readonly property real inset: background.horizontalInset
 
     visible: logic.isShown
-    implicitWidth: logic.isShown ? Math.ceil(content.implicitWidth) + root.leadingPadding + root.trailingPadding
-                                   + 2 * root.inset : 0
+    // From the texts' natural widths: the wrapped text's width follows the row's.
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(description.implicitWidth, coordinatesLine.implicitWidth)) + content.spacing
+                                   + pin.width + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
     implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 12 : 0
 
     LocationRowModel {
@@ -90,6 +91,7 @@ Item {
             }
 
             Row {
+                id: coordinatesLine
                 spacing: 3
 
                 Text {
