@@ -37,12 +37,8 @@ FakeGeocoder::FakeGeocoder()
     : m_state(std::make_shared<State>())
 { }
 
-FakeGeocoder::~FakeGeocoder()
-{
-    m_state->answer = std::nullopt;
-    m_state->holding = false;
-    releaseAll();
-}
+// Held lookups are dropped, not resumed: their callers may be gone by now.
+FakeGeocoder::~FakeGeocoder() = default;
 
 void FakeGeocoder::setAnswer(std::optional<QList<Placemark>> answer)
 {
@@ -75,7 +71,7 @@ QCoro::Task<std::optional<QList<Placemark>>> FakeGeocoder::reverseGeocodedPlacem
     double latitude, double longitude, QLocale locale)
 {
     const std::shared_ptr<State> state = m_state;
-    state->lookups.append(Lookup {latitude, longitude, std::move(locale)});
+    state->lookups.append(Lookup {latitude, longitude, locale.name()});
     if (state->holding)
         co_await HeldLookup {state};
     co_return state->answer;

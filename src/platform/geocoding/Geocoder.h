@@ -45,7 +45,7 @@ public:
 
 // A geocoder for tests: records each lookup and answers it with the answer set
 // when it is answered: at once, or, while holding, when released. Lookups still
-// held when it goes are answered with a failure. GUI thread.
+// held when it goes never answer: release them first. GUI thread.
 class MIVORA_EXPORT FakeGeocoder : public Geocoder
 {
 public:
@@ -53,7 +53,7 @@ public:
     {
         double latitude = 0;
         double longitude = 0;
-        QLocale locale;
+        QString localeName; // QLocale::name()
     };
 
     FakeGeocoder();

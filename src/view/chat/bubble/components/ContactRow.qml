@@ -22,7 +22,7 @@ Item {
 
     visible: logic.isShown
     // From the texts' natural widths: the wrapped text's width follows the row's.
-    implicitWidth: logic.isShown ? Math.ceil(Math.max(name.implicitWidth, numberLine.implicitWidth)) + content.spacing
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(name.implicitWidth, numberText.implicitWidth + minus.width + callText.implicitWidth + 6)) + content.spacing
                                    + phone.width + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
     implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 12 : 0
 
@@ -74,6 +74,7 @@ Item {
                 spacing: 3
 
                 Text {
+                    id: numberText
                     objectName: "number"
                     anchors.verticalCenter: parent.verticalCenter
                     text: logic.maskedNumber
@@ -82,14 +83,18 @@ Item {
                     color: root.colors.captionText
                 }
                 SymbolImage {
+                    id: minus
                     anchors.verticalCenter: parent.verticalCenter
                     name: "minus"
                     size: Fonts.size(Fonts.TextStyle.subheadline)
                     color: root.colors.captionText
                 }
                 Text {
+                    id: callText
                     objectName: "callTitle"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(Math.ceil(implicitWidth), content.available - numberText.width - minus.width - 6))
+                    elide: Text.ElideRight
                     text: logic.callTitle
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.medium)

@@ -40,10 +40,7 @@ QString ContactRowModel::maskedNumber(const QString &number)
 
 QUrl ContactRowModel::callUrl(const QString &number)
 {
-    const QUrl url(QStringLiteral("tel://") + number, QUrl::TolerantMode);
-    if (url.isValid())
-        return url;
-    // QUrl holds no space in a host: the same number as a path.
+    // As a path: a host would turn "112" into "0.0.0.112" and hold no space.
     return QUrl::fromEncoded("tel:" + QUrl::toPercentEncoding(number, "+"), QUrl::StrictMode);
 }
 

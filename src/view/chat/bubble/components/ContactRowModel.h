@@ -30,7 +30,7 @@ class MIVORA_EXPORT ContactRowModel : public QObject
     Q_PROPERTY(QString name READ name NOTIFY changed)
     // The number's digits in the mask "+X (XXX) XXX XX XX".
     Q_PROPERTY(QString maskedNumber READ maskedNumber NOTIFY changed)
-    // "tel://" and the number as received.
+    // "tel://" and the number as received (the link itself is callUrl's).
     Q_PROPERTY(QString linkText READ linkText NOTIFY changed)
     Q_PROPERTY(QUrl link READ link NOTIFY changed)
     // "Позвонить" through the host's translators.
@@ -56,9 +56,8 @@ public:
     // The name line of a contact: each word capitalised by `locale`, " " for none.
     static QString nameLine(const std::optional<QString> &name, const QLocale &locale = QLocale());
     static QString maskedNumber(const QString &number);
-    // The link calling `number`: "tel://" and the number as received; a number
-    // that a URL host cannot hold as it is (spaces, brackets) is percent-encoded
-    // into the path form "tel:…".
+    // The link calling `number`: "tel:" and the number as received,
+    // percent-encoded where a URL needs it ("+7 916" → "tel:+7%20916").
     static QUrl callUrl(const QString &number);
 
     // Hands the link to `open`. True when it was handled or opened.

@@ -26,7 +26,7 @@ Item {
 
     visible: logic.isShown
     // From the texts' natural widths: the wrapped text's width follows the row's.
-    implicitWidth: logic.isShown ? Math.ceil(Math.max(description.implicitWidth, coordinatesLine.implicitWidth)) + content.spacing
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(description.implicitWidth, coordinates.implicitWidth + minus.width + hintText.implicitWidth + 6)) + content.spacing
                                    + pin.width + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
     implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 12 : 0
 
@@ -105,14 +105,18 @@ Item {
                     color: root.colors.outboundText
                 }
                 SymbolImage {
+                    id: minus
                     anchors.verticalCenter: parent.verticalCenter
                     name: "minus"
                     size: Fonts.size(Fonts.TextStyle.subheadline)
                     color: root.colors.captionText
                 }
                 Text {
+                    id: hintText
                     objectName: "hint"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(Math.ceil(implicitWidth), content.available - coordinates.width - minus.width - 6))
+                    elide: Text.ElideRight
                     text: logic.hint
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.medium)
