@@ -1,5 +1,6 @@
 #include "session/EventHandlers.h"
 
+#include "core/Capitalization.h"
 #include "core/Strings.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
@@ -76,19 +77,7 @@ QString EventHandlers::payloadDescription(const socketio::Items &items)
 
 QString EventHandlers::capitalized(const QString &text)
 {
-    QString result;
-    result.reserve(text.size());
-    bool wordStart = true;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber()) {
-            result += wordStart ? c.toUpper() : c.toLower();
-            wordStart = false;
-        } else {
-            result += c;
-            wordStart = true;
-        }
-    }
-    return result;
+    return strings::capitalized(text, QLocale::c());
 }
 
 QList<socketio::HandlerId> EventHandlers::install(

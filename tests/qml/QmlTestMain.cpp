@@ -18,6 +18,7 @@
 #include "view/chat/bubble/ChatToolbarController.h"
 #include "view/chat/bubble/ButtonCaptions.h"
 #include "view/chat/EventRowText.h"
+#include "view/chat/bubble/components/LocationRowModel.h"
 #include "view/log/LoggerViewModel.h"
 #include "view/chat/ChatScreenController.h"
 #include "persistence/Keychain.h"
@@ -560,6 +561,46 @@ private:
     std::shared_ptr<mivora::FakeCameraBackend> m_fake;
 };
 
+// The location rows' geocoder: a fake that answers a name (or fails), at once
+// or when released; or the desktop one again.
+class GeocoderTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `name` undefined: every lookup fails.
+    Q_INVOKABLE void useFake(const QVariant &name, bool hold)
+    {
+        using namespace mivora;
+        if (m_fake)
+            m_retired.append(m_fake);
+        m_fake = std::make_shared<FakeGeocoder>();
+        if (name.isValid())
+            m_fake->setAnswer(QList<Placemark> {{name.toString()}});
+        m_fake->setHolding(hold);
+        keys::geocoder().register_([fake = m_fake] { return std::shared_ptr<Geocoder>(fake); });
+    }
+    Q_INVOKABLE int heldCount() const { return m_fake ? m_fake->heldCount() : 0; }
+    Q_INVOKABLE void release()
+    {
+        if (m_fake)
+            m_fake->releaseAll();
+    }
+    Q_INVOKABLE void useDesktop()
+    {
+        using namespace mivora;
+        release();
+        if (m_fake)
+            m_retired.append(std::exchange(m_fake, nullptr));
+        keys::geocoder().register_([] { return std::shared_ptr<Geocoder>(std::make_shared<DesktopGeocoder>()); });
+    }
+
+private:
+    std::shared_ptr<mivora::FakeGeocoder> m_fake;
+    // Fakes are kept to the end of the run.
+    QList<std::shared_ptr<mivora::FakeGeocoder>> m_retired;
+};
+
 // The entry view's fixtures: scene-stored sessions and threads, navigation values
 // and the API key of the environment.
 class EntryTesting : public QObject
@@ -737,6 +778,7 @@ public slots:
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "EntryTesting", &m_entryTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "ChatScreenTesting", &m_chatScreenTesting);
         qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "AttachmentTesting", &m_attachmentTesting);
+        qmlRegisterSingletonInstance("MivoraTesting", 1, 0, "GeocoderTesting", &m_geocoderTesting);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -761,6 +803,7 @@ private:
     EntryTesting m_entryTesting;
     ChatScreenTesting m_chatScreenTesting;
     AttachmentTesting m_attachmentTesting;
+    GeocoderTesting m_geocoderTesting;
 };
 
 } // namespace

@@ -12,7 +12,11 @@ UrlOpenerBackend::~UrlOpenerBackend() = default;
 
 bool DesktopUrlOpenerBackend::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // A map app's or the phone's scheme often has no handler on a desktop.
+    qCWarning(lcUrlOpener) << "No handler opened a URL with scheme" << url.scheme();
+    return false;
 }
 
 bool RecordingUrlOpenerBackend::openUrl(const QUrl &url)

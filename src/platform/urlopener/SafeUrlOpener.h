@@ -23,7 +23,8 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
 };
 
-// The desktop's handler for the scheme (the browser, the mail program, ...).
+// The desktop's handler for the scheme (the browser, the mail program, ...); a
+// scheme without one is logged at warning on "mivora.urlopener" (scheme only).
 class MIVORA_EXPORT DesktopUrlOpenerBackend : public UrlOpenerBackend
 {
 public:

@@ -89,15 +89,24 @@ Item {
                 }
                 Component {
                     id: locationEntry
-                    Item {}
+                    LocationRow {
+                        attachment: entry.attachment
+                        rowState: root.state
+                    }
                 }
                 Component {
                     id: contactEntry
-                    Item {}
+                    ContactRow {
+                        attachment: entry.attachment
+                        rowState: root.state
+                    }
                 }
                 Component {
                     id: productEntry
-                    Item {}
+                    ProductRow {
+                        attachment: entry.attachment
+                        rowState: root.state
+                    }
                 }
             }
         }

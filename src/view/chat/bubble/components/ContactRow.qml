@@ -1,0 +1,131 @@
+import QtQuick
+import MivoraChat
+
+// One contact entry: a card on the last-of-group background with the name, the
+// number in the phone mask with "Позвонить", and a phone symbol. A tap hands
+// "tel://" and the number to Environment.openUrl. Nothing without a number.
+//     ContactRow { attachment: entry.attachment; rowState: state }
+Item {
+    id: root
+
+    property attachmentRef attachment
+    property AttachmentRowState rowState
+    readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
+    readonly property alias logic: logic
+    readonly property alias background: background
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property color primary: ChatThemeProvider.theme.generalColors.primaryColor
+    readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    readonly property real leadingPadding: root.isInbound ? 12 : 18
+    readonly property real trailingPadding: root.isInbound ? 24 : 12
+    readonly property real inset: background.horizontalInset
+
+    visible: logic.isShown
+    // From the texts' natural widths: the wrapped text's width follows the row's.
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(name.implicitWidth, numberText.implicitWidth + minus.width + callText.implicitWidth + 6)) + content.spacing
+                                   + phone.width + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
+    implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 12 : 0
+
+    ContactRowModel {
+        id: logic
+        attachment: root.attachment
+    }
+
+    Component.onCompleted: logic.appeared()
+
+    BubbleBackground {
+        id: background
+        anchors.fill: parent
+        visible: logic.isShown
+        direction: root.direction
+        pre: true
+        next: false
+        fillColor: root.isInbound ? root.colors.inboundBackground : root.colors.outboundBackground
+        strokeColor: root.colors.borderStroke
+    }
+
+    Row {
+        id: content
+        objectName: "content"
+        visible: logic.isShown
+        x: root.inset + root.leadingPadding
+        y: 6
+        spacing: 12
+        readonly property real available: Math.max(0, root.width - 2 * root.inset - root.leadingPadding
+                                                     - root.trailingPadding - phone.width - content.spacing)
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            Text {
+                id: name
+                objectName: "name"
+                width: Math.min(Math.ceil(name.implicitWidth), content.available)
+                text: logic.name
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.medium)
+                color: root.colors.outboundText
+            }
+
+            Row {
+                id: numberLine
+                spacing: 3
+
+                Text {
+                    id: numberText
+                    objectName: "number"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: logic.maskedNumber
+                    textFormat: Text.PlainText
+                    font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.rounded, Fonts.Weight.light)
+                    color: root.colors.captionText
+                }
+                SymbolImage {
+                    id: minus
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "minus"
+                    size: Fonts.size(Fonts.TextStyle.subheadline)
+                    color: root.colors.captionText
+                }
+                Text {
+                    id: callText
+                    objectName: "callTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(Math.ceil(implicitWidth), content.available - numberText.width - minus.width - 6))
+                    elide: Text.ElideRight
+                    text: logic.callTitle
+                    textFormat: Text.PlainText
+                    font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.medium)
+                    color: root.primary
+                }
+            }
+        }
+
+        Item {
+            id: phone
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: symbol.width + 12
+            implicitHeight: symbol.height
+
+            SymbolImage {
+                id: symbol
+                x: 6
+                name: "phone.arrow.up.right"
+                size: Fonts.size(Fonts.TextStyle.title2)
+                color: root.primary
+            }
+        }
+    }
+
+    MouseArea {
+        objectName: "card"
+        anchors.fill: parent
+        enabled: logic.isShown
+        cursorShape: Qt.PointingHandCursor
+        Accessible.role: Accessible.Link
+        Accessible.name: logic.name
+        onClicked: logic.call(root)
+    }
+}

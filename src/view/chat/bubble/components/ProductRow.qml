@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Qt5Compat.GraphicalEffects
+import MivoraChat
+
+// One product entry on the single tailed background: the message's text again
+// (inline Markdown), then a block 113 high: the picture (a tinted square with a
+// spinner until it loads, and when it fails), the name, the price as received,
+// a filled "Подробнее" button that opens the product's page through
+// Environment.openUrl, and for the user's own messages the time with its mark.
+//     ProductRow { attachment: entry.attachment; rowState: state }
+Item {
+    id: root
+
+    property attachmentRef attachment
+    property AttachmentRowState rowState
+    readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
+    readonly property alias logic: logic
+    readonly property alias background: background
+    readonly property alias messageLabel: messageText
+    readonly property alias picture: picture
+    readonly property var colors: ChatThemeProvider.theme.messageColors
+    readonly property color primary: ChatThemeProvider.theme.generalColors.primaryColor
+    readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    // The card's own colour; each text below sets its own.
+    readonly property color foreground: root.isInbound ? root.colors.inboundText : root.colors.outboundText
+    readonly property color textColor: root.direction === ChatBubbleShape.Direction.outbound
+                                       ? root.colors.inboundText : root.colors.outboundText
+    readonly property real leadingPadding: root.isInbound ? 12 : 18
+    readonly property real trailingPadding: root.isInbound ? 16 : 12
+    readonly property real inset: background.horizontalInset
+
+    visible: logic.isShown
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(messageText.implicitWidth, block.implicitWidth))
+                                   + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
+    implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 18 : 0
+
+    ProductRowModel {
+        id: logic
+        attachment: root.attachment
+        rowState: root.rowState
+    }
+
+    Component.onCompleted: logic.appeared()
+
+    BubbleBackground {
+        id: background
+        anchors.fill: parent
+        visible: logic.isShown
+        direction: root.direction
+        fillColor: root.isInbound ? root.colors.inboundBackground : root.colors.outboundBackground
+        strokeColor: root.colors.borderStroke
+    }
+
+    Column {
+        id: content
+        objectName: "content"
+        visible: logic.isShown
+        x: root.inset + root.leadingPadding
+        y: 8
+        spacing: 8
+        readonly property real available: Math.max(0, root.width - 2 * root.inset - root.leadingPadding
+                                                     - root.trailingPadding)
+
+        Text {
+            id: messageText
+            objectName: "messageText"
+            width: Math.min(Math.ceil(messageText.implicitWidth), content.available)
+            text: logic.messageHtml
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
+            color: root.textColor
+            linkColor: root.primary
+            onLinkActivated: link => root.Environment.openUrl(link)
+        }
+
+        Row {
+            id: block
+            objectName: "productBlock"
+            height: 113
+            spacing: 8
+
+            Item {
+                id: picture
+                objectName: "picture"
+                readonly property bool loaded: image.status === Image.Ready
+                anchors.verticalCenter: parent.verticalCenter
+                width: 113
+                height: 113
+
+                Item {
+                    id: clipped
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    layer.enabled: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: clipped.width
+                            height: clipped.height
+                            radius: 12
+                        }
+                    }
+
+                    Image {
+                        id: image
+                        anchors.fill: parent
+                        source: logic.imageSource
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        cache: true
+                        visible: picture.loaded
+                    }
+
+                    Rectangle {
+                        objectName: "placeholder"
+                        anchors.fill: parent
+                        visible: !picture.loaded
+                        radius: 12
+                        color: Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.3 * root.primary.a)
+
+                        Basic.BusyIndicator {
+                            anchors.centerIn: parent
+                            running: parent.visible
+                            palette.dark: root.primary
+                        }
+                    }
+                }
+            }
+
+            Column {
+                id: info
+                objectName: "info"
+                height: parent.height
+                spacing: 4
+
+                Text {
+                    id: name
+                    objectName: "name"
+                    text: logic.name
+                    textFormat: Text.PlainText
+                    font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
+                    color: root.textColor
+                }
+                Text {
+                    id: price
+                    objectName: "price"
+                    text: logic.price
+                    textFormat: Text.PlainText
+                    font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.regular)
+                    color: root.textColor
+                }
+                Item {
+                    width: 1
+                    height: Math.max(0, info.height - name.height - price.height - details.height - 3 * info.spacing)
+                }
+                Basic.Button {
+                    id: details
+                    objectName: "detailsButton"
+                    topPadding: 2
+                    bottomPadding: 2
+                    leftPadding: 10
+                    rightPadding: 10
+                    Accessible.name: logic.detailsTitle
+                    onClicked: logic.openProductPage(root)
+                    // Without a shader Qt Quick has no exclusion blend: white on the tint.
+                    contentItem: Text {
+                        text: logic.detailsTitle
+                        textFormat: Text.PlainText
+                        font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        objectName: "detailsFill"
+                        radius: 12
+                        color: root.primary
+                        opacity: details.down ? 0.7 : 1
+                    }
+                }
+            }
+
+            Row {
+                id: caption
+                objectName: "caption"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: logic.showsCaption
+                spacing: 3
+
+                Text {
+                    objectName: "time"
+                    anchors.bottom: parent.bottom
+                    text: logic.time
+                    textFormat: Text.PlainText
+                    font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.default_, Fonts.Weight.medium)
+                    color: root.primary
+                }
+                ReadFlag {
+                    objectName: "readFlag"
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    visible: logic.flagStatus !== ""
+                    status: logic.flagStatus
+                    clip: true
+                }
+            }
+        }
+    }
+}

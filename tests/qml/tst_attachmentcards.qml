@@ -1,0 +1,294 @@
+import QtQuick
+import QtTest
+import MivoraChat
+import MivoraTesting
+
+Item {
+    id: root
+    width: 1200
+    height: 1000
+
+    Component {
+        id: columnComponent
+        AttachmentRow { width: 390 }
+    }
+
+    Component {
+        id: storeComponent
+        BubbleStateStore {}
+    }
+
+    // Every card both ways in its bubble on the chat background, phone-wide.
+    Component {
+        id: galleryComponent
+        ScreenshotStage {
+            id: stage
+            property var messages: []
+            readonly property alias bubbles: bubbles
+            width: 410
+            height: cards.implicitHeight + 36
+
+            BubbleStateStore {
+                id: store
+            }
+
+            PatternBackground {}
+
+            Column {
+                id: cards
+                x: 10
+                y: 12
+                width: 390
+                spacing: 8
+
+                Repeater {
+                    id: bubbles
+                    model: stage.messages
+
+                    ChatBubble {
+                        required property var modelData
+                        width: cards.width
+                        message: modelData
+                        stateStore: store
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "AttachmentCards"
+        when: windowShown
+
+        function init() {
+            GeocoderTesting.useFake(undefined, false)
+        }
+
+        function cleanup() {
+            ThemeTesting.installDefaultTheme()
+            BubbleTesting.stopRecordingUrls()
+            GeocoderTesting.useDesktop()
+        }
+
+        function message(type, attachment, extra) {
+            const record = { mid: "m-" + type, type: type, date: "2024-03-05T10:05:00Z", attachment: [attachment] }
+            for (const key in extra)
+                record[key] = extra[key]
+            return BubbleTesting.message(record)
+        }
+
+        function location(type, title) {
+            const attachment = { type: "location", coordinates: { lat: 55.75, long: 37.62 } }
+            if (title !== undefined)
+                attachment.title = title
+            return message(type, attachment)
+        }
+
+        function contact(type) {
+            return message(type, { type: "contact", name: "support desk", phone_number: "+7 916 123-45-67" })
+        }
+
+        function product(type, extra) {
+            return message(type, {
+                type: "product", urlProduct: "https://shop.example/chair", name: "Oak chair",
+                price: "12 990 ₽", urlImage: "not a picture address" }, extra)
+        }
+
+        // The first entry's row of `made` in an attachment column.
+        function make(made, direction) {
+            const column = createTemporaryObject(columnComponent, root, {
+                message: made, stateStore: createTemporaryObject(storeComponent, root),
+                direction: direction === undefined ? ChatBubbleShape.Direction.outbound : direction })
+            waitForRendering(column)
+            compare(column.entries.count, 1)
+            return column.entries.itemAt(0).row
+        }
+
+        function directionOf(type) {
+            return type === "inbound" ? ChatBubbleShape.Direction.inbound
+                 : type === "outbound" ? ChatBubbleShape.Direction.outbound : ChatBubbleShape.Direction.none
+        }
+
+        function find(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = find(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_locationWithoutLongitudeIsNothing() {
+            const card = make(message("outbound", { type: "location", coordinates: { lat: 55.75 } }))
+            compare(card.visible, false)
+            compare(card.implicitWidth, 0)
+            compare(card.implicitHeight, 0)
+        }
+
+        function test_paddingsAndFillsByDirection_data() {
+            const colors = ChatThemeProvider.theme.messageColors
+            return [
+                { tag: "location inbound", kind: "location", type: "inbound", leading: 12, trailing: 24, fill: colors.inboundBackground },
+                { tag: "location outbound", kind: "location", type: "outbound", leading: 18, trailing: 12, fill: colors.outboundBackground },
+                { tag: "contact inbound", kind: "contact", type: "inbound", leading: 12, trailing: 24, fill: colors.inboundBackground },
+                { tag: "contact general", kind: "contact", type: "general", leading: 18, trailing: 12, fill: colors.outboundBackground },
+                { tag: "product inbound", kind: "product", type: "inbound", leading: 12, trailing: 16, fill: colors.inboundBackground,
+                  text: colors.outboundText },
+                { tag: "product outbound", kind: "product", type: "outbound", leading: 18, trailing: 12, fill: colors.outboundBackground,
+                  text: colors.inboundText },
+                { tag: "product general", kind: "product", type: "general", leading: 18, trailing: 12, fill: colors.outboundBackground,
+                  text: colors.outboundText },
+            ]
+        }
+
+        function test_paddingsAndFillsByDirection(data) {
+            const made = data.kind === "location" ? location(data.type, "Office")
+                       : data.kind === "contact" ? contact(data.type) : product(data.type, { text: "Look" })
+            const card = make(made, directionOf(data.type))
+            const content = find(card, "content")
+            const at = content.mapToItem(card, 0, 0)
+            compare(at.x, data.leading)
+            fuzzyCompare(card.width - at.x - content.width, data.trailing, 1)
+            compare(at.y, data.kind === "product" ? 8 : 6)
+            fuzzyCompare(card.height - at.y - content.height, data.kind === "product" ? 10 : 6, 1)
+            compare(card.background.fillColor, data.fill)
+            compare(card.background.strokeColor, ChatThemeProvider.theme.messageColors.borderStroke)
+            compare(card.background.pre, data.kind !== "product", "location and contact sit on the last-of-group shape")
+            compare(card.background.next, false)
+            if (data.text !== undefined) {
+                compare(find(card, "name").color, data.text)
+                compare(find(card, "price").color, data.text)
+                compare(card.messageLabel.color, data.text)
+            }
+        }
+
+        function test_locationTapOpensTheFourMapsAndACancel() {
+            BubbleTesting.recordUrls()
+            const card = make(location("outbound"))
+            mouseClick(card)
+            tryCompare(card.menu, "opened", true)
+            compare(card.logic.showLocationOpener, true)
+            const titles = []
+            for (let i = 0; i < card.menu.count; ++i) {
+                const item = card.menu.itemAt(i)
+                if (item.text !== undefined && item.text !== "")
+                    titles.push(item.text)
+            }
+            compare(titles, ["Open in Google Maps", "Open in Yandex Maps", "Open in 2GIS", "Open in \uF8FF Maps", "Cancel"])
+
+            const expected = ["comgooglemaps://?q=55.75,37.62&zoom=14", "yandexmaps://maps.yandex.ru/?pt=37.62,55.75&z=14",
+                              "dgis://2gis.ru/routeSearch/rsType/car/to/(37.62,55.75)",
+                              "http://maps.apple.com/?ll=55.75,37.62&q=55.75,37.62"]
+            for (let i = 0; i < 4; ++i) {
+                if (!card.menu.opened)
+                    mouseClick(card)
+                tryCompare(card.menu, "opened", true)
+                const item = card.menu.itemAt(i)
+                mouseClick(item)
+                tryCompare(card.menu, "visible", false)
+                compare(card.logic.showLocationOpener, false)
+                compare(BubbleTesting.opened.length, i + 1)
+                compare(BubbleTesting.opened[i], expected[i])
+            }
+            mouseClick(card)
+            tryCompare(card.menu, "opened", true)
+            mouseClick(card.menu.itemAt(card.menu.count - 1))
+            tryCompare(card.menu, "visible", false)
+            compare(card.logic.showLocationOpener, false)
+            compare(BubbleTesting.opened.length, 4, "cancel opens nothing")
+        }
+
+        function test_locationTitleThenTheGeocodedName() {
+            GeocoderTesting.useFake("Red Square", true)
+            const card = make(location("outbound", "Office"))
+            compare(card.descriptionLabel.text, "Office")
+            tryVerify(() => GeocoderTesting.heldCount() === 1, 5000)
+            GeocoderTesting.release()
+            compare(card.descriptionLabel.text, "Red Square")
+            tryCompare(card.descriptionLabel, "opacity", 1, 5000)
+            compare(find(card, "coordinates").text, "55.75°, 37.62°")
+            compare(find(card, "hint").text, "Показать на карте")
+        }
+
+        function test_contactCardCallsTheNumber() {
+            BubbleTesting.recordUrls()
+            const card = make(contact("outbound"))
+            compare(find(card, "name").text, "Support Desk")
+            compare(find(card, "number").text, "+7 (916) 123 45 67")
+            compare(find(card, "callTitle").text, "Позвонить")
+            mouseClick(card)
+            compare(BubbleTesting.opened, ["tel:+7 916 123-45-67"]) // shown decoded
+        }
+
+        function test_productButtonOpensThePage() {
+            BubbleTesting.recordUrls()
+            const card = make(product("inbound", { text: "A **deal**", status: "read" }), ChatBubbleShape.Direction.inbound)
+            compare(find(card, "caption").visible, true)
+            compare(find(card, "readFlag").visible, true)
+            compare(find(card, "name").truncated, false)
+            mouseClick(find(card, "detailsButton"))
+            compare(BubbleTesting.opened, ["https://shop.example/chair"])
+        }
+
+        function test_productPlaceholderStaysWhenThePictureFails() {
+            const card = make(product("outbound", {}))
+            const placeholder = find(card, "placeholder")
+            compare(card.picture.loaded, false)
+            compare(placeholder.visible, true)
+            compare(find(card, "caption").visible, false, "no caption on the support side's cards")
+            compare(find(card, "picture").width, 113)
+            compare(find(card, "productBlock").height, 113)
+        }
+
+        function test_longProductNameIsNotCut() {
+            const longName = "Solid oak dining chair with a woven seat, natural finish"
+            const card = make(message("outbound", {
+                type: "product", urlProduct: "https://shop.example/chair", name: longName, price: "12 990 ₽", urlImage: "" }))
+            const name = find(card, "name")
+            compare(name.text, longName)
+            compare(name.truncated, false)
+            compare(name.lineCount, 1)
+            compare(name.width, name.implicitWidth)
+        }
+
+        function test_productWithoutStatusHasNoMark() {
+            const card = make(product("inbound", { text: "x" }), ChatBubbleShape.Direction.inbound)
+            compare(find(card, "caption").visible, true)
+            compare(find(card, "readFlag").visible, false)
+        }
+
+        function test_zz_screenshots_data() {
+            return [ { tag: "built-in", host: false }, { tag: "host", host: true } ]
+        }
+
+        function test_zz_screenshots(data) {
+            if (data.host)
+                ThemeTesting.installHostTheme()
+            GeocoderTesting.useFake("Red Square, Moscow", true)
+            const stage = createTemporaryObject(galleryComponent, root, { messages: [
+                location("inbound"),
+                location("outbound", "Office, Tverskaya 7"),
+                contact("inbound"),
+                message("outbound", { type: "contact", name: "служба поддержки", phone_number: "89161234567" }),
+                product("inbound", { text: "Is this **chair** still available?", status: "read" }),
+                product("outbound", { text: "Our pick for you: [oak chair](https://shop.example/chair)",
+                                      originator: { service: "agent", name: "Anna" } }),
+            ] })
+            const firstLocation = stage.bubbles.itemAt(0).attachmentRow.entries.itemAt(0).row
+            waitForRendering(stage)
+            const suffix = data.host ? "-host" : ""
+            stage.capture(testCase, "attachment-cards-before-geocoding" + suffix)
+            GeocoderTesting.release()
+            tryCompare(firstLocation.descriptionLabel, "text", "Red Square, Moscow")
+            tryCompare(firstLocation.descriptionLabel, "opacity", 1, 5000)
+            stage.capture(testCase, "attachment-cards" + suffix)
+            mouseClick(firstLocation)
+            tryCompare(firstLocation.menu, "opened", true)
+            stage.capture(testCase, "attachment-cards-map-menu" + suffix, root)
+            firstLocation.menu.close()
+        }
+    }
+}
