@@ -36,12 +36,11 @@ Item {
     // The event views by eventKind; a new kind is one line here.
     readonly property var eventRows: ({
             "debug": debugRow,
+            "form": formRow,
             "rate": rateRow,
             "status": statusRow,
-            "system": statusRow
+            "system": systemRow
         })
-    // The attachment rows by attachment type; a new kind is one line here.
-    readonly property var attachmentRows: ({})
     readonly property var eventBody: row.event ? (row.event.event || row.event.action || ({})) : ({})
 
     implicitHeight: column.implicitHeight
@@ -111,18 +110,6 @@ Item {
             stateStore: row.screen ? row.screen.bubbleState : null
         }
 
-        Repeater {
-            model: row.attachments && row.attachments.length !== undefined ? row.attachments : []
-
-            Loader {
-                required property var modelData
-                width: column.width
-                active: row.attachmentRows[modelData.type] !== undefined
-                visible: active
-                sourceComponent: active ? row.attachmentRows[modelData.type] : null
-            }
-        }
-
         FlowLayout {
             objectName: "buttons"
             visible: row.showButtons
@@ -164,16 +151,29 @@ Item {
     }
 
     Component {
+        id: formRow
+        FormBubble {
+            width: row.width
+            message: row.message
+            stateStore: row.screen ? row.screen.bubbleState : null
+        }
+    }
+
+    Component {
+        id: systemRow
+        EventBubble {
+            width: row.width
+            message: row.message
+        }
+    }
+
+    Component {
         id: statusRow
-        Text {
+        StatusRow {
             objectName: "statusRow"
             width: row.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
             text: row.statusText
-            textFormat: Text.PlainText
             font: Fonts.style(Fonts.TextStyle.footnote)
-            color: row.colors.captionText
         }
     }
 }

@@ -19,11 +19,13 @@ Item {
     // The MivoraContentController that turns the value into the screen's arguments.
     property var controller
     // The composer, placed at the bottom over the full width; its height is taken.
-    property Component composer
+    property Component composer: defaultComposer
     // Extra space under the composer (the input panel's overlap).
-    property real bottomInset: 0
+    property real bottomInset: keyboardInset.inset
     // The skeleton over the list while not connected.
     property Component skeleton: defaultSkeleton
+    // The photo library's folders for the attach flow; empty for the user's own.
+    property var libraryRoots: []
 
     readonly property var arguments: chatView.controller ? chatView.controller.arguments(chatView.value) : ({})
     readonly property string title: chatView.arguments.header !== undefined ? chatView.arguments.header : ""
@@ -32,6 +34,8 @@ Item {
     readonly property alias list: list
     readonly property alias jumpButton: jumpButton
     readonly property alias composerSlot: composerSlot
+    readonly property alias draft: chatDraft
+    readonly property alias importer: importer
     // The bar's items (the navigation stack reads them from the page).
     readonly property Component barLeading: toolbarHeader
     readonly property Component barTrailing: debugMenu
@@ -71,6 +75,18 @@ Item {
     ChatToolbarController {
         id: toolbar
         model: screenController.chatModel
+    }
+
+    // The next message: the composer's text and the attach flow's pick.
+    ChatDraft {
+        id: chatDraft
+        model: screenController.chatModel
+    }
+
+    // The input panel's overlap with the page.
+    KeyboardInset {
+        id: keyboardInset
+        item: chatView
     }
 
     // To the bottom: positionViewAtEnd works on estimated heights, so it is
@@ -117,7 +133,16 @@ Item {
             height: 6
         }
         footer: Item {
-            height: 6
+            width: ListView.view.width
+            height: typing.implicitHeight + 6
+
+            TypingRaw {
+                id: typing
+                objectName: "typingRow"
+                width: parent.width
+                height: implicitHeight
+                chatModel: screenController.chatModel
+            }
         }
         boundsBehavior: Flickable.StopAtBounds
         C.ScrollBar.vertical: C.ScrollBar {}
@@ -246,29 +271,30 @@ Item {
 
     Component {
         id: defaultSkeleton
-        Rectangle {
+        PlaceholderView {
             objectName: "skeleton"
-            color: ChatThemeProvider.theme.generalColors.chatBackgroundColor
+        }
+    }
 
-            Shimmer {
-                anchors.fill: parent
-                Column {
-                    width: parent.width
-                    topPadding: 12
-                    spacing: 12
-                    Repeater {
-                        model: 6
-                        Rectangle {
-                            required property int index
-                            x: index % 2 === 0 ? 8 : parent.width - width - 8
-                            width: parent.width * (index % 3 === 0 ? 0.6 : 0.45)
-                            height: 44
-                            radius: 16
-                            color: "#d8d8dc"
-                        }
-                    }
-                }
-            }
+    Component {
+        id: defaultComposer
+        ChatInputField {
+            chatModel: screenController.chatModel
+            draft: chatDraft
+            onShowActionSheetChanged: importer.isPresented = showActionSheet
+            onScrollRequested: screenController.requestScroll(false)
+            onSent: screenController.requestScroll(true)
+        }
+    }
+
+    // The attach menu and its pickers, opened by the composer's attach button.
+    AttachmentsImporter {
+        id: importer
+        draft: chatDraft
+        libraryRoots: chatView.libraryRoots
+        onIsPresentedChanged: {
+            if (!isPresented && composerSlot.item && composerSlot.item.showActionSheet !== undefined)
+                composerSlot.item.showActionSheet = false
         }
     }
 }
