@@ -90,22 +90,22 @@ Item {
                 Component {
                     id: locationEntry
                     LocationRow {
-                        attachment: entry.attachment
-                        rowState: root.state
+                        attachment: slot.attachment
+                        rowState: root.rowState
                     }
                 }
                 Component {
                     id: contactEntry
                     ContactRow {
-                        attachment: entry.attachment
-                        rowState: root.state
+                        attachment: slot.attachment
+                        rowState: root.rowState
                     }
                 }
                 Component {
                     id: productEntry
                     ProductRow {
-                        attachment: entry.attachment
-                        rowState: root.state
+                        attachment: slot.attachment
+                        rowState: root.rowState
                     }
                 }
             }

@@ -6,7 +6,7 @@ import MivoraChat
 // and below, 12 leading and 24 trailing when inbound, else 18 and 12. A tap fetches
 // the file and hands it to quick look; meanwhile the card is dimmed, shimmers and
 // takes no taps.
-//     FileRow { attachment: entry.attachment; rowState: state }
+//     FileRow { attachment: slot.attachment; rowState: root.rowState }
 AsyncButton {
     id: root
 

@@ -9,7 +9,7 @@ import MivoraChat
 // height, outlined 0.66; until the copy is there and decoded, a 150 square of the
 // tiled "Pattern", shimmering, with a spinner. The picture is decoded on a worker
 // at its drawn size. A tap hands the file to quick look.
-//     ImageRow { attachment: entry.attachment; rowState: state }
+//     ImageRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
 

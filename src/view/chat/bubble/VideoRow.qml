@@ -9,7 +9,7 @@ import MivoraChat
 // window's width − 32 by half its height, from 0 each time it shows (paused and
 // rewound when it hides); a message in the error state gets no player. A press and
 // hold offers "Full Screen", which hands a local thumbnail to quick look.
-//     VideoRow { attachment: entry.attachment; rowState: state }
+//     VideoRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
 

@@ -4,7 +4,7 @@ import MivoraChat
 // One contact entry: a card on the last-of-group background with the name, the
 // number in the phone mask with "Позвонить", and a phone symbol. A tap hands
 // "tel://" and the number to Environment.openUrl. Nothing without a number.
-//     ContactRow { attachment: entry.attachment; rowState: state }
+//     ContactRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
 

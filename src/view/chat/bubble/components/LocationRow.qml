@@ -6,7 +6,7 @@ import MivoraChat
 // description (at most 4 lines), its coordinates with "Показать на карте" and a
 // pin. A tap opens a menu of four map apps and a cancel; the chosen app's link
 // opens through Environment.openUrl. Nothing at all without "lat" and "long".
-//     LocationRow { attachment: entry.attachment; rowState: state }
+//     LocationRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
 

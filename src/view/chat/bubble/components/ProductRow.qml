@@ -8,7 +8,7 @@ import MivoraChat
 // spinner until it loads, and when it fails), the name, the price as received,
 // a filled "Подробнее" button that opens the product's page through
 // Environment.openUrl, and for the user's own messages the time with its mark.
-//     ProductRow { attachment: entry.attachment; rowState: state }
+//     ProductRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
 
