@@ -1,9 +1,9 @@
 # Shared build settings for our own targets.
 
 if(MIVORA_SANITIZE)
-  # After the build type's flags, so -O1 holds in any configuration. Line tables
+  # After the build type's flags, so -O0 holds in any configuration. Line tables
   # only: reports still name functions, files and lines, at a third of the cost.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1 -g1)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O0 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -69,7 +69,7 @@ endfunction()
 
 # Test programs compile for speed of building: no optimisation (the library
 # they test keeps its own) and line tables, so backtraces still name files and
-# lines. In the sanitizer build this overrides its -O1 for test code only.
+# lines. The sanitizer build compiles everything at -O0 too.
 function(mivora_test_options target)
   target_compile_options(${target} PRIVATE -O0 -g1)
 endfunction()

@@ -2,7 +2,7 @@
 # Builds and runs every test: ctest inside a private D-Bus session with an
 # unlocked keyring, on an X server with real GL. Passes in that one session:
 # the plain build (build/), and the same tests built with AddressSanitizer and
-# UBSan at -O1 (build-asan/), where any report fails the run.
+# UBSan at -O0 (build-asan/), where any report fails the run.
 # MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
