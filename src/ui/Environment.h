@@ -169,6 +169,14 @@ public:
     struct QuickPreviewValue
     {
         std::optional<QuickPreviewBinding> binding;
+
+        // The same binding (by identity) is no change.
+        bool operator==(const QuickPreviewValue &other) const
+        {
+            if (binding.has_value() != other.binding.has_value())
+                return false;
+            return !binding || binding->identity() == other.binding->identity();
+        }
     };
     static QuickPreviewBinding quickPreviewOf(const QQuickItem *item);
     static void setQuickPreview(QQuickItem *item, const QuickPreviewBinding &binding);

@@ -36,8 +36,10 @@ Item {
         // The delegate at the top edge of the list, and how far below the edge it starts.
         function topRow(view) {
             const list = view.list
-            const y = list.contentY + 20
-            const item = list.itemAt(list.width / 2, y)
+            // The first row 20 px or more below the edge (the probe may fall between rows).
+            let item = null
+            for (let y = list.contentY + 20; !item && y < list.contentY + 20 + 2 * list.spacing + 1; y += 2)
+                item = list.itemAt(list.width / 2, y)
             verify(item, "a row at the top")
             return {
                 "mid": item.mid,

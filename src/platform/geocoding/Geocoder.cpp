@@ -72,8 +72,11 @@ QCoro::Task<std::optional<QList<Placemark>>> FakeGeocoder::reverseGeocodedPlacem
 {
     const std::shared_ptr<State> state = m_state;
     state->lookups.append(Lookup {latitude, longitude, locale.name()});
-    if (state->holding)
-        co_await HeldLookup {state};
+    if (state->holding) {
+        // Named: GCC 12 destroys a temporary awaiter twice.
+        const HeldLookup held {state};
+        co_await held;
+    }
     co_return state->answer;
 }
 
