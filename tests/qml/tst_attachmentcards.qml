@@ -269,9 +269,6 @@ Item {
         }
 
         function test_zz_screenshots(data) {
-            // The gallery of chat bubbles with these cards corrupts the heap at exit now
-            // and then (glibc: "corrupted double-linked list"); run it by hand until found.
-            skip("the bubble gallery run is kept out of the suite for now")
             if (data.host)
                 ThemeTesting.installHostTheme()
             GeocoderTesting.useFake("Red Square, Moscow", true)
