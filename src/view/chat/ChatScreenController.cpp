@@ -46,6 +46,7 @@ void ChatScreenController::setValue(const QVariant &value)
         return;
     m_value = value;
     Q_EMIT valueChanged();
+    makeChatModel();
 }
 
 void ChatScreenController::setContentController(MivoraContentController *controller)
@@ -54,6 +55,7 @@ void ChatScreenController::setContentController(MivoraContentController *control
         return;
     m_contentController = controller;
     Q_EMIT valueChanged();
+    makeChatModel();
 }
 
 void ChatScreenController::setPage(QQuickItem *page)
@@ -76,6 +78,13 @@ void ChatScreenController::setPage(QQuickItem *page)
 
 ChatModel *ChatScreenController::chatModel()
 {
+    return m_model.get();
+}
+
+// Made as soon as the value and the content controller are there, not when a
+// binding first reads the model (its change signal would come from inside that read).
+void ChatScreenController::makeChatModel()
+{
     if (!m_model && m_contentController && m_value.isValid()) {
         // Made once: the page keeps this chat state whatever its value becomes.
         std::unique_ptr<QObject> made(m_contentController->makeChatModel(m_value, nullptr));
@@ -84,7 +93,6 @@ ChatModel *ChatScreenController::chatModel()
             adopt(std::unique_ptr<ChatModel>(model));
         }
     }
-    return m_model.get();
 }
 
 void ChatScreenController::setChatModel(std::unique_ptr<ChatModel> model)

@@ -112,6 +112,7 @@ Q_SIGNALS:
     void countSettled(int count);
 
 private:
+    void makeChatModel();
     void adopt(std::unique_ptr<ChatModel> model);
     void updateConnected();
     void setConnected(bool connected);
