@@ -269,10 +269,20 @@ Item {
         }
     }
 
+    // Opaque: the rows beneath must not show through the mock bubbles.
     Component {
         id: defaultSkeleton
-        PlaceholderView {
+        Rectangle {
             objectName: "skeleton"
+            color: ChatThemeProvider.theme.generalColors.chatBackgroundColor
+
+            PatternBackground {
+                anchors.fill: parent
+            }
+
+            PlaceholderView {
+                anchors.fill: parent
+            }
         }
     }
 
