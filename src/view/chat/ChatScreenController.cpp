@@ -31,6 +31,8 @@ ChatScreenController::ChatScreenController(std::shared_ptr<SceneStorage> storage
     , m_storage(std::move(storage))
 {
     QQmlEngine::setObjectOwnership(&m_bubbleState, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&m_draft, QQmlEngine::CppOwnership);
+    connect(&m_draft, &ChatDraft::idChanged, this, &ChatScreenController::draftChanged);
 }
 
 ChatScreenController::~ChatScreenController()
@@ -106,6 +108,7 @@ void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
     model->setParent(nullptr);
     QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
     m_model = std::move(model);
+    m_draft.setModel(m_model.get());
     m_rows = std::make_unique<ChatRowsModel>(m_model->chatModel());
     QQmlEngine::setObjectOwnership(m_rows.get(), QQmlEngine::CppOwnership);
     connect(m_model->chatModel(), &MessageStore::countChanged, this, &ChatScreenController::countChanged);
@@ -122,13 +125,12 @@ ChatRowsModel *ChatScreenController::rows()
 
 QString ChatScreenController::draftId() const
 {
-    return m_draft.id.toString(QUuid::WithoutBraces).toUpper();
+    return m_draft.idText();
 }
 
 void ChatScreenController::resetDraft()
 {
     m_draft.reset();
-    Q_EMIT draftChanged();
 }
 
 void ChatScreenController::setConnectionStandIn(bool connected)

@@ -3,8 +3,8 @@
 #include "core/Export.h"
 #include "core/di/Injected.h"
 #include "media/Feedbacks.h"
-#include "model/DraftMessage.h"
 #include "session/ChatModel.h"
+#include "view/chat/ChatDraft.h"
 #include "view/chat/ChatRowsModel.h"
 #include "view/chat/MivoraContentController.h"
 #include "view/chat/bubble/BubbleStateStore.h"
@@ -50,6 +50,8 @@ class MIVORA_EXPORT ChatScreenController : public QObject
     Q_PROPERTY(mivora::BubbleStateStore *bubbleState READ bubbleState CONSTANT)
     // The socket reports connected; the skeleton covers the list otherwise.
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    // The draft the composer and the attach flow build the next message from.
+    Q_PROPERTY(mivora::ChatDraft *draft READ draft CONSTANT)
     // The draft's identifier as upper-case text: the mid of the next message.
     Q_PROPERTY(QString draftId READ draftId NOTIFY draftChanged)
 
@@ -78,8 +80,7 @@ public:
     BubbleStateStore *bubbleState() { return &m_bubbleState; }
     bool connected() const { return m_connected; }
 
-    const DraftMessage &draft() const { return m_draft; }
-    DraftMessage &draft() { return m_draft; }
+    ChatDraft *draft() { return &m_draft; }
     QString draftId() const;
     // A fresh draft (new identifier, empty).
     Q_INVOKABLE void resetDraft();
@@ -129,7 +130,7 @@ private:
     // The rows watch the chat state's list: declared after it, they go first.
     std::unique_ptr<ChatModel> m_model;
     std::unique_ptr<ChatRowsModel> m_rows;
-    DraftMessage m_draft;
+    ChatDraft m_draft;
     bool m_connected = false;
     bool m_standIn = false;
     bool m_appeared = false;

@@ -34,7 +34,7 @@ Item {
     readonly property alias list: list
     readonly property alias jumpButton: jumpButton
     readonly property alias composerSlot: composerSlot
-    readonly property alias draft: chatDraft
+    readonly property ChatDraft draft: screenController.draft
     readonly property alias importer: importer
     // The bar's items (the navigation stack reads them from the page).
     readonly property Component barLeading: toolbarHeader
@@ -74,12 +74,6 @@ Item {
 
     ChatToolbarController {
         id: toolbar
-        model: screenController.chatModel
-    }
-
-    // The next message: the composer's text and the attach flow's pick.
-    ChatDraft {
-        id: chatDraft
         model: screenController.chatModel
     }
 
@@ -290,7 +284,7 @@ Item {
         id: defaultComposer
         ChatInputField {
             chatModel: screenController.chatModel
-            draft: chatDraft
+            draft: screenController.draft
             onShowActionSheetChanged: importer.isPresented = showActionSheet
             onScrollRequested: screenController.requestScroll(false)
             onSent: screenController.requestScroll(true)
@@ -300,7 +294,7 @@ Item {
     // The attach menu and its pickers, opened by the composer's attach button.
     AttachmentsImporter {
         id: importer
-        draft: chatDraft
+        draft: screenController.draft
         libraryRoots: chatView.libraryRoots
         onIsPresentedChanged: {
             if (!isPresented && composerSlot.item && composerSlot.item.showActionSheet !== undefined)
