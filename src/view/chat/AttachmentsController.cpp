@@ -71,6 +71,22 @@ FileSystemError notStored(const QString &name)
     return FileSystemError(name, QStringLiteral("stored"), QStringLiteral("the file could not be written"));
 }
 
+// A movie whose bytes could not be loaded. A load that gave neither bytes nor
+// an error has no error to tell.
+void logMovieLoadFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ItemProviderError &providerError) {
+        if (providerError.code() == ItemProviderError::Code::noData)
+            error = nullptr;
+    } catch (...) {
+    }
+    if (error)
+        attachLog().error(QStringLiteral("Loading movie resulted with error: ") + errorText(error), error);
+    attachLog().error(QStringLiteral("Error loading movie, path is empty"), error);
+}
+
 } // namespace
 
 // Counts one running step while it lives.
@@ -243,6 +259,32 @@ QString AttachmentsController::storeFailureLine(const QByteArray &data, const QS
         + QStringLiteral("documentDirectory");
 }
 
+QCoro::Task<std::optional<AttachmentsController::Ready>> AttachmentsController::loadAndStore(
+    std::shared_ptr<const ItemProvider> provider, QString typeIdentifier, QString name, UniformType type,
+    DataHook loaded, DataHook storeFailed)
+{
+    const QPointer<AttachmentsController> self(this);
+    QCoro::Task<QByteArray> loading = itemLoading::loadDataRepresentation(std::move(provider), typeIdentifier);
+    const QByteArray data = co_await std::move(loading);
+    if (!self)
+        co_return std::nullopt;
+    if (loaded)
+        loaded(data);
+    QFuture<std::optional<Stored>> storing = storeData(data, name, type);
+    const std::optional<Stored> stored = co_await storing;
+    if (!self)
+        co_return std::nullopt;
+    if (!stored) {
+        if (storeFailed)
+            storeFailed(data);
+        throw notStored(name);
+    }
+    const std::optional<QString> mid = draftId();
+    if (!mid)
+        co_return std::nullopt;
+    co_return Ready {*stored, *mid};
+}
+
 // Menu
 
 void AttachmentsController::choosePhotoLibrary()
@@ -338,23 +380,16 @@ QCoro::Task<> AttachmentsController::dealWithCapturedImage(QImage image)
                 std::make_exception_ptr(error));
             throw error;
         }
-        QCoro::Task<QByteArray> loading = itemLoading::loadDataRepresentation(provider, imageType);
-        const QByteArray data = co_await std::move(loading);
-        QFuture<std::optional<Stored>> storing = storeData(data, name, type);
-        const std::optional<Stored> stored = co_await storing;
-        if (!self)
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(provider, imageType, name, type, {},
+            [name, type](const QByteArray &data) { attachLog().error(storeFailureLine(data, name, type)); });
+        const std::optional<Ready> ready = co_await std::move(preparing);
+        if (!self || !ready)
             co_return;
-        if (!stored) {
-            attachLog().error(storeFailureLine(data, name, type));
-            throw notStored(name);
-        }
-        const std::optional<QString> mid = draftId();
-        if (!mid)
-            co_return;
-        auto attachment = std::make_shared<ImageAttachment>(
-            ImageAttachment::Parameters {.url = stored->url, .filename = name, .filesize = stored->size, .mid = mid});
+        const Stored &stored = ready->stored;
+        auto attachment = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
+            .url = stored.url, .filename = name, .filesize = stored.size, .mid = ready->mid});
         attachLog().debug(QStringLiteral("Picked attachment: ") + prettyPrintedJSONString(*attachment));
-        QCoro::Task<> handing = send(attachment, stored->url);
+        QCoro::Task<> handing = send(attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
         attachLog().error(QStringLiteral("Compression error: ") + errorText(std::current_exception()));
@@ -390,53 +425,43 @@ void AttachmentsController::dealWithVideo(const PickerResult &result)
         QStringLiteral("movie_") + result.assetIdentifier().value_or(QString::number(result.id())));
     const QString extension = QFileInfo(provider->fileUrl().toLocalFile()).suffix();
     const QString name = base + u'.' + (extension.isEmpty() ? QStringLiteral("mp4") : extension);
-    auto step = std::make_shared<Step>(this);
-    provider->loadDataRepresentation(movieType, this,
-        [this, name, step](std::optional<QByteArray> data, std::exception_ptr error) {
-            handleLoadedMovie(std::move(data), error, name, step);
-        });
+    loadMovie(result, name);
 }
 
-void AttachmentsController::handleLoadedMovie(
-    std::optional<QByteArray> data, std::exception_ptr error, QString fileName, std::shared_ptr<Step> step)
-{
-    if (error) {
-        attachLog().error(
-            QStringLiteral("Loading movie resulted with error: ") + errorText(error), error);
-    }
-    if (!data) {
-        attachLog().error(QStringLiteral("Error loading movie, path is empty"), error);
-        return;
-    }
-    attachLog().info(QStringLiteral("MOVIE:: ") + bytesText(data->size()) + u' ');
-    storeMovie(std::move(*data), std::move(fileName), std::move(step));
-}
-
-// `step` counts the load and this store as one step.
-QCoro::Task<> AttachmentsController::storeMovie(
-    QByteArray data, QString fileName, [[maybe_unused]] std::shared_ptr<Step> step)
+QCoro::Task<> AttachmentsController::loadMovie(PickerResult result, QString fileName)
 {
     const QPointer<AttachmentsController> self(this);
+    const Step step(this);
     const UniformType type(movieType);
-    QFuture<std::optional<Stored>> storing = storeData(data, fileName, type);
-    const std::optional<Stored> stored = co_await storing;
-    if (!self)
-        co_return;
-    if (!stored) {
-        attachLog().error(storeFailureLine(data, fileName, type));
-        const FileSystemError failure = notStored(fileName);
-        attachLog().error(QStringLiteral("Error loading movie: ") + failure.localizedDescription(),
-            std::make_exception_ptr(failure));
+    // Set once the bytes are in: a later failure is the store's, logged by it.
+    bool loaded = false;
+    std::optional<Ready> ready;
+    try {
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(result.itemProvider(), movieType, fileName, type,
+            [&loaded](const QByteArray &data) {
+                loaded = true;
+                attachLog().info(QStringLiteral("MOVIE:: ") + bytesText(data.size()) + u' ');
+            },
+            [fileName, type](const QByteArray &data) {
+                attachLog().error(storeFailureLine(data, fileName, type));
+                const FileSystemError failure = notStored(fileName);
+                attachLog().error(QStringLiteral("Error loading movie: ") + failure.localizedDescription(),
+                    std::make_exception_ptr(failure));
+            });
+        ready = co_await std::move(preparing);
+    } catch (...) {
+        if (self && !loaded)
+            logMovieLoadFailure(std::current_exception());
         co_return;
     }
-    const std::optional<QString> mid = draftId();
-    if (!mid)
+    if (!self || !ready)
         co_return;
-    auto attachment = std::make_shared<VideoAttachment>(
-        VideoAttachment::Parameters {.url = stored->url, .filename = fileName, .length = stored->size, .mid = mid});
+    const Stored &stored = ready->stored;
+    auto attachment = std::make_shared<VideoAttachment>(VideoAttachment::Parameters {
+        .url = stored.url, .filename = fileName, .length = stored.size, .mid = ready->mid});
     attachLog().debug(QStringLiteral("Video attachment: ") + prettyPrintedJSONString(*attachment)
-        + QStringLiteral(" with size: ") + optionalText(stored->size) + QStringLiteral(" bytes"));
-    QCoro::Task<> handing = send(attachment, stored->url);
+        + QStringLiteral(" with size: ") + optionalText(stored.size) + QStringLiteral(" bytes"));
+    QCoro::Task<> handing = send(attachment, stored.url);
     co_await std::move(handing);
 }
 
@@ -468,29 +493,22 @@ QCoro::Task<> AttachmentsController::loadPickedImage(PickerResult result, QStrin
                       : QStringLiteral("nil")));
     const UniformType type(imageType);
     try {
-        QCoro::Task<QByteArray> loading = itemLoading::loadDataRepresentation(result.itemProvider(), imageType);
-        const QByteArray data = co_await std::move(loading);
-        if (!self)
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(result.itemProvider(), imageType, fileName, type,
+            [](const QByteArray &data) {
+                attachLog().debug(QStringLiteral("Loaded Data") + bytesText(data.size())
+                    + QStringLiteral(" forTypeIdentifier: ") + imageType);
+            },
+            [](const QByteArray &) { attachUiLog().error(QStringLiteral("Failed to store image")); });
+        const std::optional<Ready> ready = co_await std::move(preparing);
+        if (!self || !ready)
             co_return;
-        attachLog().debug(QStringLiteral("Loaded Data") + bytesText(data.size()) + QStringLiteral(" forTypeIdentifier: ")
-            + imageType);
-        QFuture<std::optional<Stored>> storing = storeData(data, fileName, type);
-        const std::optional<Stored> stored = co_await storing;
-        if (!self)
-            co_return;
-        if (!stored) {
-            attachUiLog().error(QStringLiteral("Failed to store image"));
-            throw notStored(fileName);
-        }
+        const Stored &stored = ready->stored;
         attachLog().debug(QStringLiteral("Image ") + fileName + QStringLiteral(" stored in caches locally  with url ")
-            + stored->url.toString() + u' ');
-        const std::optional<QString> mid = draftId();
-        if (!mid)
-            co_return;
+            + stored.url.toString() + u' ');
         auto attachment = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
-            .url = stored->url, .filename = fileName, .filesize = stored->size, .mid = mid});
+            .url = stored.url, .filename = fileName, .filesize = stored.size, .mid = ready->mid});
         attachLog().debug(prettyPrintedJSONString(*attachment));
-        QCoro::Task<> handing = send(attachment, stored->url);
+        QCoro::Task<> handing = send(attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
         if (self)
@@ -546,35 +564,29 @@ QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
                 std::make_exception_ptr(error));
             throw error;
         }
-        QCoro::Task<QByteArray> loading
-            = itemLoading::loadDataRepresentation(provider, isVideo ? movieType : type.identifier());
-        const QByteArray data = co_await std::move(loading);
-        QFuture<std::optional<Stored>> storing = storeData(data, name, type);
-        const std::optional<Stored> stored = co_await storing;
-        if (!self)
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(provider,
+            isVideo ? movieType : type.identifier(), name, type, {},
+            [name, type](const QByteArray &data) { attachLog().error(storeFailureLine(data, name, type)); });
+        const std::optional<Ready> ready = co_await std::move(preparing);
+        if (!self || !ready)
             co_return;
-        if (!stored) {
-            attachLog().error(storeFailureLine(data, name, type));
-            throw notStored(name);
-        }
-        const std::optional<QString> mid = draftId();
-        if (!mid)
-            co_return;
+        const Stored &stored = ready->stored;
+        const QString &mid = ready->mid;
         std::shared_ptr<BaseAttachment> attachment;
         if (isVideo) {
             auto video = std::make_shared<VideoAttachment>(
-                VideoAttachment::Parameters {.url = stored->url, .filename = name, .length = stored->size, .mid = mid});
+                VideoAttachment::Parameters {.url = stored.url, .filename = name, .length = stored.size, .mid = mid});
             attachLog().debug(QStringLiteral("Video attachment: ") + prettyPrintedJSONString(*video)
-                + QStringLiteral(" with size: ") + optionalText(stored->size) + QStringLiteral(" bytes"));
+                + QStringLiteral(" with size: ") + optionalText(stored.size) + QStringLiteral(" bytes"));
             attachment = video;
         } else {
             auto file = std::make_shared<FileAttachment>(
-                FileAttachment::Parameters {.url = stored->url, .mid = mid, .filename = name, .filesize = stored->size});
+                FileAttachment::Parameters {.url = stored.url, .mid = mid, .filename = name, .filesize = stored.size});
             attachLog().debug(QStringLiteral("FileAttachment: ") + prettyPrintedJSONString(*file)
                 + QStringLiteral(" with size: ") + optionalText(file->filesize) + QStringLiteral(" bytes"));
             attachment = file;
         }
-        QCoro::Task<> handing = send(attachment, stored->url);
+        QCoro::Task<> handing = send(attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
         failure = std::current_exception();

@@ -132,15 +132,28 @@ private:
     };
     class Step;
 
+    // A picked item's stored file and the mid of the message it goes in.
+    struct Ready
+    {
+        Stored stored;
+        QString mid;
+    };
+    using DataHook = std::function<void(const QByteArray &data)>;
+
     QCoro::Task<> dealWithCapturedImage(QImage image);
     void dealWithVideo(const PickerResult &result);
-    void handleLoadedMovie(
-        std::optional<QByteArray> data, std::exception_ptr error, QString fileName, std::shared_ptr<Step> step);
-    QCoro::Task<> storeMovie(QByteArray data, QString fileName, std::shared_ptr<Step> step);
+    QCoro::Task<> loadMovie(PickerResult result, QString fileName);
     void dealWithPickedImage(const PickerResult &result);
     QCoro::Task<> loadPickedImage(PickerResult result, QString fileName);
     QCoro::Task<> handleFile(QUrl url, bool isVideo);
 
+    // The run of every pick's step: loads `provider`'s bytes as
+    // `typeIdentifier` (`loaded` sees them), stores them as `name` of `type` and
+    // reads the draft's mid. Nothing when the controller or the draft went
+    // meanwhile. Throws the load's error, or notStored(name) once `storeFailed`
+    // has logged a failed store.
+    QCoro::Task<std::optional<Ready>> loadAndStore(std::shared_ptr<const ItemProvider> provider,
+        QString typeIdentifier, QString name, UniformType type, DataHook loaded, DataHook storeFailed);
     // The store's work on a worker.
     QFuture<std::optional<Stored>> storeData(const QByteArray &data, const QString &name, const UniformType &type) const;
     // The "ERROR store(data: ..." line.
