@@ -2,10 +2,8 @@
 // whose sends are recorded and whose upload is scripted.
 #include "view/chat/ChatDraft.h"
 
+#include "RecordingChat.h"
 #include "core/Error.h"
-#include "persistence/Storage.h"
-#include "platform/keychain/InMemoryKeychainBackend.h"
-#include "session/ChatSender.h"
 #include "session/SessionTestSupport.h"
 #include "support/TaskOutcome.h"
 
@@ -18,49 +16,17 @@ using namespace mivora;
 
 namespace {
 
-const bool draftServiceOnLoopback = [] {
-    qputenv("MIVORA_SERVICE_URL", "https://127.0.0.1:9");
-    return true;
-}();
-
 class ChatDraftTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(draftServiceOnLoopback && dir.isValid());
-        KeychainBackend::setShared(keychain);
-        Storage::Options options;
-        options.directoryUrl = QUrl::fromLocalFile(dir.path());
-        options.folder = QStringLiteral("chats");
-        cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
-        keys::cache().register_([cache = cache] { return cache; });
-        model = std::make_unique<ChatModel>(ChatModel::Parameters {.companyId = QStringLiteral("company"),
-            .threadId = QStringLiteral("thread-1"),
-            .sessionId = QStringLiteral("session-1"),
-            .userId = QStringLiteral("user-1"),
-            .message = MessageData(),
-            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-1"))});
-        model->sender().setTransport(ChatSender::Transport {
-            .isConnected = [] { return true; },
-            .send =
-                [this](const boost::json::object &m, socketio::AckCallback) {
-                    sent.append(QString::fromStdString(std::string(m.at("msg").at("mid").as_string())));
-                    return true;
-                },
-            .post = [](const ActionData &) { return true; },
-            .sendPostback = [](const Postback &) { return true; },
-            .statusText = [] { return QStringLiteral("connected"); },
-        });
-        draft.setModel(model.get());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(recording.start());
+        model = recording.model();
+        draft.setModel(model);
     }
-    void TearDown() override
-    {
-        model.reset();
-        keys::cache().reset(FactoryResetOptions::registration);
-        EXPECT_TRUE(test::waitUntil([&] { return cache.use_count() == 1; }));
-        KeychainBackend::setShared(nullptr);
-    }
+    void TearDown() override { recording.stop(); }
 
     static std::shared_ptr<ImageAttachment> image(const QString &mid, const QString &path)
     {
@@ -75,11 +41,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<InMemoryKeychainBackend> keychain = std::make_shared<InMemoryKeychainBackend>();
-    std::shared_ptr<CachingService> cache;
-    std::unique_ptr<ChatModel> model;
+    test::RecordingChat recording;
+    ChatModel *model = nullptr;
     ChatDraft draft;
-    QStringList sent;
 };
 
 TEST_F(ChatDraftTest, anUploadedAttachmentIsShownFirstThenSentWithTheServersCopy)
@@ -120,8 +84,8 @@ TEST_F(ChatDraftTest, anUploadedAttachmentIsShownFirstThenSentWithTheServersCopy
     ASSERT_EQ(message->attachments.size(), 1);
     EXPECT_EQ(message->attachments[0].as<ImageAttachment>(), server);
     // Sends go out on a later turn.
-    EXPECT_TRUE(test::waitUntil([&] { return !sent.isEmpty(); }));
-    EXPECT_EQ(sent, QStringList {mid});
+    EXPECT_TRUE(test::waitUntil([&] { return !recording.messages.isEmpty(); }));
+    EXPECT_EQ(recording.sentMids(), QStringList {mid});
     EXPECT_NE(draft.idText(), mid);
     EXPECT_EQ(renewed.count(), 1);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("Draft Message ID: ")).join(u'|').toStdString(),
@@ -168,7 +132,7 @@ TEST_F(ChatDraftTest, aFailedUploadTurnsTheMessageErrorAndSendsNothing)
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("Upload failed with: ")),
             QStringList {message->status->errorEvent()->message()});
         EXPECT_EQ(message->attachments.at(0).as<ImageAttachment>()->url, QUrl::fromLocalFile(local));
-        EXPECT_TRUE(sent.isEmpty());
+        EXPECT_TRUE(recording.messages.isEmpty());
         EXPECT_TRUE(QFile::exists(local));
         EXPECT_NE(draft.idText(), mid);
     }
@@ -198,8 +162,8 @@ TEST_F(ChatDraftTest, twoPicksAndATextKeepThreeMessages)
         EXPECT_TRUE(row(mid)) << mid.toStdString();
     EXPECT_EQ(row(mids[0])->attachments.size(), 1);
     EXPECT_EQ(row(mids[1])->attachments.size(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return sent.size() == 2; }));
-    EXPECT_EQ(sent, mids.mid(0, 2));
+    EXPECT_TRUE(test::waitUntil([&] { return recording.messages.size() == 2; }));
+    EXPECT_EQ(recording.sentMids(), mids.mid(0, 2));
 }
 
 TEST_F(ChatDraftTest, withoutAModelNothingIsHandedOver)

@@ -2,22 +2,18 @@
 // (the socket never connects: the service base is a closed loopback port).
 #include "view/chat/ChatInputController.h"
 
+#include "RecordingChat.h"
 #include "media/AudioPlayer.h"
 #include "media/HapticStyle.h"
 #include "persistence/Keychain.h"
-#include "persistence/Storage.h"
 #include "platform/audio/RecordingAudioBackend.h"
 #include "platform/haptics/RecordingHapticsBackend.h"
-#include "platform/keychain/InMemoryKeychainBackend.h"
-#include "session/ChatModel.h"
-#include "session/ChatSender.h"
 #include "session/EventBus.h"
 #include "session/KeyboardState.h"
 #include "support/Wait.h"
 #include "view/chat/ChatDraft.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +21,6 @@ using namespace mivora;
 using namespace std::chrono_literals;
 
 namespace {
-
-const bool composerServiceOnLoopback = [] {
-    qputenv("MIVORA_SERVICE_URL", "https://127.0.0.1:9");
-    return true;
-}();
 
 // A keyboard the test shows and hides.
 class FakeKeyboard : public KeyboardSource
@@ -50,13 +41,6 @@ class ComposerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(composerServiceOnLoopback && dir.isValid());
-        KeychainBackend::setShared(keychain);
-        Storage::Options options;
-        options.directoryUrl = QUrl::fromLocalFile(dir.path());
-        options.folder = QStringLiteral("chats");
-        cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
-        keys::cache().register_([cache = cache] { return cache; });
         keys::hapticsBackend().register_([backend = haptics] { return backend; });
         keys::audioBackend().register_([backend = audio] { return backend; });
         MainScheduler::shared().useManualClock();
@@ -67,35 +51,15 @@ protected:
         envelope.type = MsgBound::outbound;
         envelope.sessionId = QStringLiteral("session-1");
         envelope.time = QStringLiteral("2024-05-10T11:00:00.000Z");
-        chat = std::make_unique<ChatModel>(ChatModel::Parameters {.companyId = QStringLiteral("company"),
-            .threadId = QStringLiteral("thread-1"),
-            .sessionId = QStringLiteral("session-1"),
-            .userId = QStringLiteral("user-1"),
-            .message = MessageData(envelope),
-            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-1"))});
-        QSignalSpy initialized(chat.get(), &ChatModel::initialized);
-        chat->initialize();
-        ASSERT_TRUE(!initialized.isEmpty() || initialized.wait(15000));
-        chat->sender().setTransport(ChatSender::Transport {
-            .isConnected = [] { return true; },
-            .send =
-                [this](const boost::json::object &m, socketio::AckCallback) {
-                    // What the list holds at the moment the message goes out.
-                    sentWhileListed.append(listed(jsonText(m, "msg", "mid")));
-                    messages.append(m);
-                    return true;
-                },
-            .post =
-                [this](const ActionData &a) {
-                    actions.append(a);
-                    return true;
-                },
-            .sendPostback = [](const Postback &) { return true; },
-            .statusText = [] { return QStringLiteral("connected"); },
-        });
+        recording.beforeRecording = [this](const boost::json::object &m) {
+            // What the list holds at the moment the message goes out.
+            sentWhileListed.append(listed(jsonText(m, "msg", "mid")));
+        };
+        ASSERT_NO_FATAL_FAILURE(recording.start(MessageData(envelope), true));
+        chat = recording.model();
 
-        draft.setModel(chat.get());
-        controller.setChatModel(chat.get());
+        draft.setModel(chat);
+        controller.setChatModel(chat);
         controller.setDraft(&draft);
         auto source = std::make_unique<FakeKeyboard>();
         keyboard = source.get();
@@ -106,12 +70,9 @@ protected:
         MainScheduler::shared().advance(1h);
         MainScheduler::shared().useRealClock();
         controller.setChatModel(nullptr);
-        chat.reset();
-        keys::cache().reset(FactoryResetOptions::registration);
+        recording.stop();
         keys::hapticsBackend().reset(FactoryResetOptions::registration);
         keys::audioBackend().reset(FactoryResetOptions::registration);
-        EXPECT_TRUE(test::waitUntil([&] { return cache.use_count() == 1; }));
-        KeychainBackend::setShared(nullptr);
     }
 
     bool listed(const QString &mid) const
@@ -139,7 +100,7 @@ protected:
     QStringList typedTexts() const
     {
         QStringList texts;
-        for (const ActionData &action : actions) {
+        for (const ActionData &action : recording.actions) {
             if (action.kind() == ActionData::Case::typedContent)
                 texts.append(std::get<TypedContent>(action.action()).alreadyTypedText);
         }
@@ -148,7 +109,7 @@ protected:
     QList<ActionData> keyboardActions() const
     {
         QList<ActionData> found;
-        for (const ActionData &action : actions) {
+        for (const ActionData &action : recording.actions) {
             if (action.kind() == ActionData::Case::typing
                 || action.kind() == ActionData::Case::typingFinished)
                 found.append(action);
@@ -156,19 +117,15 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<InMemoryKeychainBackend> keychain = std::make_shared<InMemoryKeychainBackend>();
-    std::shared_ptr<CachingService> cache;
     std::shared_ptr<RecordingHapticsBackend> haptics = std::make_shared<RecordingHapticsBackend>();
     std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
-    std::unique_ptr<ChatModel> chat;
+    test::RecordingChat recording;
+    ChatModel *chat = nullptr;
     // The screen's draft, shared with the attach flow.
     ChatDraft draft;
     ChatInputController controller;
     FakeKeyboard *keyboard = nullptr;
-    QList<boost::json::object> messages;
     QList<bool> sentWhileListed;
-    QList<ActionData> actions;
 };
 
 } // namespace
@@ -201,7 +158,7 @@ TEST_F(ComposerTest, sendButtonNeedsFocusAndTextBeyondWhitespace)
     controller.submit();
     EXPECT_EQ(controller.text(), u"   ");
     ASSERT_TRUE(test::waitUntil([&] { return typedTexts().size() == 6; }));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(recording.messages.isEmpty());
 
     // The attach button flips the menu flag.
     QSignalSpy flag(&controller, &ChatInputController::showActionSheetChanged);
@@ -242,12 +199,12 @@ TEST_F(ComposerTest, aSendMergesTheLocalCopyBeforeSendingIt)
             .status = MessageStatus(MessageStatus::Case::sent),
             .type = MsgBound::inbound,
             .date = QDateTime::currentDateTimeUtc()}));
-    ASSERT_TRUE(test::waitUntil([&] { return messages.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return recording.messages.size() == 1; }));
     test::spinFor(50ms);
     EXPECT_EQ(row(mid)->status->rawValue(), u"sent");
     EXPECT_EQ(sentWhileListed, QList<bool> {true});
-    EXPECT_EQ(jsonText(messages[0], "msg", "mid"), mid);
-    EXPECT_EQ(jsonText(messages[0], "msg", "text"), typed);
+    EXPECT_EQ(jsonText(recording.messages[0], "msg", "mid"), mid);
+    EXPECT_EQ(jsonText(recording.messages[0], "msg", "text"), typed);
 
     // The tap sound and the success haptic.
     ASSERT_TRUE(test::waitUntil([&] {
@@ -266,10 +223,10 @@ TEST_F(ComposerTest, eachSendTakesTheDraftIdentifierCurrentThen)
         mids.append(controller.mid());
         controller.submit();
     }
-    ASSERT_TRUE(test::waitUntil([&] { return messages.size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return recording.messages.size() == 2; }));
     EXPECT_NE(mids[0], mids[1]);
-    EXPECT_EQ(jsonText(messages[0], "msg", "mid"), mids[0]);
-    EXPECT_EQ(jsonText(messages[1], "msg", "mid"), mids[1]);
+    EXPECT_EQ(jsonText(recording.messages[0], "msg", "mid"), mids[0]);
+    EXPECT_EQ(jsonText(recording.messages[1], "msg", "mid"), mids[1]);
     EXPECT_TRUE(row(mids[0]) && row(mids[1]));
     // After each send an empty text is reported, the next text under the new mid.
     ASSERT_TRUE(test::waitUntil([&] { return typedTexts().size() == 4; }));
@@ -288,7 +245,7 @@ TEST_F(ComposerTest, typedTextIsReportedAtOnceInOrder)
     ASSERT_TRUE(test::waitUntil([&] { return typedTexts().size() == 100; }));
     EXPECT_EQ(typedTexts(), expected);
     EXPECT_EQ(chat->typedText(), text);
-    for (const ActionData &action : actions)
+    for (const ActionData &action : recording.actions)
         EXPECT_EQ(std::get<TypedContent>(action.action()).mid, controller.mid());
 }
 
@@ -313,7 +270,7 @@ TEST_F(ComposerTest, keyboardNoticesAreDebounced)
         SCOPED_TRACE(c.name);
         MainScheduler::shared().advance(1s);
         test::waitUntil([&] { return false; }, 20ms);
-        actions.clear();
+        recording.actions.clear();
         QSignalSpy scrolls(&controller, &ChatInputController::scrollRequested);
         QSignalSpy mids(&controller, &ChatInputController::midChanged);
         for (const Step step : c.steps) {
