@@ -263,6 +263,42 @@ TEST_F(AttachmentsControllerTest, aPickGoesTheMovieWayFirstThenTheImageWay)
     }
 }
 
+TEST_F(AttachmentsControllerTest, aMovieThatCannotBeLoadedOrStoredIsLoggedAndNotHandedOver)
+{
+    // A file where the store's folder should be: refused also when running as root.
+    const QString blocker = file(QStringLiteral("blocker"), "x");
+    struct Case
+    {
+        const char *name;
+        bool fileThere;
+        QString storeRoot;
+        QStringList lines; // logged once each; the others of `all` not at all
+    };
+    const QStringList all = {QStringLiteral("Loading movie resulted with error: "),
+        QStringLiteral("Error loading movie, path is empty"), QStringLiteral("MOVIE:: "),
+        QStringLiteral("ERROR store(data: "), QStringLiteral("Error loading movie: ")};
+    const Case cases[] = {
+        {"file gone", false, dir.filePath(QStringLiteral("picks")), {all[0], all[1]}},
+        {"store refused", true, blocker + QStringLiteral("/picks"), {all[2], all[3], all[4]}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        controller.setStore(AttachmentStore(c.storeRoot));
+        QString path = dir.filePath(QStringLiteral("source/gone.mp4"));
+        if (c.fileThere)
+            path = file(QStringLiteral("clip.mp4"), "mp4 bytes");
+        sessiontest::LogLines log;
+        controller.handlePickerResult(
+            QVariant::fromValue(PickerResult(ItemProvider::contentsOf(QUrl::fromLocalFile(path)), std::nullopt)));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(handed.isEmpty());
+        EXPECT_EQ(log.lines().value(0), u"Picked item is UTType.movie");
+        for (const QString &line : all)
+            EXPECT_EQ(log.linesStartingWith(line).size(), c.lines.contains(line) ? 1 : 0) << line.toStdString();
+    }
+}
+
 TEST_F(AttachmentsControllerTest, importedFiles)
 {
     struct Case
