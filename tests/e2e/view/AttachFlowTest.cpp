@@ -248,9 +248,8 @@ TEST_F(AttachFlowTest, eachSourceIsUploadedThenSentWithTheServersCopyAndItsStore
         const QList<Logged> messages = sentMessages(mid);
         ASSERT_EQ(messages.size(), 1);
         const QJsonObject msg = messages[0].entry["msg"].toObject();
-        const QJsonValue attachment = msg["attachment"];
-        const QJsonObject sentAttachment = attachment.isArray() ? attachment.toArray().at(0).toObject()
-                                                                : attachment.toObject();
+        ASSERT_EQ(msg["attachment"].toArray().size(), 1);
+        const QJsonObject sentAttachment = msg["attachment"].toArray().at(0).toObject();
         EXPECT_EQ(sentAttachment["type"].toString(), c.kind) << QJsonDocument(msg).toJson().toStdString();
         EXPECT_EQ(sentAttachment["url"].toString(), url.toString());
         EXPECT_EQ(sentAttachment["mid"].toString(), mid);
