@@ -195,15 +195,15 @@ TEST(LocationRow, theMapTitlesComeFromTheLibrarysTextsInTheUsersLanguage)
     };
     const Case cases[] = {
         {"en_US",
-            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"), QStringLiteral("Open in 2GIS"),
-                QStringLiteral("Open in \uF8FF Maps")}},
+            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"),
+                QStringLiteral("Open in 2GIS"), QStringLiteral("Open in \uF8FF Maps")}},
         {"ru_RU",
             {QStringLiteral("Открыть в Google Картах"), QStringLiteral("Открыть в Яндекс Картах"),
                 QStringLiteral("Открыть в 2ГИС"), QStringLiteral("Открыть в \uF8FF Картах")}},
         // A language without a table reads the English one.
         {"de_DE",
-            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"), QStringLiteral("Open in 2GIS"),
-                QStringLiteral("Open in \uF8FF Maps")}},
+            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"),
+                QStringLiteral("Open in 2GIS"), QStringLiteral("Open in \uF8FF Maps")}},
     };
     const QLocale before;
     for (const Case &c : cases) {
