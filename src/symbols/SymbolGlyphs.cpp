@@ -25,6 +25,7 @@ constexpr Glyph kGlyphs[] = {
     {u"antenna.radiowaves.left.and.right", 0xebba}, // cell_tower
     {u"apple.terminal.on.rectangle", 0xeb8e}, // terminal
     {u"apple.terminal.on.rectangle.fill", 0xeb8e}, // terminal
+    {u"applelogo", 0xea80}, // apple
     {u"archivebox.fill", 0xe1a1}, // inventory_2
     {u"arrow.clockwise", 0xe5d5}, // refresh
     {u"arrow.down", 0xe5db}, // arrow_downward

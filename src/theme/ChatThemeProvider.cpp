@@ -4,6 +4,9 @@
 
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mivora {
 
 ChatThemeProvider *ChatThemeProvider::instance()
@@ -31,6 +34,22 @@ void ChatThemeProvider::reload()
     // The old theme stays alive until every binding has moved to the new one.
     std::shared_ptr<ChatTheme> old = std::exchange(m_theme, std::move(theme));
     emit themeChanged();
+}
+
+QColor ChatThemeProvider::accentOn(const QColor &accent, const QColor &fill, const QColor &fallback) const
+{
+    // Relative luminance and contrast ratio as WCAG 2 defines them.
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](float channel) {
+            return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
+        };
+        const QColor rgb = color.toRgb();
+        return 0.2126f * linear(rgb.redF()) + 0.7152f * linear(rgb.greenF()) + 0.0722f * linear(rgb.blueF());
+    };
+    const float a = luminance(accent);
+    const float b = luminance(fill);
+    const float ratio = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
+    return ratio < 1.5f ? fallback : accent;
 }
 
 } // namespace mivora

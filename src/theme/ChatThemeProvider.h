@@ -3,6 +3,7 @@
 #include "core/Export.h"
 #include "theme/ChatTheme.h"
 
+#include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,6 +35,11 @@ public:
 
     // Resolves the container's chatTheme again; emits themeChanged when it changed.
     void reload();
+
+    // `accent` when it stands out on `fill`; else `fallback`, the text colour of
+    // that fill. For an accent drawn on a bubble of a theme whose primary colour
+    // is that bubble's own (contrast ratio below 1.5). Any thread.
+    Q_INVOKABLE QColor accentOn(const QColor &accent, const QColor &fill, const QColor &fallback) const;
 
 signals:
     void themeChanged();

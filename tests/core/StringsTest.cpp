@@ -1,3 +1,4 @@
+#include "core/Capitalization.h"
 #include "core/Strings.h"
 #include "core/LoggingCategories.h"
 #include "core/InlineMarkdown.h"
@@ -188,6 +189,28 @@ TEST(Strings, FormatWithMask)
     for (const Case &c : cases)
         EXPECT_EQ(strings::format(QString::fromUtf8(c.text), phone, u'X'), QString::fromUtf8(c.expected))
             << c.text;
+}
+
+TEST(Strings, CapitalizedFollowsTheLocalesCaseRules)
+{
+    struct Case
+    {
+        const char *locale, *text, *expected;
+    };
+    const Case cases[] = {
+        {"en_US", "", ""},
+        {"en_US", "support desk", "Support Desk"},
+        {"ru_RU", "служба ПОДДЕРЖКИ", "Служба Поддержки"},
+        {"C", "typing-finished  2gis", "Typing-Finished  2gis"}, // any non-letter ends a word
+        // Turkish: i and ı, İ and I are distinct letters.
+        {"tr_TR", "istanbul ırmak", "İstanbul Irmak"},
+        {"tr_TR", "İSTANBUL KIZ", "İstanbul Kız"},
+        {"en_US", "istanbul KIZ", "Istanbul Kiz"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(strings::capitalized(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale))),
+            QString::fromUtf8(c.expected))
+            << c.locale << " " << c.text;
 }
 
 TEST(Strings, OffsetsCountUserPerceivedCharacters)

@@ -4,7 +4,7 @@ import MivoraTesting
 
 // Every bubble look on the chat background, from tests/fixtures/bubbles.json:
 // positions both ways, general, long and rich texts, statuses, a postback's stored
-// caption and each kind of server button. Neighbours are the adjacent messages of a
+// caption, location, contact and product cards and each kind of server button. Neighbours are the adjacent messages of a
 // section with the same direction.
 Item {
     id: gallery
@@ -35,7 +35,7 @@ Item {
     }
 
     // Phone-wide columns: the sections by index, the buttons after the last.
-    readonly property var columns: [[0, 1], [3], [2]]
+    readonly property var columns: [[0, 1], [3], [4], [2]]
     readonly property real columnWidth: 390
 
     Row {

@@ -125,6 +125,18 @@ Item {
             return null
         }
 
+        // The texts an item draws, in order (the icon font's glyphs among them).
+        function drawn(item) {
+            let texts = []
+            if (!item.visible)
+                return texts
+            if (item.textFormat !== undefined && item.text !== "")
+                texts.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                texts = texts.concat(drawn(item.children[i]))
+            return texts
+        }
+
         function test_locationWithoutLongitudeIsNothing() {
             const card = make(message("outbound", { type: "location", coordinates: { lat: 55.75 } }))
             compare(card.visible, false)
@@ -169,6 +181,38 @@ Item {
             }
         }
 
+        // A host theme: white text on the user's green bubbles, dark on the support
+        // side's cream ones, and its primary colour the user's bubble's own.
+        function test_cardTextsTakeTheColoursOfTheirDirection_data() {
+            return [
+                { tag: "location inbound", kind: "location", type: "inbound", label: "description", accent: "hint" },
+                { tag: "location outbound", kind: "location", type: "outbound", label: "description", accent: "hint" },
+                { tag: "location coordinates", kind: "location", type: "outbound", label: "coordinates", accent: "hint" },
+                { tag: "contact inbound", kind: "contact", type: "inbound", label: "name", accent: "callTitle" },
+                { tag: "contact outbound", kind: "contact", type: "outbound", label: "name", accent: "callTitle" },
+                { tag: "contact general", kind: "contact", type: "general", label: "name", accent: "callTitle" },
+                { tag: "product inbound", kind: "product", type: "inbound", label: "name", accent: "time" },
+                { tag: "product outbound", kind: "product", type: "outbound", label: "name", accent: "time" },
+            ]
+        }
+
+        function test_cardTextsTakeTheColoursOfTheirDirection(data) {
+            ThemeTesting.installHostTheme()
+            const colors = ChatThemeProvider.theme.messageColors
+            const primary = ChatThemeProvider.theme.generalColors.primaryColor
+            verify(!Qt.colorEqual(colors.inboundText, colors.outboundText))
+            verify(Qt.colorEqual(colors.inboundBackground, primary))
+            const made = data.kind === "location" ? location(data.type, "Office")
+                       : data.kind === "contact" ? contact(data.type) : product(data.type, { text: "Look" })
+            const card = make(made, directionOf(data.type))
+            const text = data.type === "outbound" ? colors.inboundText : colors.outboundText
+            compare(find(card, data.label).color, text)
+            // The primary colour, unless the card is filled with it.
+            compare(find(card, data.accent).color, data.type === "inbound" ? text : primary)
+            if (data.kind === "product")
+                compare(find(card, "detailsFill").color, data.type === "inbound" ? text : primary)
+        }
+
         function test_locationTapOpensTheFourMapsAndACancel() {
             BubbleTesting.recordUrls()
             const card = make(location("outbound"))
@@ -182,6 +226,11 @@ Item {
                     titles.push(item.text)
             }
             compare(titles, ["Open in Google Maps", "Open in Yandex Maps", "Open in 2GIS", "Open in \uF8FF Maps", "Cancel"])
+            // No font has U+F8FF: the last title draws it as the logo symbol, and reads it as a word.
+            const appleMaps = card.menu.itemAt(3)
+            compare(drawn(appleMaps), ["Open in ", SymbolGlyphs.glyph("applelogo"), " Maps"])
+            compare(drawn(card.menu.itemAt(0)), ["Open in Google Maps"])
+            compare(appleMaps.Accessible.name, "Open in Apple Maps")
 
             const expected = ["comgooglemaps://?q=55.75,37.62&zoom=14", "yandexmaps://maps.yandex.ru/?pt=37.62,55.75&z=14",
                               "dgis://2gis.ru/routeSearch/rsType/car/to/(37.62,55.75)",

@@ -5,7 +5,8 @@ import MivoraTesting
 
 Item {
     id: root
-    width: 1200
+    // The gallery's four phone-wide columns fit.
+    width: 1600
     height: 1000
 
     Component {
@@ -269,6 +270,11 @@ Item {
             const stage = createTemporaryObject(galleryComponent, root)
             waitForRendering(stage)
             verify(findChild(stage, "bubble-postback").textRow.visible, "the stored caption shows")
+            for (const mid of ["card-location-in", "card-location-out", "card-contact-in", "card-contact-out",
+                               "card-product-in", "card-product-out"]) {
+                const card = findChild(stage, "bubble-" + mid).attachmentRow.entries.itemAt(0).row
+                verify(card.visible && card.height > 0, mid + " draws its card")
+            }
             stage.capture(testCase, "bubbles-gallery")
             ThemeTesting.installHostTheme()
             stage.capture(testCase, "bubbles-gallery-host-theme")

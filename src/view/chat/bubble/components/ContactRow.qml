@@ -15,7 +15,15 @@ Item {
     readonly property alias background: background
     readonly property var colors: ChatThemeProvider.theme.messageColors
     readonly property color primary: ChatThemeProvider.theme.generalColors.primaryColor
+    // The primary colour; the text's on a fill of that same colour (a host's theme).
+    readonly property color accent: ChatThemeProvider.accentOn(root.primary, background.fillColor, root.textColor)
+    // The caption colour, or the text's softened on a fill of about that colour.
+    readonly property color secondary: ChatThemeProvider.accentOn(root.colors.captionText, background.fillColor,
+                                                                  Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.7))
     readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    // The text colour of the card's direction, as the text row's: readable on its fill.
+    readonly property color textColor: root.direction === ChatBubbleShape.Direction.outbound
+                                       ? root.colors.inboundText : root.colors.outboundText
     readonly property real leadingPadding: root.isInbound ? 12 : 18
     readonly property real trailingPadding: root.isInbound ? 24 : 12
     readonly property real inset: background.horizontalInset
@@ -66,7 +74,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.medium)
-                color: root.colors.outboundText
+                color: root.textColor
             }
 
             Row {
@@ -80,14 +88,14 @@ Item {
                     text: logic.maskedNumber
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.rounded, Fonts.Weight.light)
-                    color: root.colors.captionText
+                    color: root.secondary
                 }
                 SymbolImage {
                     id: minus
                     anchors.verticalCenter: parent.verticalCenter
                     name: "minus"
                     size: Fonts.size(Fonts.TextStyle.subheadline)
-                    color: root.colors.captionText
+                    color: root.secondary
                 }
                 Text {
                     id: callText
@@ -98,7 +106,7 @@ Item {
                     text: logic.callTitle
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.medium)
-                    color: root.primary
+                    color: root.accent
                 }
             }
         }
@@ -114,7 +122,7 @@ Item {
                 x: 6
                 name: "phone.arrow.up.right"
                 size: Fonts.size(Fonts.TextStyle.title2)
-                color: root.primary
+                color: root.accent
             }
         }
     }

@@ -19,7 +19,15 @@ Item {
     readonly property alias descriptionLabel: description
     readonly property var colors: ChatThemeProvider.theme.messageColors
     readonly property color primary: ChatThemeProvider.theme.generalColors.primaryColor
+    // The primary colour; the text's on a fill of that same colour (a host's theme).
+    readonly property color accent: ChatThemeProvider.accentOn(root.primary, background.fillColor, root.textColor)
+    // The caption colour, or the text's softened on a fill of about that colour.
+    readonly property color secondary: ChatThemeProvider.accentOn(root.colors.captionText, background.fillColor,
+                                                                  Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 0.7))
     readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
+    // The text colour of the card's direction, as the text row's: readable on its fill.
+    readonly property color textColor: root.direction === ChatBubbleShape.Direction.outbound
+                                       ? root.colors.inboundText : root.colors.outboundText
     readonly property real leadingPadding: root.isInbound ? 12 : 18
     readonly property real trailingPadding: root.isInbound ? 24 : 12
     readonly property real inset: background.horizontalInset
@@ -78,7 +86,7 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.regular)
-                color: root.colors.outboundText
+                color: root.textColor
 
                 CurveAnimation {
                     id: replaced
@@ -102,25 +110,26 @@ Item {
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.light)
-                    color: root.colors.outboundText
+                    color: root.textColor
                 }
                 SymbolImage {
                     id: minus
                     anchors.verticalCenter: parent.verticalCenter
                     name: "minus"
                     size: Fonts.size(Fonts.TextStyle.subheadline)
-                    color: root.colors.captionText
+                    color: root.secondary
                 }
                 Text {
                     id: hintText
                     objectName: "hint"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, Math.min(Math.ceil(implicitWidth), content.available - coordinates.width - minus.width - 6))
-                    elide: Text.ElideRight
+                    // No line limit: a narrow card wraps the hint rather than cut it.
+                    wrapMode: Text.Wrap
                     text: logic.hint
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.medium)
-                    color: root.primary
+                    color: root.accent
                 }
             }
         }
@@ -136,7 +145,7 @@ Item {
                 x: 6
                 name: "mappin.and.ellipse"
                 size: Fonts.size(Fonts.TextStyle.title2)
-                color: root.primary
+                color: root.accent
             }
         }
     }
@@ -161,30 +170,37 @@ Item {
         }
     }
 
+    // One map app's action; its title may hold U+F8FF, drawn as the logo.
+    component MapAction: Basic.MenuItem {
+        id: action
+        required property int app
+        objectName: "mapAction" + action.app
+        text: logic.mapActionTitles[action.app]
+        Accessible.name: action.contentItem ? action.contentItem.spokenText : action.text
+        contentItem: SymbolText {
+            text: action.text
+            font: action.font
+            color: action.palette.windowText
+        }
+        onTriggered: logic.openMap(action.app, root)
+    }
+
     Basic.Menu {
         id: menu
         objectName: "mapMenu"
         onClosed: logic.showLocationOpener = false
 
-        Basic.MenuItem {
-            objectName: "mapAction0"
-            text: logic.mapActionTitles[0]
-            onTriggered: logic.openMap(0, root)
+        MapAction {
+            app: 0
         }
-        Basic.MenuItem {
-            objectName: "mapAction1"
-            text: logic.mapActionTitles[1]
-            onTriggered: logic.openMap(1, root)
+        MapAction {
+            app: 1
         }
-        Basic.MenuItem {
-            objectName: "mapAction2"
-            text: logic.mapActionTitles[2]
-            onTriggered: logic.openMap(2, root)
+        MapAction {
+            app: 2
         }
-        Basic.MenuItem {
-            objectName: "mapAction3"
-            text: logic.mapActionTitles[3]
-            onTriggered: logic.openMap(3, root)
+        MapAction {
+            app: 3
         }
         Basic.MenuSeparator {}
         Basic.MenuItem {

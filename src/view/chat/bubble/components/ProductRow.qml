@@ -21,6 +21,8 @@ Item {
     readonly property alias picture: picture
     readonly property var colors: ChatThemeProvider.theme.messageColors
     readonly property color primary: ChatThemeProvider.theme.generalColors.primaryColor
+    // The primary colour; the text's on a fill of that same colour (a host's theme).
+    readonly property color accent: ChatThemeProvider.accentOn(root.primary, background.fillColor, root.textColor)
     readonly property bool isInbound: root.direction === ChatBubbleShape.Direction.inbound
     // The card's own colour; each text below sets its own.
     readonly property color foreground: root.isInbound ? root.colors.inboundText : root.colors.outboundText
@@ -72,7 +74,7 @@ Item {
             horizontalAlignment: Text.AlignLeft
             font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
             color: root.textColor
-            linkColor: root.primary
+            linkColor: root.accent
             onLinkActivated: link => root.Environment.openUrl(link)
         }
 
@@ -118,12 +120,12 @@ Item {
                         anchors.fill: parent
                         visible: !picture.loaded
                         radius: 12
-                        color: Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.3 * root.primary.a)
+                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.3 * root.accent.a)
 
                         Basic.BusyIndicator {
                             anchors.centerIn: parent
                             running: parent.visible
-                            palette.dark: root.primary
+                            palette.dark: root.accent
                         }
                     }
                 }
@@ -169,14 +171,15 @@ Item {
                         text: logic.detailsTitle
                         textFormat: Text.PlainText
                         font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
-                        color: "white"
+                        // On a card of the primary colour the button turns light with primary text.
+                        color: Qt.colorEqual(root.accent, root.primary) ? "white" : root.primary
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
                     background: Rectangle {
                         objectName: "detailsFill"
                         radius: 12
-                        color: root.primary
+                        color: root.accent
                         opacity: details.down ? 0.7 : 1
                     }
                 }
@@ -195,7 +198,7 @@ Item {
                     text: logic.time
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.default_, Fonts.Weight.medium)
-                    color: root.primary
+                    color: root.accent
                 }
                 ReadFlag {
                     objectName: "readFlag"

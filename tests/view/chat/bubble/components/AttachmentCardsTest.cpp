@@ -1,3 +1,4 @@
+#include "core/Bundle.h"
 #include "core/di/Container.h"
 #include "logging/SUILoggerService.h"
 #include "platform/geocoding/Geocoder.h"
@@ -181,11 +182,43 @@ TEST(LocationRow, theFourMapLinksReachTheOpener)
         EXPECT_FALSE(model.showLocationOpener()) << c.url;
     }
 
-    const QStringList titles = LocationRowModel().mapActionTitles();
-    ASSERT_EQ(titles.size(), 4);
-    EXPECT_EQ(titles.at(0), QStringLiteral("Open in Google Maps"));
-    EXPECT_EQ(titles.at(3).toUtf8().size(), 16);
-    EXPECT_EQ(titles.at(3), QStringLiteral("Open in \uF8FF Maps"));
+    // The last title's key holds U+F8FF (the logo the menu draws as a symbol).
+    EXPECT_EQ(LocationRowModel::mapActionTitleKey(MapApp::appleMaps).toUtf8().size(), 16);
+}
+
+TEST(LocationRow, theMapTitlesComeFromTheLibrarysTextsInTheUsersLanguage)
+{
+    struct Case
+    {
+        const char *locale;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"en_US",
+            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"),
+                QStringLiteral("Open in 2GIS"), QStringLiteral("Open in \uF8FF Maps")}},
+        {"ru_RU",
+            {QStringLiteral("Открыть в Google Картах"), QStringLiteral("Открыть в Яндекс Картах"),
+                QStringLiteral("Открыть в 2ГИС"), QStringLiteral("Открыть в \uF8FF Картах")}},
+        // A language without a table reads the English one.
+        {"de_DE",
+            {QStringLiteral("Open in Google Maps"), QStringLiteral("Open in Yandex Maps"),
+                QStringLiteral("Open in 2GIS"), QStringLiteral("Open in \uF8FF Maps")}},
+    };
+    const QLocale before;
+    for (const Case &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(LocationRowModel().mapActionTitles(), c.titles) << c.locale;
+    }
+    QLocale::setDefault(before);
+
+    // Every table holds each title, not only the English one that equals its key.
+    const Bundle bundle = Bundle::framework();
+    const QString missing = QStringLiteral("\x01missing");
+    for (const QString &language : bundle.localizations())
+        for (const MapApp app : {MapApp::googleMaps, MapApp::yandexMaps, MapApp::twoGis, MapApp::appleMaps})
+            EXPECT_NE(bundle.table(language).text(LocationRowModel::mapActionTitleKey(app), missing), missing)
+                << language.toStdString() << " " << int(app);
 }
 
 TEST_F(LocationRowTest, theDescriptionTakesTheTitleAtOnceThenTheFirstName)
