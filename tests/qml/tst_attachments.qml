@@ -70,6 +70,38 @@ Item {
         }
     }
 
+    Component {
+        id: kindComponent
+        ScreenshotStage {
+            id: kindStage
+            property var messages: []
+            width: 820
+            height: kindGrid.implicitHeight + 24
+            PatternBackground {}
+            Grid {
+                id: kindGrid
+                x: 12
+                y: 12
+                columns: 2
+                columnSpacing: 16
+                rowSpacing: 12
+                Repeater {
+                    model: kindStage.messages
+                    ChatBubble {
+                        required property var modelData
+                        width: 390
+                        message: modelData
+                    }
+                }
+            }
+        }
+    }
+
+    SignalSpy {
+        id: fileTaps
+        signalName: "clicked"
+    }
+
     TestCase {
         id: testCase
         name: "Attachments"
@@ -193,6 +225,32 @@ Item {
             compare(firstRow(row).height - box.y - content.height, data.vert)
         }
 
+        function test_aSlowDownloadHoldsTheFileButton() {
+            const url = AttachmentTesting.heldUrl("slow/contract.pdf")
+            const row = makeRow(message("m-slow", "inbound", [file(url, { "filename": "contract.pdf", "mid": "slow" })]),
+                                ChatBubbleShape.Direction.inbound)
+            const button = firstRow(row)
+            verify(!button.isRunning && button.button.enabled)
+            fileTaps.target = button
+            fileTaps.clear()
+            mouseClick(button)
+            tryVerify(() => AttachmentTesting.heldRequests() === 1, 10000)
+            verify(button.isRunning, "the download holds the button")
+            verify(!button.button.enabled)
+            compare(button.opacity, 0.5)
+            verify(button.active, "it shimmers")
+            mouseClick(button)
+            compare(fileTaps.count, 1, "a tap while it runs is ignored")
+            compare(AttachmentTesting.quickPreview(), "")
+
+            AttachmentTesting.releaseHeld()
+            tryVerify(() => !button.isRunning, 10000)
+            verify(button.button.enabled)
+            compare(button.opacity, 1)
+            verify(AttachmentTesting.quickPreview().endsWith("/contract.pdf"), AttachmentTesting.quickPreview())
+            fileTaps.target = null
+        }
+
         function test_videoPlaysFromZeroEachTap() {
             const row = makeRow(message("m-play", "inbound", [video({})]), ChatBubbleShape.Direction.inbound)
             const card = firstRow(row)
@@ -273,6 +331,50 @@ Item {
             for (let i = 0; i < item.children.length; ++i)
                 count += loadedPictures(item.children[i])
             return count
+        }
+
+        // Each kind on its own, inbound beside outbound.
+        function test_kindScreenshots_data() {
+            const wide = AttachmentTesting.picture("kind-wide.png", 1600, 900)
+            const tall = AttachmentTesting.picture("kind-tall.png", 600, 900)
+            const small = AttachmentTesting.picture("kind-small.png", 60, 40)
+            const waiting = AttachmentTesting.silentUrl("kind-wait.png")
+            const longName = "a-very-long-recording-of-the-support-call-about-the-delivery-2024-final.mp4"
+            return [
+                { tag: "image", pictures: 4, messages: [
+                    message("k-in-wide", "inbound", [image(wide, "k1")]),
+                    message("k-out-tall", "outbound", [image(tall, "k2")]),
+                    message("k-in-wait", "inbound", [image(waiting, "k3")]),
+                    message("k-out-wait", "outbound", [image(waiting, "k4")]),
+                    message("k-in-small", "inbound", [image(small, "k5")]),
+                    message("k-out-small", "outbound", [image(small, "k6")]),
+                ] },
+                { tag: "video", pictures: 0, messages: [
+                    message("k-in-video", "inbound", [video({ "mid": "k7" })]),
+                    message("k-out-video", "outbound", [video({ "mid": "k8" })]),
+                    message("k-in-long", "inbound", [video({ "mid": "k9", "filename": longName, "length": 400000 })]),
+                    message("k-out-long", "outbound", [video({ "mid": "k10", "filename": longName })]),
+                ] },
+                { tag: "file", pictures: 0, messages: [
+                    message("k-in-pdf", "inbound", [file("https://files.example/r.pdf", { "mid": "k11" })]),
+                    message("k-out-xlsx", "outbound", [file("https://files.example/data.xlsx",
+                        { "filename": "data.xlsx", "filesize": "3584", "mid": "k12" })]),
+                    message("k-in-txt", "inbound", [file("https://files.example/notes.txt",
+                        { "filename": "notes.txt", "filesize": "500", "mid": "k13" })]),
+                    message("k-out-odd", "outbound", [file("https://files.example/archive.bin",
+                        { "filename": "archive-of-every-invoice-sent-in-the-last-financial-year.bin",
+                          "filesize": "1536000", "mid": "k14" })]),
+                ] },
+            ]
+        }
+        function test_kindScreenshots(data) {
+            const stage = createTemporaryObject(kindComponent, root, { "messages": data.messages })
+            tryVerify(() => loadedPictures(stage) === data.pictures, 15000)
+            verify(stage.height <= root.height, "the whole stage is grabbed")
+            waitForRendering(stage)
+            stage.capture(testCase, "attachments-" + data.tag)
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "attachments-" + data.tag + "-host-theme")
         }
 
         function test_galleryScreenshots() {
