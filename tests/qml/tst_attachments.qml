@@ -210,10 +210,16 @@ Item {
                 { tag: "video outbound", kind: "video", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 12 },
                 { tag: "file inbound", kind: "file", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 24, vert: 8 },
                 { tag: "file outbound", kind: "file", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 8 },
+                // Names wider than the column are cut inside the card.
+                { tag: "video long name", kind: "video", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 12,
+                  name: "the-whole-recording-of-the-call-with-the-support-team-about-the-late-delivery.mp4" },
+                { tag: "file long name", kind: "file", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 24, vert: 8,
+                  name: "every-invoice-sent-to-the-customer-in-the-last-financial-year-with-notes.pdf" },
             ]
         }
         function test_cardInsets(data) {
-            const attachment = data.kind === "video" ? video({}) : file("https://files.example/r.pdf")
+            const named = data.name ? { "filename": data.name } : {}
+            const attachment = data.kind === "video" ? video(named) : file("https://files.example/r.pdf", named)
             const type = data.dir === ChatBubbleShape.Direction.inbound ? "inbound" : "outbound"
             const row = makeRow(message("m-" + data.tag, type, [attachment]), data.dir)
             const card = findChild(firstRow(row), data.kind === "video" ? "videoCard" : "fileCard")
@@ -223,6 +229,12 @@ Item {
             compare(box.y, data.vert)
             compare(firstRow(row).width - box.x - content.width, data.trail)
             compare(firstRow(row).height - box.y - content.height, data.vert)
+            verify(firstRow(row).width <= row.width)
+            if (data.name) {
+                const name = findChild(firstRow(row), data.kind === "video" ? "videoName" : "fileName")
+                verify(name.truncated, "the name is cut")
+                verify(name.mapToItem(firstRow(row), name.width, 0).x <= firstRow(row).width - data.trail)
+            }
         }
 
         function test_aSlowDownloadHoldsTheFileButton() {
