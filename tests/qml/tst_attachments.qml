@@ -57,7 +57,7 @@ Item {
                 y: 12
                 columns: 2
                 columnSpacing: 16
-                rowSpacing: 12
+                rowSpacing: 8
                 Repeater {
                     model: stage.messages
                     ChatBubble {
@@ -321,6 +321,7 @@ Item {
         function gallery() {
             const wide = AttachmentTesting.picture("gallery-wide.png", 1200, 800)
             const tall = AttachmentTesting.picture("gallery-tall.png", 600, 900)
+            const small = AttachmentTesting.picture("gallery-small.png", 160, 120)
             const waiting = AttachmentTesting.silentUrl("gallery-wait.png")
             return [
                 message("g-in-img", "inbound", [image(wide, "a")]),
@@ -332,7 +333,7 @@ Item {
                 message("g-in-file", "inbound", [file("https://files.example/r.pdf")]),
                 message("g-out-file", "outbound", [file("https://files.example/data.xlsx",
                                                         { "filename": "data.xlsx", "filesize": "3584", "mid": "d2" })]),
-                message("g-in-mixed", "inbound", [image(wide, "e"), file("https://files.example/notes.txt",
+                message("g-in-mixed", "inbound", [image(small, "e"), file("https://files.example/notes.txt",
                                                         { "filename": "notes.txt", "mid": "d3" }), video({ "mid": "v3" })]),
             ]
         }
@@ -392,6 +393,7 @@ Item {
         function test_galleryScreenshots() {
             const stage = createTemporaryObject(galleryComponent, root, { "messages": gallery() })
             tryVerify(() => loadedPictures(stage) === 3, 15000)
+            verify(stage.height <= root.height, "the whole stage is grabbed")
             waitForRendering(stage)
             stage.capture(testCase, "attachments-gallery")
             ThemeTesting.installHostTheme()
