@@ -1,8 +1,9 @@
 // The chat's scroll figure: 10,000 mixed messages (texts; every fifth with a picture
 // of 20 JPEGs up to 4000x3000 held as local copies, so nothing is fetched; files;
 // videos) in a MessageStore, shown as ChatBubbles in a ListView at 1280x1024 and
-// flicked down and back. Pictures decode on workers at their drawn size. Prints
-// "figure: value" lines, a standing scene's frames first, the target figure last.
+// scrolled down and back a fixed step per frame. Pictures decode on workers at their
+// drawn size. Prints "figure: value" lines: the same list standing first (the
+// reference), then the scroll, the target figure last.
 // Run under Xvfb with real GL, as the tests do.
 #include "BenchSupport.h"
 #include "support/FrameTiming.h"
@@ -12,12 +13,12 @@
 #include "view/chat/bubble/AttachmentEntry.h"
 #include "view/chat/bubble/BubbleModels.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtQml/qqml.h>
@@ -121,13 +122,18 @@ std::shared_ptr<ChatMessage> makeMessage(int i, const QStringList &pictures)
     return std::make_shared<ChatMessage>(parameters);
 }
 
-const QByteArray scene = R"(
+// Sized in the document: a list created without its size lays out all of its rows.
+QByteArray scene(QSize size)
+{
+    return QStringLiteral(R"(
     import QtQuick
     import MivoraChat
     import MivoraBench
     ListView {
         id: list
         objectName: "list"
+        width: %1
+        height: %2
         model: BenchRows
         cacheBuffer: 400
         BubbleStateStore { id: store }
@@ -138,13 +144,23 @@ const QByteArray scene = R"(
             stateStore: store
         }
     }
-)";
+)")
+        .arg(size.width())
+        .arg(size.height())
+        .toUtf8();
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // One thread renders: every frame is one scroll step, one sync and one render.
+    // The threaded loop draws extra frames for the render thread's own animators
+    // (spinners), frames in which the list has not moved.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also when piped
     const QSize size(1280, 1024);
     QTemporaryDir dir;
     // Pictures lie in the downloader's folder: local copies, never fetched.
@@ -163,38 +179,32 @@ int main(int argc, char **argv)
     MessageRows rows(&store);
     qmlRegisterSingletonInstance<QAbstractItemModel>("MivoraBench", 1, 0, "BenchRows", &rows);
 
-    printFrameStats("standing", measureFrames("import QtQuick\nRectangle { color: \"white\" }", size, 300));
+    // The reference: the same list standing, redrawn every frame.
+    printFrameStats("bubbles_standing", measureFrames(scene(size), size, 300));
 
-    std::vector<double> intervals;
-    QElapsedTimer clock;
-    int frames = 0;
+    // Down for half the frames, then back up, a fixed step each frame (down
+    // again should the first row come into view).
+    const int frames = 900;
+    const qreal step = 60;
     qreal direction = 1;
-    bool turned = false;
-    const int target = 900;
-    measureFrames(scene, size, target + 60, [&](QQuickItem *list, int frame) {
-        if (frame < 30)
-            return; // the first screen settles
-        if (frame > 30) {
-            intervals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        }
-        clock.start();
-        if (++frames > target)
-            return;
-        const qreal y = list->property("contentY").toReal() + direction * 60;
-        if (!turned && frames >= target / 2) {
-            direction = -direction;
-            turned = true;
-        }
-        list->setProperty("contentY", std::max<qreal>(y, list->property("originY").toReal()));
+    const FrameStats scroll = measureFrames(scene(size), size, frames, [&](QQuickItem *list, int frame) {
+        const qreal y = list->property("contentY").toReal();
+        if (frame == frames / 2)
+            direction = -1;
+        int topRow = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, topRow), Q_ARG(qreal, 1), Q_ARG(qreal, y + 1));
+        if (direction < 0 && topRow == 0)
+            direction = 1;
+        list->setProperty("contentY", y + direction * step);
     });
-    if (intervals.empty()) {
+    if (scroll.frames == 0) {
         std::fprintf(stderr, "bench_bubbles: no scroll frames were measured\n");
         return 1;
     }
-    figure("bubbles_scroll_frames", static_cast<double>(intervals.size()));
-    figure("bubbles_scroll_p50_frame_ms", percentile(intervals, 50));
-    figure("bubbles_scroll_max_frame_ms", intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end()));
-    figure("bubbles_scroll_p95_frame_ms", percentile(intervals, 95));
+    figure("bubbles_scroll_frames", scroll.frames);
+    figure("bubbles_scroll_p50_frame_ms", scroll.p50Ms);
+    figure("bubbles_scroll_max_frame_ms", scroll.maxMs);
+    figure("bubbles_scroll_p95_frame_ms", scroll.p95Ms);
     AttachmentEntry::setDownloader(nullptr);
     return 0;
 }

@@ -55,6 +55,8 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QHash>
 
 #include <cstdio>
 #include <set>
@@ -689,25 +691,25 @@ private:
 
 // Attachment rows without the network: a downloader over a folder of the test's
 // own (its pictures count as local copies), players that decode nothing, a
-// server that takes connections and never answers.
+// server that takes connections and never answers, one that answers when told.
 class AttachmentTesting : public QObject
 {
     Q_OBJECT
 
 public:
-    AttachmentTesting()
-    {
-        using namespace mivora;
-        m_downloader.setFolder(QUrl::fromLocalFile(m_folder.path()));
-        m_downloader.setSceneStorage(std::make_shared<SceneStorage>(QStringLiteral("test"),
-            std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("scene.ini")), QSettings::IniFormat)));
-    }
     Q_INVOKABLE void install()
     {
         using namespace mivora;
-        AttachmentEntry::setDownloader(&m_downloader);
+        // Made once the application is there: the library's shared session needs it.
+        if (!m_downloader) {
+            m_downloader = std::make_unique<AttachmentDownloader>();
+            m_downloader->setFolder(QUrl::fromLocalFile(m_folder.path()));
+            m_downloader->setSceneStorage(std::make_shared<SceneStorage>(QStringLiteral("test"),
+                std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("scene.ini")), QSettings::IniFormat)));
+        }
+        AttachmentEntry::setDownloader(m_downloader.get());
         VideoPlayer::setFactory([](const QUrl &source) { return std::make_unique<RecordingVideoPlayer>(source); });
-        m_downloader.sceneStorage()->remove(QStringLiteral("quickPreview"));
+        m_downloader->sceneStorage()->remove(QStringLiteral("quickPreview"));
     }
     Q_INVOKABLE void uninstall()
     {
@@ -735,7 +737,44 @@ public:
             m_silent.listen(QHostAddress::LocalHost);
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_silent.serverPort()).arg(name));
     }
-    Q_INVOKABLE int fetchCount() const { return m_downloader.fetchCount(); }
+    // A URL whose server holds each request until releaseHeld() answers it.
+    Q_INVOKABLE QUrl heldUrl(const QString &name)
+    {
+        if (!m_held.isListening()) {
+            m_held.listen(QHostAddress::LocalHost);
+            QObject::connect(&m_held, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = m_held.nextPendingConnection())
+                    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                        m_heldRequests[socket] += socket->readAll();
+                    });
+            });
+        }
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_held.serverPort()).arg(name));
+    }
+    // Requests the held server has read in full and not answered yet.
+    Q_INVOKABLE int heldRequests() const
+    {
+        int count = 0;
+        for (const QByteArray &request : m_heldRequests)
+            count += request.contains("\r\n\r\n") ? 1 : 0;
+        return count;
+    }
+    // Answers every held request: 200 with a small body.
+    Q_INVOKABLE void releaseHeld()
+    {
+        const QByteArray body("held file");
+        for (auto it = m_heldRequests.begin(); it != m_heldRequests.end();) {
+            if (!it.value().contains("\r\n\r\n")) {
+                ++it;
+                continue;
+            }
+            it.key()->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            it.key()->disconnectFromHost();
+            it = m_heldRequests.erase(it);
+        }
+    }
+    Q_INVOKABLE int fetchCount() const { return m_downloader ? m_downloader->fetchCount() : 0; }
     // Puts the message into the error state with an event of that text.
     Q_INVOKABLE void fail(const QVariant &message, const QString &text) const
     {
@@ -745,7 +784,8 @@ public:
     }
     Q_INVOKABLE QString quickPreview() const
     {
-        return m_downloader.sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString());
+        return m_downloader ? m_downloader->sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString())
+                            : QString();
     }
     Q_INVOKABLE QStringList playerCalls(QObject *player) const
     {
@@ -755,8 +795,10 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    mivora::AttachmentDownloader m_downloader;
+    std::unique_ptr<mivora::AttachmentDownloader> m_downloader;
     QTcpServer m_silent;
+    QTcpServer m_held;
+    QHash<QTcpSocket *, QByteArray> m_heldRequests;
 };
 
 class Setup : public QObject

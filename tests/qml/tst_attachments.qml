@@ -57,7 +57,7 @@ Item {
                 y: 12
                 columns: 2
                 columnSpacing: 16
-                rowSpacing: 12
+                rowSpacing: 8
                 Repeater {
                     model: stage.messages
                     ChatBubble {
@@ -68,6 +68,38 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: kindComponent
+        ScreenshotStage {
+            id: kindStage
+            property var messages: []
+            width: 820
+            height: kindGrid.implicitHeight + 24
+            PatternBackground {}
+            Grid {
+                id: kindGrid
+                x: 12
+                y: 12
+                columns: 2
+                columnSpacing: 16
+                rowSpacing: 12
+                Repeater {
+                    model: kindStage.messages
+                    ChatBubble {
+                        required property var modelData
+                        width: 390
+                        message: modelData
+                    }
+                }
+            }
+        }
+    }
+
+    SignalSpy {
+        id: fileTaps
+        signalName: "clicked"
     }
 
     TestCase {
@@ -178,10 +210,16 @@ Item {
                 { tag: "video outbound", kind: "video", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 12 },
                 { tag: "file inbound", kind: "file", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 24, vert: 8 },
                 { tag: "file outbound", kind: "file", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 8 },
+                // Names wider than the column are cut inside the card.
+                { tag: "video long name", kind: "video", dir: ChatBubbleShape.Direction.outbound, lead: 18, trail: 12, vert: 12,
+                  name: "the-whole-recording-of-the-call-with-the-support-team-about-the-late-delivery.mp4" },
+                { tag: "file long name", kind: "file", dir: ChatBubbleShape.Direction.inbound, lead: 12, trail: 24, vert: 8,
+                  name: "every-invoice-sent-to-the-customer-in-the-last-financial-year-with-notes.pdf" },
             ]
         }
         function test_cardInsets(data) {
-            const attachment = data.kind === "video" ? video({}) : file("https://files.example/r.pdf")
+            const named = data.name ? { "filename": data.name } : {}
+            const attachment = data.kind === "video" ? video(named) : file("https://files.example/r.pdf", named)
             const type = data.dir === ChatBubbleShape.Direction.inbound ? "inbound" : "outbound"
             const row = makeRow(message("m-" + data.tag, type, [attachment]), data.dir)
             const card = findChild(firstRow(row), data.kind === "video" ? "videoCard" : "fileCard")
@@ -191,6 +229,38 @@ Item {
             compare(box.y, data.vert)
             compare(firstRow(row).width - box.x - content.width, data.trail)
             compare(firstRow(row).height - box.y - content.height, data.vert)
+            verify(firstRow(row).width <= row.width)
+            if (data.name) {
+                const name = findChild(firstRow(row), data.kind === "video" ? "videoName" : "fileName")
+                verify(name.truncated, "the name is cut")
+                verify(name.mapToItem(firstRow(row), name.width, 0).x <= firstRow(row).width - data.trail)
+            }
+        }
+
+        function test_aSlowDownloadHoldsTheFileButton() {
+            const url = AttachmentTesting.heldUrl("slow/contract.pdf")
+            const row = makeRow(message("m-slow", "inbound", [file(url, { "filename": "contract.pdf", "mid": "slow" })]),
+                                ChatBubbleShape.Direction.inbound)
+            const button = firstRow(row)
+            verify(!button.isRunning && button.button.enabled)
+            fileTaps.target = button
+            fileTaps.clear()
+            mouseClick(button)
+            tryVerify(() => AttachmentTesting.heldRequests() === 1, 10000)
+            verify(button.isRunning, "the download holds the button")
+            verify(!button.button.enabled)
+            compare(button.opacity, 0.5)
+            verify(button.active, "it shimmers")
+            mouseClick(button)
+            compare(fileTaps.count, 1, "a tap while it runs is ignored")
+            compare(AttachmentTesting.quickPreview(), "")
+
+            AttachmentTesting.releaseHeld()
+            tryVerify(() => !button.isRunning, 10000)
+            verify(button.button.enabled)
+            compare(button.opacity, 1)
+            verify(AttachmentTesting.quickPreview().endsWith("/contract.pdf"), AttachmentTesting.quickPreview())
+            fileTaps.target = null
         }
 
         function test_videoPlaysFromZeroEachTap() {
@@ -251,6 +321,7 @@ Item {
         function gallery() {
             const wide = AttachmentTesting.picture("gallery-wide.png", 1200, 800)
             const tall = AttachmentTesting.picture("gallery-tall.png", 600, 900)
+            const small = AttachmentTesting.picture("gallery-small.png", 160, 120)
             const waiting = AttachmentTesting.silentUrl("gallery-wait.png")
             return [
                 message("g-in-img", "inbound", [image(wide, "a")]),
@@ -262,7 +333,7 @@ Item {
                 message("g-in-file", "inbound", [file("https://files.example/r.pdf")]),
                 message("g-out-file", "outbound", [file("https://files.example/data.xlsx",
                                                         { "filename": "data.xlsx", "filesize": "3584", "mid": "d2" })]),
-                message("g-in-mixed", "inbound", [image(wide, "e"), file("https://files.example/notes.txt",
+                message("g-in-mixed", "inbound", [image(small, "e"), file("https://files.example/notes.txt",
                                                         { "filename": "notes.txt", "mid": "d3" }), video({ "mid": "v3" })]),
             ]
         }
@@ -275,9 +346,54 @@ Item {
             return count
         }
 
+        // Each kind on its own, inbound beside outbound.
+        function test_kindScreenshots_data() {
+            const wide = AttachmentTesting.picture("kind-wide.png", 1600, 900)
+            const tall = AttachmentTesting.picture("kind-tall.png", 600, 900)
+            const small = AttachmentTesting.picture("kind-small.png", 60, 40)
+            const waiting = AttachmentTesting.silentUrl("kind-wait.png")
+            const longName = "a-very-long-recording-of-the-support-call-about-the-delivery-2024-final.mp4"
+            return [
+                { tag: "image", pictures: 4, messages: [
+                    message("k-in-wide", "inbound", [image(wide, "k1")]),
+                    message("k-out-tall", "outbound", [image(tall, "k2")]),
+                    message("k-in-wait", "inbound", [image(waiting, "k3")]),
+                    message("k-out-wait", "outbound", [image(waiting, "k4")]),
+                    message("k-in-small", "inbound", [image(small, "k5")]),
+                    message("k-out-small", "outbound", [image(small, "k6")]),
+                ] },
+                { tag: "video", pictures: 0, messages: [
+                    message("k-in-video", "inbound", [video({ "mid": "k7" })]),
+                    message("k-out-video", "outbound", [video({ "mid": "k8" })]),
+                    message("k-in-long", "inbound", [video({ "mid": "k9", "filename": longName, "length": 400000 })]),
+                    message("k-out-long", "outbound", [video({ "mid": "k10", "filename": longName })]),
+                ] },
+                { tag: "file", pictures: 0, messages: [
+                    message("k-in-pdf", "inbound", [file("https://files.example/r.pdf", { "mid": "k11" })]),
+                    message("k-out-xlsx", "outbound", [file("https://files.example/data.xlsx",
+                        { "filename": "data.xlsx", "filesize": "3584", "mid": "k12" })]),
+                    message("k-in-txt", "inbound", [file("https://files.example/notes.txt",
+                        { "filename": "notes.txt", "filesize": "500", "mid": "k13" })]),
+                    message("k-out-odd", "outbound", [file("https://files.example/archive.bin",
+                        { "filename": "archive-of-every-invoice-sent-in-the-last-financial-year.bin",
+                          "filesize": "1536000", "mid": "k14" })]),
+                ] },
+            ]
+        }
+        function test_kindScreenshots(data) {
+            const stage = createTemporaryObject(kindComponent, root, { "messages": data.messages })
+            tryVerify(() => loadedPictures(stage) === data.pictures, 15000)
+            verify(stage.height <= root.height, "the whole stage is grabbed")
+            waitForRendering(stage)
+            stage.capture(testCase, "attachments-" + data.tag)
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "attachments-" + data.tag + "-host-theme")
+        }
+
         function test_galleryScreenshots() {
             const stage = createTemporaryObject(galleryComponent, root, { "messages": gallery() })
             tryVerify(() => loadedPictures(stage) === 3, 15000)
+            verify(stage.height <= root.height, "the whole stage is grabbed")
             waitForRendering(stage)
             stage.capture(testCase, "attachments-gallery")
             ThemeTesting.installHostTheme()

@@ -35,6 +35,8 @@ AsyncButton {
         id: card
         objectName: "fileCard"
         // From the texts' natural widths: the column's own width follows the card's.
+        // It takes the button's width (the column may give less), the name cut.
+        width: root.width
         readonly property real naturalText: Math.max(Math.ceil(nameMetrics.advanceWidth), Math.ceil(size.implicitWidth))
         implicitWidth: symbol.width + row.spacing + card.naturalText + root.leadingInset + root.trailingInset
         implicitHeight: row.implicitHeight + 16
