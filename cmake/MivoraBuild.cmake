@@ -73,3 +73,12 @@ endfunction()
 function(mivora_test_options target)
   target_compile_options(${target} PRIVATE -O0 -g1)
 endfunction()
+
+# Every moc output is included by its .cpp, so a target's mocs_compilation.cpp
+# is empty; it compiles without the precompiled header (loading one costs more
+# than the rest of such a file).
+function(mivora_empty_mocs target)
+  get_target_property(dir ${target} BINARY_DIR)
+  set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

@@ -232,3 +232,5 @@ void Audio::play() const
 }
 
 } // namespace mivora
+
+#include "moc_Audio.cpp"

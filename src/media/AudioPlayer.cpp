@@ -94,3 +94,5 @@ Factory<std::shared_ptr<AudioBackend>> keys::audioBackend(Container &container)
 }
 
 } // namespace mivora
+
+#include "moc_AudioPlayer.cpp"

@@ -150,3 +150,5 @@ void detail::startFeedback(const AnyFeedback &feedback)
 }
 
 } // namespace mivora
+
+#include "moc_Feedback.cpp"

@@ -155,3 +155,5 @@ void PlaysAudio::play()
 }
 
 } // namespace mivora
+
+#include "moc_FeedbackQml.cpp"

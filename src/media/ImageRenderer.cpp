@@ -234,3 +234,5 @@ ImageRenderer::FormatRange range(ColorRenderingMode mode)
 }
 
 } // namespace mivora
+
+#include "moc_ImageRenderer.cpp"

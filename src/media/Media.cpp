@@ -100,3 +100,5 @@ void Media::environmentChanged()
 }
 
 } // namespace mivora
+
+#include "moc_Media.cpp"

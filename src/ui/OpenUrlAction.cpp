@@ -87,3 +87,5 @@ bool OpenUrlAction::operator==(const OpenUrlAction &other) const
 }
 
 } // namespace mivora
+
+#include "moc_OpenUrlAction.cpp"

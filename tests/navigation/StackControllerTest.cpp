@@ -352,3 +352,6 @@ TEST_F(ManualClockTest, localDestinationFollowsItsFlag)
     QCoreApplication::processEvents();
     EXPECT_EQ(stack.destinationBuilder()->build(QVariant::fromValue(identifier)).component, nullptr);
 }
+
+// The meta-objects of the shared fixtures' classes.
+#include "moc_NavigationTestSupport.cpp"

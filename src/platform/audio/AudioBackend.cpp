@@ -146,3 +146,5 @@ std::unique_ptr<SoundPlayer> MultimediaAudioBackend::makePlayer(const QUrl &url)
 }
 
 } // namespace mivora
+
+#include "moc_AudioBackend.cpp"

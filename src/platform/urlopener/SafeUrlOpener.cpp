@@ -80,3 +80,5 @@ void SafeUrlOpener::setBackend(std::unique_ptr<UrlOpenerBackend> backend)
 }
 
 } // namespace mivora
+
+#include "moc_SafeUrlOpener.cpp"
