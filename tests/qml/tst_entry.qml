@@ -80,6 +80,7 @@ Item {
 
         function cleanup() {
             EntryTesting.setApiKey(null)
+            EntryTesting.stopServing()
         }
 
         function makeEntry(properties) {
@@ -116,6 +117,41 @@ Item {
                 compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
             } finally {
                 stage.Environment.colorScheme = undefined
+            }
+        }
+
+        // The loaded list (the devserver's sessions), a search with and without a
+        // hit, and a loaded list without a key.
+        function test_loadedScreens_data() {
+            return [
+                { tag: "list", name: "entry-list", search: "", view: "sessionList", rows: 4 },
+                { tag: "list, host theme", name: "entry-list-host-theme", search: "", view: "sessionList", rows: 4,
+                  hostTheme: true },
+                { tag: "search hit", name: "entry-search-hit", search: "ВОЗВРАТ", view: "sessionList", rows: 2 },
+                { tag: "search miss", name: "entry-search-miss", search: "нет такого", view: "sessionList", rows: 0 },
+                { tag: "missing key", name: "entry-missing-key", search: "", key: "", view: "missingKeyView" },
+            ]
+        }
+
+        function test_loadedScreens(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            if (data.key !== undefined)
+                EntryTesting.setApiKey(data.key)
+            if (data.hostTheme)
+                ThemeTesting.installHostTheme()
+            try {
+                const view = makeEntry({})
+                tryVerify(() => findChild(view, data.view) !== null, 10000)
+                if (data.rows !== undefined) {
+                    const list = findChild(view, data.view)
+                    findChild(view, "searchBar").searchText = data.search
+                    tryCompare(list, "count", data.rows)
+                    compare(view.controller.state, MivoraContentController.State.list)
+                }
+                stage.capture(testCase, data.name)
+            } finally {
+                ThemeTesting.installDefaultTheme()
             }
         }
 
