@@ -155,6 +155,37 @@ Item {
             }
         }
 
+        // A pushed chat page (its skeleton's redacted texts among it) is drawn,
+        // and the scheme then set and reset around it, also while it moves.
+        function test_schemeResetAfterAChatPageWasPushed_data() {
+            return [{ tag: "stage", on: "stage" }, { tag: "root view", on: "root" }, { tag: "chat page", on: "page" },
+                    { tag: "stage after back", on: "stage", back: true },
+                    { tag: "stage during back", on: "stage", back: true, moving: true }]
+        }
+
+        function test_schemeResetAfterAChatPageWasPushed(data) {
+            const value = EntryTesting.session(entryTest.sessionRecord("thread-8", "Заказ №8", "Доставка", "2024-03-05T10:00:00.000Z"))
+            const view = makeEntry({})
+            view.stack.currentItem.Navigation.append(value)
+            tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
+            const page = view.stack.currentItem
+            waitForRendering(view)
+            if (data.back) {
+                view.stack.controller.goBack()
+                if (!data.moving)
+                    tryVerify(() => view.stack.depth === 1 && !view.stack.view.busy)
+            }
+            const item = data.on === "stage" ? stage : data.on === "root" ? view : page
+            item.Environment.colorScheme = Ui.ColorScheme.dark
+            waitForRendering(view)
+            item.Environment.colorScheme = undefined
+            waitForRendering(view)
+            tryVerify(() => !view.stack.view.busy)
+            compare(view.stack.depth, data.back ? 1 : 2)
+            if (!data.back)
+                compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
+        }
+
         function test_routeOpensItsPageAtStart_data() {
             return [{ tag: "session", session: true }, { tag: "foreign value", session: false }]
         }
