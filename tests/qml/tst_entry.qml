@@ -96,6 +96,9 @@ Item {
             tryVerify(() => findChild(view, "skeleton") !== null)
             verify(findChild(view, "missingKeyView") === null)
             stage.capture(testCase, "entry-skeleton")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "entry-skeleton-host-theme")
+            ThemeTesting.installDefaultTheme()
         }
 
         function test_hostToolbarItemSitsInTheBar() {
@@ -129,7 +132,13 @@ Item {
                   hostTheme: true },
                 { tag: "search hit", name: "entry-search-hit", search: "ВОЗВРАТ", view: "sessionList", rows: 2 },
                 { tag: "search miss", name: "entry-search-miss", search: "нет такого", view: "sessionList", rows: 0 },
+                { tag: "search hit, host theme", name: "entry-search-hit-host-theme", search: "ВОЗВРАТ",
+                  view: "sessionList", rows: 2, hostTheme: true },
+                { tag: "search miss, host theme", name: "entry-search-miss-host-theme", search: "нет такого",
+                  view: "sessionList", rows: 0, hostTheme: true },
                 { tag: "missing key", name: "entry-missing-key", search: "", key: "", view: "missingKeyView" },
+                { tag: "missing key, host theme", name: "entry-missing-key-host-theme", search: "", key: "",
+                  view: "missingKeyView", hostTheme: true },
             ]
         }
 
@@ -202,6 +211,9 @@ Item {
             } else {
                 tryVerify(() => findChild(view.stack, "unavailableView") !== null)
                 stage.capture(testCase, "entry-unavailable")
+                ThemeTesting.installHostTheme()
+                stage.capture(testCase, "entry-unavailable-host-theme")
+                ThemeTesting.installDefaultTheme()
             }
             // Back shows the list's page.
             view.stack.controller.goBack()
