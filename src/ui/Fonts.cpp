@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "ui/TextMeasuring.h"
+
 namespace mivora {
 
 int Fonts::pointSize(TextStyle style)
@@ -58,6 +60,11 @@ QFont Fonts::font(TextStyle style, Design design, Weight weight)
         QFont::Medium, QFont::DemiBold, QFont::Bold, QFont::ExtraBold, QFont::Black};
     font.setWeight(weights[static_cast<int>(weight)]);
     return font;
+}
+
+qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) const
+{
+    return strings::lastLineWidth(text, width, font, false);
 }
 
 } // namespace mivora

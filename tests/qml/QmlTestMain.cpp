@@ -31,6 +31,12 @@
 #include "media/VideoPlayer.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 #include "view/chat/bubble/AttachmentEntry.h"
+#include "network/LinkerService.h"
+#include "network/NetworkClient.h"
+#include "network/SessionAPI.h"
+#include "sdk/ChatClient.h"
+#include "sdk/MainMivoraChatSDK.h"
+#include "sdk/MivoraChatProvider.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -603,6 +609,30 @@ private:
     QList<std::shared_ptr<mivora::FakeGeocoder>> m_retired;
 };
 
+// Answers every call at once from the devserver's fixtures: the sessions, the
+// threads or the widget settings, by the call's path.
+class FixtureNetworkClient : public mivora::NetworkClient
+{
+public:
+    QCoro::Task<std::optional<std::any>> fetchAny(
+        mivora::PlainURL api, mivora::HTTPMethod, mivora::ErasedAPIRequest request) override
+    {
+        const QString path = api.url().value_or(QUrl()).path();
+        const QString name = path.contains(QStringLiteral("/sessions/")) ? QStringLiteral("sessions")
+            : path.contains(QStringLiteral("/threads/"))                 ? QStringLiteral("threads")
+                                                                          : QStringLiteral("widget-settings");
+        QFile file(QStringLiteral(QUICK_TEST_SOURCE_DIR "/../../devserver/fixtures/") + name + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no devserver fixture");
+        co_return request.parse(file.readAll());
+    }
+    QPointer<QNetworkReply> fetchAny(
+        mivora::PlainURL, mivora::HTTPMethod, mivora::ErasedAPIRequest, QObject *, AnyCompletion) override
+    {
+        return {};
+    }
+};
+
 // The entry view's fixtures: scene-stored sessions and threads, navigation values
 // and the API key of the environment.
 class EntryTesting : public QObject
@@ -610,6 +640,28 @@ class EntryTesting : public QObject
     Q_OBJECT
 
 public:
+    // An SDK entry object whose client loads the devserver's fixtures, so the
+    // entry view ends its loading with sessions.
+    Q_INVOKABLE void serveFixtures()
+    {
+        using namespace mivora;
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
+        keys::networkClient().register_([] { return std::shared_ptr<NetworkClient>(std::make_shared<FixtureNetworkClient>()); });
+        keys::sessionsClient().register_([] { return std::make_shared<SessionAPI>(); });
+        keys::linkerService().register_([] { return std::make_shared<LinkerService>(); });
+        MainMivoraChatSDK::create(std::make_shared<ChatClient>(ChatClientConfig::fromStrings(
+                                      QStringLiteral("demo"), std::nullopt, QStringLiteral("user-1"), std::nullopt)),
+            ChatTheme::defaultTheme());
+    }
+    Q_INVOKABLE void stopServing()
+    {
+        using namespace mivora;
+        MivoraChatProvider::setDefaultValue(nullptr);
+        keys::linkerService().reset(FactoryResetOptions::all);
+        keys::sessionsClient().reset(FactoryResetOptions::all);
+        keys::networkClient().reset(FactoryResetOptions::all);
+    }
     Q_INVOKABLE void store(const QString &key, const QJsonArray &records)
     {
         mivora::SceneStorage().setText(key, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));

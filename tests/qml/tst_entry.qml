@@ -80,6 +80,7 @@ Item {
 
         function cleanup() {
             EntryTesting.setApiKey(null)
+            EntryTesting.stopServing()
         }
 
         function makeEntry(properties) {
@@ -95,6 +96,9 @@ Item {
             tryVerify(() => findChild(view, "skeleton") !== null)
             verify(findChild(view, "missingKeyView") === null)
             stage.capture(testCase, "entry-skeleton")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "entry-skeleton-host-theme")
+            ThemeTesting.installDefaultTheme()
         }
 
         function test_hostToolbarItemSitsInTheBar() {
@@ -119,6 +123,78 @@ Item {
             }
         }
 
+        // The loaded list (the devserver's sessions), a search with and without a
+        // hit, and a loaded list without a key.
+        function test_loadedScreens_data() {
+            return [
+                { tag: "list", name: "entry-list", search: "", view: "sessionList", rows: 4 },
+                { tag: "list, host theme", name: "entry-list-host-theme", search: "", view: "sessionList", rows: 4,
+                  hostTheme: true },
+                { tag: "search hit", name: "entry-search-hit", search: "ВОЗВРАТ", view: "sessionList", rows: 2 },
+                { tag: "search miss", name: "entry-search-miss", search: "нет такого", view: "sessionList", rows: 0 },
+                { tag: "search hit, host theme", name: "entry-search-hit-host-theme", search: "ВОЗВРАТ",
+                  view: "sessionList", rows: 2, hostTheme: true },
+                { tag: "search miss, host theme", name: "entry-search-miss-host-theme", search: "нет такого",
+                  view: "sessionList", rows: 0, hostTheme: true },
+                { tag: "missing key", name: "entry-missing-key", search: "", key: "", view: "missingKeyView" },
+                { tag: "missing key, host theme", name: "entry-missing-key-host-theme", search: "", key: "",
+                  view: "missingKeyView", hostTheme: true },
+            ]
+        }
+
+        function test_loadedScreens(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            if (data.key !== undefined)
+                EntryTesting.setApiKey(data.key)
+            if (data.hostTheme)
+                ThemeTesting.installHostTheme()
+            try {
+                const view = makeEntry({})
+                tryVerify(() => findChild(view, data.view) !== null, 10000)
+                if (data.rows !== undefined) {
+                    const list = findChild(view, data.view)
+                    findChild(view, "searchBar").searchText = data.search
+                    tryCompare(list, "count", data.rows)
+                    compare(view.controller.state, MivoraContentController.State.list)
+                }
+                stage.capture(testCase, data.name)
+            } finally {
+                ThemeTesting.installDefaultTheme()
+            }
+        }
+
+        // A pushed chat page (its skeleton's redacted texts among it) is drawn,
+        // and the scheme then set and reset around it, also while it moves.
+        function test_schemeResetAfterAChatPageWasPushed_data() {
+            return [{ tag: "stage", on: "stage" }, { tag: "root view", on: "root" }, { tag: "chat page", on: "page" },
+                    { tag: "stage after back", on: "stage", back: true },
+                    { tag: "stage during back", on: "stage", back: true, moving: true }]
+        }
+
+        function test_schemeResetAfterAChatPageWasPushed(data) {
+            const value = EntryTesting.session(entryTest.sessionRecord("thread-8", "Заказ №8", "Доставка", "2024-03-05T10:00:00.000Z"))
+            const view = makeEntry({})
+            view.stack.currentItem.Navigation.append(value)
+            tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
+            const page = view.stack.currentItem
+            waitForRendering(view)
+            if (data.back) {
+                view.stack.controller.goBack()
+                if (!data.moving)
+                    tryVerify(() => view.stack.depth === 1 && !view.stack.view.busy)
+            }
+            const item = data.on === "stage" ? stage : data.on === "root" ? view : page
+            item.Environment.colorScheme = Ui.ColorScheme.dark
+            waitForRendering(view)
+            item.Environment.colorScheme = undefined
+            waitForRendering(view)
+            tryVerify(() => !view.stack.view.busy)
+            compare(view.stack.depth, data.back ? 1 : 2)
+            if (!data.back)
+                compare(view.stack.currentItem.Environment.colorScheme, Ui.ColorScheme.light)
+        }
+
         function test_routeOpensItsPageAtStart_data() {
             return [{ tag: "session", session: true }, { tag: "foreign value", session: false }]
         }
@@ -135,6 +211,9 @@ Item {
             } else {
                 tryVerify(() => findChild(view.stack, "unavailableView") !== null)
                 stage.capture(testCase, "entry-unavailable")
+                ThemeTesting.installHostTheme()
+                stage.capture(testCase, "entry-unavailable-host-theme")
+                ThemeTesting.installDefaultTheme()
             }
             // Back shows the list's page.
             view.stack.controller.goBack()

@@ -23,12 +23,16 @@ NBNavigationLink {
     readonly property bool redacted: row.Environment.redacted
     readonly property int scheme: row.Environment.colorScheme
 
-    implicitHeight: 48 + 12
     padding: 6
     opacity: row.down ? 0.6 : 1
 
     contentItem: Item {
-        implicitHeight: 48
+        id: content
+        // The title and description, centred beside the badge.
+        readonly property real textHeight: title.height + descriptionText.anchors.topMargin + descriptionText.height
+        // At least the label's 48; taller when the texts need it (a two-line
+        // description), so a row never runs into the next one.
+        implicitHeight: Math.max(48, badge.height, content.textHeight)
 
         Rectangle {
             id: badge
@@ -52,7 +56,7 @@ NBNavigationLink {
             id: timeText
             objectName: "time"
             anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.top: title.top
             text: row.timeLabel
             textFormat: Text.PlainText
             opacity: row.redacted ? 0 : 1
@@ -68,6 +72,7 @@ NBNavigationLink {
             anchors.right: timeText.left
             anchors.rightMargin: 8
             anchors.top: parent.top
+            anchors.topMargin: Math.max(0, (content.height - content.textHeight) / 2)
             text: row.header
             textFormat: Text.PlainText
             elide: Text.ElideRight

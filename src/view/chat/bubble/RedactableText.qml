@@ -2,34 +2,40 @@ import QtQuick
 import MivoraChat
 
 // A text that, under Environment.redacted, draws one rounded bar per laid-out line
-// at that line's width instead of its characters. `label` is the text item itself;
-// lines are reported for plain and styled text only, so a rich text shows its plain
-// form while redacted.
+// instead of its characters (the last line's bar as wide as its text). `label` is
+// the text item itself; give it plain text while redacted.
 Item {
     id: root
 
     readonly property alias label: label
     readonly property bool redacted: root.Environment.redacted
     // The bars' geometry, one {x, y, width, height} per line.
-    property var lineBars: []
-    property var pendingBars: []
+    readonly property var lineBars: root.redacted ? root.barsOf(label.text, label.lineCount, label.width,
+                                                                label.contentWidth, label.contentHeight,
+                                                                label.font, label.elide,
+                                                                label.effectiveHorizontalAlignment) : []
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
-    function commitBars() {
-        if (label.elide === Text.ElideNone) {
-            root.lineBars = root.pendingBars.slice(0, label.lineCount)
-            return
-        }
-        // Qt hands out no usable line geometry for an elided text (reading it
-        // crashes): equal bars over the text's laid-out box instead.
-        const lines = Math.max(1, label.lineCount)
-        const height = label.contentHeight / lines
+    // Equal lines over the laid-out box, the last as wide as its text. The
+    // label's own line geometry is not read: Qt also lays text out on the
+    // render thread and hands those lines to lineLaidOut handlers later, on
+    // this thread, when they no longer exist (a crash).
+    function barsOf(text, lineCount, width, contentWidth, contentHeight, font, elide, alignment) {
+        const lines = Math.max(1, lineCount)
+        const height = contentHeight / lines
+        const full = Math.min(contentWidth, width)
+        // An elided text's last line is cut to the box.
+        const last = elide === Text.ElideNone ? Math.min(full, Fonts.lastLineWidth(text, width, font)) : full
         const bars = []
-        for (let i = 0; i < lines; ++i)
-            bars.push({ "x": 0, "y": i * height, "width": Math.min(label.contentWidth, label.width), "height": height })
-        root.lineBars = bars
+        for (let i = 0; i < lines; ++i) {
+            const barWidth = i === lines - 1 ? last : full
+            const x = alignment === Text.AlignRight ? width - barWidth
+                    : alignment === Text.AlignHCenter ? (width - barWidth) / 2 : 0
+            bars.push({ "x": x, "y": i * height, "width": barWidth, "height": height })
+        }
+        return bars
     }
 
     Text {
@@ -37,16 +43,6 @@ Item {
         width: root.width
         height: root.height
         opacity: root.redacted ? 0 : 1
-        onLineLaidOut: line => {
-            if (label.elide !== Text.ElideNone) {
-                Qt.callLater(root.commitBars)
-                return
-            }
-            if (line.number === 0)
-                root.pendingBars = []
-            root.pendingBars.push({ "x": line.x, "y": line.y, "width": line.implicitWidth, "height": line.height })
-            Qt.callLater(root.commitBars)
-        }
     }
 
     Repeater {

@@ -1,0 +1,211 @@
+// The entry view's loads when they overlap: answers that arrive out of order.
+#include "network/LinkerService.h"
+#include "network/NetworkClient.h"
+#include "network/SessionAPI.h"
+#include "persistence/SceneStorage.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "platform/notifications/InMemoryUserNotificationCenter.h"
+#include "sdk/ChatClient.h"
+#include "sdk/MainMivoraChatSDK.h"
+#include "sdk/MivoraChatProvider.h"
+#include "theme/ChatTheme.h"
+#include "view/chat/MivoraContentController.h"
+
+#include "support/Wait.h"
+
+#include <QCoro/QCoroTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+// A network client that holds every call until the test answers it, so calls
+// can finish in any order.
+class HeldNetworkClient : public NetworkClient
+{
+public:
+    struct Call
+    {
+        QUrl url;
+        QByteArray answer;
+        QTimer gate;
+    };
+
+    QList<std::shared_ptr<Call>> calls;
+
+    // The call finishes with `json` on a later turn of the event loop.
+    void answer(qsizetype index, const QByteArray &json)
+    {
+        calls[index]->answer = json;
+        calls[index]->gate.start(0);
+    }
+
+    QCoro::Task<std::optional<std::any>> fetchAny(PlainURL api, HTTPMethod, ErasedAPIRequest request) override
+    {
+        auto call = std::make_shared<Call>();
+        call->url = api.url().value_or(QUrl());
+        call->gate.setSingleShot(true);
+        call->gate.start(std::chrono::hours(1));
+        calls.append(call);
+        co_await call->gate;
+        co_return request.parse(call->answer);
+    }
+    QPointer<QNetworkReply> fetchAny(PlainURL, HTTPMethod, ErasedAPIRequest, QObject *, AnyCompletion) override
+    {
+        return {};
+    }
+};
+
+QByteArray sessionsAnswer(const QStringList &threadIds)
+{
+    QStringList records;
+    for (const QString &id : threadIds)
+        records << QStringLiteral(R"({"active":true,"threadId":"%1","originators":[],)"
+                                  R"("message":{"_id":"m-%1","sessionId":"s-%1","time":"2024-03-05T10:00:00.000Z",)"
+                                  R"("msg":{"mid":"mid-%1","text":"t"}},)"
+                                  R"("theme":{"icon":"","header":"%1","description":"d","threadId":"%1"}})")
+                       .arg(id);
+    return ('[' + records.join(u',') + ']').toUtf8();
+}
+
+QByteArray threadsAnswer(const QStringList &ids)
+{
+    QStringList records;
+    for (const QString &id : ids)
+        records << QStringLiteral(R"({"_id":"%1","name":"%1"})").arg(id);
+    return ('[' + records.join(u',') + ']').toUtf8();
+}
+
+class MivoraContentLoads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
+        // The endpoint clients are made anew so that they call the held client.
+        keys::networkClient().register_([network = network] { return std::shared_ptr<NetworkClient>(network); });
+        keys::sessionsClient().register_([] { return std::make_shared<SessionAPI>(); });
+        keys::linkerService().register_([] { return std::make_shared<LinkerService>(); });
+        sdk = MainMivoraChatSDK::create(
+            std::make_shared<ChatClient>(ChatClientConfig::fromStrings("K", std::nullopt, "U", std::nullopt)),
+            ChatTheme::defaultTheme());
+        storage = std::make_shared<SceneStorage>(
+            "loads", std::make_shared<QSettings>(dir.filePath("scene.ini"), QSettings::IniFormat));
+    }
+    void TearDown() override
+    {
+        MivoraChatProvider::setDefaultValue(nullptr);
+        keys::linkerService().reset(FactoryResetOptions::all);
+        keys::sessionsClient().reset(FactoryResetOptions::all);
+        keys::networkClient().reset(FactoryResetOptions::all);
+        KeychainBackend::setShared(nullptr);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<HeldNetworkClient> network = std::make_shared<HeldNetworkClient>();
+    std::shared_ptr<MainMivoraChatSDK> sdk;
+    std::shared_ptr<SceneStorage> storage;
+};
+
+} // namespace
+
+// Two loads of one list overlap: whichever answer comes last, only the load
+// started last is shown and stored.
+TEST_F(MivoraContentLoads, onlyTheNewestLoadOfAListWrites)
+{
+    struct Case
+    {
+        const char *name;
+        bool sessions;
+        bool newerAnswersFirst;
+    };
+    const Case cases[] = {
+        {"sessions, older answer last", true, true},
+        {"sessions, older answer first", true, false},
+        {"threads, older answer last", false, true},
+        {"threads, older answer first", false, false},
+    };
+    const QStringList older {QStringLiteral("old-1")};
+    const QStringList newer {QStringLiteral("new-1"), QStringLiteral("new-2")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storage->remove(QStringLiteral("sessions"));
+        storage->remove(QStringLiteral("threads"));
+        network->calls.clear();
+        MivoraContentController controller(storage);
+        const std::shared_ptr<ChatClient> client = sdk->chatClient();
+        const auto answer = [&](qsizetype call, const QStringList &ids) {
+            network->answer(call, c.sessions ? sessionsAnswer(ids) : threadsAnswer(ids));
+        };
+        // What the view shows and what scene storage holds.
+        const auto shown = [&] {
+            QStringList ids;
+            if (c.sessions) {
+                for (const Session &s : controller.sessionsModel()->sessions())
+                    ids << s.threadId;
+            } else {
+                for (const ChatThread &t : controller.threads())
+                    ids << t.id;
+            }
+            return ids;
+        };
+        const auto stored = [&] {
+            QStringList ids;
+            if (c.sessions) {
+                for (const Session &s : storage->value<QList<Session>>(QStringLiteral("sessions"), {}))
+                    ids << s.threadId;
+            } else {
+                for (const ChatThread &t : storage->value<QList<ChatThread>>(QStringLiteral("threads"), {}))
+                    ids << t.id;
+            }
+            return ids;
+        };
+        // Every load publishes its answer on the client, after the view has
+        // taken or dropped it.
+        int publishes = 0;
+        const QObject counting;
+        if (c.sessions)
+            QObject::connect(client.get(), &ChatClient::sessionsChanged, &counting, [&] { ++publishes; });
+        else
+            QObject::connect(client.get(), &ChatClient::threadsChanged, &counting, [&] { ++publishes; });
+
+        for (int i = 0; i < 2; ++i)
+            c.sessions ? controller.fetchSessions() : controller.fetchThreads();
+        ASSERT_TRUE(waitUntil([&] { return network->calls.size() == 2; }));
+        EXPECT_EQ(network->calls[0]->url, network->calls[1]->url);
+
+        if (c.newerAnswersFirst) {
+            answer(1, newer);
+            ASSERT_TRUE(waitUntil([&] { return shown() == newer; }));
+            ASSERT_TRUE(waitUntil([&] { return publishes == 1; }));
+            answer(0, older);
+            ASSERT_TRUE(waitUntil([&] { return publishes == 2; }));
+            EXPECT_EQ(shown(), newer);
+        } else {
+            answer(0, older);
+            ASSERT_TRUE(waitUntil([&] { return publishes == 1; }));
+            EXPECT_EQ(shown(), QStringList());
+            EXPECT_EQ(stored(), QStringList());
+            answer(1, newer);
+            ASSERT_TRUE(waitUntil([&] { return shown() == newer; }));
+        }
+        EXPECT_EQ(stored(), newer);
+        // A load started after both writes again.
+        c.sessions ? controller.fetchSessions() : controller.fetchThreads();
+        ASSERT_TRUE(waitUntil([&] { return network->calls.size() == 3; }));
+        const QStringList later {QStringLiteral("later-1")};
+        answer(2, later);
+        EXPECT_TRUE(waitUntil([&] { return shown() == later; }));
+        EXPECT_EQ(stored(), later);
+    }
+}
