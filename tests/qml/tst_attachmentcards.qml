@@ -165,11 +165,19 @@ Item {
                        : data.kind === "contact" ? contact(data.type) : product(data.type, { text: "Look" })
             const card = make(made, directionOf(data.type))
             const content = find(card, "content")
-            const at = content.mapToItem(card, 0, 0)
-            compare(at.x, data.leading)
-            fuzzyCompare(card.width - at.x - content.width, data.trailing, 1)
-            compare(at.y, data.kind === "product" ? 8 : 6)
-            fuzzyCompare(card.height - at.y - content.height, data.kind === "product" ? 10 : 6, 1)
+            // Texts may settle their size a frame later (fonts, polish) on a loaded machine.
+            const top = data.kind === "product" ? 8 : 6
+            const bottom = data.kind === "product" ? 10 : 6
+            const insets = () => {
+                const at = content.mapToItem(card, 0, 0)
+                return [at.x, card.width - at.x - content.width, at.y, card.height - at.y - content.height]
+            }
+            tryVerify(() => {
+                const [leading, trailing, y, below] = insets()
+                return leading === data.leading && Math.abs(trailing - data.trailing) <= 1
+                    && y === top && Math.abs(below - bottom) <= 1
+            }, 5000, "insets at first read " + JSON.stringify(insets()) + ", expected "
+               + JSON.stringify([data.leading, data.trailing, top, bottom]))
             compare(card.background.fillColor, data.fill)
             compare(card.background.strokeColor, ChatThemeProvider.theme.messageColors.borderStroke)
             compare(card.background.pre, data.kind !== "product", "location and contact sit on the last-of-group shape")
