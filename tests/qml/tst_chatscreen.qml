@@ -168,7 +168,7 @@ Item {
 
         function test_pullToRefreshSavesTheChat(data) {
             const view = makeScreen(3)
-            const spinner = findChild(view, "refreshSpinner")
+            const spinner = findChild(view, "refreshSpinnerSlot")
             tryVerify(() => !view.chatModel.isLoading, 5000)
             const contentY = view.list.contentY
             const y = data.dy > 0 ? 100 : 600
@@ -177,11 +177,11 @@ Item {
                 mouseMove(view.list, 200, y + data.dy * step / 10)
             compare(view.refreshing, data.refreshes)
             compare(view.chatModel.isLoading, data.refreshes, "the chat state saves")
-            compare(spinner.visible, data.dy > 0, "the spinner shows while pulled down")
+            compare(spinner.item !== null, data.dy > 0, "the spinner shows while pulled down")
             mouseRelease(view.list, 200, y + data.dy)
             compare(view.list.contentY, contentY, "the rows stay where they are")
             tryVerify(() => !view.refreshing && !view.chatModel.isLoading, 5000, "saved")
-            tryVerify(() => !spinner.visible)
+            tryVerify(() => spinner.item === null)
         }
 
         function test_landscapeKeepsRowsOffTheNotch_data() {

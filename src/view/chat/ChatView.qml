@@ -263,17 +263,21 @@ Item {
         }
     }
 
-    C.BusyIndicator {
-        objectName: "refreshSpinner"
+    // Made only while the list is pulled down or saving.
+    Loader {
+        objectName: "refreshSpinnerSlot"
         anchors.top: list.top
         anchors.horizontalCenter: list.horizontalCenter
         anchors.topMargin: 8
-        width: 32
-        height: 32
-        running: chatView.refreshing
-        visible: chatView.refreshing || list.verticalOvershoot < 0
-        opacity: chatView.refreshing ? 1 : Math.min(1, -list.verticalOvershoot / chatView.refreshDistance)
-        palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+        active: chatView.refreshing || list.verticalOvershoot < 0
+        sourceComponent: C.BusyIndicator {
+            objectName: "refreshSpinner"
+            width: 32
+            height: 32
+            running: chatView.refreshing
+            opacity: chatView.refreshing ? 1 : Math.min(1, -list.verticalOvershoot / chatView.refreshDistance)
+            palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+        }
     }
 
     Loader {
