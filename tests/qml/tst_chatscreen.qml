@@ -150,6 +150,18 @@ Item {
             compare(moved.bubble.message.mid, mid, "the bubble shows the message it was made for")
         }
 
+        // The oldest row sits under the list's top (6 px), as on a page.
+        function test_aShortChatStartsAtTheTop() {
+            const view = makeScreen(3)
+            const oldestAtTop = () => view.rowItem(0) !== null
+                              && Math.abs(view.rowItem(0).y - view.list.contentY - 6) < 1
+            tryVerify(oldestAtTop, 5000)
+            ChatScreenTesting.append(view.screen, 1)
+            tryVerify(() => view.list.count === 4)
+            tryVerify(oldestAtTop, 5000, "still at the top with a row more")
+            tryVerify(() => view.list.atYEnd && !view.jumpButton.visible, 5000)
+        }
+
         function test_pullToRefreshSavesTheChat_data() {
             return [{
                     "tag": "down past the distance",

@@ -179,6 +179,13 @@ Item {
         verticalLayoutDirection: ListView.BottomToTop
         model: screenController.newestFirst
         spacing: 8
+        // A chat shorter than the list starts at its top, as a page does: the
+        // space left lies under the typing row. Set after the layout that
+        // changed the height (the margin itself changes the layout).
+        function fitShortChat() {
+            list.bottomMargin = Math.max(0, list.height - list.contentHeight)
+        }
+        onContentHeightChanged: Qt.callLater(list.fitShortChat)
         // 6 above the oldest row and below the typing row under the newest
         // (margins would be left out by positionViewAtBeginning).
         footer: Item {
@@ -258,6 +265,7 @@ Item {
                                                               list.height) <= 48
         }
         onHeightChanged: {
+            Qt.callLater(list.fitShortChat)
             if (chatView.following)
                 chatView.scrollToEnd()
         }
