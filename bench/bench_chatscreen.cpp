@@ -2,12 +2,14 @@
 // gallery's messages over and over, each with a fresh mid and date), its
 // connection reported at once by a stand-in, in a phone-sized window: the time
 // from building the screen to the first frame that shows the bottom rows, the
-// rows made for it, and the frame times of a scripted flick through the list
-// and back. Run under xvfb-run. Prints "figure: value" lines; the last one is
+// rows made for it, and the chat's scroll figure (as bench_bubbles takes it:
+// 60 px a frame up from the bottom and back down) over the screen's own list.
+// Run under xvfb-run. Prints "figure: value" lines; the last one is
 // chatscreen_open_ms.
 
 #include "BenchSupport.h"
 #include "support/FrameTiming.h"
+#include "support/ShownWindow.h"
 
 #include "model/ChatMessage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
@@ -26,7 +28,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace mivora;
 using namespace mivora::bench;
@@ -34,7 +38,7 @@ using namespace mivora::bench;
 namespace {
 
 constexpr int messageCount = 10000;
-constexpr int measuredFrames = 600;
+constexpr int scrollFrames = 600;
 const QSize windowSize(400, 800);
 
 const QByteArray screenQml = R"(
@@ -107,14 +111,7 @@ int rowsMade(QQuickItem *list)
 double openMs(std::unique_ptr<ChatModel> chat, int &made)
 {
     QQuickWindow window;
-    window.resize(windowSize);
-    bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
-    window.show();
-    QElapsedTimer limit;
-    limit.start();
-    while (!swapped && limit.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    showWindow(window, windowSize);
 
     QElapsedTimer clock;
     clock.start();
@@ -134,18 +131,9 @@ double openMs(std::unique_ptr<ChatModel> chat, int &made)
     root->setParentItem(window.contentItem());
     root->setSize(windowSize);
     QQuickItem *list = listOf(root);
-    bool shown = false;
-    QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] {
-        shown = shown || (list->property("count").toInt() == messageCount && list->property("atYEnd").toBool());
+    waitForFrame(window, [list] {
+        return list->property("count").toInt() == messageCount && list->property("atYEnd").toBool();
     });
-    swapped = false;
-    while (clock.elapsed() < 30000) {
-        if (shown && swapped)
-            break;
-        swapped = false;
-        window.update();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     made = rowsMade(list);
     window.hide();
@@ -163,24 +151,39 @@ int main(int argc, char **argv)
     int made = 0;
     const double open = openMs(cachedChat(gallery, messageCount), made);
 
-    // A flick from the bottom to the top in the first half, back in the second.
+    // Up from the bottom, 60 px a frame, for the first half; back down in the
+    // second. The first 30 frames after the chat is set let it settle.
     std::unique_ptr<ChatModel> chat = cachedChat(gallery, messageCount);
-    printFrameStats("chatscreen_scroll",
-        measureFrames(screenQml, windowSize, measuredFrames, [&](QQuickItem *root, int frame) {
-            QQuickItem *list = listOf(root);
-            if (frame == 0) {
-                screenOf(root)->setChatModel(std::move(chat));
-                screenOf(root)->setConnectionStandIn(true);
-                return;
-            }
-            const qreal top = list->property("originY").toReal();
-            const qreal range
-                = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
-            const qreal half = measuredFrames / 2.0;
-            const qreal t = frame < half ? frame / half : (measuredFrames - frame) / half;
-            list->setProperty("contentY", top + range * (1 - t));
-        }));
-
+    std::vector<double> intervals;
+    QElapsedTimer clock;
+    int moved = 0;
+    // Frames are asked for until every step has been drawn (twice as many at most).
+    measureFrames(screenQml, windowSize, 2 * scrollFrames, [&](QQuickItem *root, int frame) {
+        if (frame == 0) {
+            screenOf(root)->setChatModel(std::move(chat));
+            screenOf(root)->setConnectionStandIn(true);
+        }
+        if (frame < 30 || moved > scrollFrames)
+            return;
+        if (frame > 30)
+            intervals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        clock.start();
+        if (++moved > scrollFrames)
+            return;
+        QQuickItem *list = listOf(root);
+        const qreal step = moved <= scrollFrames / 2 ? -60 : 60;
+        const qreal top = list->property("originY").toReal();
+        const qreal bottom = top + std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::clamp(list->property("contentY").toReal() + step, top, bottom));
+    });
+    if (intervals.empty()) {
+        std::fprintf(stderr, "chatscreen: no scroll frames were measured\n");
+        return 1;
+    }
+    figure("chatscreen_scroll_frames", static_cast<double>(intervals.size()));
+    figure("chatscreen_scroll_p50_frame_ms", percentile(intervals, 50));
+    figure("chatscreen_scroll_max_frame_ms", *std::max_element(intervals.begin(), intervals.end()));
+    figure("chatscreen_scroll_p95_frame_ms", percentile(intervals, 95));
     figure("chatscreen_delegates_at_open", made);
     figure("chatscreen_open_ms", open);
     return 0;

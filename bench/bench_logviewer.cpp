@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 #include "support/FrameTiming.h"
+#include "support/ShownWindow.h"
 
 #include "logging/ChatLogger.h"
 #include "view/log/LoggerViewModel.h"
@@ -63,14 +64,7 @@ LogEvent eventOf(int i)
 double openMs()
 {
     QQuickWindow window;
-    window.resize(windowSize);
-    bool swapped = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { swapped = true; });
-    window.show();
-    QElapsedTimer limit;
-    limit.start();
-    while (!swapped && limit.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    showWindow(window, windowSize);
 
     QElapsedTimer clock;
     clock.start();
@@ -88,10 +82,7 @@ double openMs()
     }
     root->setParentItem(window.contentItem());
     root->setSize(windowSize);
-    swapped = false;
-    window.update();
-    while (!swapped && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    waitForFrame(window);
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     window.hide();
     return elapsed;

@@ -5,7 +5,8 @@ import MivoraTesting
 
 // The chat screen's list: it follows new rows at the bottom and after the
 // user's own send, keeps the rows being read still when rows come above or
-// below, jumps down on the button, and keeps its place through an outage.
+// below, jumps down on the button, and keeps its place through an outage;
+// pulling its top down saves the chat; in landscape the rows keep off the notch.
 Item {
     id: root
     width: 400
@@ -61,7 +62,7 @@ Item {
             ChatScreenTesting.append(view.screen, 1)
             tryVerify(() => view.list.count === 41)
             tryVerify(() => {
-                          const last = view.list.itemAtIndex(40)
+                          const last = view.rowItem(40)
                           return last !== null && view.list.atYEnd
                                  && last.y + last.height <= view.list.contentY + view.list.height + 1
                       }, 5000, "follows the new row into view")
@@ -138,15 +139,101 @@ Item {
 
         function test_rowsBindByMid() {
             const view = makeScreen(5)
-            tryVerify(() => view.list.itemAtIndex(4) !== null)
-            const row = view.list.itemAtIndex(4)
+            tryVerify(() => view.rowItem(4) !== null)
+            const row = view.rowItem(4)
             const mid = row.mid
             ChatScreenTesting.prepend(view.screen, 1)
             tryVerify(() => view.list.count === 6)
-            tryVerify(() => view.list.itemAtIndex(5) !== null)
-            const moved = view.list.itemAtIndex(5)
+            tryVerify(() => view.rowItem(5) !== null)
+            const moved = view.rowItem(5)
             compare(moved.mid, mid)
             compare(moved.bubble.message.mid, mid, "the bubble shows the message it was made for")
+        }
+
+        // The oldest row sits under the list's top (6 px), as on a page.
+        function test_aShortChatStartsAtTheTop() {
+            const view = makeScreen(3)
+            const oldestAtTop = () => view.rowItem(0) !== null
+                              && Math.abs(view.rowItem(0).y - view.list.contentY - 6) < 1
+            tryVerify(oldestAtTop, 5000)
+            ChatScreenTesting.append(view.screen, 1)
+            tryVerify(() => view.list.count === 4)
+            tryVerify(oldestAtTop, 5000, "still at the top with a row more")
+            tryVerify(() => view.list.atYEnd && !view.jumpButton.visible, 5000)
+        }
+
+        function test_pullToRefreshSavesTheChat_data() {
+            return [{
+                    "tag": "down past the distance",
+                    "dy": 300,
+                    "refreshes": true
+                }, {
+                    "tag": "down short of it",
+                    "dy": 40,
+                    "refreshes": false
+                }, {
+                    "tag": "up at the bottom",
+                    "dy": -300,
+                    "refreshes": false
+                }]
+        }
+
+        function test_pullToRefreshSavesTheChat(data) {
+            const view = makeScreen(3)
+            const spinner = findChild(view, "refreshSpinnerSlot")
+            tryVerify(() => !view.chatModel.isLoading, 5000)
+            const contentY = view.list.contentY
+            const y = data.dy > 0 ? 100 : 600
+            mousePress(view.list, 200, y)
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(view.list, 200, y + data.dy * step / 10)
+            compare(view.refreshing, data.refreshes)
+            compare(view.chatModel.isLoading, data.refreshes, "the chat state saves")
+            compare(spinner.item !== null, data.dy > 0, "the spinner shows while pulled down")
+            mouseRelease(view.list, 200, y + data.dy)
+            compare(view.list.contentY, contentY, "the rows stay where they are")
+            tryVerify(() => !view.refreshing && !view.chatModel.isLoading, 5000, "saved")
+            tryVerify(() => spinner.item === null)
+        }
+
+        function test_landscapeKeepsRowsOffTheNotch_data() {
+            return [{
+                    "tag": "landscape left",
+                    "type": 3,
+                    "left": 32,
+                    "right": 0
+                }, {
+                    "tag": "landscape right",
+                    "type": 4,
+                    "left": 0,
+                    "right": 32
+                }, {
+                    "tag": "portrait",
+                    "type": 1,
+                    "left": 0,
+                    "right": 0
+                }, {
+                    "tag": "face up",
+                    "type": 5,
+                    "left": 0,
+                    "right": 0
+                }]
+        }
+
+        // The screen reads the shared manager's orientation when it appears.
+        function test_landscapeKeepsRowsOffTheNotch(data) {
+            const manager = root.Environment.orientation
+            const before = manager.type
+            manager.type = data.type
+            try {
+                const view = makeScreen(3)
+                const row = view.rowItem(2)
+                compare(row.x, data.left)
+                compare(row.width, view.list.width - data.left - data.right)
+                compare(view.rowItem(0).x, data.left, "every row")
+            } finally {
+                manager.type = before
+            }
         }
     }
 }

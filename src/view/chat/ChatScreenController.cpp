@@ -4,6 +4,7 @@
 #include "logging/SUILoggerService.h"
 #include "persistence/SceneStorage.h"
 #include "ui/Environment.h"
+#include "ui/OrientationManager.h"
 #include "view/chat/MivoraContentController.h"
 
 #include <QFileInfo>
@@ -38,6 +39,7 @@ ChatScreenController::ChatScreenController(std::shared_ptr<SceneStorage> storage
 ChatScreenController::~ChatScreenController()
 {
     // The rows go before the list they watch.
+    m_newestFirst.reset();
     m_rows.reset();
     m_model.reset();
 }
@@ -111,6 +113,8 @@ void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
     m_draft.setModel(m_model.get());
     m_rows = std::make_unique<ChatRowsModel>(m_model->chatModel());
     QQmlEngine::setObjectOwnership(m_rows.get(), QQmlEngine::CppOwnership);
+    m_newestFirst = std::make_unique<ReversedRows>(m_rows.get());
+    QQmlEngine::setObjectOwnership(m_newestFirst.get(), QQmlEngine::CppOwnership);
     connect(m_model->chatModel(), &MessageStore::countChanged, this, &ChatScreenController::countChanged);
     connect(m_model->socketClient(), &SocketClient::statusChanged, this, &ChatScreenController::updateConnected);
     updateConnected();
@@ -169,6 +173,14 @@ void ChatScreenController::messageChanged(const QString &mid)
         return;
     m_model->chatModel()->changed(mid);
     m_model->cacheChat();
+}
+
+qreal ChatScreenController::notchPadding(int orientation, bool leading) const
+{
+    const auto type = static_cast<DeviceOrientation>(orientation);
+    if (type != DeviceOrientation::landscapeLeft && type != DeviceOrientation::landscapeRight)
+        return 0;
+    return notchSide(type) == (leading ? Edge::leading : Edge::trailing) ? 32 : 0;
 }
 
 std::optional<QUrl> ChatScreenController::quickPreview() const

@@ -6,6 +6,7 @@
 #include "session/ChatModel.h"
 #include "view/chat/ChatDraft.h"
 #include "view/chat/ChatRowsModel.h"
+#include "view/chat/ReversedRows.h"
 #include "view/chat/MivoraContentController.h"
 #include "view/chat/bubble/BubbleStateStore.h"
 
@@ -29,7 +30,8 @@ class SceneStorage;
 //   `contentController` (ChatViewArguments); later changes of either are
 //   ignored. Releasing the controller releases the chat state, which
 //   disconnects it;
-// - its rows (ChatRowsModel) and the bubbles' view state (BubbleStateStore);
+// - its rows (ChatRowsModel, and the same newest first for the bottom-up list)
+//   and the bubbles' view state (BubbleStateStore);
 // - the draft the composer and the attach flow build the next message from.
 // appear() starts the chat state on the first appearance only. Changes of the
 // message count are taken together per event-loop turn: one feedback for the
@@ -47,6 +49,7 @@ class MIVORA_EXPORT ChatScreenController : public QObject
     Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(mivora::ChatModel *chatModel READ chatModel NOTIFY chatModelChanged)
     Q_PROPERTY(mivora::ChatRowsModel *rows READ rows NOTIFY chatModelChanged)
+    Q_PROPERTY(mivora::ReversedRows *newestFirst READ newestFirst NOTIFY chatModelChanged)
     Q_PROPERTY(mivora::BubbleStateStore *bubbleState READ bubbleState CONSTANT)
     // The socket reports connected; the skeleton covers the list otherwise.
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
@@ -77,6 +80,7 @@ public:
     // `connected` is what is set here, and appear() starts nothing.
     void setConnectionStandIn(bool connected);
     ChatRowsModel *rows();
+    ReversedRows *newestFirst() const { return m_newestFirst.get(); }
     BubbleStateStore *bubbleState() { return &m_bubbleState; }
     bool connected() const { return m_connected; }
 
@@ -96,6 +100,9 @@ public:
     // A row's delegate changed its message (found by mid) in place: reports
     // the change and saves the list.
     Q_INVOKABLE void messageChanged(const QString &mid);
+    // The rows' padding on one side (leading or not) for a device orientation
+    // (DeviceOrientation): 32 on the notch's side in landscape, else 0.
+    Q_INVOKABLE qreal notchPadding(int orientation, bool leading) const;
 
     // The quick-look binding's two halves over the stored text.
     std::optional<QUrl> quickPreview() const;
@@ -130,6 +137,7 @@ private:
     // The rows watch the chat state's list: declared after it, they go first.
     std::unique_ptr<ChatModel> m_model;
     std::unique_ptr<ChatRowsModel> m_rows;
+    std::unique_ptr<ReversedRows> m_newestFirst;
     ChatDraft m_draft;
     bool m_connected = false;
     bool m_standIn = false;

@@ -11,7 +11,11 @@ import MivoraChat
 //
 // Scrolling: at the bottom (within 48 px), or after the user's own send, the
 // list follows new rows; otherwise rows added above or below leave the visible
-// ones where they are, and the "arrow.down" button jumps to the bottom.
+// ones where they are, and the "arrow.down" button jumps to the bottom. The
+// list is laid out from the bottom (newest row first), so it opens at its end
+// and the bottom is an exact place, not one estimated from rows not yet made.
+// Pulling the list down past its top saves it to the message cache. In
+// landscape the rows keep 32 px off the notch's side.
 Item {
     id: chatView
 
@@ -50,10 +54,56 @@ Item {
     function distanceFromEnd(contentY, contentHeight, originY, height) {
         return Math.max(0, originY + contentHeight - height - contentY)
     }
+    // The row item of the message at `row` of the chat (oldest first), or null.
+    function rowItem(row) {
+        return list.itemAtIndex(list.count - 1 - row)
+    }
+
+    // The device orientation as last read: the manager notifies nobody, so it
+    // is read on appearance, after a rotation and when the environment's changes.
+    property int orientation: 0
+    readonly property real notchLeft: screenController.notchPadding(chatView.orientation,
+                                                                    !chatView.LayoutMirroring.enabled)
+    readonly property real notchRight: screenController.notchPadding(chatView.orientation,
+                                                                     chatView.LayoutMirroring.enabled)
+    function readOrientation() {
+        const manager = Environment.orientation
+        chatView.orientation = manager && manager.type !== undefined ? manager.type : 0
+    }
+    Environment.onOrientationChanged: chatView.readOrientation()
+    Screen.onOrientationChanged: {
+        // After the manager has taken the new orientation (a later turn).
+        Qt.callLater(chatView.readOrientation)
+        screenController.requestScroll(false)
+    }
+
+    // Pull-to-refresh: dragging the top of the list down by refreshDistance
+    // saves the chat to the message cache (it loads nothing); the spinner
+    // shows until the chat state has finished.
+    readonly property real refreshDistance: 64
+    property bool refreshing: false
+    function refresh() {
+        if (chatView.refreshing || !screenController.chatModel)
+            return
+        chatView.refreshing = true
+        screenController.chatModel.cacheChat()
+        if (!screenController.chatModel.isLoading)
+            chatView.refreshing = false
+    }
+    Connections {
+        target: screenController.chatModel
+        function onIsLoadingChanged() {
+            if (!screenController.chatModel.isLoading)
+                chatView.refreshing = false
+        }
+    }
 
     // The chat keeps the light scheme whatever the system's.
     Environment.colorScheme: Ui.ColorScheme.light
-    Appear.onAppeared: screenController.appear()
+    Appear.onAppeared: {
+        chatView.readOrientation()
+        screenController.appear()
+    }
     Appear.onDisappeared: {
         scroller.stop()
         screenController.disappear()
@@ -83,13 +133,18 @@ Item {
         item: chatView
     }
 
-    // To the bottom: positionViewAtEnd works on estimated heights, so it is
-    // repeated after each layout until the list is there.
+    // To the bottom: the newest row is the list's first, at a known place.
+    // Should rows still changing size keep it off the end, it is tried again
+    // after the next layout.
+    property bool positioning: false
     function scrollToEnd() {
         chatView.following = true
+        chatView.positioning = true
+        list.positionViewAtBeginning()
+        chatView.positioning = false
         scroller.tries = 0
-        list.positionViewAtEnd()
-        scroller.restart()
+        if (!list.atYEnd)
+            scroller.restart()
     }
 
     Timer {
@@ -99,11 +154,11 @@ Item {
         repeat: true
         onTriggered: {
             list.forceLayout()
-            if (list.atYEnd || ++scroller.tries > 60) {
+            if (list.atYEnd || ++scroller.tries > 10) {
                 scroller.stop()
                 return
             }
-            list.positionViewAtEnd()
+            list.positionViewAtBeginning()
         }
     }
 
@@ -119,14 +174,24 @@ Item {
         anchors.right: parent.right
         anchors.bottom: divider.top
         clip: true
-        model: screenController.rows
+        // Newest first, from the bottom up: the header lies under the newest
+        // row, the footer over the oldest.
+        verticalLayoutDirection: ListView.BottomToTop
+        model: screenController.newestFirst
         spacing: 8
-        // 6 above the first row and below the last (margins would be left out
-        // by positionViewAtEnd).
-        header: Item {
+        // A chat shorter than the list starts at its top, as a page does: the
+        // space left lies under the typing row. Set after the layout that
+        // changed the height (the margin itself changes the layout).
+        function fitShortChat() {
+            list.bottomMargin = Math.max(0, list.height - list.contentHeight)
+        }
+        onContentHeightChanged: Qt.callLater(list.fitShortChat)
+        // 6 above the oldest row and below the typing row under the newest
+        // (margins would be left out by positionViewAtBeginning).
+        footer: Item {
             height: 6
         }
-        footer: Item {
+        header: Item {
             width: ListView.view.width
             height: typing.implicitHeight + 6
 
@@ -138,11 +203,15 @@ Item {
                 chatModel: screenController.chatModel
             }
         }
-        boundsBehavior: Flickable.StopAtBounds
+        // The content stops at its bounds; a drag past the top shows as the
+        // overshoot that pull-to-refresh reads.
+        boundsBehavior: Flickable.DragOverBounds
+        boundsMovement: Flickable.StopAtBounds
         C.ScrollBar.vertical: C.ScrollBar {}
 
         delegate: ChatRow {
-            width: ListView.view.width
+            x: chatView.notchLeft
+            width: ListView.view.width - chatView.notchLeft - chatView.notchRight
             screen: screenController
         }
 
@@ -185,15 +254,37 @@ Item {
 
         // The user takes over from a scroll under way.
         onMovementStarted: scroller.stop()
+        onVerticalOvershootChanged: {
+            if (list.dragging && list.verticalOvershoot <= -chatView.refreshDistance)
+                chatView.refresh()
+        }
         // The user's scrolling (not the list's own) decides whether it follows.
         onContentYChanged: {
-            if (!scroller.running)
+            if (!scroller.running && !chatView.positioning)
                 chatView.following = chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
                                                               list.height) <= 48
         }
         onHeightChanged: {
+            Qt.callLater(list.fitShortChat)
             if (chatView.following)
                 chatView.scrollToEnd()
+        }
+    }
+
+    // Made only while the list is pulled down or saving.
+    Loader {
+        objectName: "refreshSpinnerSlot"
+        anchors.top: list.top
+        anchors.horizontalCenter: list.horizontalCenter
+        anchors.topMargin: 8
+        active: chatView.refreshing || list.verticalOvershoot < 0
+        sourceComponent: C.BusyIndicator {
+            objectName: "refreshSpinner"
+            width: 32
+            height: 32
+            running: chatView.refreshing
+            opacity: chatView.refreshing ? 1 : Math.min(1, -list.verticalOvershoot / chatView.refreshDistance)
+            palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
         }
     }
 
