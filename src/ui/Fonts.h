@@ -62,6 +62,10 @@ public:
     {
         return font(style, Design::default_, defaultWeight(style));
     }
+    // `text` as it fits in `lines` lines of `width` in `font` (wrapped at words,
+    // else anywhere): whole, or cut in the middle with "…" (Qt elides only the
+    // end of wrapped text).
+    Q_INVOKABLE static QString elidedMiddle(const QString &text, const QFont &font, qreal width, int lines);
 };
 
 } // namespace mivora
