@@ -7,6 +7,7 @@
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
+#include "sdk/MivoraChatProvider.h"
 #include "session/CachingService.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatRowsModel.h"
@@ -94,10 +95,14 @@ protected:
 
     void TearDown() override
     {
-        // The window and its pages go; the saves they asked for go out before the folder goes.
+        // The window and its pages go; the saves they asked for go out before the
+        // folder goes, and the next test's views resolve a chat client of their own.
         engine.reset();
+        const std::weak_ptr<ChatClient> client = sdk->chatClient();
+        sdk.reset();
+        MivoraChatProvider::setDefaultValue(nullptr);
         keys::cache().reset(FactoryResetOptions::registration);
-        EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1; }, stepPatience));
+        EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1 && client.expired(); }, stepPatience));
     }
 
     // The item named `name` once it is shown, enabled and no page is moving.
