@@ -258,6 +258,10 @@ Item {
             ThemeTesting.installHostTheme()
             stage.capture(testCase, "chat-screen-host-theme")
             ThemeTesting.installDefaultTheme()
+            // The start of it: the day chip, the operator joining and the form.
+            view.list.positionViewAtBeginning()
+            tryVerify(() => view.list.atYBeginning, 5000)
+            stage.capture(testCase, "chat-screen-top")
         }
     }
 }
