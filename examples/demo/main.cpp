@@ -197,8 +197,8 @@ int main(int argc, char **argv)
         clock->start();
         auto opened = std::make_shared<bool>(false);
         // Checks every 200 ms, as a user would look: the loads done and the list
-        // shown, then (--open-first-session) the first row tapped and its chat
-        // moved in; after 20 seconds it takes what is there.
+        // shown, then (--open-first-session) the first row tapped, its chat
+        // moved in and connected; after 20 seconds it takes what is there.
         *step = [window, screenshot, openFirst, opened, clock, again = std::weak_ptr(step), state = &state] {
             const bool late = clock->elapsed() > 20000;
             const auto retry = [window, again](int ms) {
@@ -224,6 +224,10 @@ int main(int argc, char **argv)
                     std::printf("demo: no session row to open\n");
                 }
             } else if (!late && stack && (stack->property("depth").toInt() < 2 || !settled)) {
+                return retry(200);
+            } else if (QQuickItem *skeleton = findItem(window->contentItem(), QStringLiteral("skeletonSlot"));
+                       !late && skeleton && skeleton->property("active").toBool()) {
+                // The chat's skeleton until its socket connects.
                 return retry(200);
             }
             if (!state->finished())

@@ -20,7 +20,9 @@ Item {
 
     signal backRequested
 
-    implicitHeight: 44
+    // 44, or more for a taller item (a chat header with a two-line title), so
+    // that no item reaches past the bar's edges.
+    implicitHeight: Math.max(44, Math.ceil(Math.max(leadingItem.height, trailingItem.height, centreItem.height)) + 8)
 
     MaterialFill {
         anchors.fill: parent
@@ -77,6 +79,7 @@ Item {
     }
 
     Loader {
+        id: centreItem
         objectName: "centreItem"
         anchors.centerIn: parent
         sourceComponent: bar.centre

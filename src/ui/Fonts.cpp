@@ -1,6 +1,7 @@
 #include "ui/Fonts.h"
 
 #include "ui/TextMeasuring.h"
+#include <QTextLayout>
 
 namespace mivora {
 
@@ -65,6 +66,50 @@ QFont Fonts::font(TextStyle style, Design design, Weight weight)
 qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) const
 {
     return strings::lastLineWidth(text, width, font, false);
+namespace {
+
+bool fontsTextFitsInLines(const QString &text, const QFont &font, qreal width, int lines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && count <= lines; line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return count <= lines;
+}
+
+} // namespace
+
+QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width, int lines)
+{
+    if (lines < 1 || width <= 0 || fontsTextFitsInLines(text, font, width, lines))
+        return text;
+    // The most characters kept, half from each end, whole code points.
+    const auto cut = [&text](qsizetype kept) {
+        qsizetype front = (kept + 1) / 2;
+        qsizetype back = kept / 2;
+        if (front > 0 && front < text.size() && text.at(front).isLowSurrogate())
+            ++front;
+        if (back > 0 && text.size() - back > 0 && text.at(text.size() - back).isLowSurrogate())
+            ++back;
+        return text.left(front).trimmed() + QStringLiteral("…") + text.right(back).trimmed();
+    };
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fontsTextFitsInLines(cut(middle), font, width, lines))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cut(low);
 }
 
 } // namespace mivora

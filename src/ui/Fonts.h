@@ -65,6 +65,10 @@ public:
     // The width the last line of plain `text` takes when laid out in `width`
     // (word wrap); 0 for the empty text.
     Q_INVOKABLE qreal lastLineWidth(const QString &text, qreal width, const QFont &font) const;
+    // `text` as it fits in `lines` lines of `width` in `font` (wrapped at words,
+    // else anywhere): whole, or cut in the middle with "…" (Qt elides only the
+    // end of wrapped text).
+    Q_INVOKABLE static QString elidedMiddle(const QString &text, const QFont &font, qreal width, int lines);
 };
 
 } // namespace mivora

@@ -693,8 +693,9 @@ class ChatScreenTesting : public QObject
     Q_OBJECT
 
 public:
-    // An empty chat state for the screen (a ChatScreenController), connected.
-    Q_INVOKABLE void adopt(QObject *screen)
+    // An empty chat state for the screen (a ChatScreenController), connected;
+    // its session titled `header` when given.
+    Q_INVOKABLE void adopt(QObject *screen, const QString &header = QString())
     {
         using namespace mivora;
         auto *controller = qobject_cast<ChatScreenController *>(screen);
@@ -702,6 +703,7 @@ public:
         parameters.companyId = QStringLiteral("company");
         parameters.threadId = QStringLiteral("screen-%1").arg(++m_threads);
         parameters.userId = QStringLiteral("user");
+        parameters.theme.header = header;
         controller->setChatModel(std::make_unique<ChatModel>(parameters));
         controller->chatModel()->chatModel()->reset({});
         controller->setConnectionStandIn(true);
@@ -714,6 +716,17 @@ public:
     // turn, one to three lines each.
     Q_INVOKABLE void append(QObject *screen, int count) { add(screen, count, false); }
     Q_INVOKABLE void prepend(QObject *screen, int count) { add(screen, count, true); }
+    // These messages (chatMessage values), the i-th dated dates[i] (ISO 8601).
+    Q_INVOKABLE void fill(QObject *screen, const QVariantList &messages, const QStringList &dates)
+    {
+        using namespace mivora;
+        MessageStore *store = qobject_cast<ChatScreenController *>(screen)->chatModel()->chatModel();
+        for (qsizetype i = 0; i < messages.size() && i < dates.size(); ++i) {
+            const std::shared_ptr<ChatMessage> message = messages.at(i).value<ChatMessageRef>().get();
+            message->date = QDateTime::fromString(dates.at(i), Qt::ISODateWithMs);
+            store->insert(message);
+        }
+    }
 
 private:
     void add(QObject *screen, int count, bool before)

@@ -275,6 +275,39 @@ Item {
             captureBoth(stage, "toolbar-in-bar")
         }
 
+        // The bar grows with a two-line title, so the header keeps inside it; a
+        // longer title loses its middle.
+        function test_headerFitsInTheBar_data() {
+            return [
+                { tag: "one line", title: "Поддержка", lines: 1, cut: false },
+                { tag: "two lines", title: "Служба поддержки: доставка заказов", lines: 2, cut: false },
+                { tag: "cut in the middle", lines: 2, cut: true,
+                  title: "Служба поддержки интернет-магазина: доставка, возврат и обмен заказов, оплата и бонусы" }
+            ]
+        }
+
+        function test_headerFitsInTheBar(data) {
+            const stage = createTemporaryObject(toolbarInBarComponent, root)
+            tryVerify(() => stage.stack.currentItem !== null && !stage.stack.view.busy)
+            BubbleTesting.showSession(stage.stack.currentItem.toolbar.controller, "", data.title, "thread-7")
+            const slot = findChild(stage.stack, "leadingItem")
+            const bar = slot.parent
+            const header = slot.item
+            const title = findChild(header, "headerTitle")
+            tryCompare(title, "lineCount", data.lines)
+            compare(title.truncated, false, "cut by its own ellipsis, not by the line limit")
+            if (data.cut) {
+                verify(title.text.startsWith(data.title.substring(0, 6)) && title.text.endsWith(data.title.slice(-6))
+                       && title.text.includes("…"), "cut in the middle: " + title.text)
+            } else {
+                compare(title.text, data.title)
+            }
+            const top = header.mapToItem(bar, 0, 0).y
+            verify(top >= 0, "cut at the top: " + top)
+            verify(top + header.height <= bar.height - 1, "over the hairline")
+            verify(stage.stack.currentItem.mapToItem(bar, 0, 0).y >= bar.height, "the page starts under the bar")
+        }
+
         function test_channelListHeaderModifier() {
             const stage = createTemporaryObject(modifierComponent, root)
             tryVerify(() => stage.stack.currentItem !== null && !stage.stack.view.busy)

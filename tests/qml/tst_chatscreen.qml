@@ -7,6 +7,7 @@ import MivoraTesting
 // user's own send, keeps the rows being read still when rows come above or
 // below, jumps down on the button, and keeps its place through an outage;
 // pulling its top down saves the chat; in landscape the rows keep off the notch.
+// Screenshots of a whole conversation under the bar go to the build's folder.
 Item {
     id: root
     width: 400
@@ -20,7 +21,42 @@ Item {
         }
     }
 
+    // The whole screen for review: the bar with the chat's items over the chat.
+    Component {
+        id: wholeScreenComponent
+        ScreenshotStage {
+            readonly property alias view: view
+            width: 390
+            height: 700
+
+            NavigationBar {
+                id: bar
+                width: parent.width
+                canGoBack: true
+                leading: view.barLeading
+                trailing: view.barTrailing
+            }
+
+            ChatView {
+                id: view
+                anchors.top: bar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+            }
+        }
+    }
+
+    Component {
+        id: typingStandIn
+        QtObject {
+            property var typingEvent: ({ "originator": "Анна", "timeout": 60000 })
+            function clearTypingEvent() {}
+        }
+    }
+
     TestCase {
+        id: testCase
         name: "ChatScreen"
         when: windowShown
 
@@ -234,6 +270,85 @@ Item {
             } finally {
                 manager.type = before
             }
+        }
+        // The chat keeps the light scheme on a dark page: no dark shows through
+        // its translucent pattern.
+        function test_keepsTheLightSchemeOnADarkPage() {
+            const stage = createTemporaryObject(wholeScreenComponent, root)
+            ChatScreenTesting.adopt(stage.view.screen)
+            stage.Environment.colorScheme = Ui.ColorScheme.dark
+            waitForRendering(stage)
+            const image = grabImage(stage)
+            const top = stage.view.y
+            for (const at of [[20, top + 20], [stage.width / 2, top + stage.view.list.height / 2]]) {
+                const pixel = image.pixel(at[0], at[1])
+                verify(pixel.hslLightness > 0.7, "light at " + at + ": " + pixel)
+            }
+        }
+
+        // One conversation over two days: texts with emoji and a link, an
+        // operator joining, a form, server buttons under the newest answer,
+        // the operator typing and a draft of two lines.
+        function test_wholeChatScreenshots() {
+            const stage = createTemporaryObject(wholeScreenComponent, root)
+            const view = stage.view
+            ChatScreenTesting.adopt(view.screen, "Доставка заказа №48213")
+            const rows = BubbleTesting.rowFixture()
+            const agent = { "service": "agent", "name": "Анна" }
+            const text = (mid, type, body, extra) => BubbleTesting.message(Object.assign({
+                "mid": mid, "type": type, "text": body, "date": "2026-03-02T09:00:00.000Z"
+            }, extra || {}))
+            const messages = [
+                text("c1", "inbound", "Здравствуйте! Заказ №48213 должен был прийти вчера, но его до сих пор нет 😕",
+                     { "status": "read" }),
+                rows.events[0],
+                text("c2", "outbound", "Добрый день! Меня зовут Анна, сейчас всё проверю 🙌", { "originator": agent }),
+                text("c3", "outbound", "Посылка задержалась на сортировке. Оставьте, пожалуйста, контакты — курьер позвонит заранее.",
+                     { "originator": agent }),
+                rows.forms[1],
+                text("c4", "inbound", "Заполнила 👍 Трек смотрю здесь: https://example.org/track/48213",
+                     { "status": "read" }),
+                text("c5", "outbound", "Курьер привезёт заказ сегодня с 14:00 до 18:00. Могу ещё чем-нибудь помочь?", {
+                         "originator": { "service": "bot", "name": "Mivora" },
+                         "buttons": [
+                             { "type": "template", "value": "demo.menu", "caption": "Главное меню" },
+                             { "type": "template", "value": "demo.operator", "caption": "Позвать оператора" },
+                             { "type": "url", "value": "https://example.org/delivery", "caption": "Условия доставки" }
+                         ]
+                     }),
+                text("c6", "inbound", "Нет, спасибо! Жду курьера", { "status": "sent" })
+            ]
+            ChatScreenTesting.fill(view.screen, messages, [
+                "2026-03-02T09:58:00.000Z", "2026-03-02T10:00:00.000Z", "2026-03-02T10:01:00.000Z",
+                "2026-03-02T10:02:00.000Z", "2026-03-02T10:03:00.000Z", "2026-03-03T11:15:00.000Z",
+                "2026-03-03T11:16:00.000Z", "2026-03-03T11:17:00.000Z"
+            ])
+            tryVerify(() => view.list.count === messages.length, 5000)
+            const typing = findChild(view.list, "typingRow")
+            verify(typing, "the typing row")
+            typing.chatModel = createTemporaryObject(typingStandIn, root)
+            tryVerify(() => typing.indicator !== null)
+            const composer = view.composerSlot.item
+            composer.field.text = "Подскажите, а можно\nперенести доставку на завтра?"
+            tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "at the bottom")
+            // Past the rows' insert transitions.
+            tryVerify(() => {
+                          for (let i = 0; i < view.list.count; ++i) {
+                              const row = view.list.itemAtIndex(i)
+                              if (row && (row.opacity < 1 || row.scale < 1))
+                                  return false
+                          }
+                          return true
+                      }, 5000)
+            stage.capture(testCase, "chat-screen")
+            ThemeTesting.installHostTheme()
+            stage.capture(testCase, "chat-screen-host-theme")
+            ThemeTesting.installDefaultTheme()
+            // The start of it: the day chip, the operator joining and the form.
+            // The list is laid out bottom to top: its end is the oldest row.
+            view.list.positionViewAtEnd()
+            tryVerify(() => view.list.atYBeginning, 5000)
+            stage.capture(testCase, "chat-screen-top")
         }
     }
 }

@@ -119,6 +119,7 @@ void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
     connect(m_model->socketClient(), &SocketClient::statusChanged, this, &ChatScreenController::updateConnected);
     updateConnected();
     Q_EMIT chatModelChanged();
+    initializeOnce();
 }
 
 ChatRowsModel *ChatScreenController::rows()
@@ -145,16 +146,26 @@ void ChatScreenController::setConnectionStandIn(bool connected)
 
 void ChatScreenController::appear()
 {
-    if (!std::exchange(m_appeared, true) && !m_standIn) {
-        if (ChatModel *model = chatModel()) {
-            const QPointer<ChatModel> guarded(model);
-            asyncOnMainActor([guarded]() -> QCoro::Task<> {
-                if (guarded)
-                    co_await guarded->initialize();
-            });
-        }
-    }
+    m_appeared = true;
+    initializeOnce();
     requestScroll(true);
+}
+
+// On the first appearance, or when the chat state is made after it (the page
+// shows before its value arrives).
+void ChatScreenController::initializeOnce()
+{
+    if (!m_appeared || !m_model || std::exchange(m_initializeStarted, true))
+        return;
+    const QPointer<ChatScreenController> self(this);
+    const QPointer<ChatModel> guarded(m_model.get());
+    // Started a turn later: a connection stand-in set meanwhile keeps it unconnected.
+    asyncOnMainActor([self, guarded]() -> QCoro::Task<> {
+        if (self && guarded && !self->m_standIn) {
+            auto initialize = guarded->initialize();
+            co_await std::move(initialize);
+        }
+    });
 }
 
 void ChatScreenController::disappear()

@@ -90,7 +90,8 @@ public:
     Q_INVOKABLE void resetDraft();
 
     // Each appearance of the page: the first one starts the chat state
-    // (ChatModel::initialize); every one asks for a scroll to the bottom.
+    // (ChatModel::initialize), or its making when that comes later; every one
+    // asks for a scroll to the bottom.
     Q_INVOKABLE void appear();
     // The page went away: the quick-look path is cleared.
     Q_INVOKABLE void disappear();
@@ -122,6 +123,7 @@ Q_SIGNALS:
 private:
     void makeChatModel();
     void adopt(std::unique_ptr<ChatModel> model);
+    void initializeOnce();
     void updateConnected();
     void setConnected(bool connected);
     void countChanged();
@@ -142,6 +144,7 @@ private:
     bool m_connected = false;
     bool m_standIn = false;
     bool m_appeared = false;
+    bool m_initializeStarted = false;
     bool m_settlePending = false;
     bool m_feedbackPlayed = false;
 };

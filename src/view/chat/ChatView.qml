@@ -41,8 +41,8 @@ Item {
     readonly property ChatDraft draft: screenController.draft
     readonly property alias importer: importer
     // The bar's items (the navigation stack reads them from the page).
-    readonly property Component barLeading: toolbarHeader
-    readonly property Component barTrailing: debugMenu
+    readonly property Component barLeading: toolbar.leading
+    readonly property Component barTrailing: toolbar.trailing
     // The list follows new rows (see above).
     property bool following: true
     readonly property real distanceToEnd: chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
@@ -122,7 +122,7 @@ Item {
         }
     }
 
-    ChatToolbarController {
+    ChatToolbar {
         id: toolbar
         model: screenController.chatModel
     }
@@ -160,6 +160,14 @@ Item {
             }
             list.positionViewAtBeginning()
         }
+    }
+
+    // The pattern is translucent: what shows through it is the light scheme's
+    // background, whatever the page lies on.
+    Rectangle {
+        objectName: "backdrop"
+        anchors.fill: parent
+        color: SystemPalette_.color(SystemPalette_.Role.background, chatView.Environment.colorScheme)
     }
 
     PatternBackground {
@@ -338,20 +346,6 @@ Item {
         anchors.bottomMargin: chatView.bottomInset
         height: item ? item.implicitHeight : 0
         sourceComponent: chatView.composer
-    }
-
-    Component {
-        id: toolbarHeader
-        ChatToolbarHeader {
-            controller: toolbar
-        }
-    }
-
-    Component {
-        id: debugMenu
-        ChatDebugMenu {
-            controller: toolbar
-        }
     }
 
     // Opaque: the rows beneath must not show through the mock bubbles.

@@ -38,11 +38,13 @@ Row {
         spacing: 0
 
         Text {
+            id: title
             objectName: "headerTitle"
-            width: Math.min(implicitWidth, 220)
-            text: root.controller ? root.controller.title : ""
+            readonly property real maximumWidth: 220
+            width: Math.min(implicitWidth, title.maximumWidth)
+            // Text elides wrapped lines only at their end.
+            text: Fonts.elidedMiddle(root.controller ? root.controller.title : "", title.font, title.maximumWidth, 2)
             textFormat: Text.PlainText
-            elide: Text.ElideMiddle
             wrapMode: Text.Wrap
             maximumLineCount: 2
             font: Fonts.systemWeighted(Fonts.TextStyle.headline, Fonts.Weight.medium)

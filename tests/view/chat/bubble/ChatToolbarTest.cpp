@@ -8,6 +8,8 @@
 #include "support/Wait.h"
 #include "view/chat/bubble/ChatToolbarController.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -97,6 +99,30 @@ TEST_F(ChatToolbarTest, headerTexts)
         EXPECT_EQ(ChatToolbarController::statusLine(QString::fromLatin1(status)),
             Bundle::framework().localizedString(QString::fromLatin1(line), QString::fromLatin1(line)))
             << status;
+}
+
+// The status keys run together ("Notconnected"); the tables give them as words.
+TEST_F(ChatToolbarTest, statusLinesReadAsWordsInEachLanguage)
+{
+    const struct
+    {
+        const char *locale;
+        const char *status;
+        const char *line;
+    } cases[] = {
+        {"en_US", "notConnected", "Not connected"},
+        {"en_US", "connecting", "Connecting…"},
+        {"en_US", "connected", "Connected"},
+        {"ru_RU", "notConnected", "Нет соединения"},
+        {"ru_RU", "disconnected", "Соединение прервано"},
+        {"ru_RU", "connected", "Подключено"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(ChatToolbarController::statusLine(QString::fromLatin1(c.status)), QString::fromUtf8(c.line))
+            << c.locale << " " << c.status;
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(ChatToolbarTest, menuClearsCacheAndKeychain)
