@@ -1,6 +1,7 @@
 #include "ui/Fonts.h"
 
 #include "ui/TextMeasuring.h"
+
 #include <QTextLayout>
 
 namespace mivora {
@@ -66,6 +67,8 @@ QFont Fonts::font(TextStyle style, Design design, Weight weight)
 qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) const
 {
     return strings::lastLineWidth(text, width, font, false);
+}
+
 namespace {
 
 bool fontsTextFitsInLines(const QString &text, const QFont &font, qreal width, int lines)

@@ -271,6 +271,7 @@ Item {
                 manager.type = before
             }
         }
+
         // The chat keeps the light scheme on a dark page: no dark shows through
         // its translucent pattern.
         function test_keepsTheLightSchemeOnADarkPage() {
