@@ -442,17 +442,17 @@ void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)
 {
     // A button press enters the list through the local echo instead.
     const bool echo = message->postback && message->type == MsgBound::inbound;
-    const MessageStore::Merged merged = echo ? MessageStore::Merged::dropped : m_chat.merge(message);
+    // A received message is never changed: a new row is a copy of it, and the
+    // message itself is the row's frozen copy (shared with the socket's log line).
+    const MessageStore::Merged merged
+        = echo ? MessageStore::Merged::dropped : m_chat.merge(message, MessageStore::Holding::frozen);
     if (merged != MessageStore::Merged::dropped)
         cacheChat();
-    // The text costs an encoding of the message: made only when the log is
-    // read, from a state nothing changes any more: the new row's frozen copy,
-    // else the message itself (folded in or dropped, so never held).
-    std::shared_ptr<const ChatMessage> logged = message;
-    if (merged == MessageStore::Merged::inserted)
-        logged = m_chat.frozen(message->mid);
+    // The text costs an encoding of the message: made only when the log is read.
     sharedLoggerService().ui->logLazily(
-        LogLevel::info, [logged] { return QStringLiteral("Received message: ") + dictionaryText(*logged); });
+        LogLevel::info, [logged = std::shared_ptr<const ChatMessage>(message)] {
+            return QStringLiteral("Received message: ") + dictionaryText(*logged);
+        });
 }
 
 void ChatModel::setLoading(bool loading)

@@ -14,7 +14,6 @@
 #include "session/Glyphs_p.h"
 #include "session/Heartbeat.h"
 #include "session/LogMasking_p.h"
-#include "session/MessageSnapshot.h"
 #include "session/SocketQuery.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
@@ -150,9 +149,9 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
         const JSON item(items.front());
         try {
             const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
-            // The texts are made when the log is read, from a copy: the message
-            // itself may change once it is a row of a chat.
-            const std::shared_ptr<const ChatMessage> copy = valueCopy(*message);
+            // The texts are made when the log is read. Nothing changes the message
+            // once it is sent on: a chat shows a copy of it (MessageStore::Holding::frozen).
+            const std::shared_ptr<const ChatMessage> copy = message;
             if (ChatMessage::isBareBody(item)) {
                 log().logLazily(LogLevel::trace, [copy] {
                     return glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
