@@ -216,6 +216,22 @@ void MessageStore::reset(QList<Message> messages, std::optional<QList<Message>> 
         Q_EMIT countChanged();
 }
 
+void MessageStore::reset(MessageList<Message> messages, QList<Message> frozen)
+{
+    const QList<Message> &items = messages.items();
+    const bool sorted = std::is_sorted(
+        items.cbegin(), items.cend(), [](const Message &a, const Message &b) { return a->date < b->date; });
+    if (!sorted || frozen.size() != items.size())
+        return reset(items, std::move(frozen));
+    const bool countChanges = items.size() != m_messages.size();
+    beginResetModel();
+    m_messages = std::move(messages);
+    m_frozen = std::move(frozen);
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}
+
 std::shared_ptr<const ChatMessage> MessageStore::frozen(const QString &mid) const
 {
     const QList<qsizetype> rows = m_messages.indexesOf(mid);

@@ -106,6 +106,9 @@ public:
     // `frozen`, when given, holds value copies of `messages` in the same order
     // (made off the GUI thread); otherwise they are made here.
     void reset(QList<Message> messages, std::optional<QList<Message>> frozen = std::nullopt);
+    // The same with the list's index made off the GUI thread: taken as it is
+    // when its rows are those of `frozen` in date order.
+    void reset(MessageList<Message> messages, QList<Message> frozen);
 
     // Value copies of every message in list order, for a writer on another
     // thread: later merges never reach them, and nothing changes them. O(1).

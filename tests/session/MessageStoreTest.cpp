@@ -242,6 +242,41 @@ TEST_F(MessageStoreTest, SnapshotsShareFrozenRowsUntilARowChanges)
     EXPECT_EQ(store.snapshot()[1].get(), frozen[0].get());
 }
 
+TEST_F(MessageStoreTest, AResetWithAnIndexMadeElsewhere)
+{
+    // In date order: the list and its index are taken as they are; out of
+    // order: sorted on the way in, the frozen rows with them.
+    struct Case
+    {
+        const char *name;
+        QList<int> seconds;
+        QStringList after;
+    };
+    const QList<Case> cases = {
+        {"in order", {1, 2, 2}, {"m0", "m1", "m2"}},
+        {"out of order", {3, 1, 2}, {"m1", "m2", "m0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageStore held;
+        QList<Message> rows;
+        QList<Message> frozen;
+        for (qsizetype i = 0; i < c.seconds.size(); ++i) {
+            const QString mid = QStringLiteral("m%1").arg(i);
+            rows.append(message({.mid = mid, .text = mid, .seconds = c.seconds[i]}));
+            frozen.append(message({.mid = mid, .text = mid, .seconds = c.seconds[i]}));
+        }
+        held.reset(MessageList<Message>(rows), frozen);
+        EXPECT_EQ(mids(held.messages().items()), c.after);
+        EXPECT_EQ(mids(held.snapshot()), c.after);
+        for (qsizetype i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(held.messages().indexesOf(c.after[i]), QList<qsizetype> {i});
+            EXPECT_EQ(held.frozen(c.after[i])->mid, c.after[i]);
+            EXPECT_NE(held.frozen(c.after[i]).get(), held.messages().at(i).get());
+        }
+    }
+}
+
 TEST_F(MessageStoreTest, AReceivedMessageHeldFrozenNeverChanges)
 {
     // Each change of the row reaches the row and its next snapshot, never the
