@@ -151,11 +151,11 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
             const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
             // The texts are made when the log is read. Nothing changes the message
             // once it is sent on: a chat shows a copy of it (MessageStore::Holding::frozen).
-            const std::shared_ptr<const ChatMessage> copy = message;
+            const std::shared_ptr<const ChatMessage> logged = message;
             if (ChatMessage::isBareBody(item)) {
-                log().logLazily(LogLevel::trace, [copy] {
+                log().logLazily(LogLevel::trace, [logged] {
                     return glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
-                        + strings::trimmed(logmask::maskedPrettyJSON(copy->toMsg()));
+                        + strings::trimmed(logmask::maskedPrettyJSON(logged->toMsg()));
                 });
                 if (isPostbackEcho(*message)) {
                     const auto accepted = std::make_shared<MessageAccepted>(message->mid, message->time());
@@ -164,10 +164,11 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                     return;
                 }
             } else {
-                log().logLazily(LogLevel::trace, [copy] {
-                    return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + copy->mid
-                        + QStringLiteral(": hash: ") + QString::number(copy->hashValue()) + QStringLiteral(" \n ")
-                        + logmask::withoutSecret(copy->description(), copy->receiverId);
+                log().logLazily(LogLevel::trace, [logged] {
+                    return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + logged->mid
+                        + QStringLiteral(": hash: ") + QString::number(logged->hashValue())
+                        + QStringLiteral(" \n ")
+                        + logmask::withoutSecret(logged->description(), logged->receiverId);
                 });
             }
             Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);
