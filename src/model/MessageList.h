@@ -9,13 +9,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace mivora {
 
 // An ordered list of messages (any element whose object has a text `mid`,
 // usually a shared pointer to one) with an index from mid to positions, so that
-// finding, merging and removing by mid cost no scan of the list. The objects
+// finding, merging and removing by mid cost no scan of the list. Inserts
+// before the end leave the positions to be renumbered on their next read, so
+// a run of them (a history arriving out of date order) costs one pass. The objects
 // are shared with other holders: a merge changes them in place, and every
 // holder sees it. Not thread-safe: one thread (the GUI thread) at a time.
 template<HasMid T> class MessageList
@@ -37,7 +41,11 @@ public:
 
     bool contains(const QString &mid) const { return m_index.contains(mid); }
     // Positions of the elements with `mid`, ascending.
-    QList<qsizetype> indexesOf(const QString &mid) const { return m_index.value(mid); }
+    QList<qsizetype> indexesOf(const QString &mid) const
+    {
+        renumber();
+        return m_index.value(mid);
+    }
 
     void append(T element)
     {
@@ -52,15 +60,10 @@ public:
             append(std::move(element));
             return;
         }
-        for (QList<qsizetype> &positions : m_index) {
-            for (qsizetype &p : positions) {
-                if (p >= i)
-                    ++p;
-            }
-        }
-        QList<qsizetype> &own = m_index[midOf(element)];
-        own.insert(std::lower_bound(own.begin(), own.end(), i) - own.begin(), i);
+        // The mid is known at once; the positions from `i` on are renumbered when next read.
+        m_index[midOf(element)];
         m_items.insert(i, std::move(element));
+        m_renumberFrom = std::min(m_renumberFrom, i);
     }
 
     // Replaces the whole list.
@@ -87,7 +90,7 @@ public:
     template<typename Merge> CollectionDifference<T> update(const T &received, Merge merge)
     {
         CollectionDifference<T> changes;
-        const QList<qsizetype> positions = m_index.value(midOf(received));
+        const QList<qsizetype> positions = indexesOf(midOf(received));
         for (const qsizetype i : positions) {
             T before = m_items[i];
             T after = merge(m_items[i], received);
@@ -107,10 +110,9 @@ public:
     CollectionDifference<T> remove(const QString &mid)
     {
         CollectionDifference<T> changes;
-        const auto it = m_index.constFind(mid);
-        if (it == m_index.constEnd())
+        if (!contains(mid))
             return changes;
-        const QList<qsizetype> positions = *it;
+        const QList<qsizetype> positions = indexesOf(mid);
         for (const qsizetype i : positions)
             changes.removals.append({i, m_items[i]});
         for (auto p = positions.crbegin(); p != positions.crend(); ++p)
@@ -174,8 +176,20 @@ public:
     }
 
 private:
+    // The positions from the first insert before the end on: those before it
+    // are right, those after it are stale.
+    void renumber() const
+    {
+        const qsizetype from = std::exchange(m_renumberFrom, noRenumber);
+        for (qsizetype i = from; i < m_items.size(); ++i)
+            m_index[midOf(m_items[i])].removeIf([from](qsizetype p) { return p >= from; });
+        for (qsizetype i = from; i < m_items.size(); ++i)
+            m_index[midOf(m_items[i])].append(i);
+    }
+
     void rebuildIndex()
     {
+        m_renumberFrom = noRenumber;
         m_index.clear();
         m_index.reserve(m_items.size());
         for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -183,7 +197,10 @@ private:
     }
 
     QList<T> m_items;
-    QHash<QString, QList<qsizetype>> m_index;
+    static constexpr qsizetype noRenumber = std::numeric_limits<qsizetype>::max();
+    mutable QHash<QString, QList<qsizetype>> m_index;
+    // The first position whose index entries are stale (see insert()).
+    mutable qsizetype m_renumberFrom = noRenumber;
 };
 
 } // namespace mivora

@@ -22,6 +22,8 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace mivora {
 
 namespace {
@@ -127,8 +129,12 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
     return QtConcurrent::run([cache, threadId] {
         auto cached = std::make_shared<Cached>();
         cached->messages = cache->preload(threadId);
-        // The list's frozen rows, made here rather than on the GUI thread.
+        // The list's frozen rows and index, made here rather than on the GUI thread.
+        const auto earlier = [](const auto &a, const auto &b) { return a->date < b->date; };
+        if (!std::is_sorted(cached->messages.cbegin(), cached->messages.cend(), earlier))
+            std::stable_sort(cached->messages.begin(), cached->messages.end(), earlier);
         cached->frozen = valueCopies(cached->messages);
+        cached->indexed = MessageList<std::shared_ptr<ChatMessage>>(cached->messages);
         return cached;
     });
 }
@@ -170,7 +176,13 @@ void ChatModel::showCached(Cached cached)
         globalLog().debug(QStringLiteral("Preload chat: ") + *key);
     if (!cached.messages.isEmpty()) {
         addHeldEntries(cached);
-        m_chat.reset(std::move(cached.messages), std::move(cached.frozen));
+        // Held entries only merged in keep the list as indexed (a merge keeps dates).
+        if (cached.indexed.size() == cached.messages.size()) {
+            cached.messages = {};
+            m_chat.reset(std::move(cached.indexed), std::move(cached.frozen));
+        } else {
+            m_chat.reset(std::move(cached.messages), std::move(cached.frozen));
+        }
     }
     if (key)
         globalLog().debug(QStringLiteral("Preloaded chat: ") + QString::number(m_chat.count())
@@ -204,7 +216,7 @@ void ChatModel::addHeldEntries(Cached &cached) const
     for (const std::shared_ptr<ChatMessage> &held : m_chat.messages()) {
         bool found = false;
         for (qsizetype i = 0; i < cached.messages.size(); ++i) {
-            const std::shared_ptr<ChatMessage> &entry = cached.messages[i];
+            const std::shared_ptr<ChatMessage> &entry = cached.messages.at(i);
             if (entry->mid == held->mid) {
                 entry->update(*held);
                 cached.frozen[i] = valueCopy(*entry);
@@ -442,17 +454,17 @@ void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)
 {
     // A button press enters the list through the local echo instead.
     const bool echo = message->postback && message->type == MsgBound::inbound;
-    const MessageStore::Merged merged = echo ? MessageStore::Merged::dropped : m_chat.merge(message);
+    // A received message is never changed: a new row is a copy of it, and the
+    // message itself is the row's frozen copy (shared with the socket's log line).
+    const MessageStore::Merged merged
+        = echo ? MessageStore::Merged::dropped : m_chat.merge(message, MessageStore::Holding::frozen);
     if (merged != MessageStore::Merged::dropped)
         cacheChat();
-    // The text costs an encoding of the message: made only when the log is
-    // read, from a state nothing changes any more: the new row's frozen copy,
-    // else the message itself (folded in or dropped, so never held).
-    std::shared_ptr<const ChatMessage> logged = message;
-    if (merged == MessageStore::Merged::inserted)
-        logged = m_chat.frozen(message->mid);
+    // The text costs an encoding of the message: made only when the log is read.
     sharedLoggerService().ui->logLazily(
-        LogLevel::info, [logged] { return QStringLiteral("Received message: ") + dictionaryText(*logged); });
+        LogLevel::info, [logged = std::shared_ptr<const ChatMessage>(message)] {
+            return QStringLiteral("Received message: ") + dictionaryText(*logged);
+        });
 }
 
 void ChatModel::setLoading(bool loading)

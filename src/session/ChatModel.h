@@ -146,6 +146,8 @@ private:
     {
         CachingService::Messages messages;
         CachingService::Messages frozen;
+        // `messages` in date order with their index, made with them.
+        MessageList<std::shared_ptr<ChatMessage>> indexed;
     };
     // Shared, so that the GUI thread takes the lists out of the finished
     // future: the future keeps no second reference to every row.

@@ -14,7 +14,6 @@
 #include "session/Glyphs_p.h"
 #include "session/Heartbeat.h"
 #include "session/LogMasking_p.h"
-#include "session/MessageSnapshot.h"
 #include "session/SocketQuery.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
@@ -150,13 +149,13 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
         const JSON item(items.front());
         try {
             const std::shared_ptr<ChatMessage> message = ChatMessage::fromReceivedItem(item);
-            // The texts are made when the log is read, from a copy: the message
-            // itself may change once it is a row of a chat.
-            const std::shared_ptr<const ChatMessage> copy = valueCopy(*message);
+            // The texts are made when the log is read. Nothing changes the message
+            // once it is sent on: a chat shows a copy of it (MessageStore::Holding::frozen).
+            const std::shared_ptr<const ChatMessage> logged = message;
             if (ChatMessage::isBareBody(item)) {
-                log().logLazily(LogLevel::trace, [copy] {
+                log().logLazily(LogLevel::trace, [logged] {
                     return glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
-                        + strings::trimmed(logmask::maskedPrettyJSON(copy->toMsg()));
+                        + strings::trimmed(logmask::maskedPrettyJSON(logged->toMsg()));
                 });
                 if (isPostbackEcho(*message)) {
                     const auto accepted = std::make_shared<MessageAccepted>(message->mid, message->time());
@@ -165,10 +164,11 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                     return;
                 }
             } else {
-                log().logLazily(LogLevel::trace, [copy] {
-                    return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + copy->mid
-                        + QStringLiteral(": hash: ") + QString::number(copy->hashValue()) + QStringLiteral(" \n ")
-                        + logmask::withoutSecret(copy->description(), copy->receiverId);
+                log().logLazily(LogLevel::trace, [logged] {
+                    return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + logged->mid
+                        + QStringLiteral(": hash: ") + QString::number(logged->hashValue())
+                        + QStringLiteral(" \n ")
+                        + logmask::withoutSecret(logged->description(), logged->receiverId);
                 });
             }
             Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);

@@ -78,7 +78,7 @@ MessageStore::Message MessageStore::last() const
     return m_messages.isEmpty() ? nullptr : m_messages.at(m_messages.size() - 1);
 }
 
-MessageStore::Merged MessageStore::merge(const Message &message)
+MessageStore::Merged MessageStore::merge(const Message &message, Holding holding)
 {
     const Message previous = last();
     if (message->event && previous && previous->event && sameEvent(*message->event, *previous->event))
@@ -89,7 +89,7 @@ MessageStore::Merged MessageStore::merge(const Message &message)
             return Merged::dropped;
     }
     if (!known) {
-        insert(message);
+        insert(message, holding);
         return Merged::inserted;
     }
     const QList<qsizetype> rows = m_messages.indexesOf(message->mid);
@@ -105,7 +105,7 @@ MessageStore::Merged MessageStore::merge(const Message &message)
     return Merged::updated;
 }
 
-qsizetype MessageStore::insert(const Message &message)
+qsizetype MessageStore::insert(const Message &message, Holding holding)
 {
     // After the last entry that is not later than the message: steps doubling
     // back from the end, then a binary search between the last two probes.
@@ -125,9 +125,12 @@ qsizetype MessageStore::insert(const Message &message)
     const qsizetype row = std::upper_bound(items.begin() + notLater, items.begin() + later, message,
                               [](const Message &a, const Message &b) { return a->date < b->date; })
         - items.begin();
+    // One copy either way: the frozen one, or the row itself.
+    Message entry = holding == Holding::frozen ? valueCopy(*message) : message;
+    Message frozen = holding == Holding::frozen ? message : valueCopy(*message);
     beginInsertRows({}, int(row), int(row));
-    m_messages.insert(row, message);
-    m_frozen.insert(row, valueCopy(*message));
+    m_messages.insert(row, std::move(entry));
+    m_frozen.insert(row, std::move(frozen));
     endInsertRows();
     Q_EMIT countChanged();
     return row;
@@ -208,6 +211,22 @@ void MessageStore::reset(QList<Message> messages, std::optional<QList<Message>> 
     beginResetModel();
     m_messages.assign(std::move(messages));
     m_frozen = std::move(*frozen);
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}
+
+void MessageStore::reset(MessageList<Message> messages, QList<Message> frozen)
+{
+    const QList<Message> &items = messages.items();
+    const bool sorted = std::is_sorted(
+        items.cbegin(), items.cend(), [](const Message &a, const Message &b) { return a->date < b->date; });
+    if (!sorted || frozen.size() != items.size())
+        return reset(items, std::move(frozen));
+    const bool countChanges = items.size() != m_messages.size();
+    beginResetModel();
+    m_messages = std::move(messages);
+    m_frozen = std::move(frozen);
     endResetModel();
     if (countChanges)
         Q_EMIT countChanged();

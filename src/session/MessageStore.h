@@ -59,6 +59,15 @@ public:
         inserted, // a new row at its place by date
     };
 
+    // How a new row holds the message it is made of.
+    enum class Holding {
+        // The object is the row: its holder may change it in place and report it (changed()).
+        shared,
+        // The object never changes again (a received message, which log lines read
+        // too): it is kept as the row's frozen copy, and the row is a copy of it.
+        frozen,
+    };
+
     explicit MessageStore(QObject *parent = nullptr);
 
     const MessageList<Message> &messages() const { return m_messages; }
@@ -76,12 +85,12 @@ public:
     //   (ChatMessage::update; each keeps its place and date), logged as "Found
     //   old message: " with the index of the last one;
     // - any other message becomes a row of its own (insert()).
-    Merged merge(const Message &message);
+    Merged merge(const Message &message, Holding holding = Holding::shared);
 
     // Inserts at the message's place by date: after every entry that is not
     // later, so equal dates keep their order of arrival. The search runs from
     // the end, where new messages land. Returns the row.
-    qsizetype insert(const Message &message);
+    qsizetype insert(const Message &message, Holding holding = Holding::shared);
     // The acceptance of `mid`: the last entry with it becomes sent (logged).
     // Returns false when no entry has the mid.
     bool markSent(const QString &mid);
@@ -97,6 +106,9 @@ public:
     // `frozen`, when given, holds value copies of `messages` in the same order
     // (made off the GUI thread); otherwise they are made here.
     void reset(QList<Message> messages, std::optional<QList<Message>> frozen = std::nullopt);
+    // The same with the list's index made off the GUI thread: taken as it is
+    // when its rows are those of `frozen` in date order.
+    void reset(MessageList<Message> messages, QList<Message> frozen);
 
     // Value copies of every message in list order, for a writer on another
     // thread: later merges never reach them, and nothing changes them. O(1).

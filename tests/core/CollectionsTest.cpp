@@ -127,51 +127,58 @@ TEST(MessageList, RemoveDropsEveryMatch)
 
 TEST(MessageList, IndexAgreesWithAScanAfterRandomEdits)
 {
-    QRandomGenerator rng(7);
-    MessageList<Ref> list;
-    QList<Ref> baseline;
-    for (int step = 0; step < 2000; ++step) {
-        const QString mid = QString::number(rng.bounded(30));
-        switch (rng.bounded(6)) {
-        case 0:
-        case 1: {
-            auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
-            list.append(m);
-            baseline.append(m);
-            break;
-        }
-        case 2:
-            list.remove(mid);
-            baseline.removeIf([&](const Ref &m) { return m->mid == mid; });
-            break;
-        case 3:
-            list.update(std::make_shared<Message>(Message {mid, {}, QString::number(step), 0}));
-            break;
-        case 4: {
-            const qsizetype i = rng.bounded(qMax<qsizetype>(1, baseline.size()));
-            if (i < baseline.size()) {
-                auto m = std::make_shared<Message>(Message {mid, {}, {}, step});
-                list.setValue(i, m);
-                baseline[i] = m;
+    // Positions are checked after every step, then only every few steps, so
+    // that runs of inserts meet updates and removals before anything reads them.
+    for (const int checkEvery : {1, 7}) {
+        QRandomGenerator rng(7);
+        MessageList<Ref> list;
+        QList<Ref> baseline;
+        for (int step = 0; step < 2000; ++step) {
+            const QString mid = QString::number(rng.bounded(30));
+            switch (rng.bounded(6)) {
+            case 0:
+            case 1: {
+                auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
+                list.append(m);
+                baseline.append(m);
+                break;
             }
-            break;
-        }
-        case 5: {
-            const qsizetype i = rng.bounded(baseline.size() + 1);
-            auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
-            list.insert(i, m);
-            baseline.insert(i, m);
-            break;
-        }
-        }
-        ASSERT_EQ(list.items(), baseline);
-        for (int k = 0; k < 30; ++k) {
-            const QString key = QString::number(k);
-            QList<qsizetype> scan;
-            for (qsizetype i = 0; i < baseline.size(); ++i)
-                if (baseline[i]->mid == key)
-                    scan.append(i);
-            ASSERT_EQ(list.indexesOf(key), scan) << "step " << step;
+            case 2:
+                list.remove(mid);
+                baseline.removeIf([&](const Ref &m) { return m->mid == mid; });
+                break;
+            case 3:
+                list.update(std::make_shared<Message>(Message {mid, {}, QString::number(step), 0}));
+                break;
+            case 4: {
+                const qsizetype i = rng.bounded(qMax<qsizetype>(1, baseline.size()));
+                if (i < baseline.size()) {
+                    auto m = std::make_shared<Message>(Message {mid, {}, {}, step});
+                    list.setValue(i, m);
+                    baseline[i] = m;
+                }
+                break;
+            }
+            case 5: {
+                const qsizetype i = rng.bounded(baseline.size() + 1);
+                auto m = std::make_shared<Message>(Message {mid, QStringLiteral("inbound"), {}, step});
+                list.insert(i, m);
+                baseline.insert(i, m);
+                break;
+            }
+            }
+            ASSERT_EQ(list.items(), baseline);
+            for (int k = 0; k < 30; ++k) {
+                const QString key = QString::number(k);
+                QList<qsizetype> scan;
+                for (qsizetype i = 0; i < baseline.size(); ++i)
+                    if (baseline[i]->mid == key)
+                        scan.append(i);
+                ASSERT_EQ(list.contains(key), !scan.isEmpty()) << "step " << step;
+                if (step % checkEvery == 0) {
+                    ASSERT_EQ(list.indexesOf(key), scan) << "step " << step;
+                }
+            }
         }
     }
 }

@@ -246,6 +246,21 @@ TEST_F(ChatModelTest, ReceivedMessages)
     ASSERT_TRUE(test::waitUntil([&] { return !chat.isLoading(); }));
     EXPECT_EQ(
         mids(Storage(options()).load<CachingService::Messages>(QStringLiteral("thread-1"))), rows(chat));
+
+    // The received object is never changed (log lines read it on other threads):
+    // the row is a copy of it, and the acceptance and a newer copy change only the row.
+    const Message received
+        = message({.mid = "b", .text = "one", .seconds = 7, .status = MessageStatus::Case::sending});
+    receive(QStringLiteral("thread-1"), received);
+    receive(QStringLiteral("thread-1"), R"({"type":"message-accepted","mid":"b"})");
+    receive(QStringLiteral("thread-1"), message({.mid = "b", .text = "two", .seconds = 7}));
+    const Message row = chat.chat().last();
+    ASSERT_EQ(row->mid, u"b");
+    EXPECT_NE(row.get(), received.get());
+    EXPECT_EQ(row->text, u"two");
+    EXPECT_EQ(row->status->kind(), MessageStatus::Case::sent);
+    EXPECT_EQ(received->text, u"one");
+    EXPECT_EQ(received->status->kind(), MessageStatus::Case::sending);
 }
 
 TEST_F(ChatModelTest, EventRows)

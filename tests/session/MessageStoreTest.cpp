@@ -242,6 +242,98 @@ TEST_F(MessageStoreTest, SnapshotsShareFrozenRowsUntilARowChanges)
     EXPECT_EQ(store.snapshot()[1].get(), frozen[0].get());
 }
 
+TEST_F(MessageStoreTest, AResetWithAnIndexMadeElsewhere)
+{
+    // In date order: the list and its index are taken as they are; out of
+    // order: sorted on the way in, the frozen rows with them.
+    struct Case
+    {
+        const char *name;
+        QList<int> seconds;
+        QStringList after;
+    };
+    const QList<Case> cases = {
+        {"in order", {1, 2, 2}, {"m0", "m1", "m2"}},
+        {"out of order", {3, 1, 2}, {"m1", "m2", "m0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageStore held;
+        QList<Message> rows;
+        QList<Message> frozen;
+        for (qsizetype i = 0; i < c.seconds.size(); ++i) {
+            const QString mid = QStringLiteral("m%1").arg(i);
+            rows.append(message({.mid = mid, .text = mid, .seconds = c.seconds[i]}));
+            frozen.append(message({.mid = mid, .text = mid, .seconds = c.seconds[i]}));
+        }
+        held.reset(MessageList<Message>(rows), frozen);
+        EXPECT_EQ(mids(held.messages().items()), c.after);
+        EXPECT_EQ(mids(held.snapshot()), c.after);
+        for (qsizetype i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(held.messages().indexesOf(c.after[i]), QList<qsizetype> {i});
+            EXPECT_EQ(held.frozen(c.after[i])->mid, c.after[i]);
+            EXPECT_NE(held.frozen(c.after[i]).get(), held.messages().at(i).get());
+        }
+    }
+}
+
+TEST_F(MessageStoreTest, AReceivedMessageHeldFrozenNeverChanges)
+{
+    // Each change of the row reaches the row and its next snapshot, never the
+    // received object (which log lines read from other threads).
+    struct Case
+    {
+        const char *name;
+        std::function<void(MessageStore &)> change;
+        std::function<bool(const ChatMessage &)> changed;
+    };
+    const QList<Case> cases = {
+        {"acceptance", [](MessageStore &s) { s.markSent(QStringLiteral("a")); },
+            [](const ChatMessage &m) { return m.status->kind() == MessageStatus::Case::sent; }},
+        {"newer copy", [](MessageStore &s) { s.merge(message({.mid = "a", .text = "two", .seconds = 1})); },
+            [](const ChatMessage &m) { return m.text == u"two"; }},
+        {"server edit",
+            [](MessageStore &s) {
+                s.applyEdit(ModifyOrDeleteEvent({.mId = QStringLiteral("a"),
+                    .toUpdate = Msg(Msg::Parameters {.text = QStringLiteral("edited")})}));
+            },
+            [](const ChatMessage &m) { return m.text == u"edited"; }},
+        {"in place, reported",
+            [](MessageStore &s) {
+                s.messages().at(0)->attachments[0].as<ImageAttachment>()->filename = QStringLiteral("b.jpg");
+                s.changed(QStringLiteral("a"));
+            },
+            [](const ChatMessage &m) {
+                return m.attachments[0].as<ImageAttachment>()->filename == u"b.jpg";
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageStore held;
+        const Message received = message({.mid = "a",
+            .text = "one",
+            .status = MessageStatus(MessageStatus::Case::sending),
+            .postbackValue = "v",
+            .withImage = true});
+        EXPECT_EQ(held.merge(received, MessageStore::Holding::frozen), MessageStore::Merged::inserted);
+        // The row is a copy; the received object is its frozen copy, so a snapshot costs no copy.
+        const Message row = held.messages().at(0);
+        EXPECT_NE(row.get(), received.get());
+        EXPECT_NE(row->postback.get(), received->postback.get());
+        EXPECT_NE(row->attachments[0].attachment().get(), received->attachments[0].attachment().get());
+        EXPECT_EQ(held.snapshot().at(0).get(), received.get());
+
+        c.change(held);
+        EXPECT_EQ(held.messages().at(0).get(), row.get());
+        EXPECT_TRUE(c.changed(*row));
+        EXPECT_TRUE(c.changed(*held.snapshot().at(0)));
+        EXPECT_FALSE(c.changed(*received));
+        EXPECT_EQ(received->text, u"one");
+        EXPECT_EQ(received->status->kind(), MessageStatus::Case::sending);
+        EXPECT_EQ(received->attachments[0].as<ImageAttachment>()->filename, u"photo.jpg");
+    }
+}
+
 TEST_F(MessageStoreTest, TheFoundOldMessageTextIsMadeOnlyWhenRead)
 {
     fill({message({.mid = "a", .text = "one"})});

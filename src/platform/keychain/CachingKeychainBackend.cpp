@@ -18,12 +18,14 @@ KeychainRead CachingKeychainBackend::read(const KeychainQuery &query)
     const ItemKey key {query.service, query.account};
     const QString group = groupKey(query.accessGroup);
     if (auto item = m_entries.constFind(key); item != m_entries.cend()) {
-        if (auto entry = item->constFind(group); entry != item->cend())
-            return *entry;
+        for (const auto &[entryGroup, entry] : *item) {
+            if (entryGroup == group)
+                return entry;
+        }
     }
     KeychainRead result = m_inner->read(query);
     if (result.status != KeychainRead::Status::unavailable)
-        m_entries[key].insert(group, result);
+        m_entries[key].append({group, result});
     return result;
 }
 
@@ -41,7 +43,7 @@ bool CachingKeychainBackend::write(const KeychainQuery &query, const QByteArray 
     m_entries.remove(key);
     const bool written = m_inner->write(query, value);
     if (written)
-        m_entries[key].insert(groupKey(query.accessGroup), {KeychainRead::Status::found, value});
+        m_entries.insert(key, {{groupKey(query.accessGroup), {KeychainRead::Status::found, value}}});
     return written;
 }
 

@@ -4,8 +4,10 @@
 #include "platform/keychain/KeychainBackend.h"
 
 #include <QHash>
+#include <QList>
 
 #include <mutex>
+#include <utility>
 
 namespace mivora {
 
@@ -34,8 +36,9 @@ private:
 
     std::shared_ptr<KeychainBackend> m_inner;
     std::mutex m_mutex;
-    // service + account -> access group key -> remembered answer
-    QHash<ItemKey, QHash<QString, KeychainRead>> m_entries;
+    // service + account -> (access group key, remembered answer), one per group
+    // asked for (usually one): a short list, as a hash per item costs kilobytes.
+    QHash<ItemKey, QList<std::pair<QString, KeychainRead>>> m_entries;
 };
 
 } // namespace mivora
