@@ -36,12 +36,21 @@ protected:
         mark = sharedLoggerService().global->logs().size();
     }
 
-    // The global lines since the mark, once `count` have arrived.
+    // The toolbar's global lines since the mark, once `count` have arrived. Lines
+    // other code logs meanwhile (late work of earlier tests) are left out.
     QList<LoggedLine> lines(qsizetype count)
     {
-        EXPECT_TRUE(waitUntil([&] { return sharedLoggerService().global->logs().size() - mark >= count; }));
+        const auto toolbarEvents = [this] {
+            QList<LogEvent> events;
+            for (const LogEvent &event : sharedLoggerService().global->logs().mid(mark)) {
+                if (event.metadata().fileText().endsWith(QLatin1String("ChatToolbarController.cpp")))
+                    events.append(event);
+            }
+            return events;
+        };
+        EXPECT_TRUE(waitUntil([&] { return toolbarEvents().size() >= count; }));
         QList<LoggedLine> result;
-        for (const LogEvent &event : sharedLoggerService().global->logs().mid(mark)) {
+        for (const LogEvent &event : toolbarEvents()) {
             QString error;
             if (event.error()) {
                 try {
@@ -52,7 +61,7 @@ protected:
             }
             result.append({event.level(), event.message(), error});
         }
-        mark += result.size();
+        mark = sharedLoggerService().global->logs().size();
         return result;
     }
 
