@@ -2,8 +2,6 @@
 
 #include "ui/TextMeasuring.h"
 
-#include <QTextLayout>
-
 namespace mivora {
 
 int Fonts::pointSize(TextStyle style)
@@ -69,29 +67,9 @@ qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) 
     return strings::lastLineWidth(text, width, font, false);
 }
 
-namespace {
-
-bool fontsTextFitsInLines(const QString &text, const QFont &font, qreal width, int lines)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int count = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && count <= lines; line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++count;
-    }
-    layout.endLayout();
-    return count <= lines;
-}
-
-} // namespace
-
 QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width, int lines)
 {
-    if (lines < 1 || width <= 0 || fontsTextFitsInLines(text, font, width, lines))
+    if (lines < 1 || width <= 0 || strings::numberOfLines(text, width, font, false) <= lines)
         return text;
     // The most characters kept, half from each end, whole code points.
     const auto cut = [&text](qsizetype kept) {
@@ -107,7 +85,7 @@ QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width,
     qsizetype high = text.size() - 1;
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
-        if (fontsTextFitsInLines(cut(middle), font, width, lines))
+        if (strings::numberOfLines(cut(middle), width, font, false) <= lines)
             low = middle;
         else
             high = middle - 1;
