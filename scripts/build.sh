@@ -8,6 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
 bash "$root/scripts/deps.sh"
+# shellcheck source=jobs.sh
+source "$root/scripts/jobs.sh"
 mkdir -p "$build/logs"
 name="$(basename "$build")"
 
@@ -39,7 +41,7 @@ if [ ! -f "$build/build.ninja" ]; then
   echo "$name: configured in $((SECONDS - start)) s" >&2
 fi
 
-jobs="${MIVORA_JOBS:-$(nproc)}"
+jobs="${MIVORA_JOBS:-$(mivora_jobs)}"
 log="$build/logs/build.log"
 : >"$log"
 targets=()

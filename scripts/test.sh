@@ -12,7 +12,10 @@ asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
 # Second half, inside the session: unlock the keyring and run each pass.
 if [ "${1:-}" = --in-session ]; then
   echo -n mivora-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  jobs="${MIVORA_TEST_JOBS:-$(($(nproc) > 4 ? 4 : $(nproc)))}"
+  # shellcheck source=jobs.sh
+  source "$root/scripts/jobs.sh"
+  usable=$(mivora_jobs)
+  jobs="${MIVORA_TEST_JOBS:-$((usable > 4 ? 4 : usable))}"
   supp="$root/scripts/sanitizers"
   status=0
   for pass in $MIVORA_PASSES; do
