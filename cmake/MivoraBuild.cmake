@@ -26,11 +26,17 @@ function(mivora_glob out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Qt's QML type registration includes each registered header by its file name
-# alone, so the folders of headers that declare QML types become include folders
-# of that one generated file.
+# Qt generates the QML type registration as one file that includes every
+# registered header and instantiates Qt's registration templates for every
+# type: by far the longest compile of the library. It is compiled as `parts`
+# files instead (cmake/SplitQmlRegistration.cmake), each with the headers of
+# its own types. Call after qt_add_qml_module.
 # (Read at configure time: re-run cmake after adding QML_ELEMENT to an existing header.)
-function(mivora_qml_header_dirs target)
+function(mivora_qml_registration target parts)
+  # The generated file includes each registered header by its file name alone,
+  # so the folders of headers that declare QML types become include folders of
+  # the parts (of them only: a new folder of QML types rebuilds a few files,
+  # not the whole library).
   set(dirs "")
   foreach(f IN LISTS ARGN)
     if(f MATCHES "\\.h$")
@@ -42,15 +48,33 @@ function(mivora_qml_header_dirs target)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES dirs)
-  # Only the generated type registration includes these headers by bare name, so
-  # only it gets the folders: a new folder of QML types then rebuilds one file,
-  # not the whole library.
-  if(dirs)
-    string(TOLOWER ${target} lower)
-    set(registration ${CMAKE_CURRENT_BINARY_DIR}/${lower}_qmltyperegistrations.cpp)
-    set_source_files_properties(${registration} TARGET_DIRECTORY ${target} PROPERTIES
-      INCLUDE_DIRECTORIES "${dirs}" GENERATED TRUE)
-  endif()
+  string(TOLOWER ${target} lower)
+  set(registration ${CMAKE_CURRENT_BINARY_DIR}/${lower}_qmltyperegistrations.cpp)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_qmlregistration)
+  set(outputs ${out}/registration.cpp)
+  math(EXPR last "${parts} - 1")
+  foreach(part RANGE ${last})
+    list(APPEND outputs ${out}/part_${part}.cpp)
+  endforeach()
+  string(REPLACE ";" "|" dirs_arg "${dirs}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/SplitQmlRegistration.cmake)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${registration} -DOUT=${out} -DPARTS=${parts}
+      -DDIRS=${dirs_arg}
+      "-DQT_DIRS=$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,|>"
+      -P ${script}
+    DEPENDS ${registration} ${script}
+    COMMENT "Splitting the QML type registration of ${target}"
+    VERBATIM)
+  set_source_files_properties(${registration} TARGET_DIRECTORY ${target} PROPERTIES
+    HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${outputs})
+  set_source_files_properties(${outputs} TARGET_DIRECTORY ${target} PROPERTIES
+    GENERATED TRUE SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${dirs}")
+  # The main file only calls the parts: no precompiled header for it.
+  set_source_files_properties(${out}/registration.cpp TARGET_DIRECTORY ${target} PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Unity batches: a target's sources are compiled a few at a time in one
