@@ -2,6 +2,7 @@
 
 #include "symbols/SFSymbol.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentMap>
@@ -31,15 +32,40 @@ std::vector<QString> clusters(const QString &text)
     return out;
 }
 
+// Clusters as numbers, equal for canonically equivalent clusters; a name's
+// are split once (the rule is run over every name for every text).
+int clusterNumber(const QString &cluster)
+{
+    static QHash<QString, int> numbers;
+    return *numbers.insert(cluster, numbers.value(cluster, int(numbers.size())));
+}
+
+std::vector<int> clusterNumbers(const QString &text)
+{
+    std::vector<int> out;
+    for (const QString &cluster : clusters(text))
+        out.push_back(clusterNumber(cluster));
+    return out;
+}
+
+const std::vector<int> &nameClusters(const QString &name)
+{
+    static QHash<QString, std::vector<int>> split;
+    auto found = split.find(name);
+    if (found == split.end())
+        found = split.insert(name, clusterNumbers(name));
+    return *found;
+}
+
 std::optional<SFSymbol> referenceFind(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const auto b = clusters(text);
+    const auto b = clusterNumbers(text);
     std::optional<SFSymbol> best;
     long long bestDistance = LLONG_MAX;
     for (const SFSymbol symbol : SFSymbol::allCases()) {
-        const auto a = clusters(symbol.name());
+        const auto &a = nameClusters(symbol.name());
         std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
         for (size_t i = 0; i <= a.size(); ++i)
             d[i][0] = int(i);

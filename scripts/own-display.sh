@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs a test program that shows windows on an X server of its own, so that
+# such programs can run side by side: on one shared display a window shown by
+# one takes the keyboard focus from another's.
+# Usage: own-display.sh [--folders NAME] PROGRAM [ARGS...]
+# --folders NAME: app folders of its own too (XDG data, config and cache below
+# the given ones), for programs run several times at once.
+# Without Xvfb the program runs on the display it was given.
+set -euo pipefail
+
+if [ "${1:-}" = --folders ]; then
+  name="$2"
+  shift 2
+  for pair in XDG_DATA_HOME:.local/share XDG_CONFIG_HOME:.config XDG_CACHE_HOME:.cache; do
+    variable="${pair%%:*}"
+    base="${!variable:-$HOME/${pair#*:}}"
+    export "$variable=$base/mivora-tests/$name"
+    mkdir -p "${!variable}"
+  done
+fi
+
+if ! command -v Xvfb >/dev/null; then
+  exec "$@"
+fi
+
+work="$(mktemp -d)"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# The server picks a free display number and writes it to fd 3 once it
+# accepts connections; -terminate ends it with its last client should this
+# script be killed outright.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +render -nolisten tcp -terminate \
+  3>"$work/display" 2>"$work/server.log" &
+server=$!
+for _ in $(seq 300); do
+  [ -s "$work/display" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+if ! [ -s "$work/display" ]; then
+  echo "own-display.sh: Xvfb did not start" >&2
+  cat "$work/server.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+status=0
+"$@" || status=$?
+exit "$status"
