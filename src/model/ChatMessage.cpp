@@ -151,7 +151,7 @@ ChatMessage::ChatMessage(const RawTextParameters &parameters)
     if (const std::optional<MsgBound> bound = msgBoundFromRawValue(parameters.typeText))
         type = *bound;
     else
-        type = directionOf(receiverId, originator, buttons,
+        type = directionOf(parameters.receiverId, parameters.originator, parameters.buttons,
             EventData::fromEventName(parameters.eventText.value_or(QString())));
 }
 
@@ -492,8 +492,8 @@ void ChatMessage::encode(Encoder &encoder) const
             encodeField(container, key, value);
         } catch (const EncodingError &) { }
     };
-    write("receiver", receiverId);
-    write("originator", originator);
+    write("receiver", receiverId.optional());
+    write("originator", originator.optional());
     write("postback", postback);
     write("type", type);
     write("status", status);
@@ -503,7 +503,7 @@ void ChatMessage::encode(Encoder &encoder) const
     write("changedStatusAt",
         changedStatusAt ? std::optional(Iso8601::toString(*changedStatusAt)) : std::nullopt);
     write("text", text);
-    write("buttons", buttons);
+    write("buttons", buttons.optional());
     write("attachment", attachments);
 }
 

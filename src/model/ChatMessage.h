@@ -2,6 +2,7 @@
 
 #include "attachments/Attachment.h"
 #include "core/Export.h"
+#include "core/SharedOptional.h"
 #include "model/ButtonInfo.h"
 #include "model/EventData.h"
 #include "model/MessageData.h"
@@ -166,23 +167,26 @@ public:
     // attachments, bound() and status (none: the error status "No status"), dated now.
     static std::shared_ptr<ChatMessage> fromBody(const Msg &body);
 
+    // The members that many messages leave absent, or that a message and its copies
+    // keep unchanged, are shared blocks (SharedOptional): a copy of a message costs
+    // little, and changing a copy's member never changes the original's.
     QString mid;
     std::optional<QString> text;
-    std::optional<Originator> originator;
+    SharedOptional<Originator> originator;
     std::shared_ptr<Postback> postback;
     // The user hash of the receiver ("receiver").
-    std::optional<QString> receiverId;
+    SharedOptional<QString> receiverId;
     MsgBound type;
-    std::optional<QList<ButtonInfo>> buttons;
+    // False when built or read; each merge sets it.
+    bool triggerRedraw = false;
+    SharedOptional<QList<ButtonInfo>> buttons;
     // Never absent ("attachment").
     QList<AttachData> attachments;
     std::optional<MessageStatus> status;
     // The event the message shows as a row.
-    std::optional<EventData> event;
+    SharedOptional<EventData> event;
     // The ordering key.
     QDateTime date;
-    // False when built or read; each merge sets it.
-    bool triggerRedraw = false;
     std::optional<QDateTime> changedStatusAt;
 
     const QString &id() const { return mid; }

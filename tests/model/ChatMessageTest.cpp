@@ -195,6 +195,54 @@ TEST_F(ChatMessageTest, mergingANewerCopy)
     EXPECT_TRUE(edited.triggerRedraw);
 }
 
+// A copy shares the original's originator, receiver, buttons and event blocks: a change
+// of the copy (assigned, merged, cleared) leaves the original as it was.
+TEST_F(ChatMessageTest, aCopyChangedLeavesTheOriginal)
+{
+    const ChatMessage original(ChatMessage::Parameters {
+        .mid = QStringLiteral("m"),
+        .originator = Originator {Service::agent, false, std::nullopt, std::nullopt, QStringLiteral("Ann")},
+        .buttons = QList<ButtonInfo> {ButtonInfo::withTypeText(QStringLiteral("url"), QStringLiteral("v"))},
+        .receiverId = QStringLiteral("r"),
+        .type = MsgBound::outbound,
+        .event = EventData::fromEventName(QStringLiteral("agent-joined")),
+        .date = at("2024-05-01T10:00:00Z"),
+    });
+    ASSERT_EQ(original.event->kind(), EventData::Case::agentConnected);
+    const std::string written = encode(original);
+
+    ChatMessage assigned = original;
+    EXPECT_EQ(assigned.originator, original.originator);
+    assigned.originator = Originator::withServiceText(QStringLiteral("bot"));
+    assigned.receiverId = QStringLiteral("x");
+    assigned.buttons = QList<ButtonInfo> {};
+    assigned.event = EventData::fromEventName(QStringLiteral("agent-disconnected"));
+    EXPECT_EQ(assigned.originator->service, Service::bot);
+    EXPECT_TRUE(assigned.buttons->isEmpty());
+    EXPECT_EQ(assigned.event->kind(), EventData::Case::agentDisconnected);
+
+    ChatMessage merged = original;
+    ChatMessage newer = read(
+        R"({"mid":"m","type":"outbound","date":"2024-05-01T10:00:09Z","originator":{"service":"bot"},"receiver":"y","buttons":[]})");
+    newer.event = EventData::fromEventName(QStringLiteral("agent-disconnected"));
+    merged.update(newer);
+    EXPECT_EQ(merged.receiverId, QStringLiteral("y"));
+    EXPECT_EQ(merged.event->kind(), EventData::Case::agentDisconnected);
+
+    ChatMessage cleared = original;
+    cleared.originator = std::nullopt;
+    cleared.receiverId.reset();
+    cleared.buttons = std::optional<QList<ButtonInfo>>();
+    cleared.event = std::nullopt;
+    EXPECT_FALSE(cleared.originator || cleared.receiverId || cleared.buttons || cleared.event);
+
+    EXPECT_EQ(original.originator->name, QStringLiteral("Ann"));
+    EXPECT_EQ(original.receiverId, QStringLiteral("r"));
+    EXPECT_EQ(original.buttons->size(), 1);
+    EXPECT_EQ(original.event->kind(), EventData::Case::agentConnected);
+    EXPECT_EQ(encode(original), written);
+}
+
 TEST_F(ChatMessageTest, designatedInitialiserDerivesDirectionAndDate)
 {
     struct Row
