@@ -10,7 +10,8 @@
 //               events "message-accepted" and "read" for that mid; then the
 //               operator's typing event and, after the operator delay, the
 //               operator's reply ("Echo: " + text, or the first attachment's
-//               file name).
+//               file name). The operator of a session listed in
+//               fixtures/sessions.json is its last originator, else "Operator".
 // "postback":   an operator answer naming the value.
 // "loadHistory" {sessionId, offset}: that session's stored messages from
 //               `offset` on (-1: all), in order, each as a "message".
@@ -37,7 +38,30 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 
-const operator = { service: 'agent', isBot: false, id: 'operator-1', name: 'Operator' };
+const defaultOperator = { service: 'agent', isBot: false, id: 'operator-1', name: 'Operator' };
+
+// The operator of each listed session (fixtures/sessions.json): its last originator.
+const sessionOperators = (() => {
+  const operators = new Map();
+  try {
+    const sessions = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures', 'sessions.json'), 'utf8'));
+    for (const session of sessions) {
+      const originators = Array.isArray(session.originators) ? session.originators : [];
+      const last = originators[originators.length - 1];
+      const sessionId = session.message && session.message.sessionId;
+      if (typeof sessionId === 'string' && last && typeof last.name === 'string') {
+        operators.set(sessionId, last);
+      }
+    }
+  } catch (err) {
+    // No fixture: every session has the default operator.
+  }
+  return operators;
+})();
+
+function operatorOf(sessionId) {
+  return sessionOperators.get(sessionId) || defaultOperator;
+}
 
 // The event of a typing operator: every key of a typing notice, the sender's name as
 // "originator" (a client shows the chat's own operator name instead).
@@ -76,6 +100,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   }
 
   function operatorMessage(sessionId, text) {
+    const operator = operatorOf(sessionId);
     return {
       _id: crypto.randomUUID(),
       originator: operator,
@@ -89,7 +114,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
 
   function reply(socket, sessionId, text) {
     if (!isOperatorOn()) return;
-    socket.emit('event', typingEvent(operator, settings.typingTimeout));
+    socket.emit('event', typingEvent(operatorOf(sessionId), settings.typingTimeout));
     setTimeout(() => {
       const answer = operatorMessage(sessionId, text);
       store(sessionId, answer);

@@ -505,6 +505,10 @@ TEST_F(DemoChat, showsASentTextSendingThenSentThenReadAndTheOperatorTyping)
     const QString answer = QStringLiteral("Echo: ") + text;
     ASSERT_TRUE(
         waitUntil([&] { return rowWithText(*rows, answer, QStringLiteral("outbound")) >= 0; }, stepPatience));
+    // The one who typed answers.
+    const int answerRow = rowWithText(*rows, answer, QStringLiteral("outbound"));
+    EXPECT_EQ(rows->index(answerRow).data(MessageStore::OriginatorRole).toMap().value(QStringLiteral("name")).toString(),
+        typist);
     ASSERT_TRUE(waitUntil([&] { return !typingIndicator(); }, stepPatience)) << "the typing indicator goes";
     ASSERT_TRUE(waitUntil([&] { return rowInView(rowWithText(*rows, answer, QStringLiteral("outbound"))); },
         stepPatience));
