@@ -63,6 +63,17 @@ QQuickItem *shownDemoItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// Whether a shown image under `item` has loaded.
+bool showsLoadedImage(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->inherits("QQuickImage") && item->property("status").toInt() == 1 && item->width() > 0)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), showsLoadedImage);
+}
+
 // Where an item sits, for failure messages.
 QString demoItemPath(QQuickItem *item)
 {
@@ -500,8 +511,8 @@ TEST_F(DemoChat, showsASentTextSendingThenSentThenReadAndTheOperatorTyping)
     EXPECT_TRUE(label->property("text").toString().contains(typist)) << qPrintable(label->property("text").toString());
     capture(QStringLiteral("read-typing"));
 
-    // The answer comes while the indicator still shows; the indicator goes when
-    // the notice runs out.
+    // The answer comes after the operator delay; the indicator goes when the
+    // notice runs out.
     const QString answer = QStringLiteral("Echo: ") + text;
     ASSERT_TRUE(
         waitUntil([&] { return rowWithText(*rows, answer, QStringLiteral("outbound")) >= 0; }, stepPatience));
@@ -556,12 +567,7 @@ TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 0));
             if (!cell || cell->width() <= 0 || grid->property("count").toInt() != 1)
                 return false;
-            // The thumbnail has loaded.
-            for (QQuickItem *child : cell->childItems()) {
-                if (child->inherits("QQuickImage") && child->isVisible())
-                    return child->property("status").toInt() == 1;
-            }
-            return false;
+            return showsLoadedImage(cell); // the thumbnail
         },
         stepPatience))
         << "the picker lists the library's picture";
@@ -629,15 +635,15 @@ TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
         },
         stepPatience))
         << "the operator's answer";
-    QQuickItem *image = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
             QQuickItem *item = rowItem(row);
-            image = item ? shownDemoItem(item, QStringLiteral("attachmentRowSlot")) : nullptr;
-            return image && rowInView(row);
+            QQuickItem *entry = item ? shownDemoItem(item, QStringLiteral("attachmentEntry")) : nullptr;
+            auto *imageRow = entry ? entry->property("row").value<QQuickItem *>() : nullptr;
+            return imageRow && imageRow->property("loaded").toBool() && rowInView(row);
         },
         stepPatience))
-        << "the picture's row is in view";
+        << "the picture's row is in view, the picture drawn";
     capture(QStringLiteral("image-sent"));
 }
 
