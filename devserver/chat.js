@@ -7,9 +7,11 @@
 //               session is the handshake's "sessionId", else a new one.
 // "message":    (acknowledged by server.js) stored, then sent back as the
 //               server's copy (same mid, status "sent"), followed by the
-//               events "message-accepted" and "read" for that mid; after the
-//               operator delay a typing event and the operator's reply
-//               ("Echo: " + text, or the first attachment's file name).
+//               events "message-accepted" and "read" for that mid; then the
+//               operator's typing event and, after the operator delay, the
+//               operator's reply ("Echo: " + text, or the first attachment's
+//               file name). The operator of a session listed in
+//               fixtures/sessions.json is its last originator, else "Operator".
 // "postback":   an operator answer naming the value.
 // "loadHistory" {sessionId, offset}: that session's stored messages from
 //               `offset` on (-1: all), in order, each as a "message".
@@ -18,8 +20,14 @@
 //
 // Switches (POST /__control, see `applyControl`):
 //   setupUserHash   text: the "setup" user hash instead of the handshake's; null: the handshake's
-//   acceptance      false: no "message-accepted" events
-//   operatorDelay   milliseconds before the operator's typing event and reply
+//   acceptance      false: no "message-accepted" events; "held": the server answers a
+//                   message only step by step, on the commands "accept" (the copy,
+//                   status "sent", and "message-accepted") and then "markRead" (the copy
+//                   again with status "read", the "read" event, then the operator)
+//   accept          true: every held message is accepted (see acceptance)
+//   markRead        true: every accepted held message is read (see acceptance)
+//   operatorDelay   milliseconds from the operator's typing event to the reply
+//   typingTimeout   milliseconds the operator's typing event holds (6000)
 //   emitToThread    {threadId, event, args} or {threadId, events: [[event, ...args], ...]}:
 //                   emitted in order to every chat socket of that thread
 //   deliver         {sessionId, threadId, messages: [envelope, ...]}: each stored in the
@@ -30,11 +38,44 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 
-const operator = { service: 'agent', isBot: false, id: 'operator-1', name: 'Operator' };
+const defaultOperator = { service: 'agent', isBot: false, id: 'operator-1', name: 'Operator' };
+
+// The operator of each listed session (fixtures/sessions.json): its last originator.
+const sessionOperators = (() => {
+  const operators = new Map();
+  try {
+    const sessions = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures', 'sessions.json'), 'utf8'));
+    for (const session of sessions) {
+      const originators = Array.isArray(session.originators) ? session.originators : [];
+      const last = originators[originators.length - 1];
+      const sessionId = session.message && session.message.sessionId;
+      if (typeof sessionId === 'string' && last && typeof last.name === 'string') {
+        operators.set(sessionId, last);
+      }
+    }
+  } catch (err) {
+    // No fixture: every session has the default operator.
+  }
+  return operators;
+})();
+
+function operatorOf(sessionId) {
+  return sessionOperators.get(sessionId) || defaultOperator;
+}
+
+// The event of a typing operator: every key of a typing notice, the sender's name as
+// "originator" (a client shows the chat's own operator name instead).
+function typingEvent(sender, timeout) {
+  return {
+    type: 'typing', id: crypto.randomUUID(), timeout, date: new Date().toISOString(), originator: sender.name,
+  };
+}
 
 function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   const historyFile = path.join(dataDir, 'chat-history.json');
-  const settings = { setupUserHash: null, acceptance: true, operatorDelay };
+  const settings = { setupUserHash: null, acceptance: true, operatorDelay, typingTimeout: 6000 };
+  // "held" acceptance: messages waiting for "accept", then for "markRead".
+  const held = { unaccepted: [], unread: [] };
   let history = {};
   try {
     history = JSON.parse(fs.readFileSync(historyFile, 'utf8'));
@@ -59,6 +100,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   }
 
   function operatorMessage(sessionId, text) {
+    const operator = operatorOf(sessionId);
     return {
       _id: crypto.randomUUID(),
       originator: operator,
@@ -72,12 +114,37 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
 
   function reply(socket, sessionId, text) {
     if (!isOperatorOn()) return;
+    socket.emit('event', typingEvent(operatorOf(sessionId), settings.typingTimeout));
     setTimeout(() => {
-      socket.emit('event', { type: 'typing', timeout: 6000 });
       const answer = operatorMessage(sessionId, text);
       store(sessionId, answer);
       socket.emit('message', answer);
     }, settings.operatorDelay);
+  }
+
+  function replyText(body) {
+    const attachments = Array.isArray(body.attachment) ? body.attachment : [];
+    return typeof body.text === 'string' && body.text ? `Echo: ${body.text}`
+      : (attachments[0] && (attachments[0].filename || attachments[0].name)) || 'Echo';
+  }
+
+  function accept(entry) {
+    const { socket, sessionId, copy } = entry;
+    store(sessionId, copy);
+    socket.emit('message', copy);
+    socket.emit('event', { type: 'message-accepted', mid: copy.msg.mid, time: copy.time });
+  }
+
+  function markRead(entry) {
+    const { socket, sessionId, copy } = entry;
+    copy.status = 'read';
+    copy.msg.status = 'read';
+    save();
+    socket.emit('message', copy);
+    socket.emit('event', {
+      type: 'read', eventId: crypto.randomUUID(), mid: copy.msg.mid, time: new Date().toISOString(),
+    });
+    reply(socket, sessionId, replyText(copy.msg));
   }
 
   function onMessage(socket, sessionId, payload) {
@@ -94,14 +161,15 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
       sessionId,
       time: now,
     };
+    if (settings.acceptance === 'held') {
+      held.unaccepted.push({ socket, sessionId, copy });
+      return;
+    }
     store(sessionId, copy);
     socket.emit('message', copy);
     if (settings.acceptance) socket.emit('event', { type: 'message-accepted', mid, time: now });
     socket.emit('event', { type: 'read', eventId: crypto.randomUUID(), mid, time: now });
-    const attachments = Array.isArray(body.attachment) ? body.attachment : [];
-    const text = typeof body.text === 'string' && body.text ? `Echo: ${body.text}`
-      : (attachments[0] && (attachments[0].filename || attachments[0].name)) || 'Echo';
-    reply(socket, sessionId, text);
+    reply(socket, sessionId, replyText(body));
   }
 
   function onLoadHistory(socket, payload) {
@@ -130,9 +198,23 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
     if (command.setupUserHash === null || typeof command.setupUserHash === 'string') {
       settings.setupUserHash = command.setupUserHash;
     }
-    if (typeof command.acceptance === 'boolean') settings.acceptance = command.acceptance;
+    if (typeof command.acceptance === 'boolean' || command.acceptance === 'held') {
+      settings.acceptance = command.acceptance;
+    }
     if (typeof command.operatorDelay === 'number' && command.operatorDelay >= 0) {
       settings.operatorDelay = command.operatorDelay;
+    }
+    if (typeof command.typingTimeout === 'number' && command.typingTimeout >= 0) {
+      settings.typingTimeout = command.typingTimeout;
+    }
+    // Held messages whose socket has gone meanwhile are dropped.
+    if (command.accept === true) {
+      const entries = held.unaccepted.splice(0).filter((entry) => entry.socket.connected);
+      entries.forEach(accept);
+      held.unread.push(...entries);
+    }
+    if (command.markRead === true) {
+      held.unread.splice(0).filter((entry) => entry.socket.connected).forEach(markRead);
     }
     const delivery = command.deliver;
     if (delivery && typeof delivery === 'object' && typeof delivery.sessionId === 'string'
@@ -158,4 +240,4 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   return { onConnection, applyControl };
 }
 
-module.exports = { createChat };
+module.exports = { createChat, typingEvent };

@@ -16,7 +16,7 @@ const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
 const { dataLoaderRoutes } = require('./routes/data-loader');
 const { attachmentRoutes } = require('./routes/attachments');
-const { createChat } = require('./chat');
+const { createChat, typingEvent } = require('./chat');
 
 function parseArgs(argv) {
   const options = {
@@ -259,14 +259,15 @@ function operatorReply(socket, payload) {
   if (!control.operator) return;
   const text = payload && typeof payload === 'object'
     ? (payload.text || (payload.msg && payload.msg.text) || '') : String(payload || '');
+  const originator = { service: 'operator', isBot: true, name: 'Operator' };
   setTimeout(() => {
-    socket.emit('event', { type: 'typing', data: { isTyping: true } });
+    socket.emit('event', typingEvent(originator, 6000));
   }, options.operatorDelay);
   setTimeout(() => {
     const now = new Date().toISOString();
     socket.emit('message', {
       _id: crypto.randomUUID(),
-      originator: { service: 'operator', isBot: true, name: 'Operator' },
+      originator,
       msg: { mid: crypto.randomUUID(), text: `Echo: ${text}`, type: 'inbound' },
       time: now,
     });

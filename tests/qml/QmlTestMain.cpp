@@ -727,6 +727,11 @@ public:
             store->insert(message);
         }
     }
+    // The server's acceptance of `mid`: its row turns sent in place.
+    Q_INVOKABLE bool markSent(QObject *screen, const QString &mid)
+    {
+        return qobject_cast<mivora::ChatScreenController *>(screen)->chatModel()->chatModel()->markSent(mid);
+    }
 
 private:
     void add(QObject *screen, int count, bool before)

@@ -287,6 +287,40 @@ Item {
             }
         }
 
+        // A message changed in place (the server's acceptance) shows its new mark.
+        function test_theReadFlagFollowsAStatusChangeInPlace() {
+            const view = makeScreen(2)
+            ChatScreenTesting.fill(view.screen, [BubbleTesting.message({
+                "mid": "mine", "type": "inbound", "text": "Где мой заказ?", "status": "sending",
+                "date": "2026-03-03T13:00:00.000Z" })], ["2026-03-03T13:00:00.000Z"])
+            tryVerify(() => view.list.count === 3)
+            let item = null
+            tryVerify(() => {
+                for (let row = 0; row < 3 && !item; ++row)
+                    item = view.rowItem(row) && view.rowItem(row).mid === "mine" ? view.rowItem(row) : null
+                return item !== null
+            })
+            const flag = findChild(item, "readFlag")
+            compare(flag.status, "sending")
+            verify(ChatScreenTesting.markSent(view.screen, "mine"))
+            tryCompare(flag, "status", "sent")
+        }
+
+        // A row coming in whose transition a newer row cuts short still ends at
+        // full size.
+        function test_rowsCutShortComeInWhole() {
+            const view = makeScreen(3)
+            ChatScreenTesting.append(view.screen, 1)
+            ChatScreenTesting.append(view.screen, 1)
+            tryVerify(() => view.list.count === 5)
+            for (let row = 3; row < 5; ++row) {
+                tryVerify(() => view.rowItem(row) !== null)
+                const item = view.rowItem(row)
+                tryVerify(() => item.opacity === 1 && item.scale === 1, 5000,
+                          "row " + row + ": opacity " + item.opacity + ", scale " + item.scale)
+            }
+        }
+
         // One conversation over two days: texts with emoji and a link, an
         // operator joining, a form, server buttons under the newest answer,
         // the operator typing and a draft of two lines.

@@ -252,6 +252,19 @@ Item {
                 }
             }
         }
+        // Rows pushed aside by an insertion jump to their place; one whose insert
+        // transition was cut short by it comes back to full size.
+        displaced: Transition {
+            NumberAnimation {
+                properties: "x,y"
+                duration: 0
+            }
+            NumberAnimation {
+                properties: "opacity,scale"
+                to: 1
+                duration: 150
+            }
+        }
         remove: Transition {
             CurveAnimation {
                 property: "opacity"

@@ -1,6 +1,9 @@
 // The demo host app's chat against the devserver, driven as a user drives it:
 // the demo's own QML in a window, mouse clicks and key presses on its named
-// items, every step waiting on what the screen shows.
+// items, every step waiting on what the screen shows. Each step leaves a
+// screenshot in the build's screenshots folder (demo-chat-<step>.png); the
+// devserver's switches hold a state (a message not yet accepted, an operator
+// still typing) while it is looked at.
 #include "persistence/Keychain.h"
 #include "persistence/Storage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
@@ -15,7 +18,13 @@
 #include "support/DevServer.h"
 #include "support/Wait.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -27,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mivora;
@@ -36,6 +46,8 @@ namespace {
 
 // How long a step may take on a loaded machine.
 constexpr std::chrono::seconds stepPatience(30);
+// How long a reconnect may take: the client's retries back off.
+constexpr std::chrono::seconds reconnectPatience(90);
 
 // The visual descendant of `item` named `name` that is shown, or null.
 QQuickItem *shownDemoItem(QQuickItem *item, const QString &name)
@@ -49,6 +61,17 @@ QQuickItem *shownDemoItem(QQuickItem *item, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Whether a shown image under `item` has loaded.
+bool showsLoadedImage(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->inherits("QQuickImage") && item->property("status").toInt() == 1 && item->width() > 0)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), showsLoadedImage);
 }
 
 // Where an item sits, for failure messages.
@@ -95,6 +118,9 @@ protected:
 
     void TearDown() override
     {
+        // The switches a test flipped go back to the devserver's defaults.
+        if (server().isRunning())
+            server().control({{"acceptance", true}, {"operatorDelay", 300}, {"typingTimeout", 6000}});
         // The window and its pages go; the saves they asked for go out before the
         // folder goes, and the next test's views resolve a chat client of their own.
         engine.reset();
@@ -179,6 +205,136 @@ protected:
         return -1;
     }
 
+    // The shown chat screen (the list's page).
+    QQuickItem *chatPage()
+    {
+        QQuickItem *list = waitForItem(QStringLiteral("messageList"));
+        return list ? list->parentItem() : nullptr;
+    }
+
+    // The list's item for `row` of the chat (oldest first), when it is made.
+    QQuickItem *rowItem(int row)
+    {
+        QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+        ChatRowsModel *rows = list ? chatRows() : nullptr;
+        QQuickItem *item = nullptr;
+        if (rows && row >= 0)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                Q_ARG(int, rows->rowCount() - 1 - row));
+        return item;
+    }
+
+    // Whether the row's item is made, has come in (no transition under way) and
+    // lies wholly inside the list.
+    bool rowInView(int row)
+    {
+        QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+        QQuickItem *item = rowItem(row);
+        if (!list || !item || item->opacity() < 1 || item->scale() < 1)
+            return false;
+        const QRectF shown = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        return shown.top() >= 0 && shown.bottom() <= list->height() + 1;
+    }
+
+    // The delivery mark the row shows ("sending", "sent", "read", "error"), with
+    // the part of it that is drawn: spinner, tick or error button.
+    QString shownMark(int row)
+    {
+        QQuickItem *item = rowItem(row);
+        QQuickItem *flag = item ? shownDemoItem(item, QStringLiteral("readFlag")) : nullptr;
+        if (!flag)
+            return {};
+        const QString status = flag->property("status").toString();
+        const char *part = status == u"sending" ? "spinner"
+            : status == u"error"                ? "errorButton"
+                                                : "tickColour";
+        return shownDemoItem(flag, QString::fromLatin1(part)) ? status : QString();
+    }
+
+    // Clicks the composer, types `text` and sends it with the send button; the
+    // field is cleared.
+    void send(const QString &text)
+    {
+        click(QStringLiteral("composerField"));
+        QQuickItem *field = waitForItem(QStringLiteral("composerField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, stepPatience))
+            << "the click gives the field the focus";
+        type(text);
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == text; }, stepPatience))
+            << qPrintable(field->property("text").toString());
+        click(QStringLiteral("sendButton"));
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }, stepPatience))
+            << "the composer is cleared";
+    }
+
+    // Opens the first session and waits until the chat is connected (no skeleton).
+    void openFirstSession()
+    {
+        click(QStringLiteral("sessionRow0"));
+        ASSERT_TRUE(waitUntil([&] { return stackDepth() == 2; }, stepPatience));
+        ASSERT_NE(chatRows(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !shownDemoItem(window->contentItem(), QStringLiteral("skeleton")); },
+            stepPatience))
+            << "still the skeleton";
+    }
+
+    // The typing indicator under the newest row, when it shows.
+    QQuickItem *typingIndicator()
+    {
+        QQuickItem *typingRow = shownDemoItem(window->contentItem(), QStringLiteral("typingRow"));
+        auto *indicator = typingRow ? typingRow->property("indicator").value<QQuickItem *>() : nullptr;
+        return indicator && indicator->isVisible() && indicator->width() > 0 ? indicator : nullptr;
+    }
+
+    // The window, once no row of the shown chat is coming in or going, as
+    // demo-chat-<name>.png in the build's screenshots folder.
+    void capture(const QString &name)
+    {
+        const auto settled = [&] {
+            QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+            auto *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+            if (!content)
+                return true;
+            const QList<QQuickItem *> rowItems = content->childItems();
+            return std::all_of(rowItems.cbegin(), rowItems.cend(), [](const QQuickItem *item) {
+                return !item->isVisible() || (item->opacity() >= 1 && item->scale() >= 1);
+            });
+        };
+        EXPECT_TRUE(waitUntil(settled, stepPatience)) << qPrintable(name) << ": rows still moving";
+        const QString folder = QStringLiteral(MIVORA_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        const QImage image = window->grabWindow();
+        EXPECT_FALSE(image.isNull()) << qPrintable(name);
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/demo-chat-") + name + QStringLiteral(".png")))
+            << qPrintable(name);
+    }
+
+    // The mids of the rows, oldest first.
+    static QStringList midsOf(const ChatRowsModel &rows)
+    {
+        QStringList mids;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            mids.append(rows.index(row).data(MessageStore::MidRole).toString());
+        return mids;
+    }
+    // Every row as "type mid status text", for failure messages.
+    static QString describe(const ChatRowsModel &rows)
+    {
+        QStringList lines;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex index = rows.index(row);
+            lines.append(index.data(MessageStore::TypeRole).toString() + u' '
+                + index.data(MessageStore::MidRole).toString() + u' '
+                + index.data(MessageStore::StatusRole).toString() + u' ' + textOf(rows, row));
+        }
+        return u'\n' + lines.join(u'\n');
+    }
+    static QString statusOf(const ChatRowsModel &rows, int row)
+    {
+        return rows.index(row).data(MessageStore::StatusRole).toString();
+    }
+
     QTemporaryDir cacheFolder;
     std::shared_ptr<CachingService> cache;
     std::shared_ptr<MainMivoraChatSDK> sdk;
@@ -206,6 +362,7 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
         "connection", connectionsBefore + 1, int(std::chrono::milliseconds(stepPatience).count()));
     ASSERT_GT(connections.size(), connectionsBefore);
     const QString socketId = connections.constLast()["id"].toString();
+    capture(QStringLiteral("open"));
 
     // Every status the sent text shows, in order.
     const QString text = QStringLiteral("Привет 👋 https://example.org");
@@ -267,12 +424,15 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
         },
         stepPatience))
         << "the answer is in view";
+    ASSERT_TRUE(waitUntil([&] { return rowInView(theirs); }, stepPatience));
+    capture(QStringLiteral("answer"));
 
     // The attach menu opens on its button and closes on Cancel, sending nothing.
     const int rowsBeforeMenu = rows->rowCount();
     click(QStringLiteral("attachButton"));
     ASSERT_NE(waitForItem(QStringLiteral("cancelAction")), nullptr) << "the attach menu opens";
     EXPECT_NE(shownDemoItem(window->contentItem(), QStringLiteral("photoLibraryAction")), nullptr);
+    capture(QStringLiteral("attach-menu"));
     click(QStringLiteral("cancelAction"));
     EXPECT_TRUE(waitUntil(
         [&] { return !shownDemoItem(window->contentItem(), QStringLiteral("cancelAction")); }, stepPatience))
@@ -299,4 +459,282 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
         },
         stepPatience))
         << "the devserver saw the chat's socket go";
+}
+
+TEST_F(DemoChat, showsASentTextSendingThenSentThenReadAndTheOperatorTyping)
+{
+    openFirstSession();
+    ChatRowsModel *rows = chatRows();
+    ASSERT_NE(rows, nullptr);
+    // The server answers step by step; the operator types a while before answering.
+    ASSERT_TRUE(server().control({{"acceptance", "held"}, {"operatorDelay", 2000}, {"typingTimeout", 6000}}));
+
+    const QString text = QStringLiteral("Где мой заказ №4512?");
+    send(text);
+    int row = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = rowWithText(*rows, text, QStringLiteral("inbound"));
+            return row >= 0 && rowInView(row) && shownMark(row) == u"sending";
+        },
+        stepPatience))
+        << "a spinner while the server has not taken it";
+    capture(QStringLiteral("sending"));
+
+    ASSERT_TRUE(server().control({{"accept", true}}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = rowWithText(*rows, text, QStringLiteral("inbound"));
+            return row >= 0 && shownMark(row) == u"sent";
+        },
+        stepPatience))
+        << "a tick once the server has it: " << qPrintable(shownMark(row) + describe(*rows));
+    capture(QStringLiteral("sent"));
+
+    // Read: the double tick, then the operator types.
+    ASSERT_TRUE(server().control({{"markRead", true}}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = rowWithText(*rows, text, QStringLiteral("inbound"));
+            return row >= 0 && shownMark(row) == u"read";
+        },
+        stepPatience))
+        << "a double tick once read: " << qPrintable(shownMark(row) + describe(*rows));
+    QQuickItem *indicator = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (indicator = typingIndicator()) != nullptr; }, stepPatience))
+        << "the typing indicator shows";
+    // It names the chat's operator.
+    const QString typist = indicator->property("text").toString();
+    EXPECT_FALSE(typist.isEmpty());
+    auto *label = indicator->property("label").value<QQuickItem *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->property("text").toString().contains(typist)) << qPrintable(label->property("text").toString());
+    capture(QStringLiteral("read-typing"));
+
+    // The answer comes after the operator delay; the indicator goes when the
+    // notice runs out.
+    const QString answer = QStringLiteral("Echo: ") + text;
+    ASSERT_TRUE(
+        waitUntil([&] { return rowWithText(*rows, answer, QStringLiteral("outbound")) >= 0; }, stepPatience));
+    // The one who typed answers.
+    const int answerRow = rowWithText(*rows, answer, QStringLiteral("outbound"));
+    EXPECT_EQ(rows->index(answerRow).data(MessageStore::OriginatorRole).toMap().value(QStringLiteral("name")).toString(),
+        typist);
+    ASSERT_TRUE(waitUntil([&] { return !typingIndicator(); }, stepPatience)) << "the typing indicator goes";
+    ASSERT_TRUE(waitUntil([&] { return rowInView(rowWithText(*rows, answer, QStringLiteral("outbound"))); },
+        stepPatience));
+    row = rowWithText(*rows, text, QStringLiteral("inbound"));
+    EXPECT_EQ(statusOf(*rows, row), QStringLiteral("read"));
+    EXPECT_EQ(midsOf(*rows).count(rows->index(row).data(MessageStore::MidRole).toString()), 1);
+    capture(QStringLiteral("answered"));
+}
+
+TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
+{
+    // The photo library: a folder with one picture.
+    QTemporaryDir library;
+    ASSERT_TRUE(library.isValid());
+    QImage picture(640, 480, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor(0x2e, 0x86, 0xc1));
+        sky.setColorAt(1, QColor(0xf5, 0xb0, 0x41));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(0x1d, 0x83, 0x48));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(320, 620), 420, 260);
+    }
+    const QString picturePath = library.filePath(QStringLiteral("sunset.png"));
+    ASSERT_TRUE(picture.save(picturePath));
+
+    openFirstSession();
+    ChatRowsModel *rows = chatRows();
+    ASSERT_NE(rows, nullptr);
+    QQuickItem *page = chatPage();
+    ASSERT_NE(page, nullptr);
+    page->setProperty("libraryRoots", QStringList {library.path()});
+    const QStringList before = midsOf(*rows);
+    const qsizetype uploadsBefore = server().log("http").size();
+
+    click(QStringLiteral("attachButton"));
+    click(QStringLiteral("photoLibraryAction"));
+    QQuickItem *grid = waitForItem(QStringLiteral("photoGrid"));
+    ASSERT_NE(grid, nullptr) << "the photo picker opens";
+    QQuickItem *cell = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 0));
+            if (!cell || cell->width() <= 0 || grid->property("count").toInt() != 1)
+                return false;
+            return showsLoadedImage(cell); // the thumbnail
+        },
+        stepPatience))
+        << "the picker lists the library's picture";
+    capture(QStringLiteral("photo-picker"));
+    // One picture at most: a tap picks it and closes the picker.
+    const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(
+        waitUntil([&] { return !shownDemoItem(window->contentItem(), QStringLiteral("photoGrid")); }, stepPatience))
+        << "the picker closes";
+
+    // A new row of the user's with the picture, sent once uploaded.
+    int row = -1;
+    QVariantMap attachment;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (row = rows->rowCount() - 1; row >= 0; --row) {
+                const QModelIndex index = rows->index(row);
+                const QVariantList attachments = index.data(MessageStore::AttachmentsRole).toList();
+                if (!before.contains(index.data(MessageStore::MidRole).toString()) && !attachments.isEmpty()) {
+                    attachment = attachments.constFirst().toMap();
+                    return true;
+                }
+            }
+            return false;
+        },
+        stepPatience))
+        << "the picture's row";
+    EXPECT_EQ(rows->index(row).data(MessageStore::TypeRole).toString(), QStringLiteral("inbound"));
+    EXPECT_EQ(attachment.value(QStringLiteral("type")).toString(), QStringLiteral("image"))
+        << qPrintable(QJsonDocument::fromVariant(attachment).toJson());
+    const QString mid = rows->index(row).data(MessageStore::MidRole).toString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = int(midsOf(*rows).indexOf(mid));
+            const QString status = row < 0 ? QString() : statusOf(*rows, row);
+            return status == u"sent" || status == u"read";
+        },
+        stepPatience))
+        << "the picture is uploaded and sent";
+
+    // The devserver got the file, then the message naming its copy of it.
+    QList<QJsonObject> uploads;
+    for (const QJsonObject &entry : server().log("http").mid(uploadsBefore)) {
+        if (entry["path"].toString() == u"/upload" && entry["status"].toInt() == 200)
+            uploads.append(entry);
+    }
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].value(QStringLiteral("file")).toObject().value(QStringLiteral("size")).toInteger(),
+        QFileInfo(picturePath).size());
+    const QVariantList sent = rows->index(row).data(MessageStore::AttachmentsRole).toList();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].toMap().value(QStringLiteral("url")).toString().startsWith(server().restBase().toString()))
+        << qPrintable(sent[0].toMap().value(QStringLiteral("url")).toString());
+    EXPECT_EQ(midsOf(*rows).count(mid), 1);
+
+    // The operator answers with the file's name; the picture's row shows it drawn.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int answer = row + 1; answer < rows->rowCount(); ++answer) {
+                if (rows->index(answer).data(MessageStore::TypeRole).toString() == u"outbound")
+                    return rowInView(answer);
+            }
+            return false;
+        },
+        stepPatience))
+        << "the operator's answer";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *item = rowItem(row);
+            QQuickItem *entry = item ? shownDemoItem(item, QStringLiteral("attachmentEntry")) : nullptr;
+            auto *imageRow = entry ? entry->property("row").value<QQuickItem *>() : nullptr;
+            return imageRow && imageRow->property("loaded").toBool() && rowInView(row);
+        },
+        stepPatience))
+        << "the picture's row is in view, the picture drawn";
+    capture(QStringLiteral("image-sent"));
+}
+
+TEST_F(DemoChat, keepsItsPlaceWhileTheServerIsDownAndCatchesUpWhenItIsBack)
+{
+    // The operator's typing notice is short: the list is still before the outage.
+    ASSERT_TRUE(server().control({{"typingTimeout", 1500}}));
+    openFirstSession();
+    ChatRowsModel *rows = chatRows();
+    ASSERT_NE(rows, nullptr);
+    const QPointer<QQuickItem> page = chatPage();
+    ASSERT_NE(page, nullptr);
+    const QString before = QStringLiteral("Перед обрывом");
+    send(before);
+    const QString beforeAnswer = QStringLiteral("Echo: ") + before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int answer = rowWithText(*rows, beforeAnswer, QStringLiteral("outbound"));
+            return answer >= 0 && rowInView(answer) && !typingIndicator();
+        },
+        stepPatience));
+    const QStringList shownBefore = midsOf(*rows);
+    const int newestBefore = rows->rowCount() - 1;
+
+    // Down: the skeleton over the list; a text sent meanwhile turns error.
+    const quint16 port = server().port();
+    server().stop();
+    ASSERT_TRUE(waitUntil([&] { return shownDemoItem(window->contentItem(), QStringLiteral("skeleton")); },
+        stepPatience))
+        << "the skeleton shows while the server is gone";
+    capture(QStringLiteral("server-down"));
+    const QString lost = QStringLiteral("Пока нет связи");
+    send(lost);
+    int lostRow = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            lostRow = rowWithText(*rows, lost, QStringLiteral("inbound"));
+            return lostRow >= 0 && statusOf(*rows, lostRow) == u"error";
+        },
+        stepPatience))
+        << "the text sent while down turns error";
+    const QString lostMid = rows->index(lostRow).data(MessageStore::MidRole).toString();
+
+    // Back on the same port: the same page, the list at its end, the lost text an
+    // error; the chat asks for the history it missed.
+    const auto historyRequests = [&] {
+        qsizetype count = 0;
+        for (const QJsonObject &entry : server().log("socket"))
+            count += entry["event"].toString() == u"loadHistory";
+        return count;
+    };
+    const qsizetype requestsBefore = historyRequests();
+    ASSERT_TRUE(server().start(port)) << qPrintable(server().error());
+    ASSERT_TRUE(waitUntil([&] { return !shownDemoItem(window->contentItem(), QStringLiteral("skeleton")); },
+        reconnectPatience))
+        << "the list again once reconnected";
+    ASSERT_TRUE(waitUntil([&] { return historyRequests() > requestsBefore; }, stepPatience));
+    EXPECT_EQ(page.data(), chatPage()) << "the same chat screen";
+    EXPECT_EQ(stackDepth(), 2);
+    ASSERT_TRUE(waitUntil([&] { return rowInView(int(midsOf(*rows).indexOf(lostMid))); }, stepPatience))
+        << "the newest row in view";
+    lostRow = int(midsOf(*rows).indexOf(lostMid));
+    EXPECT_EQ(lostRow, newestBefore + 1);
+    EXPECT_EQ(shownMark(lostRow), QStringLiteral("error"));
+    capture(QStringLiteral("server-back"));
+
+    // A new text is answered, after the missed history (the server answers in
+    // order): every row once, the earlier ones as they were; nothing of the lost
+    // text reached the operator.
+    const QString again = QStringLiteral("Снова на связи");
+    send(again);
+    const QString answer = QStringLiteral("Echo: ") + again;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int row = rowWithText(*rows, answer, QStringLiteral("outbound"));
+            return row >= 0 && rowInView(row);
+        },
+        stepPatience))
+        << "the new text is answered";
+    const QStringList after = midsOf(*rows);
+    EXPECT_EQ(QSet<QString>(after.begin(), after.end()).size(), after.size()) << qPrintable(describe(*rows));
+    EXPECT_EQ(after.mid(0, shownBefore.size()), shownBefore) << qPrintable(describe(*rows));
+    // Then the lost text, the new one and its answer (and the server's read notice).
+    QStringList messages;
+    for (int row = int(shownBefore.size()); row < rows->rowCount(); ++row) {
+        if (rows->index(row).data(MessageStore::TypeRole).toString() != u"general")
+            messages.append(statusOf(*rows, row) + u' ' + textOf(*rows, row));
+    }
+    EXPECT_EQ(messages,
+        (QStringList {QStringLiteral("error ") + lost, QStringLiteral("sent ") + again,
+            QStringLiteral("sent ") + answer}))
+        << qPrintable(describe(*rows));
+    capture(QStringLiteral("server-back-answered"));
 }

@@ -37,6 +37,8 @@ Item {
         next: root.next
         showActionButtons: root.showActionButtons
         stateStore: root.stateStore
+        // A change in place (a new status) reaches the caption's read flag too.
+        onChanged: caption.model.refresh()
     }
 
     Column {
