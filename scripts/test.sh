@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: ctest inside a private D-Bus session with an
-# unlocked keyring, on an X server with real GL. Passes in that one session:
+# unlocked keyring, on an X server with real GL. Two passes, each in a session:
 # the plain build (build/), and the same tests built with AddressSanitizer and
 # UBSan at -O0 (build-asan/), where any report fails the run.
 # MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
@@ -8,6 +8,24 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
 asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
+
+# One pass's build: plain (build/) or sanitizer (build-asan/).
+build_pass() {
+  if [ "$1" = plain ]; then
+    bash "$root/scripts/build.sh"
+    mkdir -p "$build/screenshots"
+  else
+    # Debug keeps Qt's and our assertions on; no benchmarks or demo here.
+    MIVORA_BUILD_DIR="$asan_build" MIVORA_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZE=ON
+      -DMIVORA_BUILD_BENCHMARKS=OFF -DMIVORA_BUILD_EXAMPLES=OFF" bash "$root/scripts/build.sh"
+    mkdir -p "$asan_build/screenshots"
+  fi
+}
+
+if [ "${1:-}" = --build ]; then
+  build_pass "$2"
+  exit 0
+fi
 
 # Second half, inside the session: unlock the keyring and run each pass.
 if [ "${1:-}" = --in-session ]; then
@@ -50,30 +68,49 @@ case "${MIVORA_TEST_PASS:-}" in
   *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
 esac
 
-for pass in $passes; do
-  start=$SECONDS
-  if [ "$pass" = plain ]; then
-    bash "$root/scripts/build.sh"
-    mkdir -p "$build/screenshots"
-  else
-    # Debug keeps Qt's and our assertions on; no benchmarks or demo here.
-    MIVORA_BUILD_DIR="$asan_build" MIVORA_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZE=ON
-      -DMIVORA_BUILD_BENCHMARKS=OFF -DMIVORA_BUILD_EXAMPLES=OFF" bash "$root/scripts/build.sh"
-    mkdir -p "$asan_build/screenshots"
-  fi
-  echo "== $pass pass: build took $((SECONDS - start)) s"
-done
-
 # Fresh per-run folders: an old keyring would have another password and stay locked.
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+background=""
+trap '[ -n "$background" ] && kill "$background" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
 export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
-export QT_QPA_PLATFORM=xcb MIVORA_PASSES="$passes" MIVORA_SCRATCH="$scratch"
+export QT_QPA_PLATFORM=xcb MIVORA_SCRATCH="$scratch"
 
+# Each pass's tests in a session of their own.
+test_pass() {
+  MIVORA_PASSES="$1" dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" \
+    bash "$root/scripts/test.sh" --in-session
+}
+
+# shellcheck source=jobs.sh
+source "$root/scripts/jobs.sh"
 status=0
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX +render -noreset" \
-  bash "$root/scripts/test.sh" --in-session || status=$?
+if [ "$passes" = "plain sanitizer" ] && [ "$(mivora_jobs)" -ge 6 ]; then
+  # With CPUs to spare, the sanitizer build runs (at a lower priority) while the
+  # plain tests run, which leave most of them idle.
+  start=$SECONDS
+  build_pass plain
+  echo "== plain pass: build took $((SECONDS - start)) s"
+  start=$SECONDS
+  nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
+  background=$!
+  test_pass plain || status=$?
+  build_status=0
+  wait "$background" || build_status=$?
+  background=""
+  cat "$scratch/sanitizer-build.log"
+  [ "$build_status" = 0 ] || exit "$build_status"
+  echo "== sanitizer pass: build took $((SECONDS - start)) s (beside the plain tests)"
+  test_pass sanitizer || status=$?
+else
+  for pass in $passes; do
+    start=$SECONDS
+    build_pass "$pass"
+    echo "== $pass pass: build took $((SECONDS - start)) s"
+  done
+  test_pass "$passes" || status=$?
+fi
 exit "$status"
