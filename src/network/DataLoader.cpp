@@ -9,6 +9,7 @@
 #include "network/URLRequest.h"
 #include "persistence/FileSystemError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -118,8 +119,23 @@ QNetworkReply *DataLoader::downloadTask(QNetworkRequest request, DownloadComplet
 
 QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handler> handler)
 {
-    if (!m_session)
+    if (!m_session) {
+        // No session (made before the application, or gone): the task fails at once.
+        const auto error = std::make_exception_ptr(
+            URLError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session is gone")));
+        const auto fail = [handler, error] {
+            if (handler->isDownload && handler->downloadCompletion)
+                handler->downloadCompletion(DataLoaderError {nullptr, error});
+            else if (!handler->isDownload && handler->dataCompletion)
+                handler->dataCompletion(DataLoaderError {nullptr, error});
+        };
+        // Later, as any completion; at once when no event loop could deliver it.
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
+        else
+            fail();
         return nullptr;
+    }
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     handler->originalRequest = request;

@@ -136,7 +136,10 @@ public:
     using DownloadCompletion = std::function<void(DownloadResult)>;
 
     // Starts a GET of `request` and registers its handler; the task's own
-    // delegates are kept until it completes.
+    // delegates are kept until it completes. Without a session (the loader was
+    // made before the application, or the session is gone) no task starts: the
+    // completion gets a DataLoaderError (URLError, no task) later, and this
+    // returns null.
     QNetworkReply *dataTask(QNetworkRequest request, DataCompletion completion,
         std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DataDelegate> dataDelegate = {});
     QNetworkReply *downloadTask(QNetworkRequest request, DownloadCompletion completion,

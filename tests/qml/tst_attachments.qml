@@ -165,8 +165,13 @@ Item {
             compare(picture.width, Math.min(Math.max(data.w, 111), maxW, row.width))
             compare(picture.height, Math.min(Math.max(data.h, 111), maxH))
             verify(picture.width >= 111 && picture.height >= 111)
+            // Decoded at the least size that covers the frame in device pixels, never larger than the file.
             const decoded = ImageTesting.size(picture.entry.picture)
-            verify(decoded.width <= Math.max(data.w, Math.ceil(picture.width * 2)), "decoded near its drawn size")
+            const ratio = picture.Screen.devicePixelRatio > 0 ? picture.Screen.devicePixelRatio : 1
+            const scale = Math.min(1, Math.max(Math.ceil(picture.frame.width * ratio) / data.w,
+                                               Math.ceil(picture.frame.height * ratio) / data.h))
+            fuzzyCompare(decoded.width, data.w * scale, 1)
+            fuzzyCompare(decoded.height, data.h * scale, 1)
             const bg = findChild(picture, "imageBackground")
             compare(bg.strokeColor, ChatThemeProvider.theme.messageColors.borderStroke)
             verify(!findChild(picture, "imagePlaceholder").visible)

@@ -6,35 +6,15 @@
 #include "model/MessageStatus.h"
 #include "symbols/SFSymbol.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
+#include "view/chat/bubble/DecodedImageCache.h"
 
 #include <QFileInfo>
-#include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace mivora {
 
 namespace {
 
 QPointer<AttachmentDownloader> entryDownloader;
-
-// Decoding stops above this many MiB (a hostile or broken picture).
-constexpr int attachmentAllocationLimit = 128;
-
-// The picture at `path`, decoded straight at the least size that covers `box`
-// (no larger than the picture).
-QImage decodeCovering(const QString &path, const QSize &box)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(attachmentAllocationLimit);
-    const QSize full = reader.size();
-    if (box.isValid() && !box.isEmpty() && full.isValid() && !full.isEmpty()) {
-        const QSize covering = full.scaled(box, Qt::KeepAspectRatioByExpanding);
-        if (covering.width() < full.width())
-            reader.setScaledSize(covering);
-    }
-    return reader.read();
-}
 
 } // namespace
 
@@ -80,6 +60,7 @@ void AttachmentEntry::setSource(const QUrl &source)
         return;
     m_source = source;
     Q_EMIT sourceChanged();
+    m_wantedBox = {};
     if (!m_pictureSize.isEmpty() || !m_picture.isNull()) {
         m_pictureSize = {};
         m_picture = {};
@@ -91,31 +72,75 @@ void AttachmentEntry::setSource(const QUrl &source)
     if (!m_source.isLocalFile() || !m_attachment.get() || m_attachment.get()->type() != AttachType::image
         || !downloader()->isAllowed(m_source))
         return;
-    const QString path = m_source.toLocalFile();
-    QtConcurrent::run([path] {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        return reader.size();
-    }).then(this, [this, source](const QSize &size) {
-        if (source != m_source || !size.isValid())
-            return;
-        m_pictureSize = size;
-        Q_EMIT pictureSizeChanged();
+    // A size read before is known at once: the row is made at its final size.
+    QFuture<QSize> size = DecodedImageCache::shared().pictureSize(m_source.toLocalFile());
+    if (size.isFinished()) {
+        setPictureSize(size.result());
+        return;
+    }
+    size.then(this, [this, source](const QSize &size) {
+        if (source == m_source)
+            setPictureSize(size);
     });
+}
+
+void AttachmentEntry::setPictureSize(const QSize &size)
+{
+    if (!size.isValid() || size == m_pictureSize)
+        return;
+    m_pictureSize = size;
+    Q_EMIT pictureSizeChanged();
 }
 
 void AttachmentEntry::decode(const QSize &box)
 {
-    if (!m_source.isLocalFile() || m_pictureSize.isEmpty())
+    if (!m_source.isLocalFile() || m_pictureSize.isEmpty() || box.isEmpty())
         return;
-    const quint64 request = ++m_decodeRequest;
-    const QString path = m_source.toLocalFile();
-    QtConcurrent::run([path, box] { return decodeCovering(path, box); }).then(this, [this, request](const QImage &image) {
-        if (request != m_decodeRequest)
-            return;
-        m_picture = image;
-        Q_EMIT pictureChanged();
+    ++m_decodeRequest;
+    // A picture decoded before (a row made again) shows at once.
+    if (const QImage kept = DecodedImageCache::shared().kept(m_source.toLocalFile(), box); !kept.isNull()) {
+        m_wantedBox = {};
+        setPicture(kept);
+        return;
+    }
+    // A row passes through sizes while it is laid out: of those asked for in one
+    // turn of the event loop, the last is decoded.
+    m_wantedBox = box;
+    if (m_decodeQueued)
+        return;
+    m_decodeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_decodeQueued = false;
+            startDecode();
+        },
+        Qt::QueuedConnection);
+}
+
+void AttachmentEntry::startDecode()
+{
+    if (!m_source.isLocalFile() || m_wantedBox.isEmpty())
+        return;
+    const quint64 request = m_decodeRequest;
+    QFuture<QImage> picture = DecodedImageCache::shared().picture(m_source.toLocalFile(), m_wantedBox);
+    m_wantedBox = {};
+    if (picture.isFinished()) {
+        setPicture(picture.result());
+        return;
+    }
+    picture.then(this, [this, request](const QImage &image) {
+        if (request == m_decodeRequest)
+            setPicture(image);
     });
+}
+
+void AttachmentEntry::setPicture(const QImage &image)
+{
+    if (image.isNull() && m_picture.isNull())
+        return;
+    m_picture = image;
+    Q_EMIT pictureChanged();
 }
 
 QString AttachmentEntry::title() const
@@ -165,16 +190,13 @@ void AttachmentEntry::appeared()
     const AttachData data = *m_attachment.get();
     switch (data.type()) {
     case AttachType::image:
-        sharedLoggerService().global->debug(
-            QStringLiteral("ImageRow: onAppeared with image attachment ") + m_attachment.json());
+        m_attachment.logWithJson(QStringLiteral("ImageRow: onAppeared with image attachment "));
         break;
     case AttachType::file:
-        sharedLoggerService().global->debug(
-            QStringLiteral("FileRow: onAppeared with file attachment ") + m_attachment.json());
+        m_attachment.logWithJson(QStringLiteral("FileRow: onAppeared with file attachment "));
         return;
     case AttachType::video:
-        sharedLoggerService().global->debug(
-            QStringLiteral("AttachmentRow: onAppeared with video attachment ") + m_attachment.json());
+        m_attachment.logWithJson(QStringLiteral("AttachmentRow: onAppeared with video attachment "));
         break;
     default:
         return;

@@ -61,7 +61,9 @@ public:
     QImage picture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }
     // Decodes the local copy on a worker at the least size that covers `box`
-    // (pixels), under an allocation limit; `picture` follows.
+    // (pixels, not empty), under an allocation limit; `picture` follows: at once
+    // when the picture was decoded for that box before (DecodedImageCache), else
+    // once decoded (of the boxes asked for in one turn of the event loop, the last).
     Q_INVOKABLE void decode(const QSize &box);
     QString title() const;
     QString sizeText() const;
@@ -91,6 +93,9 @@ Q_SIGNALS:
 
 private:
     void setSource(const QUrl &source);
+    void setPictureSize(const QSize &size);
+    void setPicture(const QImage &image);
+    void startDecode();
 
     QPointer<AttachmentRowState> m_state;
     AttachmentRef m_attachment;
@@ -98,6 +103,8 @@ private:
     QSize m_pictureSize;
     QImage m_picture;
     quint64 m_decodeRequest = 0;
+    QSize m_wantedBox; // the box of the decode queued
+    bool m_decodeQueued = false;
 };
 
 } // namespace mivora

@@ -19,6 +19,14 @@ template<class T> QString compactJson(const T &value)
     }
 }
 
+// A copy of the attachment's object: what a log line made later shows.
+AttachData frozenCopy(const AttachData &data)
+{
+    return std::visit(
+        [](const auto &held) { return AttachData(std::make_shared<std::decay_t<decltype(*held)>>(*held)); },
+        data.value());
+}
+
 } // namespace
 
 QString AttachmentRef::kindName() const
@@ -29,6 +37,13 @@ QString AttachmentRef::kindName() const
 QString AttachmentRef::json() const
 {
     return m_data ? compactJson(*m_data) : QString();
+}
+
+void AttachmentRef::logWithJson(const QString &prefix, const std::source_location &where) const
+{
+    const std::optional<AttachData> frozen = m_data ? std::optional(frozenCopy(*m_data)) : std::nullopt;
+    sharedLoggerService().global->logLazily(
+        LogLevel::info, [prefix, frozen] { return prefix + (frozen ? compactJson(*frozen) : QString()); }, {}, where);
 }
 
 bool AttachmentRef::operator==(const AttachmentRef &other) const
@@ -79,7 +94,14 @@ QString AttachmentRowState::attachmentsText() const
 
 void AttachmentRowState::logAppeared() const
 {
-    sharedLoggerService().global->debug(QStringLiteral("AttachmentRow: onAppear with attachments: ") + attachmentsText());
+    // The JSON costs more than the row: made when the log is read.
+    QList<AttachData> frozen;
+    frozen.reserve(m_attachments.size());
+    for (const AttachData &attachment : m_attachments)
+        frozen.append(frozenCopy(attachment));
+    sharedLoggerService().global->logLazily(LogLevel::info, [frozen] {
+        return QStringLiteral("AttachmentRow: onAppear with attachments: ") + compactJson(frozen);
+    });
 }
 
 void AttachmentRowState::setPlayer(std::unique_ptr<VideoPlayer> player)

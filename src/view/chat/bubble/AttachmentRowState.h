@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 
 namespace mivora {
 
@@ -43,6 +44,9 @@ public:
     int kind() const { return m_data ? int(m_data->type()) : -1; }
     QString kindName() const;
     QString json() const;
+    // Logs `prefix` and json() on the global logger (level info); the text is made
+    // when the log is read, from a copy of the attachment as it is now.
+    void logWithJson(const QString &prefix, const std::source_location &where = std::source_location::current()) const;
     bool operator==(const AttachmentRef &other) const;
 
 private:

@@ -38,17 +38,20 @@ Item {
         attachment: root.attachment
     }
 
-    // Asks for the picture at the frame it will fill, in device pixels.
+    // Asks for the picture at the frame it will fill, in device pixels, once the
+    // row is in a window (before, the frame is not the one it will have).
+    readonly property bool inWindow: !!root.Window.window
     function decodeForFrame() {
-        if (entry.pictureSize.width <= 0)
+        if (entry.pictureSize.width <= 0 || !root.inWindow)
             return
-        const ratio = root.Window.window ? root.Window.window.devicePixelRatio : 1
+        const ratio = root.Screen.devicePixelRatio > 0 ? root.Screen.devicePixelRatio : 1
         entry.decode(Qt.size(Math.ceil(root.frame.width * ratio), Math.ceil(root.frame.height * ratio)))
     }
     Connections {
         target: entry
         function onPictureSizeChanged() { root.decodeForFrame() }
     }
+    onInWindowChanged: root.decodeForFrame()
     onFrameChanged: root.decodeForFrame()
 
     BubbleBackground {
@@ -62,12 +65,13 @@ Item {
         image: entry.picture
     }
 
-    // The mask: layered, so the effect reads its texture on the render thread.
+    // The mask: layered, so the effect reads its texture on the render thread;
+    // only while the loading face shows.
     BubbleBackground {
         id: outline
         anchors.fill: parent
         visible: false
-        layer.enabled: true
+        layer.enabled: placeholder.visible
         direction: root.direction
         fillColor: "white"
         strokeColor: "transparent"
@@ -86,6 +90,8 @@ Item {
 
         Shimmer {
             anchors.fill: parent
+            // No sweep behind the picture.
+            active: placeholder.visible
             Item {
                 width: placeholder.width
                 height: placeholder.height
@@ -112,5 +118,9 @@ Item {
         }
     }
 
-    Component.onCompleted: entry.appeared()
+    Component.onCompleted: {
+        // A picture known before (a row made again) has its size already: no change follows.
+        root.decodeForFrame()
+        entry.appeared()
+    }
 }

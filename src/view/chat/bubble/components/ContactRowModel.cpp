@@ -89,8 +89,8 @@ void ContactRowModel::appeared() const
     const std::shared_ptr<ContactAttachment> contact = attachment();
     if (!contact || !isShown())
         return;
-    sharedLoggerService().global->debug(QStringLiteral("ContactRow: onAppeared with ") + toString(contact->type)
-        + QStringLiteral(" attachment ") + m_attachment.json());
+    m_attachment.logWithJson(
+        QStringLiteral("ContactRow: onAppeared with ") + toString(contact->type) + QStringLiteral(" attachment "));
 }
 
 } // namespace mivora

@@ -228,8 +228,8 @@ void LocationRowModel::appeared() const
     const std::shared_ptr<LocationAttachment> location = attachment();
     if (!location || !pointOf(*location))
         return;
-    sharedLoggerService().global->debug(QStringLiteral("LocationRow: onAppeared with ") + toString(location->type)
-        + QStringLiteral(" attachment ") + m_attachment.json());
+    m_attachment.logWithJson(
+        QStringLiteral("LocationRow: onAppeared with ") + toString(location->type) + QStringLiteral(" attachment "));
 }
 
 } // namespace mivora

@@ -117,8 +117,8 @@ void ProductRowModel::appeared() const
     const std::shared_ptr<ProductAttachment> product = attachment();
     if (!product)
         return;
-    sharedLoggerService().global->debug(QStringLiteral("ProductRow: onAppeared with ") + toString(product->type)
-        + QStringLiteral(" attachment ") + m_attachment.json());
+    m_attachment.logWithJson(
+        QStringLiteral("ProductRow: onAppeared with ") + toString(product->type) + QStringLiteral(" attachment "));
 }
 
 } // namespace mivora
