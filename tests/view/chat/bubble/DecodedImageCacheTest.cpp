@@ -100,8 +100,9 @@ TEST_F(DecodedImageCacheTest, askersOfARunningDecodeShareIt)
 
     // The header's size, likewise.
     QList<QSize> sizes;
+    const QString sized = picture("s.png", {30, 20});
     for (int i = 0; i < 2; ++i)
-        cache.pictureSize(picture("s.png", {30, 20})).then(&context, [&](const QSize &size) { sizes << size; });
+        cache.pictureSize(sized).then(&context, [&](const QSize &size) { sizes << size; });
     ASSERT_TRUE(test::waitUntil([&] { return sizes.size() == 2; }));
     EXPECT_EQ(sizes, QList<QSize>({QSize(30, 20), QSize(30, 20)}));
 }
