@@ -60,10 +60,14 @@ QUrl Bundle::url(const QString &name) const
 
 QStringList Bundle::localizations() const
 {
-    QStringList languages;
-    const QStringList files = QDir(prefix + stringsFolder).entryList({QStringLiteral("*.json")}, QDir::Files);
-    for (const QString &file : files)
-        languages.append(file.chopped(5));
+    // The tables are compiled in: listed once.
+    static const QStringList languages = [] {
+        QStringList found;
+        const QStringList files = QDir(prefix + stringsFolder).entryList({QStringLiteral("*.json")}, QDir::Files);
+        for (const QString &file : files)
+            found.append(file.chopped(5));
+        return found;
+    }();
     return languages;
 }
 
