@@ -31,6 +31,8 @@ Item {
 
             NavigationBar {
                 id: bar
+                // As the navigation stack does: the bar in the page's scheme.
+                Environment.colorScheme: view.Environment.colorScheme
                 width: parent.width
                 canGoBack: true
                 leading: view.barLeading
