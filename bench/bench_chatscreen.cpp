@@ -4,6 +4,8 @@
 // from building the screen to the first frame that shows the bottom rows, the
 // rows made for it, and the chat's scroll figure (as bench_bubbles takes it:
 // 60 px a frame up from the bottom and back down) over the screen's own list.
+// The open time is also split: building the screen, handing it the chat, the
+// first frame.
 // Run under xvfb-run. Prints "figure: value" lines; the last one is
 // chatscreen_open_ms.
 
@@ -29,6 +31,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -108,13 +111,29 @@ int rowsMade(QQuickItem *list)
 
 // From building the screen in a window already on screen to the first frame
 // that shows the bottom rows; the chat state is read from the cache before.
-double openMs(std::unique_ptr<ChatModel> chat, int &made)
+struct OpenSplit
+{
+    double buildMs = 0; // the screen's QML made
+    double chatMs = 0; // the chat handed to it, connected, in the window
+    double frameMs = 0; // to the first frame showing the bottom rows
+    double mainCpuMs = 0; // CPU time of the GUI thread over the whole open
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double openMs(std::unique_ptr<ChatModel> chat, int &made, OpenSplit &split)
 {
     QQuickWindow window;
     showWindow(window, windowSize);
 
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuMs();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
@@ -125,16 +144,22 @@ double openMs(std::unique_ptr<ChatModel> chat, int &made)
         std::fprintf(stderr, "chatscreen: %s\n", qPrintable(component.errorString()));
         return -1;
     }
+    const auto since
+        = [&clock](double before) { return static_cast<double>(clock.nsecsElapsed()) / 1e6 - before; };
+    split.buildMs = since(0);
     ChatScreenController *screen = screenOf(root);
     screen->setChatModel(std::move(chat));
     screen->setConnectionStandIn(true);
     root->setParentItem(window.contentItem());
     root->setSize(windowSize);
+    split.chatMs = since(split.buildMs);
     QQuickItem *list = listOf(root);
     waitForFrame(window, [list] {
         return list->property("count").toInt() == messageCount && list->property("atYEnd").toBool();
     });
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    split.frameMs = elapsed - split.buildMs - split.chatMs;
+    split.mainCpuMs = threadCpuMs() - cpuStart;
     made = rowsMade(list);
     window.hide();
     return elapsed;
@@ -149,7 +174,8 @@ int main(int argc, char **argv)
     const QList<std::shared_ptr<ChatMessage>> gallery = galleryMessages();
 
     int made = 0;
-    const double open = openMs(cachedChat(gallery, messageCount), made);
+    OpenSplit split;
+    const double open = openMs(cachedChat(gallery, messageCount), made, split);
 
     // Up from the bottom, 60 px a frame, for the first half; back down in the
     // second. The first 30 frames after the chat is set let it settle.
@@ -185,6 +211,10 @@ int main(int argc, char **argv)
     figure("chatscreen_scroll_max_frame_ms", *std::max_element(intervals.begin(), intervals.end()));
     figure("chatscreen_scroll_p95_frame_ms", percentile(intervals, 95));
     figure("chatscreen_delegates_at_open", made);
+    figure("chatscreen_open_build_ms", split.buildMs);
+    figure("chatscreen_open_chat_ms", split.chatMs);
+    figure("chatscreen_open_frame_ms", split.frameMs);
+    figure("chatscreen_open_gui_cpu_ms", split.mainCpuMs);
     figure("chatscreen_open_ms", open);
     return 0;
 }

@@ -29,6 +29,29 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// A time format without its seconds field and the separator before it.
+QString timeFormatWithoutSeconds(QStringView pattern)
+{
+    // Each run of 's' outside quotes goes, with the separator just before it.
+    QString kept;
+    kept.reserve(pattern.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u's') {
+            kept.append(c);
+            continue;
+        }
+        while (i + 1 < pattern.size() && pattern[i + 1] == u's')
+            ++i;
+        if (!kept.isEmpty() && !isAsciiLetter(kept.back()) && kept.back() != u'\'' && !kept.back().isSpace())
+            kept.chop(1);
+    }
+    return kept;
+}
+
 class Reader
 {
 public:
@@ -258,8 +281,10 @@ QString DateFormatter::timeString(qint64 seconds)
 
 QString DateFormatter::time(const QDateTime &date)
 {
-    return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    const QLocale locale;
+    return locale.toString(date.toLocalTime().time(), timeFormatWithoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
 }
+
 
 QString DateFormatter::relativeDate(const QDateTime &date)
 {

@@ -35,8 +35,9 @@ public:
     // "hh:mm:ss" from one hour on (hours not wrapped: 90000 gives "25:00:00").
     static QString timeString(qint64 seconds);
 
-    // The time of day of `date` in the user's locale (QLocale()), short style,
-    // no date.
+    // The time of day of `date` in the user's locale (QLocale()): its short
+    // time format, hours and minutes only (a format with seconds, such as the
+    // C locale's, loses them), no date.
     static QString time(const QDateTime &date);
 
     // The day of `date` in the user's locale, long style, or "Today",

@@ -95,6 +95,9 @@ Item {
 
     NavigationBar {
         id: bar
+        // In the scheme of the page shown: a page that keeps a scheme of its
+        // own (the chat's light one) has its bar in it too.
+        Environment.colorScheme: view.currentItem ? view.currentItem.Environment.colorScheme : stack.scheme
         visible: stack.navigationBarVisible
         width: parent.width
         canGoBack: view.depth > 1

@@ -28,6 +28,45 @@ QQmlComponent *mirroringWatcher(QQmlEngine *engine)
     return component;
 }
 
+// Repeater components, compiled once each per engine. One is taken for each
+// repeater being made: a repeater's delegates may make repeaters of their own
+// while it completes, and a component makes one object at a time.
+class RepeaterComponents
+{
+public:
+    explicit RepeaterComponents(QQmlEngine *engine)
+        : m_engine(engine)
+    {
+        QList<QPointer<QQmlComponent>> &free = pool()[m_engine];
+        while (!free.isEmpty() && !m_component)
+            m_component = free.takeLast();
+        if (!m_component) {
+            m_component = new QQmlComponent(engine, engine);
+            m_component->setData("import QtQuick\nRepeater {}\n",
+                QUrl(QStringLiteral("qrc:/mivora/ChildrenLayoutRepeater.qml")));
+        }
+    }
+    ~RepeaterComponents()
+    {
+        if (m_component)
+            pool()[m_engine].append(m_component);
+    }
+    RepeaterComponents(const RepeaterComponents &) = delete;
+    RepeaterComponents &operator=(const RepeaterComponents &) = delete;
+
+    QQmlComponent &component() const { return *m_component; }
+
+private:
+    static QHash<QQmlEngine *, QList<QPointer<QQmlComponent>>> &pool()
+    {
+        static QHash<QQmlEngine *, QList<QPointer<QQmlComponent>>> components;
+        return components;
+    }
+
+    QQmlEngine *m_engine;
+    QPointer<QQmlComponent> m_component;
+};
+
 } // namespace
 
 ChildrenLayout::ChildrenLayout(QQuickItem *parent)
@@ -61,9 +100,8 @@ void ChildrenLayout::ensureRepeater()
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return;
-    QQmlComponent component(engine);
-    component.setData(
-        "import QtQuick\nRepeater {}\n", QUrl(QStringLiteral("qrc:/mivora/ChildrenLayoutRepeater.qml")));
+    const RepeaterComponents taken(engine);
+    QQmlComponent &component = taken.component();
     auto *repeater = qobject_cast<QQuickItem *>(component.beginCreate(qmlContext(this)));
     if (!repeater) {
         qCWarning(lcCore) << "layout: no repeater:" << component.errorString();

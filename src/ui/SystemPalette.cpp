@@ -208,8 +208,11 @@ void SystemPalette::applyControlsPalette(QObject *owner, ColorScheme scheme)
 void SystemPalette::resetControlsPalette(QObject *owner)
 {
     const QMetaProperty property = paletteProperty(owner);
-    if (property.isResettable())
-        property.reset(owner);
+    if (!property.isResettable())
+        return;
+    // An item's palette is made on first read; resetting one never made crashes.
+    property.read(owner);
+    property.reset(owner);
 }
 
 } // namespace mivora

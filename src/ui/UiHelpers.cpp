@@ -1,5 +1,7 @@
 #include "ui/UiHelpers.h"
 
+#include "ui/ChildrenLayout.h"
+
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QQuickItem>
@@ -13,6 +15,17 @@ QWindow *keyWindow()
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         return nullptr;
     return QGuiApplication::focusWindow();
+}
+
+void layOutNow(QQuickItem *item)
+{
+    if (!item)
+        return;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        layOutNow(child);
+    if (qobject_cast<ChildrenLayout *>(item) || item->inherits("QQuickBasePositioner"))
+        item->ensurePolished();
 }
 
 qreal screenWidth()

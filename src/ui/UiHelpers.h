@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QQuickItem;
 class QWindow;
 
 // Questions and actions about the application's windows. GUI thread only.
@@ -27,5 +28,13 @@ MIVORA_EXPORT void endEditing(const std::function<void()> &action = {});
 // Ends text editing inside `window` only (nothing for a window without Qt Quick
 // content or without an edited item).
 MIVORA_EXPORT void endEditing(QWindow *window);
+
+// Places the contents of `item` at once, innermost first, rather than in the
+// window's next polish pass: the positioners (Column, Row, ...) and the
+// library's layouts under it set their children's places and their implicit
+// sizes now, so `item`'s own implicit size is final when it is made (a list
+// view measures a new delegate right away, and lays out more of them for
+// every one that measures short).
+MIVORA_EXPORT void layOutNow(QQuickItem *item);
 
 } // namespace mivora::ui

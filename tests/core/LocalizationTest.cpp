@@ -153,3 +153,26 @@ TEST(DateFormatter, RelativeDates)
     UserLocale russian("ru_RU");
     EXPECT_EQ(DateFormatter::relativeDate(now), u"Сегодня");
 }
+
+// A message's time: hours and minutes in the user's short time format, never
+// seconds (the C locale's short format has them).
+TEST(DateFormatter, TimeOfDayWithoutSeconds)
+{
+    const QDateTime afternoon(QDate(2024, 5, 1), QTime(14, 3, 45));
+    const struct
+    {
+        const char *locale;
+        const char16_t *time;
+    } cases[] = {
+        {"C", u"14:03"},
+        {"en_US", u"2:03 PM"},
+        {"ru_RU", u"14:03"},
+        {"de_DE", u"14:03"},
+    };
+    for (const auto &c : cases) {
+        UserLocale locale(c.locale);
+        EXPECT_EQ(DateFormatter::time(afternoon), QStringView(c.time)) << c.locale;
+    }
+    UserLocale c("C");
+    EXPECT_EQ(DateFormatter::time(QDateTime(QDate(2024, 5, 1), QTime(0, 0, 59))), u"00:00");
+}

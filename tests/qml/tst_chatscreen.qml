@@ -31,6 +31,8 @@ Item {
 
             NavigationBar {
                 id: bar
+                // As the navigation stack does: the bar in the page's scheme.
+                Environment.colorScheme: view.Environment.colorScheme
                 width: parent.width
                 canGoBack: true
                 leading: view.barLeading
@@ -44,6 +46,21 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
             }
+        }
+    }
+
+    // Made before it is sized, as a pushed page is; its rows count themselves.
+    property int rowsMade: 0
+    Component {
+        id: unsizedScreenComponent
+        ChatView {}
+    }
+    Component {
+        id: countedRow
+        ChatRow {
+            width: ListView.view.width
+            screen: ListView.view.parent.screen
+            Component.onCompleted: root.rowsMade++
         }
     }
 
@@ -90,6 +107,24 @@ Item {
             tryVerify(() => view.distanceToEnd > 300, 5000, "scrolled away from the bottom")
             verify(!view.following)
             tryVerify(() => view.jumpButton.visible)
+        }
+
+        // A page made before its size, then sized: it makes a screenful of
+        // rows, measured at their full heights (rows measured before the list
+        // has a width, or before their columns are laid out, measure nothing,
+        // and the list makes dozens more of them).
+        function test_opensWithAScreenfulOfRows() {
+            root.rowsMade = 0
+            const view = createTemporaryObject(unsizedScreenComponent, root)
+            view.list.delegate = countedRow
+            ChatScreenTesting.adopt(view.screen)
+            ChatScreenTesting.append(view.screen, 300)
+            view.width = root.width
+            view.height = root.height
+            tryVerify(() => view.list.count === 300 && view.list.atYEnd && !view.scrolling, 5000)
+            const newest = view.rowItem(299)
+            verify(newest && newest.height > 20, "the newest row at its height")
+            verify(root.rowsMade > 0 && root.rowsMade <= 30, "rows made: " + root.rowsMade)
         }
 
         function test_followsNewRowsAtTheBottom() {

@@ -36,6 +36,17 @@ Item {
         }
     }
 
+    // A screen that keeps the light scheme, as the chat does.
+    Component {
+        id: lightPage
+        Rectangle {
+            property var value
+            readonly property string title: "Light"
+            Environment.colorScheme: Ui.ColorScheme.light
+            color: SystemPalette_.color(SystemPalette_.Role.background, Environment.colorScheme)
+        }
+    }
+
     Component {
         id: stackComponent
         NBNavigationStack {
@@ -57,6 +68,10 @@ Item {
                     NBNavigationDestination {
                         valueType: "Int"
                         destination: numberPage
+                    }
+                    NBNavigationDestination {
+                        valueType: "Bool"
+                        destination: lightPage
                     }
                     NBNavigationDestination {
                         id: details
@@ -94,6 +109,7 @@ Item {
 
         function cleanup() {
             stage.Environment.useNavigationStack = undefined
+            stage.Environment.colorScheme = undefined
         }
 
         function makeStack() {
@@ -219,6 +235,30 @@ Item {
             settle(stack)
             verify(!details.isPresented)
             compare(stack.depth, 1)
+        }
+
+        // The bar takes the scheme of the page shown: a page keeping the light
+        // scheme under a dark system has a light bar; back, the bar is dark again.
+        function test_barTakesThePageScheme() {
+            stage.Environment.colorScheme = Ui.ColorScheme.dark
+            const stack = makeStack()
+            const bar = findChild(stack, "backButton").parent
+            const title = findChild(bar, "title")
+            compare(bar.scheme, Ui.ColorScheme.dark)
+            const darkTitle = String(title.color)
+            stack.path = [true]
+            settle(stack)
+            compare(stack.currentItem.title, "Light")
+            compare(bar.scheme, Ui.ColorScheme.light)
+            verify(String(title.color) !== darkTitle)
+            compare(String(title.color), String(SystemPalette_.color(SystemPalette_.Role.label, Ui.ColorScheme.light)))
+            waitForRendering(stack)
+            stage.capture(testCase, "navigation-stack-light-page")
+            stage.Environment.colorScheme = Ui.ColorScheme.dark
+            stack.path = []
+            settle(stack)
+            compare(bar.scheme, Ui.ColorScheme.dark)
+            compare(String(title.color), darkTitle)
         }
 
         function test_screenshot() {

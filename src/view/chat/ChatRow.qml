@@ -47,6 +47,12 @@ Item {
     transformOrigin: row.type === "outbound" ? Item.BottomLeft : row.type === "inbound" ? Item.BottomRight
                                                                                        : Item.Bottom
 
+    // The list measures a row as soon as it is made: laid out now, at its
+    // full height, rather than in the next frame's polish pass.
+    Component.onCompleted: {
+        if (row.screen)
+            row.screen.layOutRow(row)
+    }
     onTextChanged: bubble.model.refresh()
     onStatusChanged: bubble.model.refresh()
     onTriggerRedrawChanged: bubble.model.refresh()

@@ -80,23 +80,26 @@ const MessageStore::Message &ChatRowsModel::messageAt(qsizetype row) const
     return m_source->messages().at(row);
 }
 
-ChatRowsModel::Row ChatRowsModel::ownOf(const ChatMessage &message) const
+QString ChatRowsModel::eventKindOf(const ChatMessage &message)
 {
-    Row row;
-    row.type = message.type;
-    if (const std::optional<EventData> &event = message.event) {
-        if (event->event<DebugSocketEvent>())
-            row.eventKind = QStringLiteral("debug");
-        else if (event->event<RateEventData>())
-            row.eventKind = QStringLiteral("rate");
-        else if (event->event<FormEventData>())
-            row.eventKind = QStringLiteral("form");
-        else
-            row.eventKind = event->event<SocketChatEvent>() ? QStringLiteral("system") : QStringLiteral("status");
-        if (!event->event<DebugSocketEvent>() && !event->event<RateEventData>() && !event->event<FormEventData>())
-            row.statusText = event->type().description().replace(QStringLiteral("%@"), event->localizedTitle());
-    }
-    return row;
+    const std::optional<EventData> &event = message.event;
+    if (!event)
+        return {};
+    if (event->event<DebugSocketEvent>())
+        return QStringLiteral("debug");
+    if (event->event<RateEventData>())
+        return QStringLiteral("rate");
+    if (event->event<FormEventData>())
+        return QStringLiteral("form");
+    return event->event<SocketChatEvent>() ? QStringLiteral("system") : QStringLiteral("status");
+}
+
+QString ChatRowsModel::statusTextOf(const ChatMessage &message)
+{
+    const std::optional<EventData> &event = message.event;
+    if (!event || event->event<DebugSocketEvent>() || event->event<RateEventData>() || event->event<FormEventData>())
+        return {};
+    return event->type().description().replace(QStringLiteral("%@"), event->localizedTitle());
 }
 
 ChatRowsModel::Derived ChatRowsModel::derive(qsizetype row) const
@@ -135,13 +138,12 @@ void ChatRowsModel::rebuild()
     if (!m_source)
         return;
     const auto &messages = m_source->messages();
-    m_rows.reserve(messages.size());
+    m_rows.resize(messages.size());
     for (qsizetype row = 0; row < messages.size(); ++row) {
-        m_rows.append(ownOf(*messages.at(row)));
-        m_last[std::size_t(m_rows.last().type)] = row;
+        const MsgBound type = messages.at(row)->type;
+        m_rows[row].type = type;
+        m_last[std::size_t(type)] = row;
     }
-    for (qsizetype row = 0; row < m_rows.size(); ++row)
-        m_rows[row].reported = derive(row);
 }
 
 void ChatRowsModel::report(QList<qsizetype> candidates)
@@ -149,10 +151,11 @@ void ChatRowsModel::report(QList<qsizetype> candidates)
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const qsizetype row : candidates) {
-        if (row < 0 || row >= m_rows.size())
+        // A row the view has not read yet gets its roles when it does.
+        if (row < 0 || row >= m_rows.size() || !m_rows.at(row).reported)
             continue;
         const Derived now = derive(row);
-        Derived &before = m_rows[row].reported;
+        Derived &before = *m_rows[row].reported;
         QList<int> roles;
         if (now.pre != before.pre)
             roles.append(PreRole);
@@ -187,12 +190,10 @@ void ChatRowsModel::sourceInserted(const QModelIndex &, int first, int last)
         candidates.append(newest);
     }
     for (qsizetype row = first; row <= last; ++row) {
-        m_rows.insert(row, ownOf(*messageAt(row)));
+        m_rows.insert(row, Row {messageAt(row)->type, std::nullopt});
         qsizetype &newest = m_last[std::size_t(m_rows.at(row).type)];
         newest = std::max(newest, row);
     }
-    for (qsizetype row = first; row <= last; ++row)
-        m_rows[row].reported = derive(row);
     endInsertRows();
     report(candidates);
 }
@@ -226,10 +227,9 @@ void ChatRowsModel::sourceChanged(const QModelIndex &topLeft, const QModelIndex 
     QList<qsizetype> candidates {first - 1, last + 1};
     bool typeChanged = false;
     for (qsizetype row = first; row <= last; ++row) {
-        Row own = ownOf(*messageAt(row));
-        typeChanged = typeChanged || own.type != m_rows.at(row).type;
-        own.reported = m_rows.at(row).reported;
-        m_rows[row] = std::move(own);
+        const MsgBound type = messageAt(row)->type;
+        typeChanged = typeChanged || type != m_rows.at(row).type;
+        m_rows[row].type = type;
         candidates.append(row);
     }
     for (const qsizetype newest : m_last)
@@ -247,9 +247,10 @@ void ChatRowsModel::sourceChanged(const QModelIndex &topLeft, const QModelIndex 
     Q_EMIT dataChanged(index(first), index(last), forwarded);
     report(candidates);
     // The neighbours that group with a changed message see it changed too.
-    if (first > 0 && m_rows.at(first - 1).reported.next == messageAt(first).get())
+    const auto groupedBy = [this](qsizetype row) { return m_rows.at(row).reported.value_or(Derived {}); };
+    if (first > 0 && groupedBy(first - 1).next == messageAt(first).get())
         Q_EMIT dataChanged(index(first - 1), index(first - 1), {NextRole});
-    if (last + 1 < m_rows.size() && m_rows.at(last + 1).reported.pre == messageAt(last).get())
+    if (last + 1 < m_rows.size() && groupedBy(last + 1).pre == messageAt(last).get())
         Q_EMIT dataChanged(index(last + 1), index(last + 1), {PreRole});
 }
 
@@ -265,20 +266,22 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
     const qsizetype row = index.row();
     if (role < MessageRole)
         return m_source->data(m_source->index(index.row()), role);
-    const Row &own = m_rows.at(row);
     switch (role) {
     case MessageRole:
         return QVariant::fromValue(ChatMessageRef(messageAt(row)));
     case DayTextRole:
         return dayText(messageAt(row)->date);
     case EventKindRole:
-        return own.eventKind;
+        return eventKindOf(*messageAt(row));
     case StatusTextRole:
-        return own.statusText;
+        return statusTextOf(*messageAt(row));
     default:
         break;
     }
     const Derived derived = derive(row);
+    std::optional<Derived> &reported = m_rows[row].reported;
+    if (!reported)
+        reported = derived;
     switch (role) {
     case PreRole:
         return derived.pre ? refOf(derived.pre, messageAt(row - 1)) : refOf(nullptr, {});

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace mivora {
 
@@ -26,10 +27,12 @@ namespace mivora {
 // - `showButtons`: the row has buttons and is the newest of its direction;
 // - `eventKind`: "" (no event), "debug", "rate", "form", "system" or "status",
 //   with `statusText` the status row's text (also for system events).
-// Each is computed from the row's neighbours and the index of the newest row of
-// each direction, so a change costs O(1) rows: an insertion or removal reports
-// dataChanged only for the rows whose roles changed, with those roles. The
-// store's resets (initial load, clearCache) reset this model. GUI thread.
+// Each is computed when read, from the row's neighbours and the index of the
+// newest row of each direction, so a change costs O(1) rows: an insertion or
+// removal reports dataChanged only for the rows whose roles changed (among those
+// the view has read), with those roles. The store's resets (initial load,
+// clearCache) reset this model; a reset reads only each message's direction.
+// GUI thread.
 class MIVORA_EXPORT ChatRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -72,17 +75,18 @@ private:
         bool hidden = false;
         bool buttons = false;
     };
-    // What a row knows of its own message, refreshed when the store reports it.
+    // What a row keeps of its message: its direction (to tell a change of it),
+    // and its derived roles as the view last saw them: none until the view
+    // first reads them, so that a reset derives nothing for rows never shown.
     struct Row
     {
         MsgBound type = MsgBound::general;
-        QString eventKind;
-        QString statusText;
-        Derived reported;
+        std::optional<Derived> reported;
     };
 
     const MessageStore::Message &messageAt(qsizetype row) const;
-    Row ownOf(const ChatMessage &message) const;
+    static QString eventKindOf(const ChatMessage &message);
+    static QString statusTextOf(const ChatMessage &message);
     Derived derive(qsizetype row) const;
     qsizetype lastOf(MsgBound type) const { return m_last[std::size_t(type)]; }
     qsizetype scanLast(MsgBound type, qsizetype from) const;
@@ -97,7 +101,8 @@ private:
     void sourceChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
     QPointer<MessageStore> m_source;
-    QList<Row> m_rows;
+    // Mutable: a first read records what the view was given.
+    mutable QList<Row> m_rows;
     // The newest row of each direction (by MsgBound), -1 for none.
     std::array<qsizetype, 3> m_last {-1, -1, -1};
 };

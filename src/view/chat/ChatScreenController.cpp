@@ -5,6 +5,7 @@
 #include "persistence/SceneStorage.h"
 #include "ui/Environment.h"
 #include "ui/OrientationManager.h"
+#include "ui/UiHelpers.h"
 #include "view/chat/MivoraContentController.h"
 
 #include <QFileInfo>
@@ -184,6 +185,11 @@ void ChatScreenController::messageChanged(const QString &mid)
         return;
     m_model->chatModel()->changed(mid);
     m_model->cacheChat();
+}
+
+void ChatScreenController::layOutRow(QQuickItem *row) const
+{
+    ui::layOutNow(row);
 }
 
 qreal ChatScreenController::notchPadding(int orientation, bool leading) const

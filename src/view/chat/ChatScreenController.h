@@ -101,6 +101,9 @@ public:
     // A row's delegate changed its message (found by mid) in place: reports
     // the change and saves the list.
     Q_INVOKABLE void messageChanged(const QString &mid);
+    // Lays out a row made by the list at once (ui::layOutNow), so that the
+    // list measures it at its full height and makes no more rows than show.
+    Q_INVOKABLE void layOutRow(QQuickItem *row) const;
     // The rows' padding on one side (leading or not) for a device orientation
     // (DeviceOrientation): 32 on the notch's side in landscape, else 0.
     Q_INVOKABLE qreal notchPadding(int orientation, bool leading) const;

@@ -39,7 +39,9 @@ Item {
     readonly property alias jumpButton: jumpButton
     readonly property alias composerSlot: composerSlot
     readonly property ChatDraft draft: screenController.draft
-    readonly property alias importer: importer
+    // The attach flow (AttachmentsImporter), made when the composer first asks
+    // for it; null before.
+    readonly property Item importer: importerSlot.item
     // The bar's items (the navigation stack reads them from the page).
     readonly property Component barLeading: toolbar.leading
     readonly property Component barTrailing: toolbar.trailing
@@ -185,7 +187,13 @@ Item {
         // Newest first, from the bottom up: the header lies under the newest
         // row, the footer over the oldest.
         verticalLayoutDirection: ListView.BottomToTop
-        model: screenController.newestFirst
+        // Rows are made once the list has its width: made before, their texts
+        // and columns measure nothing, and the list makes rows for a screenful
+        // of such (the page is made before it is sized).
+        property bool hasWidth: false
+        onWidthChanged: list.hasWidth = list.hasWidth || list.width > 0
+        Component.onCompleted: list.hasWidth = list.hasWidth || list.width > 0
+        model: list.hasWidth ? screenController.newestFirst : null
         spacing: 8
         // A chat shorter than the list starts at its top, as a page does: the
         // space left lies under the typing row. Set after the layout that
@@ -383,19 +391,37 @@ Item {
         ChatInputField {
             chatModel: screenController.chatModel
             draft: screenController.draft
-            onShowActionSheetChanged: importer.isPresented = showActionSheet
+            onShowActionSheetChanged: chatView.presentAttachFlow(showActionSheet)
             onScrollRequested: screenController.requestScroll(false)
             onSent: screenController.requestScroll(true)
         }
     }
 
     // The attach menu and its pickers, opened by the composer's attach button.
-    AttachmentsImporter {
-        id: importer
-        draft: screenController.draft
-        libraryRoots: chatView.libraryRoots
-        onIsPresentedChanged: {
-            if (!isPresented && composerSlot.item && composerSlot.item.showActionSheet !== undefined)
+    // Made (and its types loaded) on the first use, not with the screen.
+    function presentAttachFlow(shown) {
+        if (shown)
+            importerSlot.active = true
+        if (importerSlot.item)
+            importerSlot.item.isPresented = shown
+    }
+
+    Loader {
+        id: importerSlot
+        objectName: "importerSlot"
+        anchors.fill: parent
+        active: false
+        source: "AttachmentsImporter.qml"
+        onLoaded: {
+            importerSlot.item.draft = Qt.binding(() => screenController.draft)
+            importerSlot.item.libraryRoots = Qt.binding(() => chatView.libraryRoots)
+        }
+    }
+
+    Connections {
+        target: importerSlot.item
+        function onIsPresentedChanged() {
+            if (!importerSlot.item.isPresented && composerSlot.item && composerSlot.item.showActionSheet !== undefined)
                 composerSlot.item.showActionSheet = false
         }
     }
