@@ -206,7 +206,9 @@ Item {
             const view = makeEntry({ "route": [value] })
             tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
             if (data.session) {
-                tryCompare(view.stack.currentItem, "title", "Заказ №42")
+                // The chat of that session (its header is the chat's, not a bar title).
+                tryVerify(() => view.stack.currentItem.item && view.stack.currentItem.item.arguments.header === "Заказ №42")
+                compare(view.stack.currentItem.title, undefined)
                 verify(findChild(view.stack, "unavailableView") === null)
             } else {
                 tryVerify(() => findChild(view.stack, "unavailableView") !== null)
@@ -243,7 +245,7 @@ Item {
             mouseClick(findChild(card.dialog.contentItem, "threadChoice1"))
             tryVerify(() => view.stack.depth === 2 && !view.stack.view.busy)
             verify(!card.dialog.visible)
-            compare(view.stack.currentItem.title, "thread-unnamed")
+            tryVerify(() => view.stack.currentItem.item && view.stack.currentItem.item.arguments.header === "thread-unnamed")
         }
 
         function test_rowTapsPushOnce_data() {

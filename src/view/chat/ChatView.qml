@@ -32,7 +32,6 @@ Item {
     property var libraryRoots: []
 
     readonly property var arguments: chatView.controller ? chatView.controller.arguments(chatView.value) : ({})
-    readonly property string title: chatView.arguments.header !== undefined ? chatView.arguments.header : ""
     readonly property alias screen: screenController
     readonly property QtObject chatModel: screenController.chatModel
     readonly property alias list: list

@@ -120,7 +120,6 @@ Item {
         LazyView {
             id: lazy
             property var value
-            readonly property string title: lazy.item ? lazy.item.title : ""
             readonly property Component barLeading: lazy.item ? lazy.item.barLeading : null
             readonly property Component barTrailing: lazy.item ? lazy.item.barTrailing : null
             ChatView {

@@ -362,6 +362,10 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
         "connection", connectionsBefore + 1, int(std::chrono::milliseconds(stepPatience).count()));
     ASSERT_GT(connections.size(), connectionsBefore);
     const QString socketId = connections.constLast()["id"].toString();
+    // The bar holds the chat's own header, not the list's title beside it.
+    const QQuickItem *barTitle = shownDemoItem(window->contentItem(), QStringLiteral("title"));
+    EXPECT_TRUE(barTitle == nullptr || barTitle->property("text").toString().isEmpty())
+        << qPrintable(barTitle->property("text").toString());
     capture(QStringLiteral("open"));
 
     // Every status the sent text shows, in order.
