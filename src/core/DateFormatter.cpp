@@ -285,7 +285,6 @@ QString DateFormatter::time(const QDateTime &date)
     return locale.toString(date.toLocalTime().time(), timeFormatWithoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
 }
 
-
 QString DateFormatter::relativeDate(const QDateTime &date)
 {
     const QDate day = date.toLocalTime().date();
