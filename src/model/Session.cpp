@@ -65,6 +65,15 @@ Session Session::decode(const Decoder &decoder)
 void Session::encode(Encoder &encoder) const
 {
     encodeFields(encoder, *this);
+    // The envelope's own form leaves its time and direction out (the server is sent
+    // neither). A stored list keeps both, so that it reads back with the same times,
+    // in the same order and with the same sides.
+    boost::json::value &envelope = encoder.target().as_object()["message"];
+    const detail::PathLink link {encoder.pathLink(), "message", 7, -1};
+    Encoder envelopeEncoder(envelope, &link, &encoder.options());
+    KeyedEncodingContainer container = envelopeEncoder.container();
+    container.encode("time", DateOrNow(message.time));
+    container.encode("type", message.type);
 }
 
 size_t qHash(const Session::Theme &theme, size_t seed)

@@ -43,6 +43,20 @@ TEST(Session, readsARecordAndWritesEveryKey)
     EXPECT_EQ(qHash(decode<Session>(encode(session).c_str())), qHash(session));
 }
 
+TEST(Session, keepsItsMessagesTimeAndSideWhenWrittenAndReadBack)
+{
+    // A stored list read back must keep each session's time (its order and the
+    // time its row shows) and the envelope's side, which the body here does not name.
+    const auto session = decode<Session>(
+        record({{"message", R"({"_id":"e1","sessionId":"s1","type":"outbound","time":"2024-05-01T10:00:00.250Z",
+            "msg":{"mid":"m1","text":"Hi"}})"}})
+            .c_str());
+    const Session back = decode<Session>(encode(session).c_str());
+    EXPECT_EQ(back.message.time, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC));
+    EXPECT_EQ(back.message.type, MsgBound::outbound);
+    EXPECT_EQ(back, session);
+}
+
 TEST(Session, failsOnItsRequiredKeysAndFallsBackForTheRest)
 {
     struct Row
