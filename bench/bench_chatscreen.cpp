@@ -50,6 +50,27 @@ const QByteArray screenQml = R"(
     ChatView {}
 )";
 
+// What the window shows before a chat is pushed: the entry view's session rows.
+const QByteArray entryQml = R"(
+    import QtQuick
+    import MivoraChat
+    Column {
+        Repeater {
+            model: 8
+            SessionRow {
+                width: 400
+                leftPadding: 16
+                rightPadding: 16
+                header: "Заказы " + index
+                description: "Доставка и возврат, курьер приедет завтра с 10:00 до 14:00"
+                timeLabel: "вчера"
+                symbol: "shippingbox"
+                threadId: "thread-" + index
+            }
+        }
+    }
+)";
+
 QList<std::shared_ptr<ChatMessage>> galleryMessages()
 {
     QFile file(QStringLiteral(MIVORA_SOURCE_DIR "/tests/fixtures/bubbles.json"));
@@ -109,8 +130,9 @@ int rowsMade(QQuickItem *list)
     return made;
 }
 
-// From building the screen in a window already on screen to the first frame
-// that shows the bottom rows; the chat state is read from the cache before.
+// From building the screen to the first frame that shows the bottom rows, as
+// a push in a running app: the engine has the module loaded and the window has
+// shown the session list. The chat state is read from the cache before.
 struct OpenSplit
 {
     double buildMs = 0; // the screen's QML made
@@ -130,12 +152,24 @@ double openMs(std::unique_ptr<ChatModel> chat, int &made, OpenSplit &split)
 {
     QQuickWindow window;
     showWindow(window, windowSize);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
+    {
+        QQmlComponent entry(&engine);
+        entry.setData(entryQml, QUrl(QStringLiteral("qrc:/bench/entry.qml")));
+        std::unique_ptr<QObject> list(entry.create());
+        auto *item = qobject_cast<QQuickItem *>(list.get());
+        if (!item) {
+            std::fprintf(stderr, "chatscreen: %s\n", qPrintable(entry.errorString()));
+            return -1;
+        }
+        item->setParentItem(window.contentItem());
+        waitForFrame(window);
+    }
 
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadCpuMs();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
     component.setData(screenQml, QUrl(QStringLiteral("qrc:/bench/chatscreen.qml")));
     std::unique_ptr<QObject> object(component.create());
