@@ -33,7 +33,7 @@ if [ "${1:-}" = --in-session ]; then
   # shellcheck source=jobs.sh
   source "$root/scripts/jobs.sh"
   usable=$(mivora_jobs)
-  jobs="${MIVORA_TEST_JOBS:-$((usable > 4 ? 4 : usable))}"
+  jobs="${MIVORA_TEST_JOBS:-$((usable > 8 ? 8 : usable))}"
   supp="$root/scripts/sanitizers"
   status=0
   for pass in $MIVORA_PASSES; do
@@ -71,7 +71,7 @@ esac
 # Fresh per-run folders: an old keyring would have another password and stay locked.
 scratch="$(mktemp -d)"
 background=""
-trap '[ -n "$background" ] && kill "$background" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap '[ -n "$background" ] && kill -- "-$background" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
 export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
@@ -88,22 +88,34 @@ test_pass() {
 # shellcheck source=jobs.sh
 source "$root/scripts/jobs.sh"
 status=0
-if [ "$passes" = "plain sanitizer" ] && [ "$(mivora_jobs)" -ge 6 ]; then
-  # With CPUs to spare, the sanitizer build runs (at a lower priority) while the
-  # plain tests run, which leave most of them idle.
+cpus=$(mivora_jobs)
+if [ "$passes" = "plain sanitizer" ] && [ "$cpus" -ge 6 ]; then
+  # With CPUs to spare, the sanitizer build runs at a lower priority beside the
+  # plain pass: it takes what the plain build leaves idle (its serial steps) and
+  # what the plain tests leave idle. Beside the plain build only when memory
+  # holds a job of each build per CPU (peaks of about 0.8 and 1.3 GiB); else
+  # beside the plain tests only. The dependencies are installed once, first.
+  bash "$root/scripts/deps.sh"
   start=$SECONDS
+  sanitizer_build() {
+    # A process group of its own, which the exit trap stops whole.
+    setsid nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
+    background=$!
+  }
+  if [ "$(mivora_memory)" -ge $((cpus * (5 << 29))) ]; then
+    sanitizer_build
+    echo "== sanitizer pass: building beside the plain pass"
+  fi
   build_pass plain
   echo "== plain pass: build took $((SECONDS - start)) s"
-  start=$SECONDS
-  nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
-  background=$!
+  [ -n "$background" ] || sanitizer_build
   test_pass plain || status=$?
   build_status=0
   wait "$background" || build_status=$?
   background=""
   cat "$scratch/sanitizer-build.log"
   [ "$build_status" = 0 ] || exit "$build_status"
-  echo "== sanitizer pass: build took $((SECONDS - start)) s (beside the plain tests)"
+  echo "== sanitizer pass: build done $((SECONDS - start)) s after the plain build started"
   test_pass sanitizer || status=$?
 else
   for pass in $passes; do
