@@ -98,9 +98,12 @@ if [ "$passes" = "plain sanitizer" ] && [ "$cpus" -ge 6 ]; then
   bash "$root/scripts/deps.sh"
   start=$SECONDS
   sanitizer_build() {
-    # A process group of its own, which the exit trap stops whole.
-    setsid nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
+    # A process group of its own (job control), which the exit trap stops whole;
+    # not a session of its own, whose scheduling group would ignore the nice value.
+    set -m
+    nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
     background=$!
+    set +m
   }
   if [ "$(mivora_memory)" -ge $((cpus * (5 << 29))) ]; then
     sanitizer_build

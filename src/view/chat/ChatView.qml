@@ -316,10 +316,12 @@ Item {
         }
     }
 
+    // Built between frames: a chat that connects at once never builds it.
     Loader {
         objectName: "skeletonSlot"
         anchors.fill: list
         active: !screenController.connected
+        asynchronous: true
         sourceComponent: chatView.skeleton
     }
 
