@@ -154,6 +154,8 @@ double openMs(std::unique_ptr<ChatModel> chat, int &made, OpenSplit &split)
     showWindow(window, windowSize);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
+    // As an app's QML Window does: asynchronous loads run between frames.
+    engine.setIncubationController(window.incubationController());
     {
         QQmlComponent entry(&engine);
         entry.setData(entryQml, QUrl(QStringLiteral("qrc:/bench/entry.qml")));
