@@ -10,11 +10,23 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace mivora {
 
 namespace {
 
 QPointer<AttachmentDownloader> entryDownloader;
+
+// Hands the future's result to `use`: at once when it is ready, else once it is,
+// on `context`'s thread.
+template<class T, class Use> void whenReady(QFuture<T> future, QObject *context, Use use)
+{
+    if (future.isFinished())
+        use(future.result());
+    else
+        future.then(context, std::move(use));
+}
 
 } // namespace
 
@@ -73,15 +85,11 @@ void AttachmentEntry::setSource(const QUrl &source)
         || !downloader()->isAllowed(m_source))
         return;
     // A size read before is known at once: the row is made at its final size.
-    QFuture<QSize> size = DecodedImageCache::shared().pictureSize(m_source.toLocalFile());
-    if (size.isFinished()) {
-        setPictureSize(size.result());
-        return;
-    }
-    size.then(this, [this, source](const QSize &size) {
-        if (source == m_source)
-            setPictureSize(size);
-    });
+    whenReady(DecodedImageCache::shared().pictureSize(m_source.toLocalFile()), this,
+        [this, source](const QSize &size) {
+            if (source == m_source)
+                setPictureSize(size);
+        });
 }
 
 void AttachmentEntry::setPictureSize(const QSize &size)
@@ -123,16 +131,12 @@ void AttachmentEntry::startDecode()
     if (!m_source.isLocalFile() || m_wantedBox.isEmpty())
         return;
     const quint64 request = m_decodeRequest;
-    QFuture<QImage> picture = DecodedImageCache::shared().picture(m_source.toLocalFile(), m_wantedBox);
-    m_wantedBox = {};
-    if (picture.isFinished()) {
-        setPicture(picture.result());
-        return;
-    }
-    picture.then(this, [this, request](const QImage &image) {
-        if (request == m_decodeRequest)
-            setPicture(image);
-    });
+    const QSize box = std::exchange(m_wantedBox, {});
+    whenReady(DecodedImageCache::shared().picture(m_source.toLocalFile(), box), this,
+        [this, request](const QImage &image) {
+            if (request == m_decodeRequest)
+                setPicture(image);
+        });
 }
 
 void AttachmentEntry::setPicture(const QImage &image)
