@@ -4,7 +4,7 @@
 # the memory available allows at 1.5 GiB a job. Running more jobs than that
 # only makes each one slower (and a machine short of memory swaps).
 mivora_jobs() {
-  local cpus limit="" quota period cg path
+  local cpus limit="" quota period cg cgm path avail free
   cpus=$(nproc)
   # cgroup v2: "0::/path" in /proc/self/cgroup; cpu.max is "quota period" or "max period".
   cg=$(awk -F: '$1 == "0" { print $3 }' /proc/self/cgroup 2>/dev/null || true)
@@ -22,17 +22,7 @@ mivora_jobs() {
     [ "$quota" -gt 0 ] && limit=$(((quota + period - 1) / period))
   fi
   [ -n "$limit" ] && [ "$limit" -lt "$cpus" ] && cpus=$limit
-  limit=$(($(mivora_memory) / (3 << 29)))
-  [ "$limit" -lt "$cpus" ] && cpus=$limit
-  [ "$cpus" -lt 1 ] && cpus=1
-  echo "$cpus"
-}
-
-# mivora_memory prints the bytes of memory available: what the kernel reports,
-# within a cgroup's limit.
-mivora_memory() {
-  local cg cgm path avail free limit
-  cg=$(awk -F: '$1 == "0" { print $3 }' /proc/self/cgroup 2>/dev/null || true)
+  # Memory: what the kernel reports available, within a cgroup's limit.
   cgm=$(awk -F: '$2 == "memory" { print $3 }' /proc/self/cgroup 2>/dev/null || true)
   avail=$(($(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) * 1024))
   for path in "/sys/fs/cgroup${cg}/memory.max:/sys/fs/cgroup${cg}/memory.current" \
@@ -46,5 +36,8 @@ mivora_memory() {
       break
     fi
   done
-  echo "$avail"
+  limit=$((avail / (3 << 29)))
+  [ "$limit" -lt "$cpus" ] && cpus=$limit
+  [ "$cpus" -lt 1 ] && cpus=1
+  echo "$cpus"
 }

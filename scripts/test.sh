@@ -88,37 +88,26 @@ test_pass() {
 # shellcheck source=jobs.sh
 source "$root/scripts/jobs.sh"
 status=0
-cpus=$(mivora_jobs)
-if [ "$passes" = "plain sanitizer" ] && [ "$cpus" -ge 6 ]; then
-  # With CPUs to spare, the sanitizer build runs at a lower priority beside the
-  # plain pass: it takes what the plain build leaves idle (its serial steps) and
-  # what the plain tests leave idle. Beside the plain build only when memory
-  # holds a job of each build per CPU (peaks of about 0.8 and 1.3 GiB); else
-  # beside the plain tests only. The dependencies are installed once, first.
-  bash "$root/scripts/deps.sh"
+if [ "$passes" = "plain sanitizer" ] && [ "$(mivora_jobs)" -ge 6 ]; then
+  # With CPUs to spare, the sanitizer build runs (at a lower priority) while the
+  # plain tests run, which leave most of them idle.
   start=$SECONDS
-  sanitizer_build() {
-    # A process group of its own (job control), which the exit trap stops whole;
-    # not a session of its own, whose scheduling group would ignore the nice value.
-    set -m
-    nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
-    background=$!
-    set +m
-  }
-  if [ "$(mivora_memory)" -ge $((cpus * (5 << 29))) ]; then
-    sanitizer_build
-    echo "== sanitizer pass: building beside the plain pass"
-  fi
   build_pass plain
   echo "== plain pass: build took $((SECONDS - start)) s"
-  [ -n "$background" ] || sanitizer_build
+  start=$SECONDS
+  # A process group of its own (job control), which the exit trap stops whole;
+  # not a session of its own, whose scheduling group would ignore the nice value.
+  set -m
+  nice -n 10 bash "$root/scripts/test.sh" --build sanitizer >"$scratch/sanitizer-build.log" 2>&1 &
+  background=$!
+  set +m
   test_pass plain || status=$?
   build_status=0
   wait "$background" || build_status=$?
   background=""
   cat "$scratch/sanitizer-build.log"
   [ "$build_status" = 0 ] || exit "$build_status"
-  echo "== sanitizer pass: build done $((SECONDS - start)) s after the plain build started"
+  echo "== sanitizer pass: build took $((SECONDS - start)) s (beside the plain tests)"
   test_pass sanitizer || status=$?
 else
   for pass in $passes; do
