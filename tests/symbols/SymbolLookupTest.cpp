@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,22 +65,42 @@ std::optional<SFSymbol> referenceFind(const QString &text)
     const auto b = clusterNumbers(text);
     std::optional<SFSymbol> best;
     long long bestDistance = LLONG_MAX;
+    // Edit distance row by row: `above` is row i - 1 of the table, `row` row i
+    // (plain pointers and comparisons: tests build unoptimised).
+    const size_t m = b.size();
+    const int *bp = b.data();
+    std::vector<int> rows(2 * (m + 1));
+    int *above = rows.data();
+    int *row = above + m + 1;
     for (const SFSymbol symbol : SFSymbol::allCases()) {
         const auto &a = nameClusters(symbol.name());
-        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-        for (size_t i = 0; i <= a.size(); ++i)
-            d[i][0] = int(i);
-        for (size_t j = 0; j <= b.size(); ++j)
-            d[0][j] = int(j);
-        for (size_t i = 1; i <= a.size(); ++i) {
-            for (size_t j = 1; j <= b.size(); ++j) {
-                d[i][j] = a[i - 1] == b[j - 1]
-                    ? d[i - 1][j - 1]
-                    : std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + 1});
+        // The distance is at least the difference of the lengths and never less
+        // than a row's smallest entry: a name that cannot beat the best is skipped.
+        const long long lengths = std::llabs((long long)a.size() - (long long)m);
+        if (lengths >= bestDistance)
+            continue;
+        for (size_t j = 0; j <= m; ++j)
+            above[j] = int(j);
+        const int *ap = a.data();
+        bool beaten = false;
+        for (size_t i = 1; i <= a.size() && !beaten; ++i) {
+            const int ai = ap[i - 1];
+            row[0] = int(i);
+            int smallest = row[0];
+            for (size_t j = 1; j <= m; ++j) {
+                int d = above[j - 1];
+                if (ai != bp[j - 1]) {
+                    const int left = row[j - 1] < above[j] ? row[j - 1] : above[j];
+                    d = 1 + (left < d ? left : d);
+                }
+                row[j] = d;
+                smallest = d < smallest ? d : smallest;
             }
+            std::swap(above, row);
+            beaten = smallest >= bestDistance;
         }
-        if (d[a.size()][b.size()] < bestDistance) {
-            bestDistance = d[a.size()][b.size()];
+        if (!beaten && above[m] < bestDistance) {
+            bestDistance = above[m];
             best = symbol;
         }
     }

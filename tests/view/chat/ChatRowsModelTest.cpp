@@ -277,7 +277,8 @@ TEST(ChatRows, followsRandomChangesAndReportsOnlyChangedRows)
         const QList<Rendered> before = shown(rows);
         changes.clear();
         const int count = store.count();
-        const int op = count == 0 ? 0 : random.bounded(count > 40 ? 4 : 6);
+        // Inserts, removals (twice as likely past 40 rows, so the list stays short) and replacements.
+        const int op = count == 0 ? 0 : count > 40 ? 3 + random.bounded(3) : random.bounded(6);
         int at = -1;
         bool inserted = false;
         if (op <= 2) {
