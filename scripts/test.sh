@@ -2,7 +2,9 @@
 # Builds and runs every test: ctest inside a private D-Bus session with an
 # unlocked keyring, on an X server with real GL. Two passes, each in a session:
 # the plain build (build/), and the same tests built with AddressSanitizer and
-# UBSan at -O0 (build-asan/), where any report fails the run.
+# UBSan at -O0 (build-asan/), where any report fails the run (checks of the
+# sources and the build, which run none of the library's code, run in the
+# plain pass only).
 # MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,9 +40,12 @@ if [ "${1:-}" = --in-session ]; then
   status=0
   for pass in $MIVORA_PASSES; do
     env=()
+    skip=()
     dir="$build"
     if [ "$pass" = sanitizer ]; then
       dir="$asan_build"
+      # Checks that run none of the library's code ran in the plain pass.
+      skip=(-LE source_checks)
       # Stop at the first report of either sanitizer; leaks are checked at exit.
       env=("ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
         "LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -54,7 +59,7 @@ if [ "${1:-}" = --in-session ]; then
     start=$SECONDS
     result=passed
     # shellcheck disable=SC2086 # MIVORA_CTEST_ARGS is a list of words
-    env "${env[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${MIVORA_CTEST_ARGS:-} \
+    env "${env[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${skip[@]}" ${MIVORA_CTEST_ARGS:-} \
       || { result=FAILED; status=1; }
     echo "== $pass pass: tests took $((SECONDS - start)) s, $result"
   done
