@@ -84,6 +84,15 @@ endfunction()
 option(MIVORA_UNITY "Compile sources in unity batches" ON)
 function(mivora_unity target batch)
   if(MIVORA_UNITY)
+    # Batches of about one size, none over `batch` files: 14 files make two
+    # batches of 7, not one of 12 and one of 2.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count GREATER batch)
+      math(EXPR batches "(${count} + ${batch} - 1) / ${batch}")
+      math(EXPR batch "(${count} + ${batches} - 1) / ${batches}")
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # In a batch every file is an included one, so GCC takes file-local types in
     # a coroutine's frame for a header's types used from outside.
