@@ -8,7 +8,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,8 +75,8 @@ std::optional<SFSymbol> referenceFind(const QString &text)
         const auto &a = nameClusters(symbol.name());
         // The distance is at least the difference of the lengths and never less
         // than a row's smallest entry: a name that cannot beat the best is skipped.
-        const long long lengths = std::llabs((long long)a.size() - (long long)m);
-        if (lengths >= bestDistance)
+        const size_t lengths = a.size() > m ? a.size() - m : m - a.size();
+        if (static_cast<long long>(lengths) >= bestDistance)
             continue;
         for (size_t j = 0; j <= m; ++j)
             above[j] = int(j);

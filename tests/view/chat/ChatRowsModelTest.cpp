@@ -277,7 +277,7 @@ TEST(ChatRows, followsRandomChangesAndReportsOnlyChangedRows)
         const QList<Rendered> before = shown(rows);
         changes.clear();
         const int count = store.count();
-        // Inserts, removals (twice as likely past 40 rows, so the list stays short) and replacements.
+        // Inserts, removals and replacements; past 40 rows no inserts, so the list stays short.
         const int op = count == 0 ? 0 : count > 40 ? 3 + random.bounded(3) : random.bounded(6);
         int at = -1;
         bool inserted = false;
