@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
