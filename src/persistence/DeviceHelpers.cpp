@@ -8,7 +8,7 @@
 
 namespace mivora {
 
-QString Device::deviceId()
+QString CurrentDevice::deviceId()
 {
     // No vendor identifier here: always the settings' identifier.
     console::print(QStringLiteral("Unable to retrieve device ID."));
@@ -25,12 +25,12 @@ QString Device::deviceId()
     return id;
 }
 
-bool Device::isIPad()
+bool CurrentDevice::isIPad()
 {
     return false;
 }
 
-bool Device::isIPhone()
+bool CurrentDevice::isIPhone()
 {
     return false;
 }

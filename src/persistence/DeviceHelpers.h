@@ -7,7 +7,7 @@
 namespace mivora {
 
 // The device the library runs on.
-class MIVORA_EXPORT Device
+class MIVORA_EXPORT CurrentDevice
 {
 public:
     // A device identifier kept under "deviceID" in the application's standard

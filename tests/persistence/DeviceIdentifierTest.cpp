@@ -62,12 +62,12 @@ TEST_F(DeviceIdentifierTest, ResetMakesANewUpperCaseUuid)
 TEST(DeviceHelpersTest, DeviceIdIsKeptInTheStandardSettings)
 {
     QSettings().remove("deviceID");
-    const QString id = Device::deviceId();
+    const QString id = CurrentDevice::deviceId();
     EXPECT_TRUE(upperUuid.match(id).hasMatch());
     EXPECT_EQ(QSettings().value("deviceID").toString(), id);
-    EXPECT_EQ(Device::deviceId(), id);
-    EXPECT_FALSE(Device::isIPad());
-    EXPECT_FALSE(Device::isIPhone());
+    EXPECT_EQ(CurrentDevice::deviceId(), id);
+    EXPECT_FALSE(CurrentDevice::isIPad());
+    EXPECT_FALSE(CurrentDevice::isIPhone());
 }
 
 } // namespace
