@@ -80,7 +80,9 @@ endfunction()
 # Unity batches: a target's sources are compiled a few at a time in one
 # translation unit, so the headers they share are parsed once per batch.
 # MIVORA_UNITY=OFF compiles every file alone (shows an include a file lacks but
-# an earlier file of its batch brought in).
+# an earlier file of its batch brought in). File-local names (anonymous
+# namespaces, statics) must differ between a target's files: a clash shows as a
+# redefinition error in whichever batch brings the two together.
 option(MIVORA_UNITY "Compile sources in unity batches" ON)
 function(mivora_unity target batch)
   if(MIVORA_UNITY)

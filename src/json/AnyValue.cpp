@@ -91,13 +91,13 @@ size_t nativeHash(const QVariant &value, size_t seed)
     }
 }
 
-bool isMap(const QVariant &value)
+bool isVariantMap(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
 }
 
-bool isList(const QVariant &value)
+bool isVariantList(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::QVariantList || id == QMetaType::QStringList;
@@ -116,7 +116,7 @@ template<class W> bool isWrapperList(const QVariant &value)
 
 template<class W> bool isWrapperMap(const QVariant &value)
 {
-    if (!isMap(value))
+    if (!isVariantMap(value))
         return false;
     const QVariantMap map = value.toMap();
     return std::all_of(
@@ -223,7 +223,7 @@ bool deepEqual(const QVariant &left, const QVariant &right)
     const int idB = b.metaType().id();
     if (idA == QMetaType::Nullptr || idB == QMetaType::Nullptr)
         return idA == idB;
-    if (isList(a) && isList(b)) {
+    if (isVariantList(a) && isVariantList(b)) {
         const QVariantList x = a.toList();
         const QVariantList y = b.toList();
         if (x.size() != y.size())
@@ -234,7 +234,7 @@ bool deepEqual(const QVariant &left, const QVariant &right)
         }
         return true;
     }
-    if (isMap(a) && isMap(b)) {
+    if (isVariantMap(a) && isVariantMap(b)) {
         const QVariantMap x = a.toMap();
         const QVariantMap y = b.toMap();
         if (x.size() != y.size())
@@ -530,7 +530,7 @@ bool operator==(const AnyCodable &a, const AnyCodable &b)
         return !x.isValid() && !y.isValid();
     if (const std::optional<bool> equal = sharedRowsEqual<AnyCodable>(x, y))
         return *equal;
-    if ((isMap(x) && isMap(y)) || (isList(x) && isList(y)))
+    if ((isVariantMap(x) && isVariantMap(y)) || (isVariantList(x) && isVariantList(y)))
         return deepEqual(x, y);
     const bool nullX = x.metaType().id() == QMetaType::Nullptr;
     const bool nullY = y.metaType().id() == QMetaType::Nullptr;

@@ -200,7 +200,7 @@ qint64 PickerResult::id() const
 {
     const size_t seed = QHashSeed::globalSeed();
     const size_t hash = m_assetIdentifier ? qHash(*m_assetIdentifier, seed)
-                                          : qHash(reinterpret_cast<quintptr>(m_provider.get()), seed);
+                                          : ::qHash(reinterpret_cast<quintptr>(m_provider.get()), seed);
     return static_cast<qint64>(hash);
 }
 

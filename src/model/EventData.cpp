@@ -16,11 +16,11 @@ namespace mivora {
 
 namespace {
 
-using Case = EventData::Case;
-using Kind = SEvent::Case;
+using DataCase = EventData::Case;
+using EventKind = SEvent::Case;
 
 // Which payload a case carries (an index of EventData::Payload).
-enum class Slot {
+enum class PayloadSlot {
     system,
     debug,
     form,
@@ -36,58 +36,58 @@ enum class Slot {
     json
 };
 
-struct CaseInfo
+struct DataCaseInfo
 {
-    Case kind;
+    DataCase kind;
     const char *name;
-    Kind eventKind;
-    Slot slot;
+    EventKind eventKind;
+    PayloadSlot slot;
     const char *writtenKey;
 };
 
-// In Case order.
-constexpr std::array<CaseInfo, 22> cases {{
-    {Case::agentConnected, "agent-joined", Kind::agentConnected, Slot::system, "event"},
-    {Case::agentDisconnected, "agent-disconnected", Kind::agentDisconnected, Slot::system, "event"},
-    {Case::block, "block-user", Kind::block, Slot::system, "event"},
-    {Case::debug, "debugMessage", Kind::debug, Slot::debug, "event"},
-    {Case::conversationEnded, "conversation-ended", Kind::conversationEnded, Slot::system, "event"},
-    {Case::conversationProceeding, "conversation-proceeding", Kind::conversationProceeding, Slot::system,
+// In DataCase order.
+constexpr std::array<DataCaseInfo, 22> dataCases {{
+    {DataCase::agentConnected, "agent-joined", EventKind::agentConnected, PayloadSlot::system, "event"},
+    {DataCase::agentDisconnected, "agent-disconnected", EventKind::agentDisconnected, PayloadSlot::system, "event"},
+    {DataCase::block, "block-user", EventKind::block, PayloadSlot::system, "event"},
+    {DataCase::debug, "debugMessage", EventKind::debug, PayloadSlot::debug, "event"},
+    {DataCase::conversationEnded, "conversation-ended", EventKind::conversationEnded, PayloadSlot::system, "event"},
+    {DataCase::conversationProceeding, "conversation-proceeding", EventKind::conversationProceeding, PayloadSlot::system,
         "event"},
-    {Case::conversationStarted, "conversation-started", Kind::conversationStarted, Slot::system, "event"},
-    {Case::form, "form", Kind::form, Slot::form, "action"},
-    {Case::gaEvent, "ga-event", Kind::gaEvent, Slot::system, "event"},
-    {Case::gtmEvent, "gtm-event", Kind::gtmEvent, Slot::system, "event"},
-    {Case::messageAccepted, "message-accepted", Kind::messageAccepted, Slot::messageAccepted, "event"},
-    {Case::openLinker, "open-linker", Kind::openLinker, Slot::system, "event"},
-    {Case::postback, "postback", Kind::postback, Slot::postback, "event"},
-    {Case::rate, "rate", Kind::rate, Slot::rate, "event"},
-    {Case::rated, "rate", Kind::rate, Slot::rated, "action"},
-    {Case::read, "read", Kind::read, Slot::system, "event"},
-    {Case::typing, "typing", Kind::typing, Slot::typing, "action"},
-    {Case::typedContent, "typed-content", Kind::typedContent, Slot::typedContent, "event"},
-    {Case::typingFinished, "typing-finished", Kind::typingFinished, Slot::text, "event"},
-    {Case::modifyOrDelete, "modifyOrDelete", Kind::modifyOrDelete, Slot::modifyOrDelete, "modifyOrDelete"},
-    {Case::loadHistory, "loadHistory", Kind::loadHistory, Slot::loadHistory, "loadHistory"},
-    {Case::some, "UNKNOWN", Kind::some, Slot::json, "event"},
+    {DataCase::conversationStarted, "conversation-started", EventKind::conversationStarted, PayloadSlot::system, "event"},
+    {DataCase::form, "form", EventKind::form, PayloadSlot::form, "action"},
+    {DataCase::gaEvent, "ga-event", EventKind::gaEvent, PayloadSlot::system, "event"},
+    {DataCase::gtmEvent, "gtm-event", EventKind::gtmEvent, PayloadSlot::system, "event"},
+    {DataCase::messageAccepted, "message-accepted", EventKind::messageAccepted, PayloadSlot::messageAccepted, "event"},
+    {DataCase::openLinker, "open-linker", EventKind::openLinker, PayloadSlot::system, "event"},
+    {DataCase::postback, "postback", EventKind::postback, PayloadSlot::postback, "event"},
+    {DataCase::rate, "rate", EventKind::rate, PayloadSlot::rate, "event"},
+    {DataCase::rated, "rate", EventKind::rate, PayloadSlot::rated, "action"},
+    {DataCase::read, "read", EventKind::read, PayloadSlot::system, "event"},
+    {DataCase::typing, "typing", EventKind::typing, PayloadSlot::typing, "action"},
+    {DataCase::typedContent, "typed-content", EventKind::typedContent, PayloadSlot::typedContent, "event"},
+    {DataCase::typingFinished, "typing-finished", EventKind::typingFinished, PayloadSlot::text, "event"},
+    {DataCase::modifyOrDelete, "modifyOrDelete", EventKind::modifyOrDelete, PayloadSlot::modifyOrDelete, "modifyOrDelete"},
+    {DataCase::loadHistory, "loadHistory", EventKind::loadHistory, PayloadSlot::loadHistory, "loadHistory"},
+    {DataCase::some, "UNKNOWN", EventKind::some, PayloadSlot::json, "event"},
 }};
 
-const CaseInfo &info(Case kind)
+const DataCaseInfo &caseInfo(DataCase kind)
 {
-    return cases[size_t(kind)];
+    return dataCases[size_t(kind)];
 }
 
 // The case a received payload's kind names (never rated).
-Case caseOfKind(Kind kind)
+DataCase caseOfKind(EventKind kind)
 {
-    for (const CaseInfo &c : cases) {
-        if (c.eventKind == kind && c.kind != Case::rated)
+    for (const DataCaseInfo &c : dataCases) {
+        if (c.eventKind == kind && c.kind != DataCase::rated)
             return c.kind;
     }
-    return Case::some;
+    return DataCase::some;
 }
 
-bool fits(Slot slot, const EventData::Payload &payload)
+bool fits(PayloadSlot slot, const EventData::Payload &payload)
 {
     if (size_t(slot) != payload.index())
         return false;
@@ -126,34 +126,34 @@ template<class T> std::shared_ptr<T> decodeShared(const Decoder &decoder)
 }
 
 // The payload of a case read from the whole object; throws when it does not read.
-EventData::Payload decodePayload(Slot slot, const Decoder &decoder)
+EventData::Payload decodePayload(PayloadSlot slot, const Decoder &decoder)
 {
     switch (slot) {
-    case Slot::system:
+    case PayloadSlot::system:
         return decodeShared<SocketChatEvent>(decoder);
-    case Slot::debug:
+    case PayloadSlot::debug:
         return decodeShared<DebugSocketEvent>(decoder);
-    case Slot::form:
+    case PayloadSlot::form:
         return decodeShared<FormEventData>(decoder);
-    case Slot::messageAccepted:
+    case PayloadSlot::messageAccepted:
         return decodeShared<MessageAccepted>(decoder);
-    case Slot::postback:
+    case PayloadSlot::postback:
         return decodeShared<Postback>(decoder);
-    case Slot::rate:
+    case PayloadSlot::rate:
         return decodeShared<RateEventData>(decoder);
-    case Slot::rated:
+    case PayloadSlot::rated:
         return RateAction::decode(decoder);
-    case Slot::typing:
+    case PayloadSlot::typing:
         return decodeShared<TypingEvent>(decoder);
-    case Slot::typedContent:
+    case PayloadSlot::typedContent:
         return TypedContent::decode(decoder);
-    case Slot::text:
+    case PayloadSlot::text:
         return decoder.decode<QString>();
-    case Slot::modifyOrDelete:
+    case PayloadSlot::modifyOrDelete:
         return decodeShared<ModifyOrDeleteEvent>(decoder);
-    case Slot::loadHistory:
+    case PayloadSlot::loadHistory:
         return LoadHistory::decode(decoder);
-    case Slot::json:
+    case PayloadSlot::json:
         break;
     }
     return decoder.json();
@@ -171,118 +171,118 @@ template<class T> QString jsonString(const T &value)
 
 } // namespace
 
-EventData::EventData(Case kind, Payload payload)
+EventData::EventData(DataCase kind, Payload payload)
     : m_kind(kind)
     , m_payload(std::move(payload))
 { }
 
-std::optional<EventData> EventData::make(Case kind, Payload payload)
+std::optional<EventData> EventData::make(DataCase kind, Payload payload)
 {
-    if (!fits(info(kind).slot, payload))
+    if (!fits(caseInfo(kind).slot, payload))
         return std::nullopt;
     return EventData(kind, std::move(payload));
 }
 
 EventData EventData::fromEvent(const std::shared_ptr<ChatEvent> &event)
 {
-    const Kind kind = event->type.kind();
-    if (kind == Kind::typingFinished)
-        return EventData(Case::typingFinished, jsonString(event));
-    if (kind != Kind::some) {
-        const Case c = caseOfKind(kind);
+    const EventKind kind = event->type.kind();
+    if (kind == EventKind::typingFinished)
+        return EventData(DataCase::typingFinished, jsonString(event));
+    if (kind != EventKind::some) {
+        const DataCase c = caseOfKind(kind);
         const Payload payload = [&]() -> Payload {
-            switch (info(c).slot) {
-            case Slot::system:
+            switch (caseInfo(c).slot) {
+            case PayloadSlot::system:
                 return std::dynamic_pointer_cast<SocketChatEvent>(event);
-            case Slot::debug:
+            case PayloadSlot::debug:
                 return std::dynamic_pointer_cast<DebugSocketEvent>(event);
-            case Slot::form:
+            case PayloadSlot::form:
                 return std::dynamic_pointer_cast<FormEventData>(event);
-            case Slot::messageAccepted:
+            case PayloadSlot::messageAccepted:
                 return std::dynamic_pointer_cast<MessageAccepted>(event);
-            case Slot::postback:
+            case PayloadSlot::postback:
                 return std::dynamic_pointer_cast<Postback>(event);
-            case Slot::rate:
+            case PayloadSlot::rate:
                 return std::dynamic_pointer_cast<RateEventData>(event);
-            case Slot::typing:
+            case PayloadSlot::typing:
                 return std::dynamic_pointer_cast<TypingEvent>(event);
-            case Slot::modifyOrDelete:
+            case PayloadSlot::modifyOrDelete:
                 return std::dynamic_pointer_cast<ModifyOrDeleteEvent>(event);
             default:
                 return JSON();
             }
         }();
-        if (fits(info(c).slot, payload))
+        if (fits(caseInfo(c).slot, payload))
             return EventData(c, payload);
     }
     try {
-        return EventData(Case::some, JSONEncoder().encodeToValue(event));
+        return EventData(DataCase::some, JSONEncoder().encodeToValue(event));
     } catch (const Error &) {
-        return EventData(Case::some, JSON());
+        return EventData(DataCase::some, JSON());
     }
 }
 
 EventData EventData::fromEvent(const TypedContent &content)
 {
-    return EventData(Case::typedContent, content);
+    return EventData(DataCase::typedContent, content);
 }
 
 EventData EventData::fromEvent(const LoadHistory &request)
 {
-    return EventData(Case::loadHistory, request);
+    return EventData(DataCase::loadHistory, request);
 }
 
 EventData EventData::fromEvent(const RateAction &rating)
 {
-    return EventData(Case::rated, rating);
+    return EventData(DataCase::rated, rating);
 }
 
 EventData EventData::fromEvent(const JSON &value)
 {
-    return EventData(Case::some, value);
+    return EventData(DataCase::some, value);
 }
 
 EventData EventData::fromEventName(const QString &name)
 {
-    const auto system = [](Case c) {
+    const auto system = [](DataCase c) {
         return EventData(
-            c, std::make_shared<SocketChatEvent>(info(c).eventKind, SocketChatEvent::Parameters {}));
+            c, std::make_shared<SocketChatEvent>(caseInfo(c).eventKind, SocketChatEvent::Parameters {}));
     };
-    for (Case c :
-        {Case::agentDisconnected, Case::agentConnected, Case::conversationEnded, Case::conversationProceeding,
-            Case::conversationStarted, Case::gaEvent, Case::gtmEvent, Case::openLinker}) {
-        if (name == QLatin1String(info(c).name))
+    for (DataCase c :
+        {DataCase::agentDisconnected, DataCase::agentConnected, DataCase::conversationEnded, DataCase::conversationProceeding,
+            DataCase::conversationStarted, DataCase::gaEvent, DataCase::gtmEvent, DataCase::openLinker}) {
+        if (name == QLatin1String(caseInfo(c).name))
             return system(c);
     }
     if (name == QLatin1String("form"))
-        return EventData(Case::form, std::make_shared<FormEventData>());
+        return EventData(DataCase::form, std::make_shared<FormEventData>());
     if (name == QLatin1String("modifyOrDelete"))
-        return EventData(Case::modifyOrDelete,
+        return EventData(DataCase::modifyOrDelete,
             std::make_shared<ModifyOrDeleteEvent>(
                 ModifyOrDeleteEvent::Parameters {.mId = QStringLiteral("0")}));
     if (name == QLatin1String("message-accepted"))
-        return EventData(Case::messageAccepted, std::make_shared<MessageAccepted>());
+        return EventData(DataCase::messageAccepted, std::make_shared<MessageAccepted>());
     if (name == QLatin1String("rate"))
         return EventData(
-            Case::rate, std::make_shared<RateEventData>(RateEventData::Parameters {.eventId = name}));
+            DataCase::rate, std::make_shared<RateEventData>(RateEventData::Parameters {.eventId = name}));
     if (name == QLatin1String("typed-content"))
-        return EventData(Case::typedContent, TypedContent {.mid = uuidString()});
+        return EventData(DataCase::typedContent, TypedContent {.mid = uuidString()});
     if (name == QLatin1String("typing"))
         return EventData(
-            Case::typing, std::make_shared<TypingEvent>(TypingEvent::withUuid(QUuid::createUuid())));
+            DataCase::typing, std::make_shared<TypingEvent>(TypingEvent::withUuid(QUuid::createUuid())));
     if (name == QLatin1String("typing-finished"))
-        return EventData(Case::typingFinished, name);
+        return EventData(DataCase::typingFinished, name);
     if (name == QLatin1String("loadHistory"))
-        return EventData(Case::loadHistory,
+        return EventData(DataCase::loadHistory,
             LoadHistory {
                 Keychain::key(Keychain::Keys(KeychainKeys::Case::sessionId)).value_or(QString()), -1});
-    return EventData(Case::some, JSON(name));
+    return EventData(DataCase::some, JSON(name));
 }
 
 std::optional<EventData> EventData::fromRawValue(const QString &name, const Payload &payload)
 {
-    const Case c = fromEventName(name).kind();
-    if (c == Case::some) {
+    const DataCase c = fromEventName(name).kind();
+    if (c == DataCase::some) {
         const JSON value = std::visit(
             [](const auto &held) -> JSON {
                 if constexpr (std::is_same_v<std::decay_t<decltype(held)>, JSON>)
@@ -293,19 +293,19 @@ std::optional<EventData> EventData::fromRawValue(const QString &name, const Payl
                     return JSON(JSONEncoder().encodeToValue(held));
             },
             payload);
-        return EventData(Case::some, value);
+        return EventData(DataCase::some, value);
     }
-    if (c == Case::typingFinished) {
+    if (c == DataCase::typingFinished) {
         const QString text = std::visit([](const auto &held) { return jsonString(held); }, payload);
-        return EventData(Case::typingFinished, text);
+        return EventData(DataCase::typingFinished, text);
     }
     return make(c, payload);
 }
 
 SEvent EventData::type() const
 {
-    if (m_kind != Case::some)
-        return info(m_kind).eventKind;
+    if (m_kind != DataCase::some)
+        return caseInfo(m_kind).eventKind;
     const JSON &value = std::get<JSON>(m_payload);
     const QString text = value.rawString().value_or(prettyPrintedJSONString(value));
     sharedLoggerService().global->warning(QStringLiteral("Unknown event: ") + text);
@@ -314,14 +314,14 @@ SEvent EventData::type() const
 
 QString EventData::typeName() const
 {
-    return QString::fromLatin1(info(m_kind).name);
+    return QString::fromLatin1(caseInfo(m_kind).name);
 }
 
 QString EventData::localizedTitle() const
 {
-    if (m_kind == Case::some)
+    if (m_kind == DataCase::some)
         return QStringLiteral("UNKNOWN");
-    return SEvent(info(m_kind).eventKind).description();
+    return SEvent(caseInfo(m_kind).eventKind).description();
 }
 
 EventData EventData::decode(const Decoder &decoder)
@@ -336,7 +336,7 @@ EventData EventData::decode(const Decoder &decoder)
     if (decoder.value().is_object()) {
         log->debug(QStringLiteral("ModifyOrDeleteEvent: ")
             + valueDebugDescription(SecretMask::maskJSON(decoder.value())));
-        return EventData(Case::modifyOrDelete, decodeShared<ModifyOrDeleteEvent>(decoder));
+        return EventData(DataCase::modifyOrDelete, decodeShared<ModifyOrDeleteEvent>(decoder));
     }
     try {
         decoder.container(); // fails: the value is no object
@@ -361,18 +361,18 @@ std::optional<SEvent> EventData::kindOf(const Decoder &decoder)
 
 EventData EventData::ofKind(const SEvent &kind, const Decoder &decoder)
 {
-    const Case c = caseOfKind(kind.kind());
+    const DataCase c = caseOfKind(kind.kind());
     try {
-        return EventData(c, decodePayload(info(c).slot, decoder));
+        return EventData(c, decodePayload(caseInfo(c).slot, decoder));
     } catch (const Error &) {
-        return EventData(Case::some, decoder.json());
+        return EventData(DataCase::some, decoder.json());
     }
 }
 
 void EventData::encode(Encoder &encoder) const
 {
     KeyedEncodingContainer container = encoder.container();
-    const std::string_view key = info(m_kind).writtenKey;
+    const std::string_view key = caseInfo(m_kind).writtenKey;
     std::visit([&](const auto &value) { container.encode(key, value); }, m_payload);
 }
 
@@ -401,7 +401,7 @@ struct EventCacheForm
     void encode(Encoder &encoder) const
     {
         KeyedEncodingContainer container = encoder.container();
-        const std::string_view key = info(event.m_kind).writtenKey;
+        const std::string_view key = caseInfo(event.m_kind).writtenKey;
         std::visit(
             [&](const auto &value) {
                 if constexpr (requires { value.get(); }) {
@@ -431,18 +431,18 @@ private:
     static EventData read(const QByteArray &key, const Decoder &member)
     {
         if (key == "modifyOrDelete")
-            return EventData(Case::modifyOrDelete, decodeShared<ModifyOrDeleteEvent>(member));
+            return EventData(DataCase::modifyOrDelete, decodeShared<ModifyOrDeleteEvent>(member));
         if (key == "loadHistory")
-            return EventData(Case::loadHistory, LoadHistory::decode(member));
+            return EventData(DataCase::loadHistory, LoadHistory::decode(member));
         const std::optional<SEvent> kind = EventData::kindOf(member);
         if (key == "action") {
-            const Kind k = kind ? kind->kind() : Kind::some;
-            if (k == Kind::form)
-                return EventData(Case::form, decodeShared<FormEventData>(member));
-            if (k == Kind::typing)
-                return EventData(Case::typing, decodeShared<TypingEvent>(member));
-            if (k == Kind::rate)
-                return EventData(Case::rated, RateAction::decode(member));
+            const EventKind k = kind ? kind->kind() : EventKind::some;
+            if (k == EventKind::form)
+                return EventData(DataCase::form, decodeShared<FormEventData>(member));
+            if (k == EventKind::typing)
+                return EventData(DataCase::typing, decodeShared<TypingEvent>(member));
+            if (k == EventKind::rate)
+                return EventData(DataCase::rated, RateAction::decode(member));
             member.throwDataCorrupted(QStringLiteral("No action of this kind is cached."));
         }
         if (key != "event")
@@ -451,10 +451,10 @@ private:
             return EventData::ofKind(*kind, member);
         if (member.value().is_string()) {
             const QString text = member.decode<QString>();
-            if (SEvent::fromRawValue(text).kind() == Kind::typingFinished)
-                return EventData(Case::typingFinished, text);
+            if (SEvent::fromRawValue(text).kind() == EventKind::typingFinished)
+                return EventData(DataCase::typingFinished, text);
         }
-        return EventData(Case::some, member.json());
+        return EventData(DataCase::some, member.json());
     }
 
     // An event object takes back the identifier it was written with.

@@ -8,9 +8,9 @@ namespace mivora {
 
 namespace {
 
-constexpr std::array<MsgBound, 3> cases {MsgBound::inbound, MsgBound::outbound, MsgBound::general};
+constexpr std::array<MsgBound, 3> boundCases {MsgBound::inbound, MsgBound::outbound, MsgBound::general};
 
-const std::array<QString, 3> &rawValues()
+const std::array<QString, 3> &boundRawValues()
 {
     static const std::array<QString, 3> values {
         QStringLiteral("inbound"), QStringLiteral("outbound"), QStringLiteral("general")};
@@ -21,17 +21,17 @@ const std::array<QString, 3> &rawValues()
 
 QString toString(MsgBound bound)
 {
-    return rawValues()[size_t(bound)];
+    return boundRawValues()[size_t(bound)];
 }
 
 std::optional<MsgBound> msgBoundFromRawValue(const QString &text)
 {
-    return firstCase<MsgBound>(cases, rawValues(), text);
+    return firstCase<MsgBound>(boundCases, boundRawValues(), text);
 }
 
 QList<MsgBound> allMsgBounds()
 {
-    return {cases.begin(), cases.end()};
+    return {boundCases.begin(), boundCases.end()};
 }
 
 MsgBound Coding<MsgBound>::decode(const Decoder &decoder)

@@ -13,10 +13,10 @@ namespace {
 
 using Service = OriginatorServiceType;
 
-constexpr std::array<Service, 6> everyService {
+constexpr std::array<Service, 6> everyServiceType {
     Service::vantiro, Service::bot, Service::bots, Service::agent, Service::mivora, Service::user};
 
-const std::array<QString, 6> &rawValues()
+const std::array<QString, 6> &serviceRawValues()
 {
     static const std::array<QString, 6> values {QStringLiteral("vantiro"), QStringLiteral("bot"),
         QStringLiteral("bots"), QStringLiteral("agent"), QStringLiteral("mivora"), QStringLiteral("user")};
@@ -27,12 +27,12 @@ const std::array<QString, 6> &rawValues()
 
 QString toString(OriginatorServiceType service)
 {
-    return rawValues()[size_t(service)];
+    return serviceRawValues()[size_t(service)];
 }
 
 const QList<OriginatorServiceType> &allOriginatorServiceTypes()
 {
-    static const QList<OriginatorServiceType> cases(everyService.begin(), everyService.end() - 1);
+    static const QList<OriginatorServiceType> cases(everyServiceType.begin(), everyServiceType.end() - 1);
     return cases;
 }
 
@@ -43,9 +43,9 @@ bool isChatParty(OriginatorServiceType service)
 
 std::optional<OriginatorServiceType> EnumCoding<OriginatorServiceType>::fromString(const QString &text)
 {
-    const std::span<const QString> listed(rawValues().data(), rawValues().size() - 1);
+    const std::span<const QString> listed(serviceRawValues().data(), serviceRawValues().size() - 1);
     if (const std::optional<Service> service
-        = firstCase<Service>(std::span<const Service>(everyService.data(), listed.size()), listed, text))
+        = firstCase<Service>(std::span<const Service>(everyServiceType.data(), listed.size()), listed, text))
         return service;
     const QLocale locale;
     if (locale.toLower(text).contains(QStringLiteral("user")))

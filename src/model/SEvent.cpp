@@ -8,10 +8,10 @@ namespace mivora {
 
 namespace {
 
-using Case = SEvent::Case;
-constexpr size_t namedCount = size_t(Case::some);
+using SCase = SEvent::Case;
+constexpr size_t namedKindCount = size_t(SCase::some);
 
-struct Kind
+struct KindInfo
 {
     const char *rawValue;
     const char *caseName;
@@ -20,7 +20,7 @@ struct Kind
 };
 
 // In case order.
-constexpr std::array<Kind, namedCount> kinds {{
+constexpr std::array<KindInfo, namedKindCount> kindInfos {{
     {"rate", "rate", "action", LocaleString::rateAgent},
     {"typing", "typing", "action", LocaleString::typing},
     {"typed-content", "typedContent", "action", LocaleString::typing},
@@ -43,12 +43,12 @@ constexpr std::array<Kind, namedCount> kinds {{
     {"loadHistory", "loadHistory", "loadHistory", LocaleString::loading},
 }};
 
-const std::array<QString, namedCount> &rawValues()
+const std::array<QString, namedKindCount> &eventRawValues()
 {
-    static const std::array<QString, namedCount> values = [] {
-        std::array<QString, namedCount> texts;
-        for (size_t i = 0; i < namedCount; ++i)
-            texts[i] = QString::fromLatin1(kinds[i].rawValue);
+    static const std::array<QString, namedKindCount> values = [] {
+        std::array<QString, namedKindCount> texts;
+        for (size_t i = 0; i < namedKindCount; ++i)
+            texts[i] = QString::fromLatin1(kindInfos[i].rawValue);
         return texts;
     }();
     return values;
@@ -58,15 +58,15 @@ const std::array<QString, namedCount> &rawValues()
 
 SEvent SEvent::some(QString text)
 {
-    SEvent kind(Case::some);
+    SEvent kind(SCase::some);
     kind.m_text = std::move(text);
     return kind;
 }
 
 SEvent SEvent::fromRawValue(const QString &text)
 {
-    if (const std::optional<qsizetype> index = firstCaseIndex(rawValues(), text))
-        return Case(*index);
+    if (const std::optional<qsizetype> index = firstCaseIndex(eventRawValues(), text))
+        return SCase(*index);
     return some(text);
 }
 
@@ -74,8 +74,8 @@ const QList<SEvent> &SEvent::allCases()
 {
     static const QList<SEvent> cases = [] {
         QList<SEvent> list;
-        for (size_t i = 0; i < namedCount; ++i)
-            list.append(Case(i));
+        for (size_t i = 0; i < namedKindCount; ++i)
+            list.append(SCase(i));
         return list;
     }();
     return cases;
@@ -83,25 +83,25 @@ const QList<SEvent> &SEvent::allCases()
 
 QString SEvent::rawValue() const
 {
-    return m_case == Case::some ? m_text : rawValues()[size_t(m_case)];
+    return m_case == SCase::some ? m_text : eventRawValues()[size_t(m_case)];
 }
 
 QString SEvent::caseName() const
 {
-    if (m_case == Case::some)
+    if (m_case == SCase::some)
         return QStringLiteral("some(\"") + m_text + QStringLiteral("\")");
-    return QString::fromLatin1(kinds[size_t(m_case)].caseName);
+    return QString::fromLatin1(kindInfos[size_t(m_case)].caseName);
 }
 
 QString SEvent::socketEventName() const
 {
-    return m_case == Case::some ? QStringLiteral("event")
-                                : QString::fromLatin1(kinds[size_t(m_case)].socketEventName);
+    return m_case == SCase::some ? QStringLiteral("event")
+                                : QString::fromLatin1(kindInfos[size_t(m_case)].socketEventName);
 }
 
 LocaleString SEvent::localeString() const
 {
-    return m_case == Case::some ? LocaleString::loading : kinds[size_t(m_case)].localeString;
+    return m_case == SCase::some ? LocaleString::loading : kindInfos[size_t(m_case)].localeString;
 }
 
 QString SEvent::description() const

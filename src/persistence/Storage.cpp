@@ -63,7 +63,7 @@ QString locationName(QStandardPaths::StandardLocation location)
     }
 }
 
-std::mutex sharedMutex;
+std::mutex storageMutex;
 std::shared_ptr<Storage> &sharedStorage()
 {
     static std::shared_ptr<Storage> storage;
@@ -82,7 +82,7 @@ File statFile(const QString &name, const QString &path)
         quint64(info.st_size)};
 }
 
-bool hexDigit(QChar c)
+bool isHexDigitChar(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
 }
@@ -197,7 +197,7 @@ void Storage::makeFolder()
 
 std::shared_ptr<Storage> Storage::shared()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(storageMutex);
     auto &storage = sharedStorage();
     if (!storage)
         storage = std::make_shared<Storage>();
@@ -206,7 +206,7 @@ std::shared_ptr<Storage> Storage::shared()
 
 void Storage::setShared(std::shared_ptr<Storage> storage)
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(storageMutex);
     sharedStorage() = std::move(storage);
 }
 
@@ -253,7 +253,7 @@ std::optional<QString> Storage::key(const QString &fileName)
             key += fileName[i];
             continue;
         }
-        if (i + 2 >= fileName.size() || !hexDigit(fileName[i + 1]) || !hexDigit(fileName[i + 2]))
+        if (i + 2 >= fileName.size() || !isHexDigitChar(fileName[i + 1]) || !isHexDigitChar(fileName[i + 2]))
             return std::nullopt;
         key += QChar(fileName.mid(i + 1, 2).toUShort(nullptr, 16));
         i += 2;

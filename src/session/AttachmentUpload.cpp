@@ -22,7 +22,7 @@ namespace mivora {
 
 namespace {
 
-ChatLogger &log()
+ChatLogger &uploadLog()
 {
     return *sharedLoggerService().global;
 }
@@ -90,7 +90,7 @@ QUrl serverUrl(const QString &text)
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         const NetworkError error = NetworkError::invalidURL(text);
-        log().error(QStringLiteral("File Url is empty: ") + text, std::make_exception_ptr(error));
+        uploadLog().error(QStringLiteral("File Url is empty: ") + text, std::make_exception_ptr(error));
         throw error;
     }
     return url;
@@ -144,28 +144,28 @@ std::optional<Plan> planFor(
 {
     const QString givenText = localUrl ? localUrl->toString() : urls::currentDirectory().toString();
     if (const auto image = std::dynamic_pointer_cast<ImageAttachment>(attachment)) {
-        log().success(glyphs::of(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
+        uploadLog().success(glyphs::of(0x10031E) + QStringLiteral(" Got Image attachment: ") + pretty(image));
         if (image->type != AttachType::image && localUrl != image->url) {
-            log().warning(QStringLiteral("AKHTUNG! imageAttachment.type != .image == ")
+            uploadLog().warning(QStringLiteral("AKHTUNG! imageAttachment.type != .image == ")
                 + toString(image->type) + QStringLiteral(" \n localPath ") + givenText
                 + QStringLiteral(" != imageUrl: ") + image->url.toString());
         }
         return Plan {AttachType::image, attachment, localUrl.value_or(image->url)};
     }
     if (const auto video = std::dynamic_pointer_cast<VideoAttachment>(attachment)) {
-        log().success(glyphs::of(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
+        uploadLog().success(glyphs::of(0x100423) + QStringLiteral(" Got Video attachment: ") + pretty(video));
         if (video->type != AttachType::video && localUrl != video->url) {
             const QString given = localUrl ? localUrl->toString() : QStringLiteral("nil");
-            log().warning(QStringLiteral("AKHTUNG! Video Attachment.type != .video == ")
+            uploadLog().warning(QStringLiteral("AKHTUNG! Video Attachment.type != .video == ")
                 + toString(video->type) + QStringLiteral(" \n localPath ") + given
                 + QStringLiteral(" != videoUrl: ") + video->url.toString());
         }
         return Plan {AttachType::video, attachment, localUrl.value_or(video->url)};
     }
     if (const auto file = std::dynamic_pointer_cast<FileAttachment>(attachment)) {
-        log().success(glyphs::of(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
+        uploadLog().success(glyphs::of(0x100927) + QStringLiteral(" Got File attachment: ") + pretty(file));
         if (file->type != AttachType::file && localUrl != file->url) {
-            log().warning(QStringLiteral("AKHTUNG! fileAttachment.type != .file == ") + toString(file->type)
+            uploadLog().warning(QStringLiteral("AKHTUNG! fileAttachment.type != .file == ") + toString(file->type)
                 + QStringLiteral(" \n localPath ") + givenText + QStringLiteral(" != fileUrl: ")
                 + file->url.toString());
         }
@@ -179,9 +179,9 @@ AttachData notUploaded(const std::shared_ptr<BaseAttachment> &attachment)
 {
     const AttachData given = toAttachData(attachment);
     if (attachment->type == AttachType::contact || attachment->type == AttachType::location)
-        log().success(QStringLiteral("Got other attachment: ") + pretty(given));
+        uploadLog().success(QStringLiteral("Got other attachment: ") + pretty(given));
     else
-        log().warning(QStringLiteral("AKHTUNG! Unknown attachment type: ") + toString(attachment->type)
+        uploadLog().warning(QStringLiteral("AKHTUNG! Unknown attachment type: ") + toString(attachment->type)
             + QLatin1Char(' ') + pretty(given));
     return JSONDecoder().decode<AttachData>(jsonData(given));
 }
@@ -192,10 +192,10 @@ Prepared prepare(const Plan &plan, const LocalFile &file)
     switch (plan.kind) {
     case AttachType::image: {
         const auto image = std::static_pointer_cast<ImageAttachment>(plan.given);
-        log().debug(QStringLiteral("filesize is: ") + sizeText(file.size ? file.size : image->filesize)
+        uploadLog().debug(QStringLiteral("filesize is: ") + sizeText(file.size ? file.size : image->filesize)
             + QStringLiteral(" bytes"));
         prepared.data = compress(file.bytes);
-        log().debug(QStringLiteral("Data size: ") + QString::number(file.bytes.size())
+        uploadLog().debug(QStringLiteral("Data size: ") + QString::number(file.bytes.size())
             + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
         prepared.filename = image->filename;
         break;
@@ -204,7 +204,7 @@ Prepared prepare(const Plan &plan, const LocalFile &file)
         const auto video = std::static_pointer_cast<VideoAttachment>(plan.given);
         prepared.data = compress(file.bytes);
         prepared.length = file.size ? *file.size : video->length.value_or(quint64(prepared.data.size()));
-        log().debug(QStringLiteral("Video filesize is: ") + QString::number(file.bytes.size())
+        uploadLog().debug(QStringLiteral("Video filesize is: ") + QString::number(file.bytes.size())
             + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
         prepared.filename = video->filename;
         break;
@@ -212,7 +212,7 @@ Prepared prepare(const Plan &plan, const LocalFile &file)
     default: {
         const auto attachment = std::static_pointer_cast<FileAttachment>(plan.given);
         prepared.data = compress(file.bytes);
-        log().debug(QStringLiteral("File filesize is: ") + QString::number(file.bytes.size())
+        uploadLog().debug(QStringLiteral("File filesize is: ") + QString::number(file.bytes.size())
             + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
         prepared.filename = attachment->filename.value_or(file.name);
         break;
@@ -228,7 +228,7 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
     switch (plan.kind) {
     case AttachType::image: {
         const auto image = std::static_pointer_cast<ImageAttachment>(plan.given);
-        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
+        uploadLog().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
         const QUrl url = serverUrl(answer);
         // The server's URL names no local file, so there is no size to read.
         result.emplace(std::make_shared<ImageAttachment>(ImageAttachment::Parameters {.url = url,
@@ -242,7 +242,7 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
     case AttachType::video: {
         const auto video = std::static_pointer_cast<VideoAttachment>(plan.given);
         const QUrl url = serverUrl(answer);
-        log().debug(QStringLiteral("Uploaded URL: ") + url.toString() + QLatin1Char(' '));
+        uploadLog().debug(QStringLiteral("Uploaded URL: ") + url.toString() + QLatin1Char(' '));
         result.emplace(std::make_shared<VideoAttachment>(VideoAttachment::Parameters {.url = url,
             .filename = video->filename,
             .length = prepared.length,
@@ -253,7 +253,7 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
     }
     default: {
         const auto file = std::static_pointer_cast<FileAttachment>(plan.given);
-        log().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
+        uploadLog().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
         const QUrl url = serverUrl(answer);
         result.emplace(std::make_shared<FileAttachment>(FileAttachment::Parameters {.url = url,
             .mid = file->mid,
@@ -263,7 +263,7 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
         break;
     }
     }
-    log().debug(QStringLiteral("Uploaded attachment: ") + pretty(*result) + QStringLiteral(" message"));
+    uploadLog().debug(QStringLiteral("Uploaded attachment: ") + pretty(*result) + QStringLiteral(" message"));
     return *result;
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<AttachData> AttachmentUpload::upload(
     try {
         result.emplace(co_await std::move(work));
     } catch (...) {
-        log().error(QStringLiteral("BaseAttachment Upload failed: ") + errorText(std::current_exception()),
+        uploadLog().error(QStringLiteral("BaseAttachment Upload failed: ") + errorText(std::current_exception()),
             std::current_exception());
         throw;
     }

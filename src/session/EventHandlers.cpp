@@ -24,7 +24,7 @@ namespace mivora {
 
 namespace {
 
-ChatLogger &log()
+ChatLogger &handlerLog()
 {
     return *sharedLoggerService().socket;
 }
@@ -106,20 +106,20 @@ void EventHandlers::handle(
     const std::shared_ptr<socketio::SocketManager> manager = socket ? socket->manager() : nullptr;
     switch (event) {
     case ServerEvent::connect:
-        log().info(glyphs::connected() + QStringLiteral(" Connected ") + glyphs::link() + u' '
+        handlerLog().info(glyphs::connected() + QStringLiteral(" Connected ") + glyphs::link() + u' '
             + payloadDescription(items));
         if (socket && context.heartbeat)
             context.heartbeat->start(socket, ConnectionSettings::current().heartbeatInterval);
         return;
     case ServerEvent::reconnect:
-        log().warning(glyphs::reconnect() + QStringLiteral(" Reconnect ") + payloadDescription(items));
+        handlerLog().warning(glyphs::reconnect() + QStringLiteral(" Reconnect ") + payloadDescription(items));
         // The client raises "reconnect" as it starts re-opening by itself; only
         // a connection that gave up needs to be told.
         if (manager && manager->status() == socketio::SocketStatus::disconnected)
             manager->reconnect();
         return;
     case ServerEvent::error:
-        log().fault(glyphs::wsError() + QStringLiteral(" MivoraWSError ") + payloadDescription(items));
+        handlerLog().fault(glyphs::wsError() + QStringLiteral(" MivoraWSError ") + payloadDescription(items));
         return;
     case ServerEvent::message:
         return handleMessage(items, context);
@@ -130,7 +130,7 @@ void EventHandlers::handle(
     case ServerEvent::info:
         return handleInfo(items, context);
     case ServerEvent::disconnect:
-        log().info(glyphs::disconnected() + QStringLiteral(" Disconnected ") + glyphs::link() + u' '
+        handlerLog().info(glyphs::disconnected() + QStringLiteral(" Disconnected ") + glyphs::link() + u' '
             + payloadDescription(items));
         if (manager)
             manager->didDisconnect(payloadDescription(items));
@@ -153,7 +153,7 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
             // once it is sent on: a chat shows a copy of it (MessageStore::Holding::frozen).
             const std::shared_ptr<const ChatMessage> logged = message;
             if (ChatMessage::isBareBody(item)) {
-                log().logLazily(LogLevel::trace, [logged] {
+                handlerLog().logLazily(LogLevel::trace, [logged] {
                     return glyphs::chatMessage() + QStringLiteral(" New Chat MSG: \n ")
                         + strings::trimmed(logmask::maskedPrettyJSON(logged->toMsg()));
                 });
@@ -164,7 +164,7 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                     return;
                 }
             } else {
-                log().logLazily(LogLevel::trace, [logged] {
+                handlerLog().logLazily(LogLevel::trace, [logged] {
                     return glyphs::chatMessage() + QStringLiteral(" Chat Message ") + logged->mid
                         + QStringLiteral(": hash: ") + QString::number(logged->hashValue())
                         + QStringLiteral(" \n ")
@@ -179,7 +179,7 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
     }
     const QString rendering = strings::trimmed(
         JSON(logmask::maskedValue(boost::json::value(items))).rawString().value_or(QStringLiteral("nil")));
-    log().error(QStringLiteral("Error Parsing Message: \n ") + rendering + u' ',
+    handlerLog().error(QStringLiteral("Error Parsing Message: \n ") + rendering + u' ',
         std::make_exception_ptr(SocketError::invalidResponse(rendering)));
 }
 
@@ -187,7 +187,7 @@ void EventHandlers::handleEvent(const socketio::Items &items, const Context &con
 {
     const boost::json::object *object = firstObject(items);
     if (!object)
-        return log().error(parsingFailure());
+        return handlerLog().error(parsingFailure());
     try {
         const std::optional<QString> text = loggedJSON(*object);
         sharedLoggerService().global->debug(QStringLiteral("Event JSONSerialization ")
@@ -195,7 +195,7 @@ void EventHandlers::handleEvent(const socketio::Items &items, const Context &con
         const EventData event = decodeRecord<EventData>(*object);
         Q_EMIT EventBus::shared().eventDataSubject(context.threadId, event);
     } catch (...) {
-        log().error(QStringLiteral("Error Parsing EVENT:___") + describeError(std::current_exception()),
+        handlerLog().error(QStringLiteral("Error Parsing EVENT:___") + describeError(std::current_exception()),
             std::current_exception());
     }
 }
@@ -203,21 +203,21 @@ void EventHandlers::handleEvent(const socketio::Items &items, const Context &con
 void EventHandlers::handleModifyOrDelete(
     const socketio::Items &items, const socketio::AckEmitter &ack, const Context &context)
 {
-    log().trace(glyphs::modifyOrDelete() + QStringLiteral(" MODIFY OR DELETE**: \n ◉")
+    handlerLog().trace(glyphs::modifyOrDelete() + QStringLiteral(" MODIFY OR DELETE**: \n ◉")
         + payloadDescription(logmask::maskedValue(boost::json::value(items)).as_array())
         + QStringLiteral(",\n ◉ ") + ackDescription(ack));
     const boost::json::object *object = firstObject(items);
     if (!object)
-        return log().error(parsingFailure());
+        return handlerLog().error(parsingFailure());
     try {
-        log().debug(QStringLiteral("ModifyOrDelete Event JSON String(describing: ")
+        handlerLog().debug(QStringLiteral("ModifyOrDelete Event JSON String(describing: ")
             + loggedJSON(*object).value_or(QStringLiteral("EMPTY")));
         auto event = std::make_shared<ModifyOrDeleteEvent>(decodeRecord<ModifyOrDeleteEvent>(*object));
-        log().debug(QStringLiteral("Decoded ModifyOrDelete Event ") + logmask::maskedPrettyJSON(*event));
+        handlerLog().debug(QStringLiteral("Decoded ModifyOrDelete Event ") + logmask::maskedPrettyJSON(*event));
         Q_EMIT EventBus::shared().eventDataSubject(
             context.threadId, EventData::fromEvent(std::shared_ptr<ChatEvent>(std::move(event))));
     } catch (...) {
-        log().error(describeError(std::current_exception()), std::current_exception());
+        handlerLog().error(describeError(std::current_exception()), std::current_exception());
     }
 }
 
@@ -225,46 +225,46 @@ void EventHandlers::handleInfo(const socketio::Items &items, const Context &cont
 {
     const boost::json::object *object = firstObject(items);
     if (!object)
-        return log().error(parsingFailure());
+        return handlerLog().error(parsingFailure());
     InfoMessage info;
     try {
         info = decodeRecord<InfoMessage>(*object);
     } catch (...) {
-        return log().error(describeError(std::current_exception()), std::current_exception());
+        return handlerLog().error(describeError(std::current_exception()), std::current_exception());
     }
-    log().trace(glyphs::info() + QStringLiteral("INFO: \n ") + prettyPrintedJSONString(info));
+    handlerLog().trace(glyphs::info() + QStringLiteral("INFO: \n ") + prettyPrintedJSONString(info));
     Q_EMIT EventBus::shared().infoMessageSubject(context.threadId, info);
     if (!info.sessionId)
-        return log().error(QStringLiteral("Responce NOT contains SessionID"));
+        return handlerLog().error(QStringLiteral("Responce NOT contains SessionID"));
 
     const std::optional<SocketQuery> stored = Keychain::query<SocketQuery>(context.threadId);
     if (stored && stored->sessionId && *stored->sessionId != *info.sessionId) {
-        return log().info(QStringLiteral("Messages Session ID: ") + *info.sessionId
+        return handlerLog().info(QStringLiteral("Messages Session ID: ") + *info.sessionId
             + QStringLiteral(" ≠ Keychain.query(for: threadId)?.sessionId ") + *stored->sessionId);
     }
     const std::shared_ptr<socketio::Socket> socket = context.socket.lock();
     const QString sid = socket ? socket->sid() : QString();
     if (!sid.isEmpty() && sid == *info.sessionId)
         return;
-    log().info(QStringLiteral("SessionID : ") + *info.sessionId);
+    handlerLog().info(QStringLiteral("SessionID : ") + *info.sessionId);
 }
 
 std::optional<SetupMessage> EventHandlers::handleSetup(const socketio::Items &items, const Context &context)
 {
     const boost::json::object *object = firstObject(items);
     if (!object) {
-        log().error(parsingFailure());
+        handlerLog().error(parsingFailure());
         return std::nullopt;
     }
     SetupMessage setup;
     try {
         setup = decodeRecord<SetupMessage>(*object);
     } catch (...) {
-        log().error(QStringLiteral("Error Parsing:  ") + describeError(std::current_exception()),
+        handlerLog().error(QStringLiteral("Error Parsing:  ") + describeError(std::current_exception()),
             std::current_exception());
         return std::nullopt;
     }
-    log().info(glyphs::setup() + QStringLiteral(" SETUP:  ")
+    handlerLog().info(glyphs::setup() + QStringLiteral(" SETUP:  ")
         + dictionaryDescription(logmask::maskedObject(dictionary(setup))));
 
     if (setup.userHash) {
@@ -274,13 +274,13 @@ std::optional<SetupMessage> EventHandlers::handleSetup(const socketio::Items &it
             = manager ? manager->options().connectParam(QStringLiteral("userHash")) : std::nullopt;
         if (parameter && *parameter == *setup.userHash) {
             const std::optional<QString> current = Keychain::key(Keychain::Keys::Case::userHash);
-            log().info(QStringLiteral("UserHash ") + logmask::masked(*parameter)
+            handlerLog().info(QStringLiteral("UserHash ") + logmask::masked(*parameter)
                 + QStringLiteral(" stored correctly \n Keychain.key(.userHash) == ")
                 + describeValue(current ? std::optional(logmask::masked(*current)) : std::nullopt));
             Keychain::set(*parameter, Keychain::Keys::Case::userHash);
         } else {
             Keychain::set(*setup.userHash, Keychain::Keys::Case::userHash);
-            log().warning(QStringLiteral("UserHash upd ") + logmask::masked(*setup.userHash));
+            handlerLog().warning(QStringLiteral("UserHash upd ") + logmask::masked(*setup.userHash));
         }
     }
     Q_EMIT EventBus::shared().setupMessageSubject(context.threadId, setup);
@@ -291,7 +291,7 @@ void EventHandlers::handleAny(const QString &event, const socketio::Items &items
 {
     if (serverEventFromString(event))
         return;
-    log().info(QStringLiteral("Unhandled Event ") + capitalized(event) + QStringLiteral(": ")
+    handlerLog().info(QStringLiteral("Unhandled Event ") + capitalized(event) + QStringLiteral(": ")
         + payloadDescription(items));
 }
 

@@ -14,7 +14,7 @@ namespace mivora {
 
 namespace {
 
-ChatLogger &log()
+ChatLogger &postingLog()
 {
     return *sharedLoggerService().global;
 }
@@ -41,7 +41,7 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
     const SEvent kind = action.type();
     const QString event = kind.socketEventName();
     const ActionData logged = logmask::maskedAction(action);
-    log().info(glyphs::sending() + QStringLiteral(" Action ") + event + QStringLiteral(" -> ")
+    postingLog().info(glyphs::sending() + QStringLiteral(" Action ") + event + QStringLiteral(" -> ")
         + kind.rawValue() + QStringLiteral(" : ") + actionDescription(logged));
 
     const QString posted = QStringLiteral("Posted ")
@@ -54,7 +54,7 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
         event, socketio::Items {action.socketPayload()}, [posted, rateId](const std::optional<QString> &error) {
             if (error)
                 return;
-            log().info(posted);
+            postingLog().info(posted);
             if (rateId)
                 runOnMain([id = *rateId] {
                     NotificationCenter::default_().post(
@@ -73,13 +73,13 @@ void EventPosting::sendPostback(socketio::Socket &socket, const Postback &postba
     socket.emitEvent(QStringLiteral("postback"), socketio::Items {postback.socketPayload()},
         [text](const std::optional<QString> &error) {
             if (!error)
-                log().info(glyphs::postback() + QStringLiteral(" Postback: ") + text);
+                postingLog().info(glyphs::postback() + QStringLiteral(" Postback: ") + text);
         });
 }
 
 void EventPosting::send(socketio::Socket &socket, const boost::json::object &message, socketio::AckCallback onAck)
 {
-    log().info(glyphs::sending() + QStringLiteral(" Sending MESSAGE: ")
+    postingLog().info(glyphs::sending() + QStringLiteral(" Sending MESSAGE: ")
         + valueDebugDescription(logmask::maskedValue(message)));
     socket.emitWithAck(QStringLiteral("message"), socketio::Items {message},
         std::chrono::duration_cast<std::chrono::milliseconds>(messageAckTimeout),
@@ -88,11 +88,11 @@ void EventPosting::send(socketio::Socket &socket, const boost::json::object &mes
             const QString text
                 = QStringLiteral("Message sended with ack: ") + EventHandlers::payloadDescription(result.items);
             if (result.answered())
-                log().info(text);
+                postingLog().info(text);
             else if (result.status == socketio::AckStatus::timedOut)
-                log().error(text + QStringLiteral(" (timed out)"));
+                postingLog().error(text + QStringLiteral(" (timed out)"));
             else
-                log().error(text + QStringLiteral(" (failed: ") + result.error + u')');
+                postingLog().error(text + QStringLiteral(" (failed: ") + result.error + u')');
             if (onAck)
                 onAck(result);
         });

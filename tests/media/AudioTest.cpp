@@ -13,14 +13,14 @@ using namespace mivora::test;
 
 namespace {
 
-using Kind = AudioCall::Kind;
+using AudioKind = AudioCall::Kind;
 
 class Sounds : public MediaTest
 {
 protected:
-    QList<std::pair<Kind, int>> steps() const
+    QList<std::pair<AudioKind, int>> steps() const
     {
-        QList<std::pair<Kind, int>> list;
+        QList<std::pair<AudioKind, int>> list;
         for (const AudioCall &call : audio->calls())
             list.append({call.kind, call.player});
         return list;
@@ -35,16 +35,16 @@ protected:
 TEST_F(Sounds, aSecondSoundStopsTheFirstFirst)
 {
     player.play(alert);
-    EXPECT_EQ(steps(), (QList<std::pair<Kind, int>> {{Kind::made, 1}, {Kind::prepared, 1}}))
+    EXPECT_EQ(steps(), (QList<std::pair<AudioKind, int>> {{AudioKind::made, 1}, {AudioKind::prepared, 1}}))
         << "playback starts a queued turn later";
     settle();
     player.play(tap);
     settle();
     EXPECT_EQ(steps(),
-        (QList<std::pair<Kind, int>> {{Kind::made, 1}, {Kind::prepared, 1}, {Kind::played, 1},
-            {Kind::stopped, 1}, {Kind::released, 1}, {Kind::made, 2}, {Kind::prepared, 2},
-            {Kind::played, 2}}));
-    EXPECT_EQ(audioCalls(Kind::made).at(1).url, tap.url());
+        (QList<std::pair<AudioKind, int>> {{AudioKind::made, 1}, {AudioKind::prepared, 1}, {AudioKind::played, 1},
+            {AudioKind::stopped, 1}, {AudioKind::released, 1}, {AudioKind::made, 2}, {AudioKind::prepared, 2},
+            {AudioKind::played, 2}}));
+    EXPECT_EQ(audioCalls(AudioKind::made).at(1).url, tap.url());
 }
 
 TEST_F(Sounds, soundsReplacedBeforeTheyStartNeverPlay)
@@ -52,8 +52,8 @@ TEST_F(Sounds, soundsReplacedBeforeTheyStartNeverPlay)
     player.play(alert);
     player.play(tap);
     settle();
-    EXPECT_EQ(audioCalls(Kind::played).size(), 1);
-    EXPECT_EQ(audioCalls(Kind::played).first().player, 2);
+    EXPECT_EQ(audioCalls(AudioKind::played).size(), 1);
+    EXPECT_EQ(audioCalls(AudioKind::played).first().player, 2);
 }
 
 TEST_F(Sounds, anEndedSoundLeavesThePlayerIdle)
@@ -75,7 +75,7 @@ TEST_F(Sounds, aLateEndOfOneSoundDoesNotStopTheNext)
     settle();
     EXPECT_TRUE(player.isHolding());
     EXPECT_EQ(audio->livePlayers(), 1);
-    EXPECT_FALSE(audio->calls().contains(AudioCall {Kind::stopped, 2, tap.url()}));
+    EXPECT_FALSE(audio->calls().contains(AudioCall {AudioKind::stopped, 2, tap.url()}));
     audio->finish(2);
     ASSERT_TRUE(waitUntil([&] { return !player.isHolding(); }));
 }
@@ -94,7 +94,7 @@ TEST_F(Sounds, failuresThrowBeforeAnythingPlays)
         EXPECT_EQ(error.code(), AudioError::Code::noOutputDevice);
     }
     settle();
-    EXPECT_TRUE(audioCalls(Kind::played).isEmpty());
+    EXPECT_TRUE(audioCalls(AudioKind::played).isEmpty());
 }
 
 TEST_F(Sounds, feedbacksPrintTheirFailureOnce)
@@ -116,8 +116,8 @@ TEST_F(Sounds, soundFeedbacksPlayThroughTheSharedPlayer)
     start(AnyFeedback::audio(alert).perform({}));
     EXPECT_TRUE(AudioPlayer::shared()->isHolding());
     settle();
-    ASSERT_EQ(audioCalls(Kind::played).size(), 1);
-    EXPECT_EQ(audioCalls(Kind::played).first().url, alert.url());
+    ASSERT_EQ(audioCalls(AudioKind::played).size(), 1);
+    EXPECT_EQ(audioCalls(AudioKind::played).first().url, alert.url());
 }
 
 TEST(AudioValues, bundledSoundsByExactName)
@@ -188,5 +188,5 @@ TEST_F(Sounds, aHostSetsTheSystemSoundsFolder)
     Audio::setSystemSoundsRoot(folder.path() + u'/');
     player.play(Audio::system(SystemSound::tink));
     Audio::setSystemSoundsRoot(QStringLiteral("/System/Library/Audio/UISounds/"));
-    EXPECT_EQ(audioCalls(Kind::made).first().url, QUrl::fromLocalFile(file.fileName()));
+    EXPECT_EQ(audioCalls(AudioKind::made).first().url, QUrl::fromLocalFile(file.fileName()));
 }

@@ -181,7 +181,7 @@ TEST(FeedbackBinding, floatingSteps)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.step << ": " << c.from << " -> " << c.to);
-        EXPECT_EQ(!detail::inSameStep(c.from, c.to, c.step), c.plays);
+        EXPECT_EQ(!mivora::detail::inSameStep(c.from, c.to, c.step), c.plays);
     }
 }
 
@@ -206,7 +206,7 @@ TEST(FeedbackBinding, integerSteps)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.step << ": " << c.from << " -> " << c.to);
-        EXPECT_EQ(!detail::inSameStep(c.from, c.to, c.step), c.plays);
+        EXPECT_EQ(!mivora::detail::inSameStep(c.from, c.to, c.step), c.plays);
     }
 }
 

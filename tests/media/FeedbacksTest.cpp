@@ -12,7 +12,7 @@ using namespace mivora::test;
 
 namespace {
 
-using Kind = HapticCall::Kind;
+using HapticKind = HapticCall::Kind;
 
 class Presets : public MediaTest
 {
@@ -30,7 +30,7 @@ TEST_F(Presets, newMessagePlaysItsSoundAndTheSuccessHapticTogether)
     ASSERT_TRUE(
         waitUntil([&] { return fired().size() == 1 && audioCalls(AudioCall::Kind::played).size() == 1; }));
     EXPECT_EQ(audioCalls(AudioCall::Kind::made).first().url, bundledSound("alert.wav").url());
-    EXPECT_EQ(fired().first().kind, Kind::notificationFired);
+    EXPECT_EQ(fired().first().kind, HapticKind::notificationFired);
     EXPECT_EQ(fired().first().notification, HapticNotificationType::success);
 }
 
@@ -40,7 +40,7 @@ TEST_F(Presets, onSendPlaysTheTapAndASoftImpact)
     ASSERT_TRUE(
         waitUntil([&] { return fired().size() == 1 && audioCalls(AudioCall::Kind::played).size() == 1; }));
     EXPECT_EQ(audioCalls(AudioCall::Kind::made).first().url, bundledSound("tap.wav").url());
-    EXPECT_EQ(haptics->calls(Kind::generatorMade).first().generator, HapticGeneratorKind::impactSoft);
+    EXPECT_EQ(haptics->calls(HapticKind::generatorMade).first().generator, HapticGeneratorKind::impactSoft);
     EXPECT_EQ(fired().first().value, 0.666);
 }
 
@@ -53,7 +53,7 @@ TEST_F(Presets, twoInARowReplaceTheSoundAndFireBothHaptics)
     EXPECT_EQ(audioCalls(AudioCall::Kind::made).size(), 2);
     EXPECT_EQ(audioCalls(AudioCall::Kind::released).size(), 1) << "the second sound replaced the first";
     EXPECT_EQ(audio->livePlayers(), 1);
-    EXPECT_EQ(haptics->calls(Kind::generatorMade).size(), 2);
+    EXPECT_EQ(haptics->calls(HapticKind::generatorMade).size(), 2);
 }
 
 TEST_F(Presets, performPlaysNewMessageThenOnSend)
@@ -62,8 +62,8 @@ TEST_F(Presets, performPlaysNewMessageThenOnSend)
     ASSERT_TRUE(waitUntil([&] { return *done; }));
     const QList<HapticCall> haptic = fired();
     ASSERT_EQ(haptic.size(), 2);
-    EXPECT_EQ(haptic.at(0).kind, Kind::notificationFired);
-    EXPECT_EQ(haptic.at(1).kind, Kind::impactFired);
+    EXPECT_EQ(haptic.at(0).kind, HapticKind::notificationFired);
+    EXPECT_EQ(haptic.at(1).kind, HapticKind::impactFired);
     EXPECT_EQ(audioCalls(AudioCall::Kind::made).at(1).url, bundledSound("tap.wav").url());
 }
 

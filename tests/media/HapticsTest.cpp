@@ -14,8 +14,8 @@ using namespace mivora::test;
 
 namespace {
 
-using Kind = HapticCall::Kind;
-using Step = RecordingHapticsBackend::Step;
+using HapticKind = HapticCall::Kind;
+using HapticStep = RecordingHapticsBackend::Step;
 const std::string failureLine = "Haptic pattern could not be played\n";
 
 class Haptics : public MediaTest
@@ -27,9 +27,9 @@ protected:
         const auto done = start(feedback.perform({}));
         ASSERT_TRUE(waitUntil([&] { return *done; }));
     }
-    QList<Kind> kinds() const
+    QList<HapticKind> kinds() const
     {
-        QList<Kind> list;
+        QList<HapticKind> list;
         for (const HapticCall &call : haptics->calls())
             list.append(call.kind);
         return list;
@@ -69,7 +69,7 @@ TEST_F(Haptics, impactIntensityIsClampedWhenFired)
         SCOPED_TRACE(given);
         haptics->clear();
         play(AnyFeedback::haptic(HapticStyle::impact(ImpactStyle::soft, given)));
-        const QList<HapticCall> made = haptics->calls(Kind::generatorMade);
+        const QList<HapticCall> made = haptics->calls(HapticKind::generatorMade);
         ASSERT_EQ(made.size(), 1);
         EXPECT_EQ(made.first().generator, HapticGeneratorKind::impactSoft);
         ASSERT_EQ(fired().size(), 1);
@@ -82,12 +82,12 @@ TEST_F(Haptics, eachPlayMakesFiresAndReleasesItsOwnGenerator)
     const AnyFeedback success = AnyFeedback::haptic(HapticStyle::notification());
     const auto first = start(success.perform({}));
     const auto second = start(success.perform({}));
-    EXPECT_EQ(haptics->calls(Kind::generatorMade).size(), 2) << "made at once, on the GUI thread";
+    EXPECT_EQ(haptics->calls(HapticKind::generatorMade).size(), 2) << "made at once, on the GUI thread";
     EXPECT_TRUE(fired().isEmpty()) << "fired a turn later";
     ASSERT_TRUE(waitUntil([&] { return *first && *second; }));
     EXPECT_EQ(kinds(),
-        (QList<Kind> {Kind::generatorMade, Kind::generatorMade, Kind::notificationFired,
-            Kind::generatorReleased, Kind::notificationFired, Kind::generatorReleased}));
+        (QList<HapticKind> {HapticKind::generatorMade, HapticKind::generatorMade, HapticKind::notificationFired,
+            HapticKind::generatorReleased, HapticKind::notificationFired, HapticKind::generatorReleased}));
     ASSERT_EQ(fired().size(), 2);
     EXPECT_EQ(fired().at(0).id, 1);
     EXPECT_EQ(fired().at(1).id, 2);
@@ -96,10 +96,10 @@ TEST_F(Haptics, eachPlayMakesFiresAndReleasesItsOwnGenerator)
 
 TEST_F(Haptics, generatorOfEachStyle)
 {
-    const std::pair<HapticStyle, Kind> cases[] = {
-        {HapticStyle::selection(), Kind::selectionFired},
-        {HapticStyle(HapticStyle::Error {}), Kind::notificationFired},
-        {HapticStyle::impact(ImpactStyle::heavy, 0.5), Kind::impactFired},
+    const std::pair<HapticStyle, HapticKind> cases[] = {
+        {HapticStyle::selection(), HapticKind::selectionFired},
+        {HapticStyle(HapticStyle::Error {}), HapticKind::notificationFired},
+        {HapticStyle::impact(ImpactStyle::heavy, 0.5), HapticKind::impactFired},
     };
     for (const auto &[style, kind] : cases) {
         haptics->clear();
@@ -107,7 +107,7 @@ TEST_F(Haptics, generatorOfEachStyle)
         ASSERT_EQ(fired().size(), 1) << style.description().toStdString();
         EXPECT_EQ(fired().first().kind, kind);
     }
-    EXPECT_EQ(haptics->calls(Kind::generatorMade).first().generator, HapticGeneratorKind::impactHeavy);
+    EXPECT_EQ(haptics->calls(HapticKind::generatorMade).first().generator, HapticGeneratorKind::impactHeavy);
 }
 
 TEST(HapticPatterns, descriptions)
@@ -129,34 +129,34 @@ TEST_F(Haptics, patternStopsAfterItsDuration)
     play(AnyFeedback::haptic(
         QList<HapticEvent> {HapticEvent(1.5, 0.5, 0, 0.2), HapticEvent(1, 0.5, 0.5, 0.2)}));
     EXPECT_EQ(kinds(),
-        (QList<Kind> {Kind::engineMade, Kind::hapticsOnlySet, Kind::engineStarted, Kind::playerMade,
-            Kind::playerStarted}));
-    const HapticPattern pattern = haptics->calls(Kind::playerMade).first().pattern;
+        (QList<HapticKind> {HapticKind::engineMade, HapticKind::hapticsOnlySet, HapticKind::engineStarted, HapticKind::playerMade,
+            HapticKind::playerStarted}));
+    const HapticPattern pattern = haptics->calls(HapticKind::playerMade).first().pattern;
     ASSERT_EQ(pattern.events().size(), 2);
     EXPECT_EQ(pattern.events().first().intensity, 1.5) << "passed on unclamped";
     scheduler().advance(699ms);
-    EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
+    EXPECT_TRUE(haptics->calls(HapticKind::engineStopped).isEmpty());
     scheduler().advance(1ms);
-    ASSERT_EQ(haptics->calls(Kind::engineStopped).size(), 1);
-    EXPECT_EQ(haptics->calls(Kind::engineStopped).first().time, 700ms);
-    EXPECT_EQ(haptics->calls(Kind::engineReleased).size(), 1);
+    ASSERT_EQ(haptics->calls(HapticKind::engineStopped).size(), 1);
+    EXPECT_EQ(haptics->calls(HapticKind::engineStopped).first().time, 700ms);
+    EXPECT_EQ(haptics->calls(HapticKind::engineReleased).size(), 1);
     EXPECT_EQ(console.take(), "");
 }
 
 TEST_F(Haptics, aFailureAtAnyStepPrintsOneLine)
 {
     ConsoleCapture console;
-    for (const Step step : {Step::makeEngine, Step::startEngine, Step::makePlayer, Step::startPlayer}) {
+    for (const HapticStep step : {HapticStep::makeEngine, HapticStep::startEngine, HapticStep::makePlayer, HapticStep::startPlayer}) {
         SCOPED_TRACE(static_cast<int>(step));
         haptics->clear();
         haptics->failAt(step);
         play(AnyFeedback::haptic(1.0, 0.5, 0, 0.1));
         EXPECT_EQ(console.take(), failureLine);
-        EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
-        EXPECT_EQ(haptics->calls(Kind::engineReleased).size(), haptics->calls(Kind::engineMade).size())
+        EXPECT_TRUE(haptics->calls(HapticKind::engineStopped).isEmpty());
+        EXPECT_EQ(haptics->calls(HapticKind::engineReleased).size(), haptics->calls(HapticKind::engineMade).size())
             << "released without a stop";
         scheduler().advance(1s);
-        EXPECT_TRUE(haptics->calls(Kind::engineStopped).isEmpty());
+        EXPECT_TRUE(haptics->calls(HapticKind::engineStopped).isEmpty());
     }
 }
 
@@ -193,8 +193,8 @@ TEST_F(Haptics, patternFiles)
     ConsoleCapture console;
     play(AnyFeedback::haptic(good));
     EXPECT_EQ(console.take(), "");
-    ASSERT_EQ(haptics->calls(Kind::playerMade).size(), 1);
-    const HapticPattern pattern = haptics->calls(Kind::playerMade).first().pattern;
+    ASSERT_EQ(haptics->calls(HapticKind::playerMade).size(), 1);
+    const HapticPattern pattern = haptics->calls(HapticKind::playerMade).first().pattern;
     EXPECT_EQ(pattern.events(), (QList<HapticPatternEvent> {{0.8, 0.5, 0.0, 0.0}, {1.0, 0.2, 0.1, 0.3}}));
     EXPECT_DOUBLE_EQ(pattern.duration(), 0.4);
 
@@ -203,7 +203,7 @@ TEST_F(Haptics, patternFiles)
         haptics->clear();
         play(AnyFeedback::haptic(url));
         EXPECT_EQ(console.take(), failureLine);
-        EXPECT_TRUE(haptics->calls(Kind::playerStarted).isEmpty());
+        EXPECT_TRUE(haptics->calls(HapticKind::playerStarted).isEmpty());
     }
 }
 

@@ -30,7 +30,7 @@ const bool serviceOnLoopback = [] {
     return true;
 }();
 
-class FailingStorage : public Storage
+class FailingModelStorage : public Storage
 {
 public:
     using Storage::Storage;
@@ -190,7 +190,7 @@ TEST_F(ChatModelTest, ConstructionAndClearCache)
     EXPECT_EQ(chat.query()->threadId, u"thread-1");
 
     // A failing removal leaves the list; a working one empties it (a reset).
-    useStore(std::make_shared<FailingStorage>(options()));
+    useStore(std::make_shared<FailingModelStorage>(options()));
     ChatModel &failing = model(QStringLiteral("thread-2"));
     EXPECT_TRUE(run(failing.clearCache()));
     EXPECT_EQ(rows(failing), QStringList {"first"});

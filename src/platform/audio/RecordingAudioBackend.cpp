@@ -13,15 +13,15 @@ struct RecordingAudioBackend::State
 
 namespace {
 
-template<class State> class RecordingPlayer : public SoundPlayer
+template<class State> class RecordingSoundPlayer : public SoundPlayer
 {
 public:
-    RecordingPlayer(std::shared_ptr<State> state, int id, QUrl url)
+    RecordingSoundPlayer(std::shared_ptr<State> state, int id, QUrl url)
         : m_state(std::move(state))
         , m_id(id)
         , m_url(std::move(url))
     { }
-    ~RecordingPlayer() override { record(RecordingAudioBackend::Call::Kind::released); }
+    ~RecordingSoundPlayer() override { record(RecordingAudioBackend::Call::Kind::released); }
     void prepareToPlay() override { record(RecordingAudioBackend::Call::Kind::prepared); }
     void play() override { record(RecordingAudioBackend::Call::Kind::played); }
     void stop() override { record(RecordingAudioBackend::Call::Kind::stopped); }
@@ -46,7 +46,7 @@ std::unique_ptr<SoundPlayer> RecordingAudioBackend::makePlayer(const QUrl &url)
 {
     checkReadable(url);
     const int id = ++m_state->made;
-    auto player = std::make_unique<RecordingPlayer<State>>(m_state, id, url);
+    auto player = std::make_unique<RecordingSoundPlayer<State>>(m_state, id, url);
     m_state->players.insert(id, player.get());
     m_state->calls.append({Call::Kind::made, id, url});
     return player;

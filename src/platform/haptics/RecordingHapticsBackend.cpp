@@ -46,10 +46,10 @@ private:
     int m_id;
 };
 
-template<class State> class RecordingPlayer : public HapticPatternPlayer
+template<class State> class RecordingHapticPlayer : public HapticPatternPlayer
 {
 public:
-    RecordingPlayer(std::shared_ptr<State> state, int id, bool fails)
+    RecordingHapticPlayer(std::shared_ptr<State> state, int id, bool fails)
         : m_state(std::move(state))
         , m_id(id)
         , m_fails(fails)
@@ -93,7 +93,7 @@ public:
         if (m_failing == Step::makePlayer)
             throw HapticsError("no player for the pattern");
         m_state->record(Call {.kind = Call::Kind::playerMade, .id = m_id, .pattern = pattern});
-        return std::make_unique<RecordingPlayer<State>>(m_state, m_id, m_failing == Step::startPlayer);
+        return std::make_unique<RecordingHapticPlayer<State>>(m_state, m_id, m_failing == Step::startPlayer);
     }
     void stop() override { m_state->record(Call::Kind::engineStopped, m_id); }
 

@@ -10,7 +10,7 @@ constexpr std::uint32_t fseV1Magic = 0x31787662; // "bvx1"
 constexpr std::uint32_t fseV2Magic = 0x32787662; // "bvx2"
 
 // An LZVN opcode of two bytes writes at most 271 bytes.
-constexpr std::uint64_t maxExpansion = 136;
+constexpr std::uint64_t lzfseMaxExpansion = 136;
 
 } // namespace
 
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> LzfseStream::compressBlock(const std::uint8_t *raw, st
 
 bool LzfseStream::sizesValid(std::uint32_t rawSize, std::uint32_t payloadSize) const
 {
-    return rawSize <= std::uint64_t(payloadSize) * maxExpansion;
+    return rawSize <= std::uint64_t(payloadSize) * lzfseMaxExpansion;
 }
 
 bool LzfseStream::decompressBlock(

@@ -12,7 +12,7 @@ namespace mivora {
 
 namespace {
 
-std::string errorText(ItemProviderError::Code code, const QString &typeIdentifier)
+std::string providerErrorText(ItemProviderError::Code code, const QString &typeIdentifier)
 {
     switch (code) {
     case ItemProviderError::Code::unregisteredType:
@@ -61,7 +61,7 @@ void runLoad(QObject *context, std::function<void(std::optional<Value>, std::exc
 } // namespace
 
 ItemProviderError::ItemProviderError(Code code, const QString &typeIdentifier)
-    : std::runtime_error(errorText(code, typeIdentifier))
+    : std::runtime_error(providerErrorText(code, typeIdentifier))
     , m_code(code)
 { }
 

@@ -19,10 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kConnect = QStringLiteral("connect");
+const QString kConnectEvent = QStringLiteral("connect");
 const QString kDisconnect = QStringLiteral("disconnect");
-const QString kError = QStringLiteral("error");
-const QString kReconnect = QStringLiteral("reconnect");
+const QString kErrorEvent = QStringLiteral("error");
+const QString kReconnectEvent = QStringLiteral("reconnect");
 
 class SocketServerTest : public ::testing::Test
 {
@@ -110,14 +110,14 @@ TEST_F(SocketServerTest, handshakeCarriesTheConnectParameters)
     EventRecorder events(socket);
     EXPECT_EQ(socket->status(), SocketStatus::notConnected);
     socket->connect();
-    ASSERT_TRUE(events.waitFor(kConnect));
+    ASSERT_TRUE(events.waitFor(kConnectEvent));
 
     EXPECT_EQ(socket->status(), SocketStatus::connected);
     EXPECT_EQ(manager->status(), SocketStatus::connected);
     EXPECT_EQ(events.names().mid(0, 3),
-        (QStringList {QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnect}));
+        (QStringList {QStringLiteral("statusChange"), QStringLiteral("statusChange"), kConnectEvent}));
     EXPECT_EQ(events.events(QStringLiteral("statusChange")).at(1).items, (Items {"connected"}));
-    EXPECT_EQ(events.events(kConnect).at(0).items, (Items {"/"}));
+    EXPECT_EQ(events.events(kConnectEvent).at(0).items, (Items {"/"}));
 
     const auto handshake = manager->handshake();
     ASSERT_TRUE(handshake);
@@ -236,8 +236,8 @@ TEST_F(SocketServerTest, missingAcknowledgementYieldsTheMarker)
     EXPECT_EQ(answer->status, AckStatus::failed);
     EXPECT_EQ(answer->error, notConnected);
     EXPECT_EQ(completions, (std::vector<std::optional<QString>> {notConnected}));
-    EXPECT_TRUE(events.waitFor(kError, 2));
-    EXPECT_EQ(events.events(kError).at(0).items, (Items {notConnected.toStdString()}));
+    EXPECT_TRUE(events.waitFor(kErrorEvent, 2));
+    EXPECT_EQ(events.events(kErrorEvent).at(0).items, (Items {notConnected.toStdString()}));
     spinFor(100ms);
     EXPECT_EQ(completions.size(), 1u);
 }
@@ -256,18 +256,18 @@ TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
     EXPECT_TRUE(socket->sid().isEmpty());
     spinFor(800ms);
-    EXPECT_EQ(events.count(kReconnect), 0);
+    EXPECT_EQ(events.count(kReconnectEvent), 0);
     EXPECT_EQ(server().log(QStringLiteral("connection")).size(), connectionsBefore);
     EXPECT_EQ(manager->status(), SocketStatus::disconnected);
 
     // Connecting again works; a server closing the connection is a server disconnect too.
     socket->connect();
-    ASSERT_TRUE(events.waitFor(kConnect));
+    ASSERT_TRUE(events.waitFor(kConnectEvent));
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("disconnectAll"), true}}));
     ASSERT_TRUE(events.waitFor(kDisconnect, 2));
     EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items {"io server disconnect"}));
     spinFor(500ms);
-    EXPECT_EQ(events.count(kReconnect), 0);
+    EXPECT_EQ(events.count(kReconnectEvent), 0);
     EXPECT_EQ(socket->status(), SocketStatus::disconnected);
 }
 
@@ -282,17 +282,17 @@ TEST_F(SocketServerTest, reconnectsAfterTheServerRestartsAndKeepsHandlers)
 
     const quint16 port = server().port();
     server().stop();
-    ASSERT_TRUE(events.waitFor(kReconnect, 1, 5s));
+    ASSERT_TRUE(events.waitFor(kReconnectEvent, 1, 5s));
     EXPECT_EQ(socket->status(), SocketStatus::connecting);
     ASSERT_TRUE(events.waitFor(QStringLiteral("reconnectAttempt"), 2, 5s)); // the server is still down
     EXPECT_EQ(events.events(QStringLiteral("reconnectAttempt")).at(0).items, (Items {-1}));
     EXPECT_EQ(events.count(kDisconnect), 0);
 
     ASSERT_TRUE(server().start(port)) << server().error().toStdString();
-    ASSERT_TRUE(events.waitFor(kConnect, 1, 10s));
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s));
     EXPECT_EQ(socket->status(), SocketStatus::connected);
     EXPECT_NE(socket->sid(), firstSid);
-    EXPECT_EQ(events.count(kReconnect), 1);
+    EXPECT_EQ(events.count(kReconnectEvent), 1);
 
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), QStringLiteral("message")},
         {QStringLiteral("args"), QJsonArray {QStringLiteral("after restart")}}}));
@@ -310,11 +310,11 @@ TEST_F(SocketServerTest, pingTimeoutWhenTheServerStopsAnswering)
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("freeze"), true}}));
     pongsBefore = events.count(QStringLiteral("pong"));
     // pingInterval + pingTimeout = 2 s without a ping: the connection is lost.
-    ASSERT_TRUE(events.waitFor(kReconnect, 1, 8s));
-    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"ping timeout"}));
+    ASSERT_TRUE(events.waitFor(kReconnectEvent, 1, 8s));
+    EXPECT_EQ(events.events(kReconnectEvent).at(0).items, (Items {"ping timeout"}));
     EXPECT_LE(events.count(QStringLiteral("pong")), pongsBefore + 1);
     // A fresh connection is not frozen.
-    ASSERT_TRUE(events.waitFor(kConnect, 1, 10s));
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s));
     EXPECT_EQ(socket->status(), SocketStatus::connected);
 }
 
@@ -327,9 +327,9 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
 
     manager->reconnect();
     manager->reconnect(); // already reconnecting: nothing more
-    ASSERT_TRUE(events.waitFor(kConnect, 1, 5s));
-    EXPECT_EQ(events.count(kReconnect), 1);
-    EXPECT_EQ(events.events(kReconnect).at(0).items, (Items {"manual reconnect"}));
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 5s));
+    EXPECT_EQ(events.count(kReconnectEvent), 1);
+    EXPECT_EQ(events.events(kReconnectEvent).at(0).items, (Items {"manual reconnect"}));
     EXPECT_NE(socket->sid(), firstSid);
 
     const QString secondSid = socket->sid();
@@ -351,12 +351,12 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     const qsizetype connections = server().log(QStringLiteral("connection")).size();
     spinFor(700ms);
     EXPECT_EQ(server().log(QStringLiteral("connection")).size(), connections);
-    EXPECT_EQ(events.count(kReconnect), 1);
+    EXPECT_EQ(events.count(kReconnectEvent), 1);
     EXPECT_EQ(manager->status(), SocketStatus::disconnected);
 
     // didDisconnect on a connected manager stops it with the given reason.
     socket->connect();
-    ASSERT_TRUE(events.waitFor(kConnect, 2));
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 2));
     manager->didDisconnect(QStringLiteral("told so"));
     ASSERT_TRUE(events.waitFor(kDisconnect, 2));
     EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items {"told so"}));
@@ -390,8 +390,8 @@ TEST_F(SocketServerTest, namespacesShareOneConnection)
     EXPECT_EQ(manager->socket(QStringLiteral("/probe")), probe);
     EventRecorder probeEvents(probe);
     probe->connect();
-    ASSERT_TRUE(probeEvents.waitFor(kConnect));
-    EXPECT_EQ(probeEvents.events(kConnect).at(0).items, (Items {"/probe"}));
+    ASSERT_TRUE(probeEvents.waitFor(kConnectEvent));
+    EXPECT_EQ(probeEvents.events(kConnectEvent).at(0).items, (Items {"/probe"}));
 
     std::optional<AckResult> answer;
     probe->emitWithAck(
@@ -407,8 +407,8 @@ TEST_F(SocketServerTest, namespacesShareOneConnection)
     auto unknown = manager->socket(QStringLiteral("/nowhere"));
     EventRecorder unknownEvents(unknown);
     unknown->connect();
-    ASSERT_TRUE(unknownEvents.waitFor(kError));
-    EXPECT_EQ(str(unknownEvents.events(kError).at(0).items), R"([{"message":"Invalid namespace"}])");
+    ASSERT_TRUE(unknownEvents.waitFor(kErrorEvent));
+    EXPECT_EQ(str(unknownEvents.events(kErrorEvent).at(0).items), R"([{"message":"Invalid namespace"}])");
     EXPECT_EQ(unknown->status(), SocketStatus::disconnected);
     EXPECT_EQ(probe->status(), SocketStatus::connected);
     EXPECT_EQ(manager->defaultSocket()->status(), SocketStatus::connected);
@@ -432,13 +432,13 @@ TEST_F(SocketServerTest, binaryEventsAreRefusedAndTheConnectionLives)
     socket->on(QStringLiteral("blob"), [&](const Items &, const AckEmitter &) { ++blobs; });
 
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emitBinary"), QStringLiteral("blob")}}));
-    ASSERT_TRUE(events.waitFor(kError));
-    EXPECT_EQ(events.events(kError).at(0).items, (Items {"binary packets are not supported"}));
+    ASSERT_TRUE(events.waitFor(kErrorEvent));
+    EXPECT_EQ(events.events(kErrorEvent).at(0).items, (Items {"binary packets are not supported"}));
 
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("emit"), QStringLiteral("after")}}));
     ASSERT_TRUE(events.waitFor(QStringLiteral("after")));
     EXPECT_EQ(blobs, 0);
-    EXPECT_EQ(events.count(kError), 1); // the attachment frame was swallowed quietly
+    EXPECT_EQ(events.count(kErrorEvent), 1); // the attachment frame was swallowed quietly
     EXPECT_EQ(socket->status(), SocketStatus::connected);
 }
 
@@ -472,7 +472,7 @@ TEST_F(SocketServerTest, callbacksRunOnTheConfiguredThreadAndCallsComeFromAnyThr
         EXPECT_EQ(completionThread.load(), expected);
         for (const auto &event : events.events())
             EXPECT_EQ(event.thread, expected) << event.name.toStdString();
-        EXPECT_GE(events.count(kConnect), 1);
+        EXPECT_GE(events.count(kConnectEvent), 1);
     }
 }
 
