@@ -1,5 +1,6 @@
 #include "core/Collections.h"
 
+#include "core/Collections_p.h"
 #include "core/Console.h"
 
 #include <QMetaType>
@@ -11,23 +12,23 @@ void printMissingIndex(qsizetype index)
     console::debugPrint(QStringLiteral("There is NO value for index: %1").arg(index));
 }
 
-namespace {
-
-bool isPresent(const QVariant &value)
-{
-    return value.isValid() && !value.isNull();
-}
-
-bool isList(const QVariant &value)
+bool isVariantList(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
-bool isMap(const QVariant &value)
+bool isVariantMap(const QVariant &value)
 {
     const int id = value.metaType().id();
     return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
+}
+
+namespace {
+
+bool isPresent(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
 }
 
 QVariantMap asMap(const QVariant &value)
@@ -45,7 +46,7 @@ QVariantMap asMap(const QVariant &value)
 // A value of another type with a registered conversion to a map (a JSON value).
 std::optional<QVariantMap> jsonDictionary(const QVariant &value)
 {
-    if (!isPresent(value) || isList(value) || isMap(value))
+    if (!isPresent(value) || isVariantList(value) || isVariantMap(value))
         return std::nullopt;
     if (value.metaType().id() < QMetaType::User)
         return std::nullopt;
@@ -57,7 +58,7 @@ std::optional<QVariantMap> jsonDictionary(const QVariant &value)
 
 std::optional<QVariant> listRule(const QVariant &value)
 {
-    if (!isList(value))
+    if (!isVariantList(value))
         return std::nullopt;
     const QVariantList list = value.toList();
     if (list.isEmpty())
@@ -102,7 +103,7 @@ QVariant nestedRule(const QVariant &value)
 {
     if (const auto list = listRule(value))
         return *list;
-    if (isMap(value)) {
+    if (isVariantMap(value)) {
         const QVariantMap map = asMap(value);
         QVariantMap inner;
         for (auto it = map.begin(); it != map.end(); ++it) {

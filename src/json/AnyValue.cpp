@@ -2,6 +2,8 @@
 // their equality and hashing.
 
 #include "json/AnyCodable.h"
+
+#include "core/Collections_p.h"
 #include "json/JSONVariant_p.h"
 #include "json/ValueDescription.h"
 
@@ -89,18 +91,6 @@ size_t nativeHash(const QVariant &value, size_t seed)
     default:
         return ::qHash(value.toLongLong(), seed);
     }
-}
-
-bool isVariantMap(const QVariant &value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
-}
-
-bool isVariantList(const QVariant &value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
 // A list or map passes the "collection of W" test when every element holds a W (an
