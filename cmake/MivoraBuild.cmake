@@ -88,6 +88,11 @@ function(mivora_unity target batch)
   if(MIVORA_UNITY)
     # Batches of about one size, none over `batch` files: 14 files make two
     # batches of 7, not one of 12 and one of 2.
+    # Instrumented code at -O0 is mostly code generation, which a batch does not
+    # share: half the batch, for shorter steps at little extra work.
+    if(MIVORA_SANITIZE AND batch GREATER 1)
+      math(EXPR batch "${batch} / 2")
+    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
@@ -107,6 +112,11 @@ endfunction()
 # lines. The sanitizer build compiles everything at -O0 too.
 function(mivora_test_options target)
   target_compile_options(${target} PRIVATE -O0 -g1)
+  if(MIVORA_SANITIZE)
+    # UBSan checks the library; in the tests' own code it would cost a third of
+    # their compile time. AddressSanitizer stays on.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 # Every moc output is included by its .cpp, so a target's mocs_compilation.cpp
