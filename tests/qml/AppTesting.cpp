@@ -26,6 +26,7 @@
 
 namespace {
 
+// What the Qt Quick tests need from C++: installing chat themes and the screenshot folder.
 class ThemeTesting : public QObject
 {
     Q_OBJECT

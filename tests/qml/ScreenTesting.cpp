@@ -294,7 +294,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_heldRequests;
 };
 
-
 } // namespace
 
 void registerScreenTesting(QObject *owner)
