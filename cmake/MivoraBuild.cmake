@@ -88,11 +88,6 @@ function(mivora_unity target batch)
   if(MIVORA_UNITY)
     # Batches of about one size, none over `batch` files: 14 files make two
     # batches of 7, not one of 12 and one of 2.
-    # Instrumented code at -O0 is mostly code generation, which a batch does not
-    # share: half the batch, for shorter steps at little extra work.
-    if(MIVORA_SANITIZE AND batch GREATER 1)
-      math(EXPR batch "${batch} / 2")
-    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
