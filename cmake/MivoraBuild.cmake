@@ -84,12 +84,31 @@ endfunction()
 # namespaces, statics) must differ between a target's files: a clash shows as a
 # redefinition error in whichever batch brings the two together.
 option(MIVORA_UNITY "Compile sources in unity batches" ON)
+# mivora_unity(target batch [ALONE file...]): batches of at most `batch` files
+# (1: every file alone). The target's files named after ALONE (relative to the
+# current source folder) compile on their own: each takes about as long as a
+# batch of others, and in a batch would make it the build's longest step.
 function(mivora_unity target batch)
-  if(MIVORA_UNITY)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "ALONE")
+  if(MIVORA_UNITY AND batch GREATER 1)
+    set(alone "")
+    foreach(file IN LISTS arg_ALONE)
+      get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      if(NOT EXISTS ${file})
+        message(FATAL_ERROR "mivora_unity(${target}): no file ${file}")
+      endif()
+      list(APPEND alone ${file})
+    endforeach()
+    if(alone)
+      set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
     # Batches of about one size, none over `batch` files: 14 files make two
     # batches of 7, not one of 12 and one of 2.
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(alone)
+      list(REMOVE_ITEM sources ${alone})
+    endif()
     list(LENGTH sources count)
     if(count GREATER batch)
       math(EXPR batches "(${count} + ${batch} - 1) / ${batch}")

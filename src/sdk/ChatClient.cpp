@@ -1,7 +1,7 @@
 #include "sdk/ChatClient.h"
+#include "sdk/ChatClient_p.h"
 
 #include "core/MainThread.h"
-#include "logging/SecretMask.h"
 #include "network/ClientError.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
@@ -15,26 +15,13 @@ namespace {
 
 const QString chatCorner = QStringLiteral("chat.corner");
 
-// The value's storage form (sorted, pretty) with secrets masked, trimmed.
-template<Encodable T> QString maskedPrettyJSON(const T &value)
-{
-    try {
-        JSONEncoder encoder;
-        encoder.dateEncodingStrategy = DateCodingStrategy::iso8601;
-        return QString::fromUtf8(detail::sortedPrettyData(SecretMask::maskJSON(encoder.encodeToValue(value))))
-            .trimmed();
-    } catch (...) {
-        return prettyPrintedJSONString(value).trimmed();
-    }
-}
-
 // Awaits one load of connect(): its result on success, the error on failure.
 template<Encodable T>
 QCoro::Task<> logged(std::shared_ptr<ChatLogger> logger, QCoro::Task<T> load, QString loaded, QString failed)
 {
     try {
         const T value = co_await std::move(load);
-        logger->success(loaded + maskedPrettyJSON(value));
+        logger->success(loaded + chatclient::maskedPrettyJSON(value));
     } catch (...) {
         logger->error(failed + errorText(std::current_exception()), std::current_exception());
     }
@@ -105,55 +92,6 @@ QCoro::Task<WidgetSettings> ChatClient::loadAppSettings()
     });
     logger->info(QStringLiteral("Fetched App Settings: ") + dictionaryDescription(dictionary(*settings)));
     co_return std::move(*settings);
-}
-
-QCoro::Task<QList<Session>> ChatClient::loadSessions()
-{
-    const quint64 generation = m_configGeneration;
-    const QString key = m_config.apiKey()();
-    const QString userId = m_config.userId();
-    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
-    const std::shared_ptr<SessionAPI> client = sessionsClient.wrappedValue();
-    auto request = client->fetchAll<Session>(key, userId, QStringLiteral("undefined"));
-    QList<Session> sessions;
-    try {
-        sessions = co_await std::move(request);
-    } catch (...) {
-        logger->error(QStringLiteral("loadSessions FAIL: ") + errorText(std::current_exception()),
-            std::current_exception());
-        throw;
-    }
-    publishIfCurrent(generation, QStringLiteral("Sessions"), [sessions](ChatClient &chatClient) {
-        chatClient.m_sessions = sessions;
-        Q_EMIT chatClient.sessionsChanged();
-    });
-    QStringList lines;
-    for (const Session &session : sessions)
-        lines.append(valueDebugDescription(boost::json::value(SecretMask::maskJSON(dictionary(session)))));
-    logger->info((QStringLiteral("Fetched Sessions: ") + lines.join(u'\n')).trimmed());
-    co_return sessions;
-}
-
-QCoro::Task<QList<ChatThread>> ChatClient::loadThreads()
-{
-    const quint64 generation = m_configGeneration;
-    const QString key = m_config.apiKey()();
-    const std::shared_ptr<ChatLogger> logger = log.wrappedValue();
-    auto request = linkerService.wrappedValue()->threadsRequest<ChatThread>(key, QStringLiteral("public"));
-    QList<ChatThread> threads;
-    try {
-        threads = co_await std::move(request);
-    } catch (...) {
-        logger->error(QStringLiteral("loadThreads FAIL: ") + errorText(std::current_exception()),
-            std::current_exception());
-        throw;
-    }
-    publishIfCurrent(generation, QStringLiteral("Threads"), [threads](ChatClient &client) {
-        client.m_threads = threads;
-        Q_EMIT client.threadsChanged();
-    });
-    logger->info(QStringLiteral("Fetched threads: ") + maskedPrettyJSON(threads));
-    co_return threads;
 }
 
 void ChatClient::publishIfCurrent(

@@ -2,26 +2,21 @@
 
 #include "core/Console.h"
 #include "core/LoggingCategories.h"
-#include "network/ClientError.h"
 #include "core/MainThread.h"
 #include "core/RelativeDateText.h"
-#include "core/Strings.h"
+#include "navigation/ScreenTypeRegistry.h"
+#include "network/ClientError.h"
 #include "persistence/Keychain.h"
 #include "persistence/SceneStorage.h"
 #include "sdk/ChatClient.h"
-#include "navigation/ScreenTypeRegistry.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatViewArguments.h"
-#include "json/EncodableConveniences.h"
 
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
-
-#include <algorithm>
-#include <numeric>
 
 namespace mivora {
 
@@ -31,92 +26,6 @@ const QString sessionsKey = QStringLiteral("sessions");
 const QString threadsKey = QStringLiteral("threads");
 
 } // namespace
-
-VisibleSessionsModel::VisibleSessionsModel(QObject *parent)
-    : QAbstractListModel(parent)
-{ }
-
-QString VisibleSessionsModel::searchText(const Session &session)
-{
-    return prettyPrintedJSONString(session);
-}
-
-QList<qsizetype> VisibleSessionsModel::visibleIndexes(
-    const QList<Session> &sessions, const QList<QString> &searchTexts, const QString &searchText)
-{
-    QList<qsizetype> order(sessions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return sessions[a].message.time > sessions[b].message.time; });
-    if (searchText.isEmpty())
-        return order;
-    QList<qsizetype> kept;
-    for (const qsizetype i : order) {
-        if (i < searchTexts.size() && strings::contains(searchTexts[i], searchText, false))
-            kept.append(i);
-    }
-    return kept;
-}
-
-void VisibleSessionsModel::setSessions(QList<Session> sessions)
-{
-    m_sessions = std::move(sessions);
-    m_searchTexts.clear();
-    m_searchTexts.reserve(m_sessions.size());
-    for (const Session &session : std::as_const(m_sessions))
-        m_searchTexts.append(searchText(session));
-    rebuild();
-}
-
-void VisibleSessionsModel::setSearchText(const QString &text)
-{
-    if (text == m_searchText)
-        return;
-    m_searchText = text;
-    rebuild();
-}
-
-void VisibleSessionsModel::rebuild()
-{
-    beginResetModel();
-    m_visible = visibleIndexes(m_sessions, m_searchTexts, m_searchText);
-    endResetModel();
-}
-
-int VisibleSessionsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_visible.size());
-}
-
-QVariant VisibleSessionsModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const qsizetype position = m_visible[index.row()];
-    const Session &session = m_sessions[position];
-    switch (role) {
-    case HeaderRole:
-        return session.theme.header;
-    case DescriptionRole:
-        return session.theme.description;
-    case TimeRole:
-        return session.message.time;
-    case SymbolRole:
-        return session.theme.symbol().name();
-    case ThreadIdRole:
-        return session.threadId;
-    case IndexRole:
-        return int(position);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> VisibleSessionsModel::roleNames() const
-{
-    return {{HeaderRole, "header"}, {DescriptionRole, "description"}, {TimeRole, "time"},
-        {SymbolRole, "symbol"}, {ThreadIdRole, "threadId"}, {IndexRole, "sessionIndex"}};
-}
 
 MivoraContentController::MivoraContentController(QObject *parent)
     : MivoraContentController(std::make_shared<SceneStorage>(), parent)
@@ -157,7 +66,8 @@ QString MivoraContentController::apiKey() const
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString variable = QStringLiteral("MIVORA_API_KEY");
     const std::shared_ptr<ChatClient> client = keys::chatClient()();
-    return firstApiKey(environment.contains(variable) ? std::optional(environment.value(variable)) : std::nullopt,
+    return firstApiKey(
+        environment.contains(variable) ? std::optional(environment.value(variable)) : std::nullopt,
         client ? std::optional(client->config().apiKey()()) : std::nullopt,
         [] { return Keychain::key(Keychain::Keys::Case::apiKey); });
 }
@@ -233,7 +143,8 @@ void MivoraContentController::fetchSessions()
         try {
             sessions = co_await client->loadSessions();
         } catch (...) {
-            console::debugPrint(QStringLiteral("ERROR FETCH SESSIONS: ") + errorText(std::current_exception()));
+            console::debugPrint(
+                QStringLiteral("ERROR FETCH SESSIONS: ") + errorText(std::current_exception()));
             co_return;
         }
         if (!self)
@@ -265,7 +176,8 @@ void MivoraContentController::fetchThreads()
         try {
             threads = co_await client->loadThreads();
         } catch (...) {
-            console::debugPrint(QStringLiteral("ERROR FETCH THREADS: ") + errorText(std::current_exception()));
+            console::debugPrint(
+                QStringLiteral("ERROR FETCH THREADS: ") + errorText(std::current_exception()));
             co_return;
         }
         if (!self)
@@ -289,7 +201,8 @@ QVariantList MivoraContentController::threadsVariant() const
 {
     QVariantList list;
     for (const ChatThread &thread : m_threads)
-        list.append(QVariantMap {{QStringLiteral("id"), thread.id}, {QStringLiteral("title"), ChatViewArguments::title(thread)}});
+        list.append(QVariantMap {
+            {QStringLiteral("id"), thread.id}, {QStringLiteral("title"), ChatViewArguments::title(thread)}});
     return list;
 }
 
@@ -348,7 +261,8 @@ QVariantMap MivoraContentController::arguments(const QVariant &value) const
     if (!p)
         return {};
     return {{QStringLiteral("companyId"), p->companyId}, {QStringLiteral("threadId"), p->threadId},
-        {QStringLiteral("sessionId"), p->sessionId.value_or(QString())}, {QStringLiteral("userId"), p->userId},
+        {QStringLiteral("sessionId"), p->sessionId.value_or(QString())},
+        {QStringLiteral("userId"), p->userId},
         {QStringLiteral("transferId"), p->transferId.value_or(QString())},
         {QStringLiteral("header"), p->theme.header}, {QStringLiteral("description"), p->theme.description},
         {QStringLiteral("icon"), p->theme.symbol().name()}};
