@@ -1,7 +1,7 @@
 'use strict';
 // Local chat server: the demo's backend and the test peer. HTTPS and
 // Socket.IO (path "/chat/", WebSocket only) on 127.0.0.1, with a self-signed
-// certificate made at start. Every request and received socket event is
+// certificate kept in its data folder. Every request and received socket event is
 // written as one JSON line to the log file.
 
 const fs = require('node:fs');
@@ -56,9 +56,20 @@ function record(entry) {
   fs.appendFileSync(options.log, `${JSON.stringify({ time: new Date().toISOString(), ...entry })}\n`);
 }
 
+// The certificate of the data folder, made there when it has none (or one
+// that ends within a day): a restarted server keeps it, so clients that trust
+// it reconnect.
 function makeCertificate(dir) {
   const key = path.join(dir, 'devserver-key.pem');
   const cert = path.join(dir, 'devserver-cert.pem');
+  if (fs.existsSync(key) && fs.existsSync(cert)) {
+    try {
+      execFileSync('openssl', ['x509', '-checkend', '86400', '-noout', '-in', cert], { stdio: 'ignore' });
+      return { key, cert };
+    } catch (err) {
+      // Ends soon or unreadable: made anew below.
+    }
+  }
   execFileSync('openssl', [
     'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
     '-days', '7', '-subj', '/CN=127.0.0.1', '-keyout', key, '-out', cert,

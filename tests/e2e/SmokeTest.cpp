@@ -1,6 +1,7 @@
 #include "support/DevServer.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -61,4 +62,22 @@ TEST_F(DevServerSmoke, badInputGetsAnErrorStatus)
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
     reply->deleteLater();
     EXPECT_TRUE(server().isRunning());
+}
+
+// A restarted server keeps the certificate of its data folder, so a client that
+// trusts it reconnects.
+TEST(DevServerRestart, keepsItsCertificate)
+{
+    DevServer own;
+    ASSERT_TRUE(own.start()) << own.error().toStdString();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray first = bytesOf(own.certificatePath());
+    ASSERT_FALSE(first.isEmpty());
+    const quint16 port = own.port();
+    own.stop();
+    ASSERT_TRUE(own.start(port)) << own.error().toStdString();
+    EXPECT_EQ(bytesOf(own.certificatePath()), first);
 }

@@ -26,7 +26,7 @@ public:
 
     // Starts the server, on `port` or (0) a free one; false (with the reason in
     // `error()`) when it did not come up. A restart on the same port:
-    // `stop(); start(port());` (the server makes a new certificate, also trusted).
+    // `stop(); start(port());` (the server keeps the certificate of its data folder).
     bool start(quint16 port = 0);
     void stop();
     bool isRunning() const;
