@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace mivora {
 
 namespace {
@@ -27,6 +32,21 @@ HapticPattern readPattern(const QString &path)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw HapticsError("the pattern file cannot be read");
     return HapticPattern::fromJson(file.readAll());
+}
+
+// The pattern's length in whole milliseconds; refused when it is not a finite
+// number of milliseconds a timer can hold.
+std::chrono::milliseconds lengthOf(const HapticPattern &pattern)
+{
+    for (const HapticPatternEvent &event : pattern.events()) {
+        if (!std::isfinite(event.relativeTime) || !std::isfinite(event.duration))
+            throw HapticsError("a pattern event without a finite time");
+    }
+    const double milliseconds = pattern.duration() * 1000;
+    if (!std::isfinite(milliseconds) || milliseconds < 0
+        || milliseconds >= double(std::numeric_limits<std::int32_t>::max()))
+        throw HapticsError("the pattern's duration is out of range");
+    return std::chrono::milliseconds(static_cast<qint64>(milliseconds));
 }
 
 QCoro::Task<HapticPattern> patternOf(PatternHaptic::Style style)
@@ -54,12 +74,12 @@ QCoro::Task<> play(PatternHaptic::Style style)
         engine->setPlaysHapticsOnly(true);
         QCoro::Task<HapticPattern> making = patternOf(std::move(style));
         const HapticPattern pattern = co_await std::move(making);
+        const std::chrono::milliseconds duration = lengthOf(pattern);
         QCoro::Task<> starting = engine->start();
         co_await std::move(starting);
         // The player lives as long as the engine plays.
         std::shared_ptr<HapticPatternPlayer> player = engine->makePlayer(pattern);
         player->start(0);
-        const auto duration = std::chrono::milliseconds(static_cast<qint64>(pattern.duration() * 1000));
         MainScheduler::shared().schedule(duration, [engine, player] { engine->stop(); });
     } catch (const std::exception &) {
         console::print(QStringLiteral("Haptic pattern could not be played"));

@@ -207,6 +207,50 @@ TEST_F(Haptics, patternFiles)
     }
 }
 
+// A pattern too long for a timer (or of no finite length) is refused as a
+// pattern that cannot be made: one failure line, nothing played or scheduled.
+TEST_F(Haptics, aPatternWithoutAPlayableLengthIsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QByteArray &time, const QByteArray &duration) {
+        QFile file(folder.filePath(QStringLiteral("long-%1.ahap").arg(QString::fromLatin1(time + duration))));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Pattern": [{"Event": {"Time": )" + time
+            + R"(, "EventType": "HapticContinuous", "EventDuration": )" + duration + "}}]}");
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *name;
+        AnyFeedback feedback;
+    } cases[] = {
+        {"file, huge time", AnyFeedback::haptic(write("1e300", "0.1"))},
+        {"file, huge duration", AnyFeedback::haptic(write("0", "1e19"))},
+        {"file, a year", AnyFeedback::haptic(write("31536000", "1"))},
+        {"event, infinite time", AnyFeedback::haptic(1.0, 0.5, infinity, 0.1)},
+        {"event, infinite duration", AnyFeedback::haptic(1.0, 0.5, 0, infinity)},
+        {"event, no number", AnyFeedback::haptic(1.0, 0.5, 0, std::numeric_limits<double>::quiet_NaN())},
+    };
+    ConsoleCapture console;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        haptics->clear();
+        play(c.feedback);
+        EXPECT_EQ(console.take(), failureLine);
+        EXPECT_TRUE(haptics->calls(HapticKind::playerStarted).isEmpty());
+        EXPECT_EQ(haptics->calls(HapticKind::engineReleased).size(), haptics->calls(HapticKind::engineMade).size());
+        scheduler().advance(1s);
+        EXPECT_TRUE(haptics->calls(HapticKind::engineStopped).isEmpty());
+    }
+    // A long but playable one still plays.
+    haptics->clear();
+    play(AnyFeedback::haptic(write("3600", "1")));
+    EXPECT_EQ(console.take(), "");
+    EXPECT_EQ(haptics->calls(HapticKind::playerStarted).size(), 1);
+}
+
 TEST(HapticsBackends, logBackendWritesOneDebugLinePerHaptic)
 {
     static QStringList lines;
