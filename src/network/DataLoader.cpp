@@ -68,11 +68,24 @@ struct DataLoader::Handler
 
 DataLoader::DataLoader(QNetworkAccessManager *session, QObject *parent)
     : QObject(parent)
-    , m_session(session ? session : NetworkService::sharedSession())
+    , m_session(session)
+    , m_awaitsSharedSession(!session)
 {
-    if (m_session)
+    if (m_awaitsSharedSession)
+        takeSharedSession();
+    else
         connect(
             m_session, &QNetworkAccessManager::authenticationRequired, this, &DataLoader::onAuthentication);
+}
+
+void DataLoader::takeSharedSession()
+{
+    // Before the application object exists there is no shared session yet.
+    m_session = NetworkService::sharedSession();
+    if (!m_session)
+        return;
+    m_awaitsSharedSession = false;
+    connect(m_session, &QNetworkAccessManager::authenticationRequired, this, &DataLoader::onAuthentication);
 }
 
 DataLoader::~DataLoader() = default;
@@ -119,10 +132,13 @@ QNetworkReply *DataLoader::downloadTask(QNetworkRequest request, DownloadComplet
 
 QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handler> handler)
 {
+    if (!m_session && m_awaitsSharedSession)
+        takeSharedSession();
     if (!m_session) {
-        // No session (made before the application, or gone): the task fails at once.
-        const auto error = std::make_exception_ptr(
-            URLError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session is gone")));
+        // No session (no application yet, or gone): the task fails at once.
+        const auto error = std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError,
+            m_awaitsSharedSession ? QStringLiteral("No network session: the application object does not exist yet")
+                                  : QStringLiteral("The network session is gone")));
         const auto fail = [handler, error] {
             if (handler->isDownload && handler->downloadCompletion)
                 handler->downloadCompletion(DataLoaderError {nullptr, error});

@@ -128,7 +128,8 @@ class MIVORA_EXPORT DataLoader : public QObject
     Q_OBJECT
 
 public:
-    // A null session means the library's shared session.
+    // A null session means the library's shared session, taken when the loader
+    // is made, or at its first task when there was no application object then.
     explicit DataLoader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
     ~DataLoader() override;
 
@@ -136,9 +137,9 @@ public:
     using DownloadCompletion = std::function<void(DownloadResult)>;
 
     // Starts a GET of `request` and registers its handler; the task's own
-    // delegates are kept until it completes. Without a session (the loader was
-    // made before the application, or the session is gone) no task starts: the
-    // completion gets a DataLoaderError (URLError, no task) later, and this
+    // delegates are kept until it completes. Without a session (no application
+    // object yet, or the session is gone) no task starts: the completion gets a
+    // DataLoaderError (URLError, no task, saying which) later, and this
     // returns null.
     QNetworkReply *dataTask(QNetworkRequest request, DataCompletion completion,
         std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DataDelegate> dataDelegate = {});
@@ -172,7 +173,12 @@ private:
     static void openDownloadFile(Handler &handler);
     void finishDownload(QNetworkReply *task, Handler &handler);
 
+    // Takes the shared session when it is wanted and not yet taken.
+    void takeSharedSession();
+
     QPointer<QNetworkAccessManager> m_session;
+    // The shared session is wanted and was not there yet.
+    bool m_awaitsSharedSession = false;
     mutable QMutex m_lock;
     QHash<QNetworkReply *, std::shared_ptr<Handler>> m_handlers;
 };

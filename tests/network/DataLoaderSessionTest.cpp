@@ -1,15 +1,44 @@
-// A loader without a session (made before the application, or its session gone)
-// starts no task, and says so: each completion gets its error, once, later.
+// A loader without a session (its session gone) starts no task, and says so:
+// each completion gets its error, once, later. A loader made before the
+// application object takes the shared session once there is one.
 #include "network/DataLoader.h"
 #include "network/URLError.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace mivora;
 using namespace mivora::test;
+
+namespace {
+
+// Made while the program starts, before main() makes the application object.
+const std::unique_ptr<DataLoader> madeBeforeTheApplication = std::make_unique<DataLoader>();
+
+} // namespace
+
+TEST(DataLoaderMadeEarly, loadsOnceTheApplicationExists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("early.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("made early");
+    file.close();
+
+    std::optional<DataResult> result;
+    QNetworkReply *task = madeBeforeTheApplication->dataTask(
+        QNetworkRequest(QUrl::fromLocalFile(file.fileName())), [&](DataResult r) { result = std::move(r); });
+    EXPECT_NE(task, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    const auto *response = std::get_if<Response<QByteArray>>(&*result);
+    ASSERT_NE(response, nullptr) << "an answer, not an error";
+    EXPECT_EQ(response->value, QByteArray("made early"));
+}
 
 TEST(DataLoaderWithoutSession, everyTaskCompletesWithAnError)
 {
