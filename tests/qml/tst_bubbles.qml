@@ -119,6 +119,38 @@ Item {
             compare(bubble.caption.parent.visible, data.type !== "general", "general messages have no caption")
         }
 
+        // A failed message of the user's keeps its red mark when a later one groups
+        // with it; a sent one in the same place has no caption.
+        function test_failedMessageInAGroupShowsItsMark_data() {
+            return [
+                { tag: "failed", status: "error", mark: true },
+                { tag: "sent", status: "sent", mark: false },
+            ]
+        }
+        function test_failedMessageInAGroupShowsItsMark(data) {
+            const later = message({ mid: "l", type: "inbound", text: "Later", status: "sent", date: "2024-03-05T10:05:20Z" })
+            const bubble = createTemporaryObject(bubbleComponent, root, { y: 600, next: later,
+                message: message({ mid: "f", type: "inbound", text: "Lost", status: data.status, date: "2024-03-05T10:05:00Z" }) })
+            waitForRendering(bubble)
+            compare(bubble.caption.parent.visible, data.mark)
+            if (!data.mark)
+                return
+            const mark = findChild(bubble.caption, "readFlag")
+            verify(mark.visible)
+            const centre = mark.mapToItem(bubble, mark.width / 2, mark.height / 2)
+            const trailing = bubble.textRow.mapToItem(bubble, bubble.textRow.width, 0).x
+            verify(centre.x > trailing - 30 && centre.x < trailing, "under the bubble's trailing end")
+            // Drawn: red around the mark's centre (its white "!" at the very centre).
+            const shot = grabImage(bubble)
+            let red = 0
+            for (let dx = -5; dx <= 5; ++dx) {
+                const pixel = shot.pixel(Math.round(centre.x + dx), Math.round(centre.y))
+                if (pixel.r > 0.85 && pixel.g < 0.4 && pixel.b < 0.4)
+                    ++red
+            }
+            verify(red >= 4, "red pixels: " + red)
+        }
+
         function test_oneLetterRow() {
             const row = makeRow({ text: "a" })
             compare(row.width, 55)

@@ -57,6 +57,9 @@ ChatBubble::CaptionKind ChatBubble::caption() const
     const ChatMessage &message = *m_message;
     if (message.type == MsgBound::general)
         return CaptionKind::none;
+    // A failed message of the user's keeps its mark (and time) wherever it stands.
+    if (message.type == MsgBound::inbound && message.status && message.status->isError())
+        return CaptionKind::full;
     const std::shared_ptr<ChatMessage> &next = m_neighbours.next;
     if (!next || !dates::isInSame(next->date, message.date, CalendarComponent::minute)) {
         const bool hasText = message.text && !message.text->isEmpty();

@@ -55,7 +55,8 @@ public:
     // The postback value whose stored caption textPart() would look up, if any.
     std::optional<QString> captionLookupValue() const;
 
-    // General messages get none. With no next neighbour, or one in another minute
+    // General messages get none. An inbound message whose status is an error always
+    // gets the full caption, so its error mark shows. With no next neighbour, or one in another minute
     // (hour and day included), a message with text or attachments gets the full
     // caption. In the same minute: inbound none; outbound the sender-only caption when
     // the next one's originator name differs.

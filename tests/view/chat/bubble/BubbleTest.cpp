@@ -203,6 +203,17 @@ TEST(ChatBubbleLogic, captionRule)
         EXPECT_EQ(ChatBubble(message, neighbours).caption(), c.expected) << c.what;
     }
 
+    // A failed message of the user's shows its mark also inside a group, also without
+    // text; a failed message of the support side follows the rule.
+    const auto failed = [&](MsgBound type, std::optional<QString> text) {
+        auto message = makeMessage(QStringLiteral("e"), type, ten, std::move(text));
+        message->status = MessageStatus::error(LogEvent(LogLevel::error, QStringLiteral("Not Connected"), {}, {}));
+        return ChatBubble(message, {.pre = nullptr, .next = makeMessage(QStringLiteral("n"), type, ten.addSecs(10))});
+    };
+    EXPECT_EQ(failed(MsgBound::inbound, QStringLiteral("t")).caption(), K::full);
+    EXPECT_EQ(failed(MsgBound::inbound, std::nullopt).caption(), K::full);
+    EXPECT_EQ(failed(MsgBound::outbound, QStringLiteral("t")).caption(), K::none);
+
     // Attachments alone earn the caption and make the text row a first of group.
     auto withFile = makeMessage(QStringLiteral("f"), MsgBound::inbound, ten, std::nullopt);
     withFile->attachments.append(AttachData(std::make_shared<FileAttachment>(FileAttachment::Parameters {})));
