@@ -33,6 +33,14 @@ Item {
     }
 
     Component {
+        id: bubbleComponent
+        ChatBubble {
+            width: 390
+            stateStore: BubbleStateStore {}
+        }
+    }
+
+    Component {
         id: previewComponent
         Item {
             id: host
@@ -145,6 +153,39 @@ Item {
         }
         function firstRow(row) {
             return row.entries.itemAt(0).row
+        }
+
+        // Entries sit on the sender's side, flush with the text bubble and the
+        // caption's time; a narrower entry is centred under the widest.
+        function test_entriesAlignLikeTextBubbles_data() {
+            return [
+                { tag: "inbound", type: "inbound" },
+                { tag: "outbound", type: "outbound" },
+            ]
+        }
+        function test_entriesAlignLikeTextBubbles(data) {
+            const files = [image("https://files.example/a.png"),
+                           file("https://files.example/r.pdf", { "filename": "A report with a long name.pdf" })]
+            const bubble = createTemporaryObject(bubbleComponent, root, {
+                message: message("m-side", data.type, files, { "text": "Hi" }) })
+            tryVerify(() => bubble.attachmentRow && bubble.attachmentRow.entries.count === 2
+                      && bubble.attachmentRow.entries.itemAt(1).row !== null)
+            waitForRendering(bubble)
+            const text = bubble.textRow.mapToItem(bubble, 0, 0).x
+            const edge = data.type === "inbound" ? text + bubble.textRow.width : text
+            const entries = bubble.attachmentRow.entries
+            const picture = entries.itemAt(0), card = entries.itemAt(1)
+            verify(picture.width < card.width, "the picture is the narrower")
+            const cardLeft = card.mapToItem(bubble, 0, 0).x
+            compare(data.type === "inbound" ? cardLeft + card.width : cardLeft, edge, "flush with the text bubble")
+            fuzzyCompare(picture.mapToItem(bubble, 0, 0).x + picture.width / 2, cardLeft + card.width / 2, 0.5)
+            // What is drawn: the card's bubble reaches the side, nothing beyond it.
+            const shot = grabImage(bubble)
+            const y = card.mapToItem(bubble, 0, card.height / 2).y
+            const fill = data.type === "inbound" ? ChatThemeProvider.theme.messageColors.inboundBackground
+                                                 : ChatThemeProvider.theme.messageColors.outboundBackground
+            const inside = shot.pixel(data.type === "inbound" ? edge - 6 : edge + 6, y)
+            verify(Math.abs(inside.r - fill.r) < 0.06 && Math.abs(inside.b - fill.b) < 0.06, "filled at the side: " + inside)
         }
 
         function test_pictureBounds_data() {

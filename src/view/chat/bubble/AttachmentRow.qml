@@ -1,8 +1,10 @@
 import QtQuick
 import MivoraChat
 
-// The attachments of one message: a column, centred, with one entry per attachment
-// in the message's order, each drawn by the row of its kind and clipped to its box.
+// The attachments of one message: a column as wide as its widest entry, on the
+// sender's side (leading for outbound, else trailing) like a text bubble, with one
+// entry per attachment in the message's order, each centred in the column, drawn by
+// the row of its kind and clipped to its box.
 // The state that outlives this delegate (the message and list as first given, the
 // video player, the location text and flag) is the AttachmentRowState kept in
 // `stateStore`. Give it the width the entries may take.
@@ -30,6 +32,10 @@ Item {
         id: column
         width: root.width
         spacing: 8
+        // The column's own box: its widest entry, on the sender's side.
+        readonly property real boxWidth: Math.min(column.implicitWidth, column.width)
+        readonly property real boxX: root.direction === ChatBubbleShape.Direction.outbound ? 0
+                                                                                           : column.width - column.boxWidth
 
         Repeater {
             id: entries
@@ -42,9 +48,9 @@ Item {
                 readonly property Item row: loader.item
 
                 objectName: "attachmentEntry"
+                x: column.boxX + (column.boxWidth - slot.width) / 2
                 width: Math.min(loader.implicitWidth, column.width)
                 height: loader.implicitHeight
-                anchors.horizontalCenter: parent.horizontalCenter
                 clip: true
 
                 Loader {
