@@ -5,7 +5,8 @@ import MivoraChat
 // The bar above a navigation stack's screens: the back button while there is
 // a screen to go back to, the current screen's title, and the screen's own
 // items: `leading` (after the back button), `centre` (in place of the title)
-// and `trailing`.
+// and `trailing`. A leading item that declares `availableWidth` is told the
+// width it may take: the bar's, less the back button and the trailing item.
 Item {
     id: bar
 
@@ -21,8 +22,16 @@ Item {
     signal backRequested
 
     // 44, or more for a taller item (a chat header with a two-line title), so
-    // that no item reaches past the bar's edges.
-    implicitHeight: Math.max(44, Math.ceil(Math.max(leadingItem.height, trailingItem.height, centreItem.height)) + 8)
+    // that no item reaches past the bar's edges. The items' own heights: an
+    // emptied Loader keeps the size of the item it had.
+    implicitHeight: Math.max(44, Math.ceil(Math.max(bar.itemHeight(leadingItem), bar.itemHeight(trailingItem),
+                                                    bar.itemHeight(centreItem))) + 8)
+    readonly property real leadingRoom: Math.max(0, bar.width - leadingItem.x - 8
+                                                    - (trailingItem.item ? trailingItem.item.width + 8 : 0))
+
+    function itemHeight(loader) {
+        return loader.item ? loader.item.height : 0
+    }
 
     MaterialFill {
         anchors.fill: parent
@@ -67,6 +76,10 @@ Item {
         anchors.leftMargin: back.visible ? 0 : 8
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: bar.leading
+        onLoaded: {
+            if ("availableWidth" in leadingItem.item)
+                leadingItem.item.availableWidth = Qt.binding(() => bar.leadingRoom)
+        }
     }
 
     Loader {

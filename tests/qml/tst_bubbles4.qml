@@ -28,7 +28,8 @@ Item {
         id: toolbarComponent
         ScreenshotStage {
             width: 390
-            height: 44
+            // As the bar: 44, or the header's height and 4 above and below.
+            height: Math.max(44, Math.ceil(header.height) + 8)
             readonly property alias header: header
             readonly property alias debugMenu: debugMenu
             readonly property alias controller: controller
@@ -124,6 +125,21 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    Component {
+        id: barComponent
+        NavigationBar {
+            width: 390
+            canGoBack: true
+        }
+    }
+    Component {
+        id: tallItem
+        Item {
+            width: 100
+            height: 60
         }
     }
 
@@ -306,6 +322,42 @@ Item {
             verify(top >= 0, "cut at the top: " + top)
             verify(top + header.height <= bar.height - 1, "over the hairline")
             verify(stage.stack.currentItem.mapToItem(bar, 0, 0).y >= bar.height, "the page starts under the bar")
+        }
+
+        // The title takes the width the bar has beside the back button and the
+        // menu: one line where it fits, two cut in the middle where it does not.
+        function test_headerTakesTheBarsWidth_data() {
+            return [
+                { tag: "wide", width: 760, lines: 1, title: "Служба поддержки: доставка заказов" },
+                { tag: "phone", width: 390, lines: 2,
+                  title: "Служба поддержки интернет-магазина: доставка, возврат и обмен заказов, оплата и бонусы" }
+            ]
+        }
+        function test_headerTakesTheBarsWidth(data) {
+            const stage = createTemporaryObject(toolbarInBarComponent, root, { width: data.width })
+            tryVerify(() => stage.stack.currentItem !== null && !stage.stack.view.busy)
+            BubbleTesting.showSession(stage.stack.currentItem.toolbar.controller, "", data.title, "thread-7")
+            const header = findChild(stage.stack, "leadingItem").item
+            const title = findChild(header, "headerTitle")
+            const menu = findChild(findChild(stage.stack, "trailingItem"), "chatDebugMenu")
+            tryCompare(title, "lineCount", data.lines)
+            if (data.lines === 1)
+                compare(title.text, data.title)
+            // Wider than the 220 it once had whatever the bar's width.
+            verify(title.width > 220, "title " + title.width)
+            verify(title.mapToItem(stage, title.width, 0).x <= menu.mapToItem(stage, 0, 0).x, "clear of the menu")
+        }
+
+        // A tall item grows the bar; without it the bar is 44 again.
+        function test_barShrinksWhenItsTallItemGoes() {
+            const bar = createTemporaryObject(barComponent, root, { leading: tallItem })
+            compare(bar.height, 68)
+            bar.leading = null
+            compare(bar.height, 44)
+            bar.trailing = tallItem
+            compare(bar.height, 68)
+            bar.trailing = null
+            compare(bar.height, 44)
         }
 
         function test_channelListHeaderModifier() {

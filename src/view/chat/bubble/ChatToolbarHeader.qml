@@ -3,12 +3,14 @@ import MivoraChat
 
 // The leading item of a chat screen's bar: the session's symbol in a circle of its
 // thread's colour, its title (cut in the middle, at most two lines) and the live
-// connection status.
+// connection status. The title takes what `availableWidth` leaves (the navigation
+// bar sets it to the width it has beside its other items).
 //     ChatToolbarHeader { controller: toolbar }   // a ChatToolbarController
 Row {
     id: root
 
     property ChatToolbarController controller
+    property real availableWidth: 250
     readonly property int scheme: root.Environment.colorScheme
     readonly property alias circle: circle
 
@@ -40,7 +42,7 @@ Row {
         Text {
             id: title
             objectName: "headerTitle"
-            readonly property real maximumWidth: 220
+            readonly property real maximumWidth: Math.max(0, root.availableWidth - circle.width - root.spacing)
             width: Math.min(implicitWidth, title.maximumWidth)
             // Text elides wrapped lines only at their end.
             text: Fonts.elidedMiddle(root.controller ? root.controller.title : "", title.font, title.maximumWidth, 2)
