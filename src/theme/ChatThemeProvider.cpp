@@ -38,7 +38,12 @@ void ChatThemeProvider::reload()
 
 QColor ChatThemeProvider::accentOn(const QColor &accent, const QColor &fill, const QColor &fallback) const
 {
-    // Relative luminance and contrast ratio as WCAG 2 defines them.
+    return contrast(accent, fill) < 1.5 ? fallback : accent;
+}
+
+qreal ChatThemeProvider::contrast(const QColor &a, const QColor &b) const
+{
+    // Relative luminance as WCAG 2 defines it.
     const auto luminance = [](const QColor &color) {
         const auto linear = [](float channel) {
             return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
@@ -46,10 +51,15 @@ QColor ChatThemeProvider::accentOn(const QColor &accent, const QColor &fill, con
         const QColor rgb = color.toRgb();
         return 0.2126f * linear(rgb.redF()) + 0.7152f * linear(rgb.greenF()) + 0.0722f * linear(rgb.blueF());
     };
-    const float a = luminance(accent);
-    const float b = luminance(fill);
-    const float ratio = (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
-    return ratio < 1.5f ? fallback : accent;
+    const float x = luminance(a);
+    const float y = luminance(b);
+    return (std::max(x, y) + 0.05f) / (std::min(x, y) + 0.05f);
+}
+
+QColor ChatThemeProvider::readableOn(const QColor &fill) const
+{
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, fill) >= contrast(white, fill) ? black : white;
 }
 
 } // namespace mivora

@@ -40,6 +40,11 @@ public:
     // that fill. For an accent drawn on a bubble of a theme whose primary colour
     // is that bubble's own (contrast ratio below 1.5). Any thread.
     Q_INVOKABLE QColor accentOn(const QColor &accent, const QColor &fill, const QColor &fallback) const;
+    // The contrast ratio of two opaque colours as WCAG 2 defines it (1 to 21). Any thread.
+    Q_INVOKABLE qreal contrast(const QColor &a, const QColor &b) const;
+    // Black or white, whichever stands out more on `fill`: for marks the library
+    // colours itself. Any thread.
+    Q_INVOKABLE QColor readableOn(const QColor &fill) const;
 
 signals:
     void themeChanged();

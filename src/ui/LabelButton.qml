@@ -16,6 +16,10 @@ T.Button {
     // A StandardButtons.ButtonRole; none by default.
     property int role: StandardButtons.ButtonRole.none
     readonly property int scheme: Environment.colorScheme
+    // The title's and symbol's colour: red for a destructive button, else the accent.
+    property color tint: root.role === StandardButtons.ButtonRole.destructive
+                         ? SystemPalette_.color(SystemPalette_.Role.red, root.scheme)
+                         : SystemPalette_.color(SystemPalette_.Role.accent, root.scheme)
 
     text: StandardButtons.localizedTitle(root.titleKey, root.bundle)
     padding: 8
@@ -26,8 +30,7 @@ T.Button {
     contentItem: SymbolLabel {
         text: root.text
         symbol: root.symbolName
-        color: root.role === StandardButtons.ButtonRole.destructive ? SystemPalette_.color(SystemPalette_.Role.red, root.scheme)
-                                                    : SystemPalette_.color(SystemPalette_.Role.accent, root.scheme)
+        color: root.tint
         font: Fonts.style(Fonts.TextStyle.body)
     }
 }

@@ -182,6 +182,19 @@ Item {
             ThemeTesting.installDefaultTheme()
         }
 
+        // The highest contrast between a pixel of `target` drawn in `item`'s box and `background`.
+        function strongestContrast(target, item, background) {
+            waitForRendering(target)
+            const shot = grabImage(target)
+            const at = item.mapToItem(target, 0, 0)
+            let best = 1
+            for (let x = Math.ceil(at.x); x < at.x + item.width; ++x) {
+                for (let y = Math.ceil(at.y); y < at.y + item.height; ++y)
+                    best = Math.max(best, ChatThemeProvider.contrast(shot.pixel(x, y), background))
+            }
+            return best
+        }
+
         function test_rating() {
             BubbleTesting.recordRates()
             const stage = createTemporaryObject(rateComponent, root)
@@ -226,6 +239,15 @@ Item {
                 titles.push(item.text)
             }
             compare(titles, ["Return to start state", "Clear char cache", "Clear connection settings", "Clean all"])
+            // Opaque over the chat, its titles readable in both schemes.
+            for (const scheme of [Ui.ColorScheme.light, Ui.ColorScheme.dark]) {
+                stage.Environment.colorScheme = scheme
+                const fill = stage.debugMenu.menu.background.color
+                compare(fill.a, 1, "opaque")
+                const title = strongestContrast(root.parent, findChild(stage.debugMenu.items, "clearChatCache"), fill)
+                verify(title >= 4.5, "title contrast " + title + " in scheme " + scheme)
+            }
+            stage.Environment.colorScheme = undefined
             stage.capture(testCase, "toolbar-menu", root.parent)
             stage.debugMenu.menu.close()
         }
@@ -253,6 +275,9 @@ Item {
             compare(card.thumbnailItem, thumb)
             compare(card.expandedItem, details)
             captureBoth(stage, "droppable-expanded")
+            // The close mark is drawn, readable on the card.
+            const mark = strongestContrast(stage, card.closeButton, card.expandedViewBackgroundColor)
+            verify(mark >= 4.5, "close mark contrast " + mark)
             mouseClick(card.closeButton)
             verify(!card.show)
             tryCompare(card, "progress", 0)

@@ -5,12 +5,14 @@ import MivoraChat
 
 // The trailing item of a chat screen's bar: the debug menu behind a "homekit"
 // symbol in the theme's primary colour. Its titles go through the host's
-// translators.
+// translators. The menu is opaque, its items in the label colour: it lies over
+// the chat's bubbles.
 //     ChatDebugMenu { controller: toolbar }   // a ChatToolbarController
 T.AbstractButton {
     id: root
 
     property ChatToolbarController controller
+    readonly property int scheme: root.Environment.colorScheme
     readonly property alias menu: menu
     readonly property alias items: items
 
@@ -33,9 +35,13 @@ T.AbstractButton {
         padding: 8
         focus: true
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
-        background: MaterialFill {
+        background: Rectangle {
+            objectName: "debugMenuBackground"
+            readonly property color tint: SystemPalette_.material(Ui.Material.regular, root.scheme)
             radius: 12
-            material: Ui.Material.regular
+            color: Qt.rgba(tint.r, tint.g, tint.b, 1)
+            border.width: 1
+            border.color: SystemPalette_.color(SystemPalette_.Role.separator, root.scheme)
         }
         contentItem: Column {
             id: items
@@ -54,6 +60,7 @@ T.AbstractButton {
                     objectName: modelData.action
                     titleKey: modelData.title
                     symbolName: modelData.symbol
+                    tint: SystemPalette_.color(SystemPalette_.Role.label, root.scheme)
                     onClicked: {
                         menu.close()
                         if (root.controller)

@@ -104,7 +104,8 @@ Item {
         onTapped: root.toggle()
     }
 
-    // Invisible, but it takes taps: the top-trailing corner of the expanded card.
+    // The top-trailing corner of the expanded card: black or white, whichever
+    // reads on the card's colour.
     SymbolImage {
         id: closeButton
         objectName: "closeButton"
@@ -112,7 +113,8 @@ Item {
         anchors.right: parent.right
         anchors.margins: 8
         name: "xmark"
-        color: "transparent"
+        color: ChatThemeProvider.readableOn(root.expandedViewBackgroundColor)
+        opacity: root.progress
         visible: model.show
         Accessible.role: Accessible.Button
 
