@@ -115,13 +115,17 @@ Item {
 
         // The system's popover: the page background in light, the raised grey
         // in dark, a hairline border and a soft shadow that set it off the page.
+        // In dark the shadow does not show on a black page, nor does a dark
+        // content's edge: the border is a grey that stands out there.
         background: Item {
             id: card
             readonly property int scheme: root.Environment.colorScheme
             readonly property color fill: SystemPalette_.color(card.scheme === Ui.ColorScheme.dark
                                                                 ? SystemPalette_.Role.tertiaryBackground
                                                                 : SystemPalette_.Role.background, card.scheme)
-            readonly property color border: SystemPalette_.color(SystemPalette_.Role.separator, card.scheme)
+            readonly property color border: SystemPalette_.color(card.scheme === Ui.ColorScheme.dark
+                                                                  ? SystemPalette_.Role.gray
+                                                                  : SystemPalette_.Role.separator, card.scheme)
 
             // The arrow, pointing up at the anchor; its lower half is under the body.
             Rectangle {
@@ -171,6 +175,15 @@ Item {
                     if ("item" in content)
                         content.item = loader.shownItem
                 }
+            }
+            // The border over the content's edge, which would hide it.
+            Rectangle {
+                objectName: "popoverEdge"
+                anchors.fill: parent
+                color: "transparent"
+                radius: 13
+                border.width: 1
+                border.color: card.border
             }
         }
 

@@ -132,6 +132,25 @@ Item {
             SignalSpy {}
         }
 
+        // On a black page the dark popover's edge stands out, also round a black content.
+        function test_darkPopoverEdgeReads() {
+            stage.Environment.colorScheme = Ui.ColorScheme.dark
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            anchor.popover.item = { id: 3, title: "Player" }
+            tryVerify(() => anchor.popover.shown)
+            tryVerify(() => !anchor.popover.popup.enter.running)
+            waitForRendering(stage)
+            const popup = anchor.popover.popup
+            const shot = grabImage(root.parent)
+            const at = popup.contentItem.mapToItem(root.parent, 0, popup.contentItem.height / 2)
+            const page = stage.color
+            let best = 1
+            for (let x = Math.floor(at.x) - 4; x <= at.x + 2; ++x)
+                best = Math.max(best, ChatThemeProvider.contrast(shot.pixel(x, Math.round(at.y)), page))
+            stage.Environment.colorScheme = undefined
+            verify(best >= 4.5, "edge contrast " + best)
+        }
+
         function test_screenshot() {
             const anchor = createTemporaryObject(anchorComponent, stage)
             anchor.popover.item = { id: 7, title: "Player" }
