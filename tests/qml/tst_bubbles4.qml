@@ -275,7 +275,10 @@ Item {
             compare(card.thumbnailItem, thumb)
             compare(card.expandedItem, details)
             captureBoth(stage, "droppable-expanded")
-            // The close mark is drawn, readable on the card.
+            // The close mark is drawn on the card, readable there.
+            const box = card.closeButton.mapToItem(card.frame, 0, 0)
+            verify(box.x > 0 && box.y > 0 && box.x + card.closeButton.width < card.frame.width
+                   && box.y + card.closeButton.height < card.frame.height, "inside the card")
             const mark = strongestContrast(stage, card.closeButton, card.expandedViewBackgroundColor)
             verify(mark >= 4.5, "close mark contrast " + mark)
             mouseClick(card.closeButton)

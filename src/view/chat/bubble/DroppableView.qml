@@ -104,14 +104,14 @@ Item {
         onTapped: root.toggle()
     }
 
-    // The top-trailing corner of the expanded card: black or white, whichever
-    // reads on the card's colour.
+    // In the top-trailing corner of the expanded card, on its colour: black or
+    // white, whichever reads there.
     SymbolImage {
         id: closeButton
         objectName: "closeButton"
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.margins: 8
+        anchors.top: frame.top
+        anchors.right: frame.right
+        anchors.margins: 10
         name: "xmark"
         color: ChatThemeProvider.readableOn(root.expandedViewBackgroundColor)
         opacity: root.progress
