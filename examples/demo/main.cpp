@@ -1,8 +1,8 @@
 // Demo host app: creates the library's entry object against the local
-// devserver, loads the widget settings, the user's sessions and the public
-// threads, and shows what each load gave: its result or its error. It also
-// prints one line per load to stdout, and a last line that says whether it
-// connected.
+// devserver and shows the library's root view (the user's conversations, each
+// opening its chat on a tap). It loads the widget settings, the user's
+// sessions and the public threads itself, prints one line per load to stdout
+// (its result or its error) and a last line that says whether it connected.
 //
 //   mivora_demo [--api-key KEY] [--user USER] [--ca CERT.pem] [--screenshot FILE]
 //               [--open-first-session]
