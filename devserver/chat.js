@@ -33,6 +33,8 @@
 //   deliver         {sessionId, threadId, messages: [envelope, ...]}: each stored in the
 //                   session's history, then sent as a "message" to the thread's chat
 //                   sockets (none while their link is cut: the history keeps them)
+//                   Both take an optional userHash: then only the thread's sockets whose
+//                   handshake carries that user hash get them.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -69,6 +71,11 @@ function typingEvent(sender, timeout) {
   return {
     type: 'typing', id: crypto.randomUUID(), timeout, date: new Date().toISOString(), originator: sender.name,
   };
+}
+
+// The room of a thread's chat sockets, or of those of one user only.
+function threadRoom(threadId, userHash) {
+  return typeof userHash === 'string' ? `thread:${threadId}|user:${userHash}` : `thread:${threadId}`;
 }
 
 function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
@@ -183,7 +190,10 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   function onConnection(socket, query) {
     const sessionId = typeof query.sessionId === 'string' && query.sessionId
       ? query.sessionId : crypto.randomUUID();
-    if (typeof query.threadId === 'string') socket.join(`thread:${query.threadId}`);
+    if (typeof query.threadId === 'string') {
+      socket.join(`thread:${query.threadId}`);
+      if (typeof query.userHash === 'string') socket.join(threadRoom(query.threadId, query.userHash));
+    }
     const userHash = typeof settings.setupUserHash === 'string' ? settings.setupUserHash : query.userHash;
     socket.emit('setup', { msgCount: messagesOf(sessionId).length, userHash });
     socket.emit('info', { sessionId });
@@ -219,7 +229,8 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
     const delivery = command.deliver;
     if (delivery && typeof delivery === 'object' && typeof delivery.sessionId === 'string'
       && Array.isArray(delivery.messages)) {
-      const room = typeof delivery.threadId === 'string' ? io.to(`thread:${delivery.threadId}`) : null;
+      const room = typeof delivery.threadId === 'string'
+        ? io.to(threadRoom(delivery.threadId, delivery.userHash)) : null;
       for (const message of delivery.messages) {
         if (!message || typeof message !== 'object') continue;
         store(delivery.sessionId, message);
@@ -228,7 +239,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
     }
     const target = command.emitToThread;
     if (target && typeof target === 'object' && typeof target.threadId === 'string') {
-      const room = io.to(`thread:${target.threadId}`);
+      const room = io.to(threadRoom(target.threadId, target.userHash));
       const events = Array.isArray(target.events) ? target.events
         : [[target.event, ...(Array.isArray(target.args) ? target.args : [])]];
       for (const [event, ...args] of events) {

@@ -93,6 +93,7 @@ const control = {
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
   uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
+  userSessions: {}, // user id → the session list answered to that user instead of the fixture
 };
 
 // Open TLS connections, so that a test can freeze them.
@@ -148,7 +149,11 @@ function answer(name) {
 
 app.get('/widget/v3/settings/:clientKey', answer('widget-settings'));
 app.get('/threads/:ownerId', answer('threads'));
-app.get(['/sessions', '/sessions/', '/sessions/:userId'], answer('sessions'));
+app.get(['/sessions', '/sessions/', '/sessions/:userId'], (req, res) => {
+  const own = req.params.userId !== undefined
+    && Object.prototype.hasOwnProperty.call(control.userSessions, req.params.userId);
+  res.json(own ? control.userSessions[req.params.userId] : fixture('sessions'));
+});
 app.get('/widget/chat/welcome', answer('welcome'));
 app.post(['/user/get', '/linking/status'], answer('profile'));
 app.post('/linking/invite', answer('invite'));
@@ -202,6 +207,12 @@ app.post('/__control', (req, res) => {
     control.httpDelay = command.httpDelay;
   }
   if (typeof command.operator === 'boolean') control.operator = command.operator;
+  // {userId: [session, ...]}: each user's own list; {} answers the fixture to everyone again.
+  if (command.userSessions && typeof command.userSessions === 'object'
+    && !Array.isArray(command.userSessions)) {
+    control.userSessions = Object.fromEntries(Object.entries(command.userSessions)
+      .filter(([, sessions]) => Array.isArray(sessions)));
+  }
   if ('uploadAnswer' in command) {
     const answer = command.uploadAnswer;
     control.uploadAnswer = answer && Number.isInteger(answer.status) ? answer : null;
