@@ -94,10 +94,10 @@ class CountingCache : public CachingService
 {
 public:
     using CachingService::CachingService;
-    void save(const Messages &messages, const QString &threadId) override
+    void save(const Messages &messages, const QString &threadId, const QString &user) override
     {
         ++saves;
-        CachingService::save(messages, threadId);
+        CachingService::save(messages, threadId, user);
     }
     std::atomic<int> saves = 0;
 };
@@ -160,11 +160,12 @@ long long heapInUse()
 }
 
 // Delivers each item as the socket thread's "message" listener does, from a thread of its own.
-void answerHistory(const QString &thread, const boost::json::array &history)
+void answerHistory(const QString &thread, const QString &route, const boost::json::array &history)
 {
     QThread *socketThread = QThread::create([&] {
         EventHandlers::Context context;
         context.threadId = thread;
+        context.route = route;
         for (const boost::json::value &item : history)
             EventHandlers::handleMessage(socketio::Items {item}, context);
     });
@@ -202,8 +203,9 @@ int main(int argc, char **argv)
     options.folder = QStringLiteral("chats");
     const QString thread = QStringLiteral("bench-thread");
     const int cached = 10000;
-    CachingService(std::make_shared<Storage>(options)).save(history(cached), thread);
-    QFile file(Storage(options).fileUrl(thread).toLocalFile());
+    const QString user = CachingService::userScope(QStringLiteral("user-1"));
+    CachingService(std::make_shared<Storage>(options)).save(history(cached), thread, user);
+    QFile file(Storage(options).fileUrl(CachingService::storeKey(thread, user)).toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray bytes = file.readAll();
@@ -258,7 +260,7 @@ int main(int argc, char **argv)
                     .status = MessageStatus(MessageStatus::Case::sent),
                     .type = MsgBound::outbound,
                     .date = after.addMSecs(i + 1)});
-            Q_EMIT EventBus::shared().chatMessageSubject(thread, message);
+            Q_EMIT EventBus::shared().chatMessageSubject(chat->socketClient()->route(), message);
         }
     });
     const double burstMs = timeMs([&] {
@@ -298,15 +300,16 @@ int main(int argc, char **argv)
     const auto countDeliveries = [&] {
         QObject::disconnect(&EventBus::shared(), nullptr, &counter, nullptr);
         QObject::connect(&EventBus::shared(), &EventBus::chatMessageSubject, &counter,
-            [&](const QString &threadId, const std::shared_ptr<ChatMessage> &) {
-                if (threadId == historyThread)
+            [&](const QString &route, const std::shared_ptr<ChatMessage> &) {
+                if (route == historyChat->socketClient()->route())
                     ++delivered;
             });
     };
     countDeliveries();
     const auto answer = [&] {
         delivered = 0;
-        QThread *answering = QThread::create([&] { answerHistory(historyThread, history); });
+        QThread *answering = QThread::create(
+            [&] { answerHistory(historyThread, historyChat->socketClient()->route(), history); });
         answering->start();
         spinUntil([&] { return answering->isFinished() && delivered == answered; });
         delete answering;

@@ -5,6 +5,7 @@
 #include "network/ClientError.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
+#include "sdk/UserSwitch_p.h"
 #include "json/EncodableConveniences.h"
 #include "json/JSON.h"
 
@@ -51,8 +52,26 @@ ChatClient::~ChatClient() = default;
 
 void ChatClient::setConfig(ChatClientConfig config)
 {
+    const bool otherCompany = config.apiKey()() != m_config.apiKey()();
+    const bool otherUser = otherCompany || config.userId() != m_config.userId();
     m_config = std::move(config);
     ++m_configGeneration;
+    // Nothing loaded for the earlier user stays published.
+    if (otherUser && !m_sessions.isEmpty()) {
+        m_sessions.clear();
+        Q_EMIT sessionsChanged();
+    }
+    if (otherCompany && m_appSettings) {
+        m_appSettings.reset();
+        Q_EMIT appSettingsChanged();
+    }
+    if (otherCompany && !m_threads.isEmpty()) {
+        m_threads.clear();
+        Q_EMIT threadsChanged();
+    }
+    const std::shared_ptr<MainMivoraChatSDK> sdk = MivoraChatProvider::defaultValue();
+    if (sdk && sdk->chatClient().get() == this)
+        adoptSignedInUser(m_config);
 }
 
 QCoro::Task<> ChatClient::connect()

@@ -6,6 +6,7 @@
 #include "sdk/ChatClient.h"
 #include "sdk/MivoraChatProvider.h"
 #include "sdk/NotificationsHandler.h"
+#include "sdk/UserSwitch_p.h"
 #include "theme/ChatTheme.h"
 
 namespace mivora {
@@ -64,6 +65,8 @@ std::shared_ptr<MainMivoraChatSDK> MainMivoraChatSDK::create(
     std::shared_ptr<MainMivoraChatSDK> sdk(new MainMivoraChatSDK(std::move(chatClient), std::move(theme)));
     sharedLoggerService().global->info(QStringLiteral("Configured: MivoraChatSDK.MainMivoraChatSDK"));
     MivoraChatProvider::setDefaultValue(sdk);
+    if (sdk->chatClient_)
+        adoptSignedInUser(sdk->chatClient_->config());
     MivoraChatProvider::defaultValue()->notificationCenter()->setupRemoteNotifications();
     return sdk;
 }
@@ -75,6 +78,13 @@ std::shared_ptr<MainMivoraChatSDK> MainMivoraChatSDK::create(const QString &apiK
     auto client = std::make_shared<ChatClient>(
         ChatClientConfig::fromStrings(apiKey, applicationGroupIdentifier, userId, std::nullopt));
     return create(std::move(client), std::move(theme));
+}
+
+void MainMivoraChatSDK::setChatClient(std::shared_ptr<ChatClient> chatClient)
+{
+    chatClient_ = std::move(chatClient);
+    if (chatClient_ && MivoraChatProvider::defaultValue().get() == this)
+        adoptSignedInUser(chatClient_->config());
 }
 
 NotificationsHandler *MainMivoraChatSDK::notificationCenter()

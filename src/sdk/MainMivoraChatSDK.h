@@ -40,7 +40,8 @@ struct MIVORA_EXPORT ChatContentViewArguments
 // The object a host app creates to start the library. It owns the chat client,
 // the theme and (made on first use) the notification handler. Creating one
 // makes it the process-wide shared entry object (MivoraChatProvider), replacing
-// an earlier one, and asks for notification permission. Nothing is loaded from
+// an earlier one, makes its client's user the signed-in one (SignedInUser: the
+// chats of another user end) and asks for notification permission. Nothing is loaded from
 // the server here; the root view starts ChatClient::connect().
 //
 // Create and use it on the GUI thread.
@@ -61,7 +62,8 @@ public:
     ~MainMivoraChatSDK() override;
 
     std::shared_ptr<ChatClient> chatClient() const { return chatClient_; }
-    void setChatClient(std::shared_ptr<ChatClient> chatClient) { chatClient_ = std::move(chatClient); }
+    // On the shared entry object a client of another user is a switch (SignedInUser).
+    void setChatClient(std::shared_ptr<ChatClient> chatClient);
     std::shared_ptr<ChatTheme> theme() const { return theme_; }
     void setTheme(std::shared_ptr<ChatTheme> theme) { theme_ = std::move(theme); }
     // NotificationsHandler::shared() on first read, unless one was set.

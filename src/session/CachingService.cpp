@@ -9,6 +9,7 @@
 #include "json/JSON.h"
 #include "json/ValueDescription.h"
 
+#include <QCryptographicHash>
 #include <QFuture>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -105,19 +106,31 @@ std::shared_ptr<CachingService> CachingService::shared()
     return *cache;
 }
 
-CachingService::Messages CachingService::load(const QString &threadId)
+QString CachingService::userScope(const QString &userId)
 {
+    return QStringLiteral("user-")
+        + QLatin1String(QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString CachingService::storeKey(const QString &threadId, const QString &user)
+{
+    return user.isEmpty() ? threadId : user + u'/' + threadId;
+}
+
+CachingService::Messages CachingService::load(const QString &threadId, const QString &user)
+{
+    const QString key = storeKey(threadId, user);
     {
         std::lock_guard lock(m_lock);
-        if (const auto held = m_cache.constFind(threadId); held != m_cache.constEnd()) {
+        if (const auto held = m_cache.constFind(key); held != m_cache.constEnd()) {
             const Messages messages = held->messages;
             return valueCopies(messages);
         }
     }
-    Messages stored = m_decoratee->load<Messages>(threadId);
+    Messages stored = m_decoratee->load<Messages>(key);
     {
         std::lock_guard lock(m_lock);
-        m_cache.insert(threadId, Held {stored, std::nullopt});
+        m_cache.insert(key, Held {stored, std::nullopt});
     }
     return valueCopies(stored);
 }
@@ -131,12 +144,13 @@ void CachingService::removeAll()
     m_decoratee->removeAll();
 }
 
-CachingService::Messages CachingService::preload(const QString &threadId)
+CachingService::Messages CachingService::preload(const QString &threadId, const QString &user)
 {
+    const QString key = storeKey(threadId, user);
     // Read once: an empty list is kept as what a plain read gives, a failure as nothing.
     std::optional<Messages> result;
     try {
-        result = readStored(threadId);
+        result = readStored(key);
         if (!result->isEmpty()) {
             sharedLoggerService().global->success(threadLine(threadId) + QStringLiteral(" loaded"));
             return std::move(*result);
@@ -150,34 +164,35 @@ CachingService::Messages CachingService::preload(const QString &threadId)
     std::optional<Held> held;
     if (result)
         held = Held {valueCopies(*result), std::nullopt};
-    runOnMain([weak = weak_from_this(), threadId, held] {
+    runOnMain([weak = weak_from_this(), key, held] {
         if (const std::shared_ptr<CachingService> self = weak.lock())
-            self->keep(threadId, held);
+            self->keep(key, held);
     });
     return result.value_or(Messages());
 }
 
-CachingService::Messages CachingService::readStored(const QString &threadId) const
+CachingService::Messages CachingService::readStored(const QString &key) const
 {
     // The file's bytes decoded here: the messages share nothing with the store's memory.
-    const QByteArray bytes = m_decoratee->loadData(threadId, Storage::Expiry::never());
+    const QByteArray bytes = m_decoratee->loadData(key, Storage::Expiry::never());
     const JSON document = JSONDecoder::parseDocument(bytes);
     return decodeMessages(document, m_decoratee->options().decoder);
 }
 
-void CachingService::save(const Messages &messages, const QString &threadId)
+void CachingService::save(const Messages &messages, const QString &threadId, const QString &user)
 {
+    const QString key = storeKey(threadId, user);
     log->info(QStringLiteral("Saving upd chat for thread: ") + threadId + QLatin1Char(' '));
     try {
         const QByteArray bytes = encode(messages);
         std::optional<Held> held;
         {
             std::lock_guard lock(m_lock);
-            if (const auto found = m_cache.constFind(threadId); found != m_cache.constEnd())
+            if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
                 held = *found;
         }
         if (!held) {
-            m_decoratee->saveObject<Messages>(threadId, messages, [&] { return bytes; });
+            m_decoratee->saveObject<Messages>(key, messages, [&] { return bytes; });
             log->debug(threadLine(threadId) + QStringLiteral(" saved with without difference"));
             return;
         }
@@ -188,12 +203,12 @@ void CachingService::save(const Messages &messages, const QString &threadId)
             [](const std::shared_ptr<ChatMessage> &a, const std::shared_ptr<ChatMessage> &b) {
                 return *a == *b;
             });
-        m_decoratee->saveObject<Messages>(threadId, messages, [&] { return bytes; });
+        m_decoratee->saveObject<Messages>(key, messages, [&] { return bytes; });
         {
             // A list dropped meanwhile (removeAll) stays dropped.
             std::lock_guard lock(m_lock);
-            if (m_cache.contains(threadId))
-                m_cache.insert(threadId, Held {messages, bytes});
+            if (m_cache.contains(key))
+                m_cache.insert(key, Held {messages, bytes});
         }
         log->success(threadLine(threadId) + QStringLiteral(" saved with difference ") + describe(changes));
     } catch (...) {
@@ -204,10 +219,10 @@ void CachingService::save(const Messages &messages, const QString &threadId)
     }
 }
 
-bool CachingService::holds(const QString &threadId) const
+bool CachingService::holds(const QString &threadId, const QString &user) const
 {
     std::lock_guard lock(m_lock);
-    return m_cache.contains(threadId);
+    return m_cache.contains(storeKey(threadId, user));
 }
 
 QByteArray CachingService::encode(const Messages &messages) const
@@ -215,13 +230,13 @@ QByteArray CachingService::encode(const Messages &messages) const
     return m_decoratee->options().encoder.encode(messages);
 }
 
-void CachingService::keep(const QString &threadId, std::optional<Held> held)
+void CachingService::keep(const QString &key, std::optional<Held> held)
 {
     std::lock_guard lock(m_lock);
     if (held)
-        m_cache.insert(threadId, std::move(*held));
+        m_cache.insert(key, std::move(*held));
     else
-        m_cache.remove(threadId);
+        m_cache.remove(key);
 }
 
 Factory<std::shared_ptr<CachingService>> keys::cache(Container &container)

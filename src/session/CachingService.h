@@ -21,7 +21,10 @@ class Storage;
 
 // The message list of each chat thread on disk: one file of the store per
 // thread, named by the thread id through the store's key encoding, holding the
-// JSON array of the messages' cache form.
+// JSON array of the messages' cache form. A `user` scope (userScope()) keeps
+// each user's lists apart: the same thread of two users is two files, and a
+// list is read back only under the scope it was saved with. Log lines name
+// the thread alone.
 //
 // A thread's list that load() or preload() read is also held in memory; a save
 // of such a thread then writes only when the list differs from the held one
@@ -55,7 +58,7 @@ public:
 
     // The thread's list: the held one, else the stored one (then held). Throws
     // the store's error (a missing file included).
-    virtual Messages load(const QString &threadId);
+    virtual Messages load(const QString &threadId, const QString &user = {});
     // Forgets every held list, then empties the store. Throws the store's error
     // (the held lists are gone all the same).
     virtual void removeAll();
@@ -63,14 +66,19 @@ public:
     // ("preload Error description: ") and gives what a plain read gives (an
     // empty list, or nothing); later, on the GUI thread, the held list becomes
     // that result, or is dropped when there is none.
-    virtual Messages preload(const QString &threadId);
+    virtual Messages preload(const QString &threadId, const QString &user = {});
     // Writes the thread's list. Throws StorageError nonmutated when the held
     // list equals it, or the store's and encoder's errors (logged "Save Chat
     // error "); the held list is then unchanged.
-    virtual void save(const Messages &messages, const QString &threadId);
+    virtual void save(const Messages &messages, const QString &threadId, const QString &user = {});
 
     // Whether a list is held for the thread.
-    bool holds(const QString &threadId) const;
+    bool holds(const QString &threadId, const QString &user = {}) const;
+
+    // The scope of one user: a digest, so that the user cannot be read from it.
+    static QString userScope(const QString &userId);
+    // The store's key of a thread's list within a scope (the thread id without one).
+    static QString storeKey(const QString &threadId, const QString &user);
 
 private:
     struct Held
@@ -82,7 +90,8 @@ private:
 
     QByteArray encode(const Messages &messages) const;
     // The stored list, decoded from the file's bytes (fresh objects).
-    Messages readStored(const QString &threadId) const;
+    Messages readStored(const QString &key) const;
+
     void keep(const QString &threadId, std::optional<Held> held);
 
     Injected<ChatLogger> log {&keys::keychain};

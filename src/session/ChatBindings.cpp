@@ -5,9 +5,9 @@
 
 namespace mivora {
 
-ChatBindings::ChatBindings(QString threadId, QObject *parent)
+ChatBindings::ChatBindings(QString route, QObject *parent)
     : QObject(parent)
-    , m_threadId(std::move(threadId))
+    , m_route(std::move(route))
 {
     m_postbackTimer.setSingleShot(true);
     m_postbackTimer.setInterval(postbackQuiet);
@@ -22,29 +22,38 @@ void ChatBindings::subscribe()
     if (std::exchange(m_subscribed, true))
         return;
     EventBus &bus = EventBus::shared();
-    const auto ours = [this](const QString &threadId) { return threadId == m_threadId; };
+    const auto ours = [this](const QString &route) { return route == m_route; };
     connect(&bus, &EventBus::setupMessageSubject, this,
-        [this, ours](const QString &threadId, const SetupMessage &message) {
-            if (ours(threadId))
+        [this, ours](const QString &route, const SetupMessage &message) {
+            if (ours(route))
                 Q_EMIT setupReceived(message);
         });
     connect(&bus, &EventBus::infoMessageSubject, this,
-        [this, ours](const QString &threadId, const InfoMessage &message) {
-            if (ours(threadId))
+        [this, ours](const QString &route, const InfoMessage &message) {
+            if (ours(route))
                 Q_EMIT infoReceived(message);
         });
     connect(&bus, &EventBus::typingActionSubject, this, &ChatBindings::typingReceived);
     connect(&actionDataSubject(), &ActionDataSubject::sent, this, &ChatBindings::sortAction);
     connect(&bus, &EventBus::eventDataSubject, this,
-        [this, ours](const QString &threadId, const EventData &event) {
-            if (ours(threadId))
+        [this, ours](const QString &route, const EventData &event) {
+            if (ours(route))
                 Q_EMIT eventReceived(event);
         });
     connect(&bus, &EventBus::chatMessageSubject, this,
-        [this, ours](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
-            if (ours(threadId))
+        [this, ours](const QString &route, const std::shared_ptr<ChatMessage> &message) {
+            if (ours(route))
                 Q_EMIT messageReceived(message);
         });
+}
+
+void ChatBindings::unsubscribe()
+{
+    m_subscribed = true; // a later subscribe() makes none
+    QObject::disconnect(&EventBus::shared(), nullptr, this, nullptr);
+    QObject::disconnect(&actionDataSubject(), nullptr, this, nullptr);
+    m_postbackTimer.stop();
+    m_pendingPostback = nullptr;
 }
 
 void ChatBindings::sortAction(const ActionData &action)

@@ -16,13 +16,14 @@
 namespace mivora {
 
 // The subscriptions of one chat state: the event bus's records of its own
-// thread (another chat's are ignored), the screens' typing actions and the
+// connection (another chat's are ignored), the screens' typing actions and the
 // client-action bus, each re-emitted as a signal on the GUI thread in arrival
 // order. Client actions are sorted here: a rating or a filled form is passed on
 // at once; a postback only after `postbackQuiet` without a further postback
 // (the last of a burst wins); any other kind only as `actionReceived`.
 //
-// Lives on the GUI thread; subscribe() once. Subscriptions end with the object.
+// Lives on the GUI thread; subscribe() once. Subscriptions end with the object
+// or at unsubscribe().
 class MIVORA_EXPORT ChatBindings : public QObject
 {
     Q_OBJECT
@@ -30,11 +31,14 @@ class MIVORA_EXPORT ChatBindings : public QObject
 public:
     static constexpr std::chrono::milliseconds postbackQuiet {111};
 
-    explicit ChatBindings(QString threadId, QObject *parent = nullptr);
+    // `route`: the chat's connection (SocketClient::route()).
+    explicit ChatBindings(QString route, QObject *parent = nullptr);
 
     // Makes the subscriptions, in the order setup, info, typing actions, client
     // actions, events, messages.
     void subscribe();
+    // Ends every subscription and drops a waiting postback; for good.
+    void unsubscribe();
 
 Q_SIGNALS:
     void setupReceived(const mivora::SetupMessage &message);
@@ -52,7 +56,7 @@ Q_SIGNALS:
 private:
     void sortAction(const ActionData &action);
 
-    QString m_threadId;
+    QString m_route;
     QTimer m_postbackTimer;
     std::shared_ptr<Postback> m_pendingPostback;
     bool m_subscribed = false;

@@ -8,6 +8,7 @@
 #include "session/ChatSender.h"
 #include "session/MessageCacheWriter.h"
 #include "session/MessageSnapshot.h"
+#include "session/SignedInUser.h"
 #include "session/SocketClient.h"
 #include "session/SocketQuery.h"
 #include "json/JSON.h"
@@ -54,10 +55,11 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
           .channel = QStringLiteral("mobile")}))
     , m_socketClient(new SocketClient(m_query, this))
     , m_transferId(parameters.transferId)
-    , m_writer(std::make_unique<MessageCacheWriter>(
-          cacher.wrappedValue(), parameters.threadId, [this] { return m_chat.snapshot(); }))
+    , m_userScope(CachingService::userScope(parameters.userId))
+    , m_writer(std::make_unique<MessageCacheWriter>(cacher.wrappedValue(), parameters.threadId, m_userScope,
+          [this] { return m_chat.snapshot(); }))
     , m_sender(new ChatSender(*m_socketClient, this))
-    , m_bindings(new ChatBindings(parameters.threadId, this))
+    , m_bindings(new ChatBindings(m_socketClient->route(), this))
 {
     m_chat.reset({std::make_shared<ChatMessage>(parameters.message)});
     connect(m_sender, &ChatSender::typedTextChanged, this, &ChatModel::typedTextChanged);
@@ -66,6 +68,28 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
         if (!m_writer->isScheduled() && !m_writer->isWriting())
             setLoading(false);
     });
+    followUserSwitches();
+}
+
+void ChatModel::followUserSwitches()
+{
+    connect(&SignedInUser::shared(), &SignedInUser::switched, this, [this] {
+        if (SignedInUser::shared().isSwitchedAwayFrom(m_query->userId))
+            end();
+    });
+}
+
+void ChatModel::end()
+{
+    if (std::exchange(m_ended, true))
+        return;
+    globalLog().info(QStringLiteral("Chat ended: the signed-in user changed"));
+    // What this user's chat still had to save goes to its own cache now.
+    m_writer->flush();
+    m_bindings->unsubscribe();
+    m_socketClient->close();
+    m_chat.reset({});
+    setTypingEvent(std::nullopt);
 }
 
 ChatModel::~ChatModel()
@@ -98,9 +122,10 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
 {
     const std::shared_ptr<CachingService> cache = cacher.wrappedValue();
     const QString threadId = m_channel.threadId;
-    return QtConcurrent::run([cache, threadId] {
+    const QString user = m_userScope;
+    return QtConcurrent::run([cache, threadId, user] {
         auto cached = std::make_shared<Cached>();
-        cached->messages = cache->preload(threadId);
+        cached->messages = cache->preload(threadId, user);
         // The list's frozen rows and index, made here rather than on the GUI thread.
         const auto earlier = [](const auto &a, const auto &b) { return a->date < b->date; };
         if (!std::is_sorted(cached->messages.cbegin(), cached->messages.cend(), earlier))
@@ -113,12 +138,12 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
 
 QCoro::Task<> ChatModel::initialize()
 {
-    if (std::exchange(m_started, true))
+    if (std::exchange(m_started, true) || m_ended)
         co_return;
     const QPointer<ChatModel> self(this);
     QFuture<std::shared_ptr<Cached>> reading = readCache();
     const std::shared_ptr<Cached> cached = co_await reading;
-    if (!self)
+    if (!self || m_ended)
         co_return;
     showCached(std::move(*cached));
     setLoading(true);
@@ -132,7 +157,7 @@ QCoro::Task<> ChatModel::initialize()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_ended)
         co_return;
     if (failure)
         globalLog().error(QStringLiteral("Error while initializing socket: ") + errorText(failure), failure);
@@ -242,6 +267,8 @@ void ChatModel::merge(const std::shared_ptr<ChatMessage> &message)
 
 void ChatModel::cacheChat()
 {
+    if (m_ended)
+        return;
     setLoading(true);
     m_writer->request();
 }

@@ -46,6 +46,11 @@ class SocketQuery;
 // message sent while disconnected turns error ("Not Connected"), an action only
 // raises isLoading; nothing is queued.
 //
+// The cached history is the user's own (CachingService::userScope). When the
+// host switches to another user (SignedInUser), the chat ends for good: a
+// pending save goes out, the socket is disconnected, the subscriptions end,
+// `chat` is emptied and nothing is saved or received any more.
+//
 // GUI thread only. Owns its socket client; releasing the model disconnects it,
 // ends its subscriptions and flushes a pending cache save.
 class MIVORA_EXPORT ChatModel : public QObject
@@ -84,6 +89,8 @@ public:
     MessageStore *chatModel() { return &m_chat; }
     const MessageStore &chat() const { return m_chat; }
     bool isLoading() const { return m_isLoading; }
+    // Whether a switch to another user ended the chat.
+    bool hasEnded() const { return m_ended; }
     const std::optional<TypingEvent> &typingEvent() const { return m_typingEvent; }
     QVariantMap typingEventMap() const;
     const std::optional<SetupMessage> &setupServerEvent() const { return m_setupServerEvent; }
@@ -128,6 +135,8 @@ Q_SIGNALS:
 
 private:
     void setupBindings();
+    void followUserSwitches();
+    void end();
     void didConnect();
     void didReconnect();
     void messageNotAcknowledged(const std::shared_ptr<ChatMessage> &message, const QString &reason);
@@ -168,6 +177,8 @@ private:
     bool m_isLoading = false;
     std::optional<SetupMessage> m_setupServerEvent;
     bool m_started = false;
+    bool m_ended = false;
+    QString m_userScope;
     // After m_chat: its destructor flushes a pending save, which reads the list.
     std::unique_ptr<MessageCacheWriter> m_writer;
     ChatSender *m_sender;

@@ -160,7 +160,7 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                 if (isPostbackEcho(*message)) {
                     const auto accepted = std::make_shared<MessageAccepted>(message->mid, message->time());
                     Q_EMIT EventBus::shared().eventDataSubject(
-                        context.threadId, EventData::fromEvent(std::shared_ptr<ChatEvent>(accepted)));
+                        context.route, EventData::fromEvent(std::shared_ptr<ChatEvent>(accepted)));
                     return;
                 }
             } else {
@@ -171,7 +171,7 @@ void EventHandlers::handleMessage(const socketio::Items &items, const Context &c
                         + logmask::withoutSecret(logged->description(), logged->receiverId);
                 });
             }
-            Q_EMIT EventBus::shared().chatMessageSubject(context.threadId, message);
+            Q_EMIT EventBus::shared().chatMessageSubject(context.route, message);
             return;
         } catch (...) {
             failure = std::current_exception();
@@ -193,7 +193,7 @@ void EventHandlers::handleEvent(const socketio::Items &items, const Context &con
         sharedLoggerService().global->debug(QStringLiteral("Event JSONSerialization ")
             + (text ? *text : QStringLiteral("FAILED ") + payloadDescription({*object})));
         const EventData event = decodeRecord<EventData>(*object);
-        Q_EMIT EventBus::shared().eventDataSubject(context.threadId, event);
+        Q_EMIT EventBus::shared().eventDataSubject(context.route, event);
     } catch (...) {
         handlerLog().error(QStringLiteral("Error Parsing EVENT:___") + describeError(std::current_exception()),
             std::current_exception());
@@ -215,7 +215,7 @@ void EventHandlers::handleModifyOrDelete(
         auto event = std::make_shared<ModifyOrDeleteEvent>(decodeRecord<ModifyOrDeleteEvent>(*object));
         handlerLog().debug(QStringLiteral("Decoded ModifyOrDelete Event ") + logmask::maskedPrettyJSON(*event));
         Q_EMIT EventBus::shared().eventDataSubject(
-            context.threadId, EventData::fromEvent(std::shared_ptr<ChatEvent>(std::move(event))));
+            context.route, EventData::fromEvent(std::shared_ptr<ChatEvent>(std::move(event))));
     } catch (...) {
         handlerLog().error(describeError(std::current_exception()), std::current_exception());
     }
@@ -233,7 +233,7 @@ void EventHandlers::handleInfo(const socketio::Items &items, const Context &cont
         return handlerLog().error(describeError(std::current_exception()), std::current_exception());
     }
     handlerLog().trace(glyphs::info() + QStringLiteral("INFO: \n ") + prettyPrintedJSONString(info));
-    Q_EMIT EventBus::shared().infoMessageSubject(context.threadId, info);
+    Q_EMIT EventBus::shared().infoMessageSubject(context.route, info);
     if (!info.sessionId)
         return handlerLog().error(QStringLiteral("Responce NOT contains SessionID"));
 
@@ -283,7 +283,7 @@ std::optional<SetupMessage> EventHandlers::handleSetup(const socketio::Items &it
             handlerLog().warning(QStringLiteral("UserHash upd ") + logmask::masked(*setup.userHash));
         }
     }
-    Q_EMIT EventBus::shared().setupMessageSubject(context.threadId, setup);
+    Q_EMIT EventBus::shared().setupMessageSubject(context.route, setup);
     return setup;
 }
 

@@ -28,8 +28,10 @@ public:
     struct Context
     {
         std::weak_ptr<socketio::Socket> socket;
-        // The thread of the query held at installation; carried by every record.
+        // The thread of the query held at installation.
         QString threadId;
+        // The connection's route (SocketClient::route()); carried by every record.
+        QString route;
         // Started on "connect".
         std::shared_ptr<Heartbeat> heartbeat;
         // Receives every "setup" result, present or absent (on the socket thread).

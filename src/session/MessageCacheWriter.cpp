@@ -20,6 +20,7 @@ struct Job
 {
     std::shared_ptr<CachingService> cache;
     QString threadId;
+    QString user;
     CachingService::Messages messages;
     std::function<void()> done;
 };
@@ -37,7 +38,7 @@ public:
 
     void submit(Job job)
     {
-        const Key key {quintptr(job.cache.get()), job.threadId};
+        const Key key {quintptr(job.cache.get()), job.user + u'/' + job.threadId};
         std::function<void()> replaced;
         {
             std::lock_guard lock(m_mutex);
@@ -68,7 +69,7 @@ private:
     {
         while (true) {
             try {
-                job.cache->save(job.messages, job.threadId);
+                job.cache->save(job.messages, job.threadId, job.user);
             } catch (...) {
                 sharedLoggerService().global->error(
                     QStringLiteral("CACHING FAILED: ") + errorText(std::current_exception()),
@@ -94,9 +95,15 @@ private:
 
 MessageCacheWriter::MessageCacheWriter(
     std::shared_ptr<CachingService> cache, QString threadId, Snapshot snapshot, QObject *parent)
+    : MessageCacheWriter(std::move(cache), std::move(threadId), QString(), std::move(snapshot), parent)
+{ }
+
+MessageCacheWriter::MessageCacheWriter(std::shared_ptr<CachingService> cache, QString threadId, QString user,
+    Snapshot snapshot, QObject *parent)
     : QObject(parent)
     , m_cache(std::move(cache))
     , m_threadId(std::move(threadId))
+    , m_user(std::move(user))
     , m_snapshot(std::move(snapshot))
 {
     m_timer.setSingleShot(true);
@@ -127,7 +134,7 @@ void MessageCacheWriter::write()
 {
     const quint64 generation = ++m_started;
     m_nextWrite.setRemainingTime(interval);
-    Job job {m_cache, m_threadId, m_snapshot(), {}};
+    Job job {m_cache, m_threadId, m_user, m_snapshot(), {}};
     job.done = [self = QPointer(this), generation] {
         runOnMain([self, generation] {
             if (self)

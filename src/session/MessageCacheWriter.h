@@ -38,6 +38,9 @@ public:
 
     MessageCacheWriter(std::shared_ptr<CachingService> cache, QString threadId, Snapshot snapshot,
         QObject *parent = nullptr);
+    // Saves under a user's scope (CachingService::userScope).
+    MessageCacheWriter(std::shared_ptr<CachingService> cache, QString threadId, QString user,
+        Snapshot snapshot, QObject *parent = nullptr);
     ~MessageCacheWriter() override;
 
     // Schedules a write: on the next turn of the event loop, or `interval`
@@ -64,6 +67,7 @@ private:
 
     std::shared_ptr<CachingService> m_cache;
     QString m_threadId;
+    QString m_user;
     Snapshot m_snapshot;
     QTimer m_timer;
     QDeadlineTimer m_nextWrite;

@@ -18,12 +18,25 @@
 
 #include <boost/json/parse.hpp>
 
+#include <atomic>
+
 namespace mivora {
+
+namespace {
+
+QString nextRoute()
+{
+    static std::atomic<quint64> made {0};
+    return QStringLiteral("connection-") + QString::number(++made);
+}
+
+} // namespace
 
 SocketClient::SocketClient(std::shared_ptr<SocketQuery>, QObject *parent)
     : QObject(parent)
     , keychainService(Keychain::sharedKeychainWrapper())
     , m_heartbeat(std::make_shared<Heartbeat>())
+    , m_route(nextRoute())
 {
     const QUrl address = BaseURL::default_().webSocketBaseURL();
     m_manager = socketio::SocketManager::create(address, baseOptions());
@@ -135,6 +148,14 @@ void SocketClient::connect(std::function<void()> onFirstConnect, std::function<v
     socket->connect();
 }
 
+void SocketClient::close()
+{
+    m_heartbeat->stop();
+    if (m_manager)
+        m_manager->disconnect();
+    Q_EMIT statusChanged();
+}
+
 void SocketClient::replaceManager(std::shared_ptr<socketio::SocketManager> manager)
 {
     m_heartbeat->stop();
@@ -164,6 +185,7 @@ void SocketClient::addEventHandlers(const std::shared_ptr<socketio::Socket> &soc
     EventHandlers::Context context;
     context.socket = socket;
     context.threadId = m_socketQuery ? m_socketQuery->threadId : QString();
+    context.route = m_route;
     context.heartbeat = m_heartbeat;
     context.storeSetup = [onGuiForThisManager](const std::optional<SetupMessage> &setup) {
         onGuiForThisManager([setup](SocketClient &client) {

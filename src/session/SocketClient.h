@@ -57,6 +57,9 @@ public:
     bool hasUnreadMessages() const { return false; }
     // The heartbeat of this client's socket.
     const Heartbeat &heartbeat() const { return *m_heartbeat; }
+    // What the records of this client's connections carry on the EventBus:
+    // unique to the client for the life of the process.
+    const QString &route() const { return m_route; }
 
     // Holds `query` and applies it: when it is the first query or differs from
     // the held one (equality of SocketQuery), its JSON copy is stored in the
@@ -73,6 +76,9 @@ public:
     // connection came back after a loss). Neither runs when the client is gone
     // by then.
     void connect(std::function<void()> onFirstConnect = {}, std::function<void()> onReconnect = {});
+    // Stops the heartbeat and disconnects the current manager (the server sees
+    // a clean disconnect); a later connect() connects again.
+    void close();
 
 Q_SIGNALS:
     void managerChanged();
@@ -90,6 +96,7 @@ private:
     std::shared_ptr<SocketQuery> m_socketQuery;
     std::optional<SetupMessage> m_setupPreferences;
     std::shared_ptr<Heartbeat> m_heartbeat;
+    QString m_route;
 };
 
 } // namespace mivora

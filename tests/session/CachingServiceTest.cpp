@@ -212,6 +212,26 @@ TEST_F(CachingServiceTest, AThreadIdNamesOneFileInTheFolder)
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/escape")));
 }
 
+TEST_F(CachingServiceTest, EachUserHasItsOwnListOfAThread)
+{
+    const QString a = CachingService::userScope(QStringLiteral("user-a"));
+    const QString b = CachingService::userScope(QStringLiteral("user-b"));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.contains(QStringLiteral("user-a"))) << "the scope does not name the user";
+    cache->save({message({.mid = "of-a"})}, thread, a);
+    EXPECT_TRUE(cache->preload(thread, b).isEmpty());
+    EXPECT_TRUE(cache->preload(thread).isEmpty());
+    EXPECT_ANY_THROW(cache->load(thread, b));
+    cache->save({message({.mid = "of-b"})}, thread, b);
+    EXPECT_EQ(mids(cache->load(thread, a)), QStringList {"of-a"});
+    EXPECT_EQ(mids(cache->preload(thread, b)), QStringList {"of-b"});
+    // The files stay in the folder; removeAll takes every user's.
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    cache->removeAll();
+    EXPECT_TRUE(cache->preload(thread, a).isEmpty());
+    EXPECT_TRUE(cache->preload(thread, b).isEmpty());
+}
+
 TEST_F(CachingServiceTest, TheRegistrationGivesTheSharedCache)
 {
     EXPECT_EQ(keys::cache()().get(), CachingService::shared().get());

@@ -145,14 +145,30 @@ protected:
         });
     }
 
-    static void receive(const QString &thread, const Message &message)
+    // The cache's key of the fixture user's list of `thread`.
+    static QString cacheKey(const QString &thread)
     {
-        Q_EMIT EventBus::shared().chatMessageSubject(thread, message);
+        return CachingService::storeKey(thread, CachingService::userScope(QStringLiteral("user-1")));
     }
-    static void receive(const QString &thread, const char *eventJson)
+    // The connection of the first chat of `thread` made here; for a thread
+    // without one, a connection that no chat has.
+    QString routeOf(const QString &thread) const
+    {
+        for (const auto &made : models) {
+            if (made->channel().threadId == thread)
+                return made->socketClient()->route();
+        }
+        return QStringLiteral("no-chat-of-") + thread;
+    }
+    // What the server sends on the connection of the chat of `thread`.
+    void receive(const QString &thread, const Message &message) const
+    {
+        Q_EMIT EventBus::shared().chatMessageSubject(routeOf(thread), message);
+    }
+    void receive(const QString &thread, const char *eventJson) const
     {
         Q_EMIT EventBus::shared().eventDataSubject(
-            thread, JSONDecoder().decode<EventData>(QByteArray(eventJson)));
+            routeOf(thread), JSONDecoder().decode<EventData>(QByteArray(eventJson)));
     }
     // Runs a task to its end; its exception, if any.
     static std::exception_ptr run(QCoro::Task<> task)

@@ -43,12 +43,12 @@ TEST_F(ChatModelTest, SetupInfoAndTypingHook)
     record(chat, connected);
     SetupMessage setup;
     setup.msgCount = 7;
-    Q_EMIT EventBus::shared().setupMessageSubject(QStringLiteral("thread-1"), setup);
+    Q_EMIT EventBus::shared().setupMessageSubject(routeOf(QStringLiteral("thread-1")), setup);
     ASSERT_TRUE(chat.setupServerEvent());
     EXPECT_EQ(*chat.setupServerEvent()->msgCount, 7);
     // Every info answers with one read receipt; another chat's does not.
-    Q_EMIT EventBus::shared().infoMessageSubject(QStringLiteral("thread-1"), InfoMessage {});
-    Q_EMIT EventBus::shared().infoMessageSubject(QStringLiteral("thread-2"), InfoMessage {});
+    Q_EMIT EventBus::shared().infoMessageSubject(routeOf(QStringLiteral("thread-1")), InfoMessage {});
+    Q_EMIT EventBus::shared().infoMessageSubject(routeOf(QStringLiteral("thread-2")), InfoMessage {});
     // The screens' typing hook shows the local indicator and sends the action.
     Q_EMIT EventBus::shared().typingActionSubject(
         ActionData(std::make_shared<TypingEvent>(TypingEvent::withUuid(std::nullopt))));
@@ -172,7 +172,7 @@ TEST_F(ChatModelTest, APendingSaveIsFlushedWhenTheModelGoes)
     }
     ASSERT_TRUE(test::waitUntil([&] {
         try {
-            return mids(Storage(options()).load<CachingService::Messages>(QStringLiteral("thread-1")))
+            return mids(Storage(options()).load<CachingService::Messages>(cacheKey(QStringLiteral("thread-1"))))
                 .contains(QStringLiteral("kept"));
         } catch (...) {
             return false;

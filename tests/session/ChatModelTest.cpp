@@ -34,10 +34,10 @@ TEST_F(ChatModelTest, ConstructionAndClearCache)
 
 TEST_F(ChatModelTest, InitializeShowsTheCachedHistoryOnce)
 {
-    // The cache holds the session's message (older text) and two more.
+    // The user's cache holds the session's message (older text) and two more.
     cache->save({message({.mid = "first", .text = "old", .seconds = -7200}),
                     message({.mid = "a", .text = "1"}), message({.mid = "b", .text = "2", .seconds = 10})},
-        QStringLiteral("thread-1"));
+        QStringLiteral("thread-1"), CachingService::userScope(QStringLiteral("user-1")));
     ChatModel &chat = started();
     EXPECT_EQ(rows(chat), (QStringList {"first", "a", "b"}));
     EXPECT_EQ(chat.chat().messages().at(0)->text, u"Welcome");
@@ -75,7 +75,7 @@ TEST_F(ChatModelTest, ReceivedMessages)
     // A burst is one write, off the GUI thread, and the file follows the list.
     ASSERT_TRUE(test::waitUntil([&] { return !chat.isLoading(); }));
     EXPECT_EQ(
-        mids(Storage(options()).load<CachingService::Messages>(QStringLiteral("thread-1"))), rows(chat));
+        mids(Storage(options()).load<CachingService::Messages>(cacheKey(QStringLiteral("thread-1")))), rows(chat));
 
     // The received object is never changed (log lines read it on other threads):
     // the row is a copy of it, and the acceptance and a newer copy change only the row.

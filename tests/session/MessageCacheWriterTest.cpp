@@ -28,7 +28,7 @@ public:
         : CachingService(std::move(store))
     { }
 
-    void save(const Messages &messages, const QString &threadId) override
+    void save(const Messages &messages, const QString &threadId, const QString &user) override
     {
         const int running = ++m_running;
         if (holding)
@@ -42,7 +42,7 @@ public:
         --m_running;
         if (failing)
             throw StorageError(StorageError::Kind::createFile);
-        CachingService::save(messages, threadId);
+        CachingService::save(messages, threadId, user);
     }
 
     QList<QStringList> saves() const

@@ -9,6 +9,7 @@
 #include "persistence/Keychain.h"
 #include "persistence/SceneStorage.h"
 #include "sdk/ChatClient.h"
+#include "session/SignedInUser.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatViewArguments.h"
 
@@ -39,6 +40,18 @@ MivoraContentController::MivoraContentController(std::shared_ptr<SceneStorage> s
     m_threads = m_storage->value<QList<ChatThread>>(threadsKey, {});
     ScreenTypeRegistry::shared().registerType<Session>();
     ScreenTypeRegistry::shared().registerType<ChatThread>();
+    connect(&SignedInUser::shared(), &SignedInUser::switched, this, &MivoraContentController::userSwitched);
+}
+
+void MivoraContentController::userSwitched()
+{
+    // A load of the earlier user that is still out stores nothing.
+    ++m_sessionsGeneration;
+    m_storage->setValue(sessionsKey, QList<Session>());
+    m_visible.setSessions({});
+    Q_EMIT contentChanged();
+    if (m_appeared)
+        fetchSessions();
 }
 
 MivoraContentController::~MivoraContentController() = default;

@@ -65,7 +65,9 @@ private:
 
 // The logic of the library's root view: the theme it installs, its route, the
 // API key and user of the chat client, the loads of sessions and threads into
-// scene storage, and which content it shows. GUI thread; the loads run as
+// scene storage, and which content it shows. A switch to another user
+// (SignedInUser) drops the earlier user's sessions at once, stored ones too,
+// and an appeared view loads the new user's. GUI thread; the loads run as
 // coroutines on it.
 class MIVORA_EXPORT MivoraContentController : public QObject
 {
@@ -155,6 +157,7 @@ Q_SIGNALS:
 private:
     std::optional<ChatModel::Parameters> parameters(const QVariant &value) const;
     void setLoading(bool loading);
+    void userSwitched();
     QVariantList threadsVariant() const;
 
     std::shared_ptr<SceneStorage> m_storage;

@@ -1,8 +1,10 @@
-// The chat client and the notification tap against the devserver. The shared
-// entry object is process-wide: the tests run in this order.
+// The chat client and the notification tap against the devserver, and what a
+// switch to another user leaves of the earlier one. The shared entry object is
+// process-wide: the tests run in this order.
 #include "sdk/ChatClient.h"
 #include "logging/SUILoggerService.h"
 #include "network/NetworkService.h"
+#include "persistence/Storage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
 #include "sdk/AppGroupContainer.h"
@@ -10,14 +12,22 @@
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
 #include "sdk/NotificationsHandler.h"
+#include "sdk/UserCredentials.h"
+#include "session/ChatModel.h"
 #include "theme/ChatTheme.h"
+#include "view/chat/ChatViewArguments.h"
+#include "json/Coding.h"
+#include "json/Decoder.h"
 
 #include "network/NetworkTestSupport.h"
 #include "support/DevServer.h"
 #include "support/TaskOutcome.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -246,4 +256,242 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/sessions/push-user") == 1; }, std::chrono::seconds(15)));
     ASSERT_TRUE(waitUntil([&] { return channel.count() == 1; }));
     EXPECT_EQ(handler.notificationChannelId(), QStringLiteral("t-7"));
+}
+
+namespace {
+
+// Users A and B of one company, each with one session of the same thread: the
+// REST answers are per user, the chats are opened as the entry view opens them.
+class UserSwitchE2E : public ChatClientE2E
+{
+protected:
+    void SetUp() override
+    {
+        ChatClientE2E::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        Storage::Options options;
+        options.directoryUrl = QUrl::fromLocalFile(dir.path());
+        options.folder = QStringLiteral("chats");
+        cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
+        keys::cache().register_([cache = cache] { return cache; });
+        const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        userA = "user-a-" + run;
+        userB = "user-b-" + run;
+        ASSERT_TRUE(server().control({{"userSessions",
+            QJsonObject {{userA, QJsonArray {session(sessionOf(userA))}},
+                {userB, QJsonArray {session(sessionOf(userB))}}}}}));
+    }
+    void TearDown() override
+    {
+        chats.clear();
+        keys::cache().reset(FactoryResetOptions::registration);
+        // The saves the chats left go out before the folder goes.
+        EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1; }));
+        server().control({{"userSessions", QJsonObject()}});
+        ChatClientE2E::TearDown();
+    }
+
+    static QString sessionOf(const QString &user) { return "session-of-" + user; }
+    static QJsonObject session(const QString &sessionId)
+    {
+        return QJsonObject {{"active", true},
+            {"message",
+                QJsonObject {{"_id", "greeting-" + sessionId},
+                    {"msg", QJsonObject {{"mid", "greeting-" + sessionId}, {"text", "Здравствуйте!"},
+                                {"type", "outbound"}}},
+                    {"type", "outbound"}, {"sessionId", sessionId}, {"time", "2024-05-01T10:00:00.000Z"}}},
+            {"originators", QJsonArray {}}, {"threadId", thread}};
+    }
+
+    // Loads settings, sessions and threads; waits for the user's own session.
+    static void load(ChatClient &client, const QString &user)
+    {
+        ASSERT_TRUE(awaitTask(connected(&client)).value);
+        ASSERT_TRUE(waitUntil([&] {
+            return client.sessions().size() == 1 && client.sessions()[0].message.sessionId == sessionOf(user);
+        }));
+    }
+    // The chat of the client's session, as the entry view opens it: started, connected.
+    ChatModel &open(const ChatClient &client)
+    {
+        return open(ChatViewArguments::forSession(
+            client.sessions().at(0), client.config().apiKey()(), client.config().userId()));
+    }
+    ChatModel &open(const ChatModel::Parameters &parameters)
+    {
+        chats.push_back(std::make_unique<ChatModel>(parameters));
+        ChatModel &chat = *chats.back();
+        chat.initialize();
+        EXPECT_TRUE(
+            waitUntil([&] { return chat.socketClient()->status() == socketio::SocketStatus::connected; }));
+        return chat;
+    }
+    // The user's message, merged and sent as the composer does; waits for the operator's echo.
+    static void say(ChatModel &chat, const QString &text)
+    {
+        auto message = std::make_shared<ChatMessage>(
+            ChatMessage::Parameters {.mid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                .text = text,
+                .status = MessageStatus(MessageStatus::Case::sending),
+                .type = MsgBound::inbound,
+                .date = QDateTime::currentDateTimeUtc()});
+        chat.merge(message);
+        chat.sendMessage(message);
+        EXPECT_TRUE(waitUntil([&] { return shows(chat, "Echo: " + text); }));
+    }
+    // A server message for the thread's chat sockets; of one user only when `userHash` is given.
+    static void deliver(const QString &sessionId, const QString &text, const QString &userHash = {})
+    {
+        const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QJsonObject delivery {{"sessionId", sessionId}, {"threadId", thread},
+            {"messages",
+                QJsonArray {QJsonObject {{"_id", mid},
+                    {"msg", QJsonObject {{"mid", mid}, {"text", text}, {"type", "outbound"}}}, {"type", "outbound"},
+                    {"sessionId", sessionId}, {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}}}};
+        if (!userHash.isEmpty())
+            delivery.insert("userHash", userHash);
+        ASSERT_TRUE(server().control({{"deliver", delivery}}));
+    }
+    static bool shows(const ChatModel &chat, const QString &text)
+    {
+        for (const auto &message : chat.chat().messages()) {
+            if (message->text == text)
+                return true;
+        }
+        return false;
+    }
+    static QString sid(const ChatModel &chat) { return chat.socketClient()->manager()->defaultSocket()->sid(); }
+    static bool disconnected(const QString &sid)
+    {
+        for (const QJsonObject &entry : server().log("disconnect")) {
+            if (entry["id"].toString() == sid)
+                return true;
+        }
+        return false;
+    }
+    static bool isPublished(const ChatClient &client, const QString &sessionId)
+    {
+        for (const Session &s : client.sessions()) {
+            if (s.message.sessionId == sessionId)
+                return true;
+        }
+        return false;
+    }
+
+    static inline const QString thread = QStringLiteral("thread-orders");
+    QString userA;
+    QString userB;
+    QTemporaryDir dir;
+    std::shared_ptr<CachingService> cache;
+    std::vector<std::unique_ptr<ChatModel>> chats;
+};
+
+} // namespace
+
+TEST_F(UserSwitchE2E, anotherUsersConfigurationLeavesNothingOfTheEarlierUser)
+{
+    const QString group = QStringLiteral("group.mivora.switch");
+    const auto sdk = MainMivoraChatSDK::create("K5", group, userA, ChatTheme::defaultTheme());
+    ChatClient &client = *sdk->chatClient();
+    const QString token = PushDevice::apn(QByteArray(32, '\x3c')).deviceId();
+    sdk->addDevice(PushDevice(token, "apn"));
+    ASSERT_EQ(ChatClientConfig::currentUserIdRegisteredForPush(), token);
+    load(client, userA);
+    ChatModel &chatOfA = open(client);
+    say(chatOfA, "A's secret order");
+    const QString socketOfA = sid(chatOfA);
+
+    // The host hands in user B.
+    client.setConfig(ChatClientConfig::fromStrings("K5", group, userB, std::nullopt));
+    EXPECT_FALSE(isPublished(client, sessionOf(userA))) << "A's sessions stay published";
+    EXPECT_EQ(ChatClientConfig::currentUserIdRegisteredForPush(), QString()) << "A's push token is current";
+    const std::optional<UserCredentials> current = UserCredentials::loadCurrentUser();
+    EXPECT_TRUE(!current || current->id() != userA) << "A's record is the current user's";
+    // A's chat ends: its connection closes and it shows nothing any more.
+    EXPECT_TRUE(waitUntil([&] { return disconnected(socketOfA); })) << "A's socket stays connected";
+    EXPECT_TRUE(chatOfA.chat().messages().isEmpty());
+
+    // B's chat of the same thread shows none of A's cached messages.
+    load(client, userB);
+    ChatModel &chatOfB = open(client);
+    EXPECT_FALSE(shows(chatOfB, "A's secret order"));
+    EXPECT_FALSE(shows(chatOfB, "Echo: A's secret order"));
+    // The thread's traffic reaches B's chat, not A's ended one.
+    deliver(sessionOf(userB), "for the thread");
+    EXPECT_TRUE(waitUntil([&] { return shows(chatOfB, "for the thread"); }));
+    EXPECT_TRUE(chatOfA.chat().messages().isEmpty());
+
+    // The same user again: the list and the chat stay until new ones come.
+    client.setConfig(ChatClientConfig::fromStrings("K5", group, userB, std::nullopt));
+    EXPECT_TRUE(isPublished(client, sessionOf(userB)));
+    EXPECT_EQ(chatOfB.socketClient()->status(), socketio::SocketStatus::connected);
+    EXPECT_TRUE(shows(chatOfB, "for the thread"));
+
+    // A's history is still A's own: back as A, it is in A's cache.
+    const QString socketOfB = sid(chatOfB);
+    client.setConfig(ChatClientConfig::fromStrings("K5", group, userA, std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return disconnected(socketOfB); }));
+    const auto cachedForA = [&] {
+        QStringList texts;
+        for (const auto &message : cache->preload(thread, CachingService::userScope(userA)))
+            texts << message->text.value_or(QString());
+        return texts;
+    };
+    EXPECT_TRUE(waitUntil([&] { return cachedForA().contains("A's secret order"); }))
+        << cachedForA().join(", ").toStdString();
+}
+
+TEST_F(UserSwitchE2E, twoOpenChatsOfOneThreadHearOnlyTheirOwnConnection)
+{
+    ChatModel::Parameters ofA = ChatViewArguments::forSession(
+        JSONDecoder().decode<Session>(QJsonDocument(session(sessionOf(userA))).toJson()), "K6", userA);
+    ChatModel::Parameters ofB = ofA;
+    ofB.sessionId = sessionOf(userB);
+    ofB.userId = userB;
+    ChatModel &chatOfA = open(ofA);
+    ChatModel &chatOfB = open(ofB);
+
+    deliver(sessionOf(userA), "only for A", userA);
+    ASSERT_TRUE(waitUntil([&] { return shows(chatOfA, "only for A"); }));
+    // B's own message comes after A's on the bus: had A's reached B, it would be there by then.
+    deliver(sessionOf(userB), "only for B", userB);
+    ASSERT_TRUE(waitUntil([&] { return shows(chatOfB, "only for B"); }));
+    EXPECT_FALSE(shows(chatOfB, "only for A"));
+    EXPECT_FALSE(shows(chatOfA, "only for B"));
+}
+
+TEST_F(UserSwitchE2E, aNotificationTapAsAnotherUserIsASwitch)
+{
+    const QString group = QStringLiteral("group.mivora.tap-switch");
+    const auto sdk = MainMivoraChatSDK::create("K7", group, userA, ChatTheme::defaultTheme());
+    ChatClient &client = *sdk->chatClient();
+    const QString token = PushDevice::apn(QByteArray(32, '\x4d')).deviceId();
+    sdk->addDevice(PushDevice(token, "apn"));
+    load(client, userA);
+    ChatModel &chatOfA = open(client);
+    say(chatOfA, "A's tapped chat");
+    const QString socketOfA = sid(chatOfA);
+    auto defaults = userDefaults(group);
+    ASSERT_NE(defaults, nullptr);
+    defaults->setValue("currentUserIdRegisteredForPush", userB);
+    defaults->sync();
+
+    NotificationRequest request;
+    request.identifier = QStringLiteral("push-switch");
+    request.content.userInfo = QVariantMap {
+        {"mivora", QVariantMap {{"type", "message.new"}, {"id", "m-b"}, {"threadId", thread}}}};
+    bool completed = false;
+    center()->respond(NotificationResponse {request, NotificationResponse::defaultActionIdentifier()},
+        [&completed] { completed = true; });
+    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    ASSERT_EQ(client.config().userId(), userB);
+    EXPECT_FALSE(isPublished(client, sessionOf(userA)));
+    EXPECT_NE(ChatClientConfig::currentUserIdRegisteredForPush(), token);
+    EXPECT_TRUE(waitUntil([&] { return disconnected(socketOfA); })) << "A's socket stays connected";
+    EXPECT_TRUE(chatOfA.chat().messages().isEmpty());
+    // The reconnect loads B's own list.
+    EXPECT_TRUE(waitUntil([&] { return isPublished(client, sessionOf(userB)); }, std::chrono::seconds(15)));
+    EXPECT_FALSE(isPublished(client, sessionOf(userA)));
+    defaults->remove("currentUserIdRegisteredForPush");
+    defaults->sync();
 }

@@ -208,9 +208,10 @@ TEST_F(ChatModelE2ETest, ANewModelShowsTheCachedHistoryFirstAndOtherChatsHearNot
         statusAtLoad = again.socketClient()->status();
         textsAtLoad = texts(again);
     });
+    const QString user = CachingService::userScope(QStringLiteral("user-hash-secret-1"));
     const bool have = waitUntil([&] {
         try {
-            return cache->preload(thread).size() >= 3;
+            return cache->preload(thread, user).size() >= 3;
         } catch (...) {
             return false;
         }

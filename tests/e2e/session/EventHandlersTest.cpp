@@ -16,16 +16,15 @@ using namespace mivora::test;
 
 namespace {
 
-// Every message the bus carries for one thread, in arrival order, with the
-// thread it was published on.
+// Every message the bus carries for one connection, in arrival order.
 struct MessageRecorder
 {
-    explicit MessageRecorder(const QString &threadId)
+    explicit MessageRecorder(const QString &route)
     {
         QObject::connect(
             &EventBus::shared(), &EventBus::chatMessageSubject, &context,
-            [this, threadId](const QString &thread, const std::shared_ptr<ChatMessage> &message) {
-                if (thread == threadId) {
+            [this, route](const QString &on, const std::shared_ptr<ChatMessage> &message) {
+                if (on == route) {
                     std::lock_guard lock(mutex);
                     messages.append(message);
                     offGui = offGui && QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -49,15 +48,15 @@ struct MessageRecorder
     bool offGui = true;
 };
 
-// Every event the bus carries for one thread, in arrival order.
+// Every event the bus carries for one connection, in arrival order.
 struct EventRecorder
 {
-    explicit EventRecorder(const QString &threadId)
+    explicit EventRecorder(const QString &route)
     {
         QObject::connect(
             &EventBus::shared(), &EventBus::eventDataSubject, &context,
-            [this, threadId](const QString &thread, const EventData &event) {
-                if (thread == threadId) {
+            [this, route](const QString &on, const EventData &event) {
+                if (on == route) {
                     std::lock_guard lock(mutex);
                     events.append(event);
                 }
@@ -86,11 +85,11 @@ protected:
     }
 };
 
-TEST_F(EventHandlersTest, SetupAndInfoReachTheBusWithTheirThreadDecodedOffTheGuiThread)
+TEST_F(EventHandlersTest, SetupAndInfoReachTheBusWithTheirConnectionDecodedOffTheGuiThread)
 {
     struct Seen
     {
-        QString threadId;
+        QString route;
         QThread *thread = nullptr;
         std::optional<SetupMessage> setup;
         std::optional<InfoMessage> info;
@@ -99,8 +98,8 @@ TEST_F(EventHandlersTest, SetupAndInfoReachTheBusWithTheirThreadDecodedOffTheGui
     QObject receiver;
     QObject::connect(
         &EventBus::shared(), &EventBus::setupMessageSubject, &receiver,
-        [seen](const QString &threadId, const SetupMessage &setup) {
-            seen->threadId = threadId;
+        [seen](const QString &route, const SetupMessage &setup) {
+            seen->route = route;
             seen->thread = QThread::currentThread();
             seen->setup = setup;
         },
@@ -113,7 +112,7 @@ TEST_F(EventHandlersTest, SetupAndInfoReachTheBusWithTheirThreadDecodedOffTheGui
     SocketClient client;
     open(client, query(QStringLiteral("bus-thread")));
     ASSERT_TRUE(waitUntil([&] { return seen->setup && seen->info; }));
-    EXPECT_EQ(seen->threadId, QStringLiteral("bus-thread"));
+    EXPECT_EQ(seen->route, client.route());
     EXPECT_NE(seen->thread, QThread::currentThread());
     EXPECT_EQ(seen->setup->userHash, QStringLiteral("user-hash-secret-1"));
     EXPECT_EQ(seen->info->sessionId, QStringLiteral("session-1"));
@@ -185,8 +184,8 @@ QJsonObject envelope(int i)
 
 TEST_F(EventHandlersTest, MessagesEnvelopesAndBareBodies)
 {
-    MessageRecorder recorder(QStringLiteral("msg-thread"));
     SocketClient client;
+    MessageRecorder recorder(client.route());
     open(client, query(QStringLiteral("msg-thread")));
     const qsizetype mark = socketLog().logs().size();
 
@@ -232,9 +231,9 @@ TEST_F(EventHandlersTest, MessagesEnvelopesAndBareBodies)
 
 TEST_F(EventHandlersTest, EventsAndEditsReachTheEventStream)
 {
-    EventRecorder recorder(QStringLiteral("event-thread"));
-    MessageRecorder messages(QStringLiteral("event-thread"));
     SocketClient client;
+    EventRecorder recorder(client.route());
+    MessageRecorder messages(client.route());
     open(client, query(QStringLiteral("event-thread")));
     const qsizetype mark = socketLog().logs().size();
     const qsizetype globalMark = globalLog().logs().size();
@@ -320,24 +319,24 @@ TEST_F(EventHandlersTest, ManyMessagesAndTheirAcceptancesArriveInServerOrder)
     QList<Arrival> arrivals;
     QObject context;
     const QString thread = QStringLiteral("order-thread");
+    SocketClient client;
     QObject::connect(
         &EventBus::shared(), &EventBus::chatMessageSubject, &context,
-        [&](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
+        [&](const QString &route, const std::shared_ptr<ChatMessage> &message) {
             std::lock_guard lock(mutex);
-            if (threadId == thread)
+            if (route == client.route())
                 arrivals.append({message->mid, false});
         },
         Qt::DirectConnection);
     QObject::connect(
         &EventBus::shared(), &EventBus::eventDataSubject, &context,
-        [&](const QString &threadId, const EventData &event) {
+        [&](const QString &route, const EventData &event) {
             std::lock_guard lock(mutex);
-            if (const auto accepted = event.event<MessageAccepted>(); accepted && threadId == thread)
+            if (const auto accepted = event.event<MessageAccepted>(); accepted && route == client.route())
                 arrivals.append({accepted->mid, true});
         },
         Qt::DirectConnection);
 
-    SocketClient client;
     open(client, query(thread));
     QJsonArray burst;
     for (int i = 0; i < 500; ++i) {

@@ -225,12 +225,12 @@ TEST_F(EventPostingTest, TheServersCopyAndTheOperatorsReplyComeBack)
 {
     QList<std::shared_ptr<ChatMessage>> received;
     QObject context;
+    SocketClient client;
     QObject::connect(&EventBus::shared(), &EventBus::chatMessageSubject, &context,
-        [&](const QString &threadId, const std::shared_ptr<ChatMessage> &message) {
-            if (threadId == QStringLiteral("copy-thread"))
+        [&](const QString &route, const std::shared_ptr<ChatMessage> &message) {
+            if (route == client.route())
                 received.append(message);
         });
-    SocketClient client;
     open(client, query(QStringLiteral("copy-thread")));
     const ChatMessage mine(ChatMessage::UserMessage {.mid = QStringLiteral("MINE-1"),
         .text = QStringLiteral("hello"),

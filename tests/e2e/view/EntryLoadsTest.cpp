@@ -2,6 +2,7 @@
 #include "persistence/SceneStorage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
+#include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/MivoraContentController.h"
@@ -9,6 +10,7 @@
 #include "support/DevServer.h"
 #include "support/Wait.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -31,7 +33,10 @@ protected:
         storage = std::make_shared<SceneStorage>(
             "entry", std::make_shared<QSettings>(dir.filePath("scene.ini"), QSettings::IniFormat));
     }
-    void TearDown() override { server().control({{"httpDelay", QJsonObject()}}); }
+    void TearDown() override
+    {
+        server().control({{"httpDelay", QJsonObject()}, {"userSessions", QJsonObject()}});
+    }
 
     static qsizetype requestsTo(const QString &path)
     {
@@ -73,4 +78,30 @@ TEST_F(EntryLoads, firstAppearanceLoadsBothListsALaterOneOnlyConnects)
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/threads/KE") == threadsBefore + 3; }));
     EXPECT_EQ(requestsTo("/widget/v3/settings/KE"), settingsBefore + 1);
     EXPECT_EQ(requestsTo("/sessions/UE"), sessionsBefore + 3);
+}
+
+TEST_F(EntryLoads, anotherUserSeesNoneOfTheEarlierUsersSessions)
+{
+    const QJsonObject own {{"active", true},
+        {"message",
+            QJsonObject {{"_id", "m-other"},
+                {"msg", QJsonObject {{"mid", "m-other"}, {"text", "Ваш заказ"}, {"type", "outbound"}}},
+                {"type", "outbound"}, {"sessionId", "session-of-UE-B"}, {"time", "2024-05-01T10:00:00.000Z"}}},
+        {"originators", QJsonArray {}}, {"threadId", "thread-orders"}};
+    ASSERT_TRUE(server().control({{"userSessions", QJsonObject {{"UE-B", QJsonArray {own}}}}}));
+    MivoraContentController controller(storage);
+    controller.appear();
+    ASSERT_TRUE(waitUntil([&] { return controller.sessionsModel()->rowCount() == 4 && !controller.isLoading(); }));
+
+    // Neither shown nor stored for B, also while B's own list is on its way.
+    ASSERT_TRUE(server().control({{"httpDelay", QJsonObject {{"/sessions/UE-B", 500}}}}));
+    sdk->chatClient()->setConfig(ChatClientConfig::fromStrings("KE", std::nullopt, "UE-B", std::nullopt));
+    EXPECT_EQ(controller.sessionsModel()->rowCount(), 0);
+    EXPECT_TRUE(storage->value<QList<Session>>("sessions", {}).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return controller.sessionsModel()->rowCount() == 1; }));
+    EXPECT_EQ(controller.sessionsModel()->sessions()[0].message.sessionId, "session-of-UE-B");
+
+    // The same user again: the list stays.
+    sdk->chatClient()->setConfig(ChatClientConfig::fromStrings("KE", std::nullopt, "UE-B", std::nullopt));
+    EXPECT_EQ(controller.sessionsModel()->rowCount(), 1);
 }

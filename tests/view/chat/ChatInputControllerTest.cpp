@@ -193,7 +193,7 @@ TEST_F(ComposerTest, aSendMergesTheLocalCopyBeforeSendingIt)
 
     // The server's copy comes in before the next turn: the local copy must not
     // replace it later.
-    Q_EMIT EventBus::shared().chatMessageSubject(QStringLiteral("thread-1"),
+    Q_EMIT EventBus::shared().chatMessageSubject(chat->socketClient()->route(),
         std::make_shared<ChatMessage>(ChatMessage::ReceivedParameters {.mid = mid,
             .text = typed,
             .status = MessageStatus(MessageStatus::Case::sent),

@@ -1,0 +1,43 @@
+#include "sdk/UserSwitch_p.h"
+
+#include "logging/SUILoggerService.h"
+#include "persistence/Keychain.h"
+#include "sdk/ChatClientConfig.h"
+#include "sdk/UserCredentials.h"
+#include "session/SignedInUser.h"
+#include "json/Coding.h"
+#include "json/Decoder.h"
+
+namespace mivora {
+namespace {
+
+// The identifier the current-user record names; absent without a readable record.
+std::optional<QString> recordedUserId()
+{
+    const std::optional<QByteArray> bytes
+        = Keychain::sharedKeychainWrapper().data(UserCredentials::currentUserAccount());
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return JSONDecoder().decode<UserCredentials>(*bytes).id();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void adoptSignedInUser(const ChatClientConfig &config)
+{
+    const std::shared_ptr<const UserCredentials> &user = config.userCredentials();
+    if (const std::optional<QString> recorded = recordedUserId(); recorded && *recorded != user->id()) {
+        // Neither the earlier user nor its push token stays current.
+        Keychain::sharedKeychainWrapper().removeObject(UserCredentials::currentUserAccount());
+        sharedLoggerService().keychain->info(QStringLiteral("Current user record of another user removed"));
+        if (user->deviceToken())
+            UserCredentials::saveCurrentUser(*user);
+    }
+    SignedInUser::shared().set(user->id());
+}
+
+} // namespace mivora
