@@ -404,7 +404,7 @@ TEST_F(UserSwitchE2E, anotherUsersConfigurationLeavesNothingOfTheEarlierUser)
     // The host hands in user B.
     client.setConfig(ChatClientConfig::fromStrings("K5", group, userB, std::nullopt));
     EXPECT_FALSE(isPublished(client, sessionOf(userA))) << "A's sessions stay published";
-    EXPECT_EQ(ChatClientConfig::currentUserIdRegisteredForPush(), QString()) << "A's push token is current";
+    EXPECT_TRUE(ChatClientConfig::currentUserIdRegisteredForPush().isEmpty()) << "A's push token is current";
     const std::optional<UserCredentials> current = UserCredentials::loadCurrentUser();
     EXPECT_TRUE(!current || current->id() != userA) << "A's record is the current user's";
     // A's chat ends: its connection closes and it shows nothing any more.
@@ -486,7 +486,7 @@ TEST_F(UserSwitchE2E, aNotificationTapAsAnotherUserIsASwitch)
     ASSERT_TRUE(waitUntil([&] { return completed; }));
     ASSERT_EQ(client.config().userId(), userB);
     EXPECT_FALSE(isPublished(client, sessionOf(userA)));
-    EXPECT_NE(ChatClientConfig::currentUserIdRegisteredForPush(), token);
+    EXPECT_FALSE(ChatClientConfig::currentUserIdRegisteredForPush() == token) << "A's push token is current";
     EXPECT_TRUE(waitUntil([&] { return disconnected(socketOfA); })) << "A's socket stays connected";
     EXPECT_TRUE(chatOfA.chat().messages().isEmpty());
     // The reconnect loads B's own list.
