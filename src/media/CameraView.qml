@@ -99,7 +99,8 @@ Item {
                 diameter: 18 * 3.14
                 tint: root.captured ? root.withAlpha(SystemPalette_.color(SystemPalette_.Role.accent, root.scheme), 0.44)
                                     : root.withAlpha(SystemPalette_.color(SystemPalette_.Role.background, root.scheme), 0.44)
-                enabled: root.captured || !controller.capturePending
+                // Dimmed while no camera can take a picture.
+                enabled: root.captured || (!controller.capturePending && controller.state === CameraViewController.Live)
                 onClicked: root.captured ? controller.send() : controller.take()
             }
             CameraControl {

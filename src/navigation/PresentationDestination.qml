@@ -84,6 +84,36 @@ PresentationDeclaration {
             id: holder
         }
 
+        // The popup learns of its window after the host does, and the host may
+        // still be moving in (a presented screen rising): it opens once the
+        // host has stood still for a tick, where it then is.
+        onWindowChanged: {
+            if (declaration.openWhenShown && popup.window) {
+                settle.last = Qt.point(NaN, NaN)
+                settle.start()
+            }
+        }
+        Timer {
+            id: settle
+            property point last
+            interval: 50
+            repeat: true
+            onTriggered: {
+                if (!declaration.openWhenShown || !popup.window || !popup.host) {
+                    settle.stop()
+                    return
+                }
+                const at = popup.host.mapToItem(null, 0, 0)
+                if (at.x !== settle.last.x || at.y !== settle.last.y) {
+                    settle.last = at
+                    return
+                }
+                settle.stop()
+                declaration.openWhenShown = false
+                if (declaration.isPresented && !popup.visible)
+                    popup.open()
+            }
+        }
         onAboutToShow: popup.origin = popup.host ? popup.host.mapFromItem(null, 0, 0) : Qt.point(0, 0)
         onClosed: {
             declaration.dismiss()
@@ -110,13 +140,23 @@ PresentationDeclaration {
 
     contentRoot: holder
 
+    // A popup opens only inside a window: a presentation started before the
+    // host is shown (a sheet asked for while its screen is being built) opens
+    // when the host gets its window.
+    property bool openWhenShown: false
+
     onPresentationStarted: {
         popup.build()
-        if (!popup.visible)
+        if (popup.visible)
+            return
+        if (popup.window)
             popup.open()
+        else
+            declaration.openWhenShown = true
     }
     onItemChanged: {
         if (!declaration.isPresented) {
+            declaration.openWhenShown = false
             popup.close()
         } else if (popup.shownContent && popup.shownContent.value !== declaration.item) {
             popup.shownContent.value = declaration.item

@@ -20,6 +20,11 @@ Item {
         }
     }
 
+    Component {
+        id: cameraCover
+        CameraSheet {}
+    }
+
     Item {
         id: outside
         property int taken: 0
@@ -112,6 +117,29 @@ Item {
             verify(sheet.message.startsWith("Camera not avaible. Please go to Settings > "))
             tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
             stage.capture(testCase, "camera-unavailable", view.Window.window.contentItem)
+        }
+
+        // Presented as the attach flow presents it (a cover whose screen is built
+        // before it is shown): the sheet still opens, over the screen, and the
+        // shutter is dimmed and does nothing.
+        function test_unavailableSheetOpensOverThePresentedScreen() {
+            CameraTesting.useFake(false, true)
+            const cover = createTemporaryObject(cameraCover, stage)
+            cover.isPresented = true
+            let view = null
+            tryVerify(() => (view = findChild(stage.Window.window.contentItem, "cameraView")) !== null)
+            tryVerify(() => view.controller.state === CameraViewController.Unavailable)
+            tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
+            compare(view.unavailableSheet.content.title, "Camera not avaible")
+            // Where the screen stands once it has moved in, not where it started.
+            const top = view.unavailableSheet.content.mapToItem(null, 0, 0).y
+            verify(top >= 0 && top < view.Window.height / 2, "on screen: " + top)
+            const shutter = control(view, "shutterControl")
+            verify(!shutter.enabled)
+            compare(shutter.opacity, 0.5)
+            stage.capture(testCase, "camera-unavailable-presented", view.Window.window.contentItem)
+            cover.isPresented = false
+            tryVerify(() => findChild(stage.Window.window.contentItem, "cameraView") === null)
         }
 
         function test_qtBackendWithoutCamerasIsUnavailable() {
