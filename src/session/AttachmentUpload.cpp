@@ -136,6 +136,8 @@ struct Prepared
     QString filename;
     // Videos: the length of the uploaded copy.
     quint64 length = 0;
+    // Pictures and files: the size of the picked file.
+    std::optional<quint64> size;
 };
 
 // Logs what arrived; nothing for the kinds that are not uploaded.
@@ -198,6 +200,7 @@ Prepared prepare(const Plan &plan, const LocalFile &file)
         uploadLog().debug(QStringLiteral("Data size: ") + QString::number(file.bytes.size())
             + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
         prepared.filename = image->filename;
+        prepared.size = file.size ? file.size : image->filesize;
         break;
     }
     case AttachType::video: {
@@ -215,6 +218,7 @@ Prepared prepare(const Plan &plan, const LocalFile &file)
         uploadLog().debug(QStringLiteral("File filesize is: ") + QString::number(file.bytes.size())
             + QStringLiteral(" == ") + QString::number(prepared.data.size()) + QStringLiteral(" bytes"));
         prepared.filename = attachment->filename.value_or(file.name);
+        prepared.size = file.size ? file.size : attachment->filesize;
         break;
     }
     }
@@ -230,10 +234,9 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
         const auto image = std::static_pointer_cast<ImageAttachment>(plan.given);
         uploadLog().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
         const QUrl url = serverUrl(answer);
-        // The server's URL names no local file, so there is no size to read.
         result.emplace(std::make_shared<ImageAttachment>(ImageAttachment::Parameters {.url = url,
             .filename = image->filename,
-            .filesize = std::nullopt,
+            .filesize = prepared.size,
             .thumbnail = plan.local,
             .progress = 100,
             .mid = image->mid}));
@@ -255,10 +258,11 @@ AttachData uploaded(const Plan &plan, const Prepared &prepared, const QString &a
         const auto file = std::static_pointer_cast<FileAttachment>(plan.given);
         uploadLog().debug(QStringLiteral("Uploaded URL: ") + answer + QStringLiteral(" message"));
         const QUrl url = serverUrl(answer);
+        // The picked name and the true size, not the server's stored name.
         result.emplace(std::make_shared<FileAttachment>(FileAttachment::Parameters {.url = url,
             .mid = file->mid,
-            .filename = url.fileName(),
-            .filesize = std::nullopt,
+            .filename = prepared.filename,
+            .filesize = prepared.size,
             .progress = 100}));
         break;
     }

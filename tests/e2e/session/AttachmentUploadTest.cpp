@@ -84,7 +84,8 @@ TEST_F(AttachmentUploadTest, AnImageBecomesTheServersCopy)
     EXPECT_EQ(uploaded->mid, u"img-1");
     EXPECT_EQ(uploaded->id, u"img-1");
     EXPECT_EQ(uploaded->progress, 100);
-    EXPECT_FALSE(uploaded->filesize);
+    // The picked file's size, read from the file itself.
+    EXPECT_EQ(uploaded->filesize, quint64(png.size()));
 
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].first, u"image");
@@ -118,7 +119,7 @@ TEST_F(AttachmentUploadTest, EachKindAndWhereItsFileComesFrom)
                 EXPECT_EQ(v->thumbnail, local);
                 EXPECT_EQ(v->filename, u"clip.mp4");
             }},
-        {"file without a name: the local file's name is sent",
+        {"file without a name: the local file's name is sent and kept",
             [](const QUrl &u) {
                 return std::make_shared<FileAttachment>(FileAttachment::Parameters {.url = u, .mid = "f-1"});
             },
@@ -126,9 +127,11 @@ TEST_F(AttachmentUploadTest, EachKindAndWhereItsFileComesFrom)
             [&](const AttachData &r, const QUrl &) {
                 const auto f = r.as<FileAttachment>();
                 ASSERT_TRUE(f);
-                EXPECT_TRUE(f->filename->endsWith(QStringLiteral("-report.pdf")))
-                    << f->filename->toStdString();
-                EXPECT_EQ(f->filename, f->url.fileName());
+                // The server stores it under a name of its own; the row keeps the user's.
+                EXPECT_TRUE(f->url.fileName().endsWith(QStringLiteral("-report.pdf")))
+                    << f->url.toString().toStdString();
+                EXPECT_EQ(f->filename, u"report.pdf");
+                EXPECT_EQ(f->filesize, quint64(png.size()));
                 EXPECT_EQ(f->mid, u"f-1");
                 EXPECT_EQ(f->progress, 100);
             }},

@@ -14,6 +14,7 @@
 #include "session/ChatModel.h"
 #include "view/chat/ChatDraft.h"
 #include "view/chat/ChatInputController.h"
+#include "view/chat/bubble/AttachmentEntry.h"
 
 #include "support/DevServer.h"
 #include "support/Wait.h"
@@ -85,12 +86,13 @@ protected:
         welcome.type = MsgBound::outbound;
         welcome.sessionId = session;
         welcome.time = QStringLiteral("2024-01-01T00:00:00.000Z");
-        chat = std::make_unique<ChatModel>(ChatModel::Parameters {.companyId = QStringLiteral("company"),
+        parameters = ChatModel::Parameters {.companyId = QStringLiteral("company"),
             .threadId = QStringLiteral("thread-") + session,
             .sessionId = session,
             .userId = QStringLiteral("user-hash-secret-1"),
             .message = MessageData(welcome),
-            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-") + session)});
+            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-") + session)};
+        chat = std::make_unique<ChatModel>(parameters);
         chat->initialize();
         ASSERT_TRUE(waitUntil([&] { return chat->socketClient()->status() == socketio::SocketStatus::connected; }));
         sid = chat->socketClient()->manager()->defaultSocket()->sid();
@@ -195,6 +197,7 @@ protected:
     std::shared_ptr<CachingService> cache;
     std::shared_ptr<RecordingHapticsBackend> haptics = std::make_shared<RecordingHapticsBackend>();
     std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
+    ChatModel::Parameters parameters;
     std::unique_ptr<ChatModel> chat;
     QString sid;
     ChatDraft draft;
@@ -259,10 +262,8 @@ TEST_F(AttachFlowTest, eachSourceIsUploadedThenSentWithTheServersCopyAndItsStore
         EXPECT_EQ(received[0].entry["status"].toInt(), 200);
         const QString uploadName = uploadedName(received[0]);
         EXPECT_TRUE(QRegularExpression(c.uploadName).match(uploadName).hasMatch()) << uploadName.toStdString();
-        // A picture or movie keeps its name; a file is named by the server's copy.
-        if (c.kind != u"file") {
-            EXPECT_EQ(sentAttachment["filename"].toString(), uploadName);
-        }
+        // Each keeps the name it was picked with (the server stores it under another).
+        EXPECT_EQ(sentAttachment["filename"].toString(), uploadName);
 
         // The stored copy goes once the server has the file.
         EXPECT_TRUE(waitUntil([&] { return storedFiles().isEmpty(); })) << storedFiles().join(u' ').toStdString();
@@ -335,4 +336,52 @@ TEST_F(AttachFlowTest, twoPicksThenATextAreThreeMessagesInOrderEachSentOnce)
     EXPECT_TRUE(row(mids[2])->attachments.isEmpty());
     EXPECT_EQ(row(mids[2])->text, u"and a text");
     EXPECT_EQ(sentMessages(mids[2])[0].entry["msg"].toObject()["text"].toString(), u"and a text");
+}
+
+// The user's own file, sent and seen again in the reopened chat: the row reads
+// the name it was picked with and its size, and so does the message the other
+// side received.
+TEST_F(AttachFlowTest, aSentFileKeepsItsNameAndSizeInTheReopenedChat)
+{
+    const QString mid = draft.idText();
+    const QByteArray bytes(13 * 1024 + 100, '\x5a');
+    controller.handleImportResult({source(QStringLiteral("sunset-test.jpg"), bytes)});
+    ASSERT_TRUE(waitUntil([&] { return !sentMessages(mid).isEmpty() && controller.runningSteps() == 0; }));
+
+    const QJsonObject sent
+        = sentMessages(mid)[0].entry["msg"].toObject()["attachment"].toArray().at(0).toObject();
+    EXPECT_EQ(sent["filename"].toString(), u"sunset-test.jpg");
+    EXPECT_EQ(sent["filesize"].toString(), QString::number(bytes.size())); // a file's size travels as text
+
+    // Read as the file row reads it.
+    const auto rowText = [](const std::shared_ptr<ChatMessage> &message) {
+        if (!message || message->attachments.size() != 1)
+            return QString();
+        AttachmentEntry entry;
+        entry.setAttachment(message->attachments[0]);
+        return entry.title() + u'|' + entry.sizeText();
+    };
+    const QString expected = QStringLiteral("sunset-test.jpg|13 KB");
+    EXPECT_EQ(rowText(row(mid)), expected);
+
+    // The chat opened again: its cached rows, then the server's history merged in.
+    composer.setChatModel(nullptr);
+    draft.setModel(nullptr);
+    chat.reset();
+    chat = std::make_unique<ChatModel>(parameters);
+    draft.setModel(chat.get());
+    composer.setChatModel(chat.get());
+    chat->initialize();
+    ASSERT_TRUE(waitUntil([&] { return chat->socketClient()->status() == socketio::SocketStatus::connected; }));
+    const QString again = chat->socketClient()->manager()->defaultSocket()->sid();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonObject &e : server().log("socket"))
+            if (e["id"].toString() == again && e["event"].toString() == u"loadHistory")
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return rowText(row(mid)) == expected; })) << rowText(row(mid)).toStdString();
+    // Still so once the history's copies have arrived.
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(rowText(row(mid)), expected);
 }
