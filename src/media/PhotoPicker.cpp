@@ -1,5 +1,7 @@
 #include "media/PhotoPicker.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -153,6 +155,19 @@ PhotoPickerModel::PhotoPickerModel(PhotoPickerConfiguration configuration, QObje
 }
 
 PhotoPickerModel::~PhotoPickerModel() = default;
+
+QStringList PhotoPickerModel::folders() const
+{
+    QStringList folders = m_configuration.library ? m_configuration.library->roots() : QStringList();
+    if (folders.isEmpty()) {
+        folders << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                << QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        folders.removeAll(QString());
+    }
+    for (QString &folder : folders)
+        folder = QDir::toNativeSeparators(folder);
+    return folders;
+}
 
 int PhotoPickerModel::rowCount(const QModelIndex &parent) const
 {

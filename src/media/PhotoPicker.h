@@ -61,6 +61,9 @@ class MIVORA_EXPORT PhotoPickerModel : public QAbstractListModel
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectionLimit READ selectionLimit CONSTANT)
+    // Where the picker looks: the library's folders, or, when none of the user's
+    // own exists, the ones it would look in (native separators).
+    Q_PROPERTY(QStringList folders READ folders CONSTANT)
 
 public:
     enum Role {
@@ -84,6 +87,7 @@ public:
     bool isLoading() const { return m_loading; }
     int selectedCount() const { return static_cast<int>(m_selected.size()); }
     int selectionLimit() const { return m_configuration.selectionLimit; }
+    QStringList folders() const;
     const PhotoAsset &asset(int row) const { return m_assets.at(row); }
     // The selection's rows in the order they were chosen.
     QList<int> selectedRows() const { return m_selected; }

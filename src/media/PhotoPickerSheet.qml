@@ -109,6 +109,20 @@ T.Popup {
             }
         }
 
+        // Nothing to pick: says so, and where the picker looked.
+        ContentUnavailableView {
+            objectName: "emptyLibrary"
+            anchors.top: bar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: sheet.model !== null && !sheet.model.loading && grid.count === 0
+            symbol: "photo.on.rectangle.angled"
+            title: "No Photos or Videos"
+            message: sheet.model ? "There is nothing to pick. Pictures and videos are looked for in "
+                                   + sheet.model.folders.join(", ") + "." : ""
+        }
+
         GridView {
             id: grid
             objectName: "photoGrid"

@@ -257,6 +257,13 @@ class PickerTesting : public QObject
 
 public:
     // A picture folder: `count` stills of distinct colours, newest first, and a video.
+    // A folder with nothing in it.
+    Q_INVOKABLE QString emptyFolder()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("Empty%1").arg(++m_folders));
+        QDir().mkpath(folder);
+        return folder;
+    }
     Q_INVOKABLE QString pictureFolder(int count)
     {
         const QString folder = m_dir.filePath(QStringLiteral("Pictures%1").arg(++m_folders));

@@ -80,6 +80,27 @@ Item {
             tryVerify(() => !sheet.visible)
         }
 
+        function test_anEmptyFolderSaysThereIsNothingAndWhere() {
+            const folder = PickerTesting.emptyFolder()
+            picker.libraryRoots = [folder]
+            picker.isPresented = true
+            tryVerify(() => picker.model !== null && !picker.model.loading)
+            tryVerify(() => sheet.opened)
+            const empty = findChild(sheet.contentItem, "emptyLibrary")
+            verify(empty.visible)
+            compare(sheet.grid.count, 0)
+            compare(empty.title, "No Photos or Videos")
+            verify(empty.message.indexOf(folder) >= 0, empty.message)
+            stage.capture(this, "picker-empty", root)
+            mouseClick(findChild(sheet.contentItem, "cancelButton"))
+            tryVerify(() => !sheet.visible)
+            // With pictures, no empty state.
+            openPicker()
+            verify(!findChild(sheet.contentItem, "emptyLibrary").visible)
+            mouseClick(findChild(sheet.contentItem, "cancelButton"))
+            tryVerify(() => !sheet.visible)
+        }
+
         function test_escapeKeepsTheSelectionCancelEmptiesIt() {
             openPicker()
             const before = picker.selection.length
