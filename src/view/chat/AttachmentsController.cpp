@@ -14,6 +14,9 @@
 #include "view/chat/ChatDraft.h"
 #include "json/EncodableConveniences.h"
 
+#include <QFileInfo>
+#include <QDir>
+#include <QStandardPaths>
 #include <QCoro/QCoroFuture>
 #include <QMimeDatabase>
 #include <QThreadPool>
@@ -102,13 +105,16 @@ QStringList AttachmentsController::nameFilters()
         }
         return title + QStringLiteral(" (") + globs.join(u' ') + u')';
     };
+    const auto globsOf = [](const QString &filter) {
+        return filter.section(u'(', 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
+    };
     QStringList images;
     for (const QMimeType &type : db.allMimeTypes()) {
         if (type.name().startsWith(QLatin1String("image/")))
             images.append(type.name());
     }
     images.sort();
-    return {
+    QStringList filters {
         filter(QStringLiteral("GIF"), {QStringLiteral("image/gif")}),
         filter(QStringLiteral("JPEG"), {QStringLiteral("image/jpeg")}),
         filter(QStringLiteral("PNG"), {QStringLiteral("image/png")}),
@@ -119,6 +125,22 @@ QStringList AttachmentsController::nameFilters()
         filter(QStringLiteral("TIFF"), {QStringLiteral("image/tiff")}),
         filter(QStringLiteral("PDF"), {QStringLiteral("application/pdf")}),
     };
+    QStringList all;
+    for (const QString &one : std::as_const(filters)) {
+        for (const QString &glob : globsOf(one)) {
+            if (!all.contains(glob))
+                all.append(glob);
+        }
+    }
+    filters.prepend(QStringLiteral("All supported files (") + all.join(u' ') + u')');
+    return filters;
+}
+
+QUrl AttachmentsController::fileDialogFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QUrl::fromLocalFile(folder);
 }
 
 QString AttachmentsController::photoLibraryTitle()

@@ -58,6 +58,7 @@ class MIVORA_EXPORT AttachmentsController : public QObject
     Q_PROPERTY(bool showCamera READ showCamera WRITE setShowCamera NOTIFY showCameraChanged)
     Q_PROPERTY(bool showFilePicker READ showFilePicker WRITE setShowFilePicker NOTIFY showFilePickerChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QUrl fileDialogFolder READ fileDialogFolder CONSTANT)
     Q_PROPERTY(QString photoLibraryTitle READ photoLibraryTitle CONSTANT)
     Q_PROPERTY(QString cameraTitle READ cameraTitle CONSTANT)
     Q_PROPERTY(QString fileTitle READ fileTitle CONSTANT)
@@ -80,8 +81,12 @@ public:
     void setShowFilePicker(bool show);
     int runningSteps() const { return m_running; }
 
-    // The file dialog's filters: GIF, JPEG, PNG, text, images, SVG, XML, TIFF, PDF.
+    // The file dialog's filters: first every allowed type at once, then GIF,
+    // JPEG, PNG, text, images, SVG, XML, TIFF, PDF.
     static QStringList nameFilters();
+    // Where the file dialog opens: the user's documents folder when it exists,
+    // else the home folder.
+    static QUrl fileDialogFolder();
     static QString photoLibraryTitle();
     static QString cameraTitle();
     static QString fileTitle();

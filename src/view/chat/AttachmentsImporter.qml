@@ -167,6 +167,7 @@ Item {
         objectName: "attachFileDialog"
         fileMode: FileDialog.OpenFile
         nameFilters: controller.nameFilters
+        currentFolder: controller.fileDialogFolder
         onAccepted: {
             controller.showFilePicker = false
             controller.handleImportResult([fileDialog.selectedFile])

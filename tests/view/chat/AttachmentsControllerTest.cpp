@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QDir>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -360,3 +363,30 @@ TEST_F(AttachmentsControllerTest, aDialogErrorIsOneEventWithItsTextAlone)
 }
 
 } // namespace
+
+// The file dialog opens in the user's folders, not the process's working one,
+// with a first filter that shows every allowed file.
+TEST(AttachmentsFileDialog, opensInTheUsersFolderShowingEveryAllowedTypeFirst)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(AttachmentsController::fileDialogFolder(), QUrl::fromLocalFile(expected));
+
+    const QStringList filters = AttachmentsController::nameFilters();
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("All supported files ("))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("GIF ("))) << filters[1].toStdString();
+    // The first filter's patterns are those of all the others.
+    const auto globs = [](const QString &filter) {
+        return filter.section(u'(', 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
+    };
+    const QStringList all = globs(filters[0]);
+    QStringList others;
+    for (qsizetype i = 1; i < filters.size(); ++i)
+        others += globs(filters[i]);
+    others.removeDuplicates();
+    EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()), QSet<QString>(others.cbegin(), others.cend()));
+    EXPECT_EQ(all.size(), others.size()) << "no pattern twice";
+    for (const char *pattern : {"*.jpg", "*.pdf", "*.txt", "*.gif", "*.svg", "*.xml", "*.tiff", "*.png"})
+        EXPECT_TRUE(all.contains(QLatin1String(pattern))) << pattern;
+}
