@@ -177,13 +177,14 @@ QString FormBubbleController::value(int index) const
 
 void FormBubbleController::setValue(int index, const QString &text)
 {
-    if (!m_form || index < 0 || index >= m_form->fields.size())
+    // The form is shared: its field list may have changed since the items were made.
+    if (!m_form || index < 0 || index >= m_items.size() || index >= m_form->fields.size())
         return;
     FormEventData::Field &field = m_form->fields[index];
     const QString stored = field.mask && !text.isEmpty() ? strings::mask(text, *field.mask) : text;
     // The field shows the stored text even when it equals the old one.
     field.value = stored;
-    Q_EMIT qobject_cast<FormFieldItem *>(m_items.value(index))->textChanged();
+    Q_EMIT qobject_cast<FormFieldItem *>(m_items[index])->textChanged();
     Q_EMIT valuesChanged();
 }
 

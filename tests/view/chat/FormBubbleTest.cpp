@@ -95,6 +95,29 @@ TEST(FormBubble, fieldChecks)
     EXPECT_TRUE(empty.validate());
 }
 
+// The form is shared with its message: a field added to it after the items
+// were made has no item, and writing it changes nothing (and does not crash).
+TEST(FormBubble, aFieldWithoutItsItemIsNotWritten)
+{
+    FormBubbleController form;
+    const auto event = makeForm({formField("name")});
+    form.setForm(event);
+    ASSERT_EQ(form.fields().size(), 1);
+    event->fields.append(formField("email"));
+    int changes = 0;
+    QObject::connect(&form, &FormBubbleController::valuesChanged, [&] { ++changes; });
+    form.setValue(1, QStringLiteral("a@b.c"));
+    EXPECT_EQ(event->fields[1].value, QString());
+    EXPECT_EQ(changes, 0);
+    form.setValue(0, QStringLiteral("Ann"));
+    EXPECT_EQ(event->fields[0].value, u"Ann");
+    EXPECT_EQ(changes, 1);
+    // Fields removed under the items: none is written either.
+    event->fields.clear();
+    form.setValue(0, QStringLiteral("Bob"));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(FormBubble, textsAndMasking)
 {
     FormBubbleController form;
