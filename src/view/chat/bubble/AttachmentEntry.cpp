@@ -84,7 +84,9 @@ void AttachmentEntry::setSource(const QUrl &source)
     if (!m_source.isLocalFile() || !m_attachment.get() || m_attachment.get()->type() != AttachType::image
         || !downloader()->isAllowed(m_source))
         return;
-    // A size read before is known at once: the row is made at its final size.
+    // A size read before is known at once: the row is made at its final size
+    // (then checked against the file as it is now).
+    setPictureSize(DecodedImageCache::shared().knownSize(m_source.toLocalFile()));
     whenReady(DecodedImageCache::shared().pictureSize(m_source.toLocalFile()), this,
         [this, source](const QSize &size) {
             if (source == m_source)

@@ -18,19 +18,26 @@ constexpr qsizetype sharedBytes = 96 * 1024 * 1024;
 
 } // namespace
 
-DecodedImageCache::FileKey DecodedImageCache::FileKey::of(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {path};
-    return {path, info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
-DecodedImageCache::DecodedImageCache(qsizetype maxBytes, Decoder decoder)
+DecodedImageCache::DecodedImageCache(qsizetype maxBytes, Decoder decoder, Stamper stamper)
     : m_decoder(decoder ? std::move(decoder) : Decoder(&DecodedImageCache::decodeCovering))
+    , m_stamper(stamper ? std::move(stamper) : Stamper([](const QString &path) {
+        const QFileInfo info(path);
+        return info.exists() ? std::pair(info.size(), info.lastModified().toMSecsSinceEpoch())
+                             : std::pair(qint64(-1), qint64(0));
+    }))
     , m_pictures(maxBytes)
     , m_sizes(keptSizes)
+    , m_known(keptSizes)
 { }
+
+DecodedImageCache::FileKey DecodedImageCache::look(const QString &path)
+{
+    const auto [length, modified] = m_stamper(path);
+    const FileKey key = length < 0 ? FileKey {path} : FileKey {path, length, modified};
+    QMutexLocker locker(&m_lock);
+    m_known.insert(path, new FileKey(key));
+    return key;
+}
 
 DecodedImageCache::~DecodedImageCache()
 {
@@ -99,43 +106,67 @@ QFuture<T> DecodedImageCache::join(
 
 QFuture<QImage> DecodedImageCache::picture(const QString &path, const QSize &box)
 {
-    const PictureKey key {FileKey::of(path), box};
+    // Who asks for a path and box while it is looked at or decoded joins in.
+    const PictureKey asked {FileKey {path}, box};
     QMutexLocker locker(&m_lock);
-    if (const QImage *kept = m_pictures.object(key))
-        return QtFuture::makeReadyFuture(*kept);
     return join(
-        m_decoding, key, [this, key] { return m_decoder(key.file.path, key.box); },
-        [this, key](const QImage &image) {
-            if (!image.isNull())
+        m_decoding, asked,
+        [this, path, box] {
+            const PictureKey key {look(path), box};
+            {
+                QMutexLocker kept(&m_lock);
+                if (const QImage *image = m_pictures.object(key))
+                    return *image;
+            }
+            const QImage image = m_decoder(path, box);
+            if (!image.isNull()) {
+                QMutexLocker keeping(&m_lock);
                 m_pictures.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
-        });
+            }
+            return image;
+        },
+        [](const QImage &) {});
 }
 
 QImage DecodedImageCache::kept(const QString &path, const QSize &box)
 {
-    const PictureKey key {FileKey::of(path), box};
     QMutexLocker locker(&m_lock);
-    const QImage *kept = m_pictures.object(key);
+    const FileKey *known = m_known.object(path);
+    const QImage *kept = known ? m_pictures.object(PictureKey {*known, box}) : nullptr;
     return kept ? *kept : QImage();
 }
 
 QFuture<QSize> DecodedImageCache::pictureSize(const QString &path)
 {
-    const FileKey key = FileKey::of(path);
+    const FileKey asked {path};
     QMutexLocker locker(&m_lock);
-    if (const QSize *known = m_sizes.object(key))
-        return QtFuture::makeReadyFuture(*known);
     return join(
-        m_reading, key,
-        [key] {
-            QImageReader reader(key.path);
+        m_reading, asked,
+        [this, path] {
+            const FileKey key = look(path);
+            {
+                QMutexLocker known(&m_lock);
+                if (const QSize *size = m_sizes.object(key))
+                    return *size;
+            }
+            QImageReader reader(path);
             reader.setAutoTransform(true);
-            return reader.size();
-        },
-        [this, key](const QSize &size) {
-            if (size.isValid())
+            const QSize size = reader.size();
+            if (size.isValid()) {
+                QMutexLocker keeping(&m_lock);
                 m_sizes.insert(key, new QSize(size));
-        });
+            }
+            return size;
+        },
+        [](const QSize &) {});
+}
+
+QSize DecodedImageCache::knownSize(const QString &path)
+{
+    QMutexLocker locker(&m_lock);
+    const FileKey *known = m_known.object(path);
+    const QSize *size = known ? m_sizes.object(*known) : nullptr;
+    return size ? *size : QSize();
 }
 
 qsizetype DecodedImageCache::maxBytes() const
@@ -155,6 +186,7 @@ void DecodedImageCache::clear()
     QMutexLocker locker(&m_lock);
     m_pictures.clear();
     m_sizes.clear();
+    m_known.clear();
 }
 
 } // namespace mivora

@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QImage>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -69,9 +71,9 @@ TEST_F(DecodedImageCacheTest, aKeptPictureIsNotDecodedAgain)
     const QImage first = wait(cache.picture(path, {200, 100}));
     EXPECT_EQ(first.size(), QSize(200, 150)) << "the least size covering the box";
 
-    QFuture<QImage> again = cache.picture(path, {200, 100});
-    EXPECT_TRUE(again.isFinished()) << "kept: no decode to wait for";
-    EXPECT_EQ(again.result().cacheKey(), first.cacheKey()) << "the same pixels, shared";
+    EXPECT_EQ(cache.kept(path, {200, 100}).cacheKey(), first.cacheKey()) << "kept: known at once";
+    const QImage again = wait(cache.picture(path, {200, 100}));
+    EXPECT_EQ(again.cacheKey(), first.cacheKey()) << "the same pixels, shared";
     EXPECT_EQ(decoder.calls, 1);
     EXPECT_EQ(cache.bytes(), first.sizeInBytes());
 
@@ -121,8 +123,9 @@ TEST_F(DecodedImageCacheTest, evictsTheLeastRecentlyUsedBeyondItsBytes)
     EXPECT_EQ(decoder.calls, 3);
     EXPECT_LE(cache.bytes(), 90000);
 
-    EXPECT_TRUE(cache.picture(paths[0], {100, 100}).isFinished());
-    EXPECT_TRUE(cache.picture(paths[2], {100, 100}).isFinished());
+    EXPECT_FALSE(cache.kept(paths[0], {100, 100}).isNull());
+    EXPECT_FALSE(cache.kept(paths[2], {100, 100}).isNull());
+    EXPECT_TRUE(cache.kept(paths[1], {100, 100}).isNull());
     wait(cache.picture(paths[1], {100, 100}));
     EXPECT_EQ(decoder.calls, 4) << "evicted, decoded again";
 
@@ -165,6 +168,32 @@ TEST_F(DecodedImageCacheTest, aReplacedFileIsDecodedAnew)
     QFile::remove(path);
     EXPECT_TRUE(wait(cache.picture(path, {80, 60})).isNull());
     EXPECT_FALSE(wait(cache.pictureSize(path)).isValid());
+}
+
+// The files are looked at on workers only: neither an ask nor what is known at
+// once touches the file system on the asking (GUI) thread.
+TEST_F(DecodedImageCacheTest, filesAreLookedAtOffTheAskingThread)
+{
+    std::atomic<int> looks = 0;
+    std::atomic<int> onAsker = 0;
+    QThread *const asker = QThread::currentThread();
+    DecodedImageCache cache(64 * 1024 * 1024, decoder.function(), [&](const QString &path) {
+        ++looks;
+        if (QThread::currentThread() == asker)
+            ++onAsker;
+        const QFileInfo info(path);
+        return std::pair(info.exists() ? info.size() : qint64(-1), info.lastModified().toMSecsSinceEpoch());
+    });
+    const QString path = picture("t.png", {40, 30});
+    EXPECT_TRUE(cache.kept(path, {40, 30}).isNull());
+    EXPECT_FALSE(cache.knownSize(path).isValid());
+    EXPECT_EQ(wait(cache.pictureSize(path)), QSize(40, 30));
+    EXPECT_FALSE(wait(cache.picture(path, {40, 30})).isNull());
+    // Known at once now, by the file as it was last looked at.
+    EXPECT_EQ(cache.knownSize(path), QSize(40, 30));
+    EXPECT_FALSE(cache.kept(path, {40, 30}).isNull());
+    EXPECT_EQ(looks, 2);
+    EXPECT_EQ(onAsker, 0);
 }
 
 // Entries made again for one local picture (a list's delegates scrolled away and
