@@ -245,10 +245,11 @@ std::shared_ptr<ChatTheme> ChatTheme::defaultTheme()
     return *theme;
 }
 
-void ChatTheme::install(std::shared_ptr<ChatTheme> theme)
+void ChatTheme::install(std::shared_ptr<ChatTheme> theme, Container &container)
 {
-    keys::chatTheme().register_([theme] { return theme; });
-    ChatThemeProvider::instance()->reload();
+    keys::chatTheme(container).register_([theme] { return theme; });
+    if (&container == &Container::shared())
+        ChatThemeProvider::instance()->reload();
 }
 
 Factory<ChatTheme> keys::chatTheme(Container &container)

@@ -315,9 +315,9 @@ public:
     static std::shared_ptr<ChatTheme> defaultTheme();
 
     // Makes `theme` the one every view draws with: registers it on the container's
-    // chatTheme and tells ChatThemeProvider, so QML bindings on theme colours update and
-    // views on screen redraw. GUI thread only.
-    static void install(std::shared_ptr<ChatTheme> theme);
+    // chatTheme and, for the shared container, tells ChatThemeProvider, so QML bindings
+    // on theme colours update and views on screen redraw. GUI thread only.
+    static void install(std::shared_ptr<ChatTheme> theme, Container &container = Container::shared());
 
     const std::shared_ptr<GeneralColors> &generalColors() const { return m_generalColors; }
     const std::shared_ptr<MessageColors> &messageColors() const { return m_messageColors; }

@@ -29,6 +29,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include <stdexcept>
 
@@ -37,9 +40,18 @@ namespace {
 class FixtureNetworkClient : public mivora::NetworkClient
 {
 public:
+    // While true, every call waits (a server slow to answer).
+    static inline bool held = false;
+
     QCoro::Task<std::optional<std::any>> fetchAny(
         mivora::PlainURL api, mivora::HTTPMethod, mivora::ErasedAPIRequest request) override
     {
+        while (held) {
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(10);
+            co_await wait;
+        }
         const QString path = api.url().value_or(QUrl()).path();
         const QString name = path.contains(QStringLiteral("/sessions/")) ? QStringLiteral("sessions")
             : path.contains(QStringLiteral("/threads/"))                 ? QStringLiteral("threads")
@@ -77,8 +89,14 @@ public:
                                       QStringLiteral("demo"), std::nullopt, QStringLiteral("user-1"), std::nullopt)),
             ChatTheme::defaultTheme());
     }
+    Q_INVOKABLE void holdLoads(bool held) { FixtureNetworkClient::held = held; }
+    Q_INVOKABLE bool isSharedContainer(const QVariant &container) const
+    {
+        return container.value<mivora::Container *>() == &mivora::Container::shared();
+    }
     Q_INVOKABLE void stopServing()
     {
+        FixtureNetworkClient::held = false;
         using namespace mivora;
         MivoraChatProvider::setDefaultValue(nullptr);
         keys::linkerService().reset(FactoryResetOptions::all);

@@ -89,16 +89,51 @@ Item {
             return view
         }
 
-        function test_skeletonWithoutStoredSessions() {
+        // The skeleton shows while the loads run, and goes when they end.
+        function test_skeletonWhileLoading() {
             EntryTesting.store("sessions", [])
-            EntryTesting.setApiKey("")
+            EntryTesting.holdLoads(true)
+            EntryTesting.serveFixtures()
             const view = makeEntry({})
             tryVerify(() => findChild(view, "skeleton") !== null)
+            verify(view.controller.isLoading)
             verify(findChild(view, "missingKeyView") === null)
             stage.capture(testCase, "entry-skeleton")
             ThemeTesting.installHostTheme()
             stage.capture(testCase, "entry-skeleton-host-theme")
             ThemeTesting.installDefaultTheme()
+            EntryTesting.holdLoads(false)
+            tryVerify(() => findChild(view, "sessionList") !== null, 10000)
+            verify(findChild(view, "skeleton") === null)
+        }
+
+        // No sessions once the loads ended (none, or no server): the empty view,
+        // never a skeleton for good.
+        function test_noSessionsShowTheEmptyView() {
+            EntryTesting.store("sessions", [])
+            EntryTesting.setApiKey("")
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, "emptyView") !== null)
+            verify(!view.controller.isLoading)
+            verify(findChild(view, "skeleton") === null)
+            verify(findChild(view, "missingKeyView") === null)
+            compare(findChild(view, "emptyView").message, "Чат пока не доступен")
+            stage.capture(testCase, "entry-empty")
+        }
+
+        // The card: its button 8 below the card's top, 16 from each side, 49 high,
+        // over a shadow; and the view's container is the shared one at first.
+        function test_newConversationCardAndContainer() {
+            const view = makeEntry({})
+            const card = findChild(view.stack, "newConversationCard")
+            const button = card.button
+            compare(button.mapToItem(card, 0, 0).y, 8)
+            compare(button.x, 16)
+            compare(button.width, card.width - 32)
+            compare(button.height, 49)
+            verify(button.label.layer.enabled)
+            tryVerify(() => findChild(card, "cardShadow") !== null)
+            verify(EntryTesting.isSharedContainer(view.container))
         }
 
         function test_hostToolbarItemSitsInTheBar() {

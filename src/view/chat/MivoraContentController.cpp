@@ -69,8 +69,10 @@ QString MivoraContentController::firstApiKey(const std::optional<QString> &envir
 MivoraContentController::State MivoraContentController::contentState(
     bool hasStoredSessions, bool isLoading, const QString &apiKey)
 {
-    if (!hasStoredSessions || isLoading)
+    if (isLoading)
         return State::skeleton;
+    if (!hasStoredSessions)
+        return State::empty;
     return apiKey.isEmpty() ? State::missingKey : State::list;
 }
 
@@ -94,7 +96,7 @@ QString MivoraContentController::userId() const
 
 MivoraContentController::State MivoraContentController::state() const
 {
-    return contentState(!m_visible.sessions().isEmpty(), m_isLoading, apiKey());
+    return contentState(!m_visible.sessions().isEmpty(), isLoading(), apiKey());
 }
 
 QString MivoraContentController::searchText() const
@@ -111,31 +113,43 @@ void MivoraContentController::setSearchText(const QString &text)
     Q_EMIT searchTextChanged();
 }
 
-void MivoraContentController::setLoading(bool loading)
+void MivoraContentController::loadStarted()
 {
-    m_isLoading = loading;
+    ++m_loads;
+    Q_EMIT contentChanged();
+}
+
+void MivoraContentController::loadEnded()
+{
+    --m_loads;
     Q_EMIT contentChanged();
 }
 
 void MivoraContentController::appear()
 {
+    const bool first = !m_appeared;
+    m_appeared = true;
+    loadStarted();
     QPointer self(this);
     asyncOnMainActor([self]() -> QCoro::Task<> {
         const std::shared_ptr<ChatClient> client = keys::chatClient()();
         if (client)
             co_await client->connect();
-        // The client publishes its results queued: read them after that.
-        runOnMain([self, client] {
+        // The client publishes its results queued: end after that.
+        runOnMain([self] {
             if (self)
-                self->setLoading(!client || client->sessions().isEmpty());
+                self->loadEnded();
         });
     });
-    if (!m_appeared) {
-        m_appeared = true;
-        setLoading(true);
+    if (first) {
         refresh();
-        setLoading(false);
+        return;
     }
+    // Back on screen after a failed load (the server was out of reach): again.
+    if (m_sessionsFailed)
+        fetchSessions();
+    if (m_threadsFailed)
+        fetchThreads();
 }
 
 void MivoraContentController::refresh()
@@ -147,26 +161,30 @@ void MivoraContentController::refresh()
 void MivoraContentController::fetchSessions()
 {
     const quint64 generation = ++m_sessionsGeneration;
+    const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    if (!client)
+        return;
+    loadStarted();
     QPointer self(this);
     // The client of the moment the load starts.
-    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
-        if (!client)
-            co_return;
-        QList<Session> sessions;
+    asyncOnMainActor([self, generation, client]() -> QCoro::Task<> {
+        std::optional<QList<Session>> sessions;
         try {
             sessions = co_await client->loadSessions();
         } catch (...) {
             console::debugPrint(
                 QStringLiteral("ERROR FETCH SESSIONS: ") + errorText(std::current_exception()));
-            co_return;
         }
         if (!self)
             co_return;
+        self->loadEnded();
         if (generation != self->m_sessionsGeneration) {
             qCDebug(lcCore, "Dropped an older session load");
             co_return;
         }
-        self->storeSessions(std::move(sessions));
+        self->m_sessionsFailed = !sessions;
+        if (sessions)
+            self->storeSessions(std::move(*sessions));
     });
 }
 
@@ -191,6 +209,8 @@ void MivoraContentController::fetchThreads()
         } catch (...) {
             console::debugPrint(
                 QStringLiteral("ERROR FETCH THREADS: ") + errorText(std::current_exception()));
+            if (self && generation == self->m_threadsGeneration)
+                self->m_threadsFailed = true;
             co_return;
         }
         if (!self)
@@ -199,6 +219,7 @@ void MivoraContentController::fetchThreads()
             qCDebug(lcCore, "Dropped an older thread load");
             co_return;
         }
+        self->m_threadsFailed = false;
         self->storeThreads(std::move(threads));
     });
 }
@@ -235,8 +256,33 @@ void MivoraContentController::setThemeObject(ChatTheme *theme)
     }
     m_theme = std::move(shared);
     if (m_theme)
-        setTheme(m_theme);
+        ChatTheme::install(m_theme, *m_container);
     Q_EMIT themeChanged();
+}
+
+void MivoraContentController::setContainer(Container &container)
+{
+    if (&container == m_container)
+        return;
+    m_container = &container;
+    if (m_theme)
+        ChatTheme::install(m_theme, *m_container);
+    Q_EMIT containerChanged();
+}
+
+QVariant MivoraContentController::containerVariant() const
+{
+    return QVariant::fromValue(m_container);
+}
+
+void MivoraContentController::setContainerVariant(const QVariant &container)
+{
+    auto *given = container.value<Container *>();
+    if (!given) {
+        qCWarning(lcCore, "The root view's container must be a Container");
+        return;
+    }
+    setContainer(*given);
 }
 
 QVariant MivoraContentController::sessionValue(int visibleRow) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Export.h"
+#include "core/di/Container.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "model/ChatThread.h"
 #include "model/Session.h"
@@ -83,11 +84,14 @@ class MIVORA_EXPORT MivoraContentController : public QObject
     // The host's theme (a ChatTheme held by a shared_ptr): setting it installs it for
     // every view of the library, also views made later. Null: the theme in place.
     Q_PROPERTY(mivora::ChatTheme *theme READ themeObject WRITE setThemeObject NOTIFY themeChanged)
+    // The dependency container the theme is registered in (a mivora::Container*; the
+    // shared one at first). It must outlive the view.
+    Q_PROPERTY(QVariant container READ containerVariant WRITE setContainerVariant NOTIFY containerChanged)
 
 public:
-    // What the root column shows: the shimmering placeholders, the missing-key
-    // view or the list.
-    enum class State { skeleton, missingKey, list };
+    // What the root column shows: the shimmering placeholders (while a load
+    // runs), the empty view (no sessions), the missing-key view or the list.
+    enum class State { skeleton, missingKey, list, empty };
     Q_ENUM(State)
 
     explicit MivoraContentController(QObject *parent = nullptr);
@@ -99,21 +103,22 @@ public:
     // client's key, the keychain's (read only when both are absent), "".
     static QString firstApiKey(const std::optional<QString> &environment, const std::optional<QString> &clientKey,
         const std::function<std::optional<QString>()> &keychain);
-    // No stored sessions or loading: skeleton; then an empty key: missingKey.
+    // Loading: skeleton; then no stored sessions: empty; then an empty key: missingKey.
     static State contentState(bool hasStoredSessions, bool isLoading, const QString &apiKey);
 
     // Read at each use from the environment, the shared client and the keychain.
     QString apiKey() const;
     QString userId() const;
-    bool isLoading() const { return m_isLoading; }
+    // Before the first appearance, and while a connect or a session load runs.
+    bool isLoading() const { return !m_appeared || m_loads > 0; }
     State state() const;
     VisibleSessionsModel *sessionsModel() { return &m_visible; }
     const QList<ChatThread> &threads() const { return m_threads; }
     QString searchText() const;
     void setSearchText(const QString &text);
 
-    // Each appearance: connects the client, then loading while the client has no
-    // session. The first one also refreshes.
+    // Each appearance connects the client. The first one also refreshes; a later
+    // one loads again each list whose last load failed.
     Q_INVOKABLE void appear();
     // Starts both loads side by side; returns at once. Only the newest load of
     // each list stores its result.
@@ -131,6 +136,9 @@ public:
     static void setTheme(std::shared_ptr<ChatTheme> theme);
     ChatTheme *themeObject() const { return m_theme.get(); }
     void setThemeObject(ChatTheme *theme);
+    // Setting it registers the theme given to the view (if any) in it.
+    Container &container() const { return *m_container; }
+    void setContainer(Container &container);
 
     // Navigation values: a shown session (by row), a loaded thread (by index);
     // undefined out of range.
@@ -153,20 +161,27 @@ Q_SIGNALS:
     void searchTextChanged();
     void threadsChanged();
     void themeChanged();
+    void containerChanged();
 
 private:
     std::optional<ChatModel::Parameters> parameters(const QVariant &value) const;
-    void setLoading(bool loading);
+    void loadStarted();
+    void loadEnded();
     void userSwitched();
     QVariantList threadsVariant() const;
+    QVariant containerVariant() const;
+    void setContainerVariant(const QVariant &container);
 
     std::shared_ptr<SceneStorage> m_storage;
     std::shared_ptr<ChatTheme> m_theme;
+    Container *m_container = &Container::shared();
     VisibleSessionsModel m_visible;
     QList<ChatThread> m_threads;
     QString m_searchText;
-    bool m_isLoading = true;
+    int m_loads = 0;
     bool m_appeared = false;
+    bool m_sessionsFailed = false;
+    bool m_threadsFailed = false;
     quint64 m_sessionsGeneration = 0;
     quint64 m_threadsGeneration = 0;
 };
@@ -176,3 +191,5 @@ private:
 MIVORA_EXPORT QQuickItem *makeMivoraContentView(const ChatContentViewArguments &arguments);
 
 } // namespace mivora
+
+Q_DECLARE_METATYPE(mivora::Container *)

@@ -23,6 +23,8 @@ Item {
     // The host's ChatTheme: setting it makes every view of the library, also one
     // made later, draw with it.
     property alias theme: contentController.theme
+    // The dependency container the theme is registered in (the shared one at first).
+    property alias container: contentController.container
     property Component toolbar
     // "leading", "centre" or "trailing" (also "automatic", which is trailing).
     property string toolbarPlacement: "automatic"
@@ -41,16 +43,7 @@ Item {
         id: stack
         anchors.fill: parent
         path: entryView.route
-        emptyView: Component {
-            ContentUnavailableView {
-                objectName: "unavailableView"
-                symbol: "envelope.open"
-                // No title: the key of the no-app text read as a raw key on screen
-                // and in the bar.
-                title: ""
-                message: "Чат пока не доступен"
-            }
-        }
+        emptyView: unavailable
         root: Component {
             Item {
                 id: page
@@ -96,6 +89,7 @@ Item {
                     width: parent.width
                     sourceComponent: contentController.state === MivoraContentController.State.list ? sessionList
                                    : contentController.state === MivoraContentController.State.missingKey ? missingKey
+                                   : contentController.state === MivoraContentController.State.empty ? noSessions
                                    : skeleton
                 }
 
@@ -158,6 +152,30 @@ Item {
                 value: contentController.sessionValue(index)
             }
         }
+    }
+
+    // The screen of a route value without a destination.
+    Component {
+        id: unavailable
+        Unavailable {
+            objectName: "unavailableView"
+        }
+    }
+
+    // The list's place when no session is loaded.
+    Component {
+        id: noSessions
+        Unavailable {
+            objectName: "emptyView"
+        }
+    }
+
+    component Unavailable: ContentUnavailableView {
+        symbol: "envelope.open"
+        // No title: the key of the no-app text read as a raw key on screen
+        // and in the bar.
+        title: ""
+        message: "Чат пока не доступен"
     }
 
     Component {

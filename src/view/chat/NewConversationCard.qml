@@ -15,6 +15,7 @@ Item {
     readonly property alias dialog: dialog
     readonly property alias button: button
     readonly property int scheme: card.Environment.colorScheme
+    readonly property color secondary: SystemPalette_.secondary(card.scheme)
 
     implicitHeight: column.implicitHeight
 
@@ -31,6 +32,8 @@ Item {
     Column {
         id: column
         width: parent.width
+        // The button's outer padding above it (a child's own y is ignored in a Column).
+        topPadding: 8
 
         AsyncButton {
             id: button
@@ -38,7 +41,6 @@ Item {
             x: 16
             width: parent.width - 32
             height: 33 + 16
-            y: 8
             action: function () {
                 if (card.controller.threads.length === 0)
                     card.controller.fetchThreads()
@@ -49,7 +51,11 @@ Item {
                 color: ChatThemeProvider.theme.generalColors.primaryColor
                 implicitWidth: button.width
                 implicitHeight: 33 + 16
-                layer.enabled: false
+                layer.enabled: true
+                layer.effect: Shadow {
+                    objectName: "cardShadow"
+                    style: ViewShadowStyles.make(Qt.alpha(card.secondary, card.secondary.a * 0.33), 3, 0, 0)
+                }
 
                 SymbolLabel {
                     anchors.centerIn: parent
@@ -61,9 +67,10 @@ Item {
             }
         }
 
+        // The button's outer padding below it.
         Item {
             width: 1
-            height: 16
+            height: 8
         }
 
         Text {

@@ -10,6 +10,7 @@
 #include "sdk/MivoraChatProvider.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/MivoraContentController.h"
+#include "json/Decoder.h"
 
 #include "support/Wait.h"
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -208,4 +210,85 @@ TEST_F(MivoraContentLoads, onlyTheNewestLoadOfAListWrites)
         EXPECT_TRUE(waitUntil([&] { return shown() == later; }));
         EXPECT_EQ(stored(), later);
     }
+}
+
+// The skeleton shows while a load runs, and only then: whatever the loads end
+// with (no answer, no sessions, sessions), the view leaves it; after a failed
+// load the next appearance asks again, and a refresh shows what it loaded.
+TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
+{
+    using State = MivoraContentController::State;
+    const QByteArray broken = "server out of reach";
+    struct Case
+    {
+        const char *name;
+        bool stored; // sessions left by an earlier run
+        QByteArray sessions; // what the server answers
+        State ended;
+    };
+    const Case cases[] = {
+        {"no answer, nothing stored", false, broken, State::empty},
+        {"no answer, sessions stored", true, broken, State::list},
+        {"no sessions", false, sessionsAnswer({}), State::empty},
+        {"sessions", false, sessionsAnswer({QStringLiteral("a"), QStringLiteral("b")}), State::list},
+    };
+    const QByteArray keyBefore = qgetenv("MIVORA_API_KEY");
+    const bool keySet = qEnvironmentVariableIsSet("MIVORA_API_KEY");
+    qputenv("MIVORA_API_KEY", "K");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        network->calls.clear();
+        storage->remove(QStringLiteral("sessions"));
+        if (c.stored)
+            storage->setValue(QStringLiteral("sessions"),
+                JSONDecoder().decode<QList<Session>>(sessionsAnswer({QStringLiteral("kept")})));
+        QByteArray reply = c.sessions;
+        qsizetype answered = 0;
+        // Answers each call that came in: sessions with `reply`, the rest broken.
+        const auto answerCalls = [&] {
+            for (; answered < network->calls.size(); ++answered) {
+                const bool sessions = network->calls[answered]->url.path().startsWith(QStringLiteral("/sessions"));
+                network->answer(answered, sessions ? reply : broken);
+            }
+        };
+        MivoraContentController controller(storage);
+        EXPECT_EQ(controller.state(), State::skeleton) << "before it appears";
+        controller.appear();
+        ASSERT_TRUE(waitUntil([&] { return !network->calls.isEmpty(); }));
+        EXPECT_EQ(controller.state(), State::skeleton) << "while the loads run";
+        ASSERT_TRUE(waitUntil([&] {
+            answerCalls();
+            return !controller.isLoading();
+        }));
+        EXPECT_EQ(controller.state(), c.ended);
+
+        // The server answers now: the next appearance (back from a chat) asks
+        // again only after a failure; a refresh always does.
+        reply = sessionsAnswer({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+        const qsizetype before = network->calls.size();
+        controller.appear();
+        ASSERT_TRUE(waitUntil([&] {
+            answerCalls();
+            return !controller.isLoading();
+        }));
+        const qsizetype sessionLoads = std::count_if(network->calls.cbegin() + before, network->calls.cend(),
+            [](const auto &call) { return call->url.path().startsWith(QStringLiteral("/sessions")); });
+        // The connect's own load, and one of the view's after a failure.
+        EXPECT_EQ(sessionLoads, c.sessions == broken ? 2 : 1);
+        if (c.sessions == broken) {
+            EXPECT_EQ(controller.sessionsModel()->rowCount(), 3);
+        }
+        controller.refresh();
+        EXPECT_EQ(controller.state(), State::skeleton);
+        ASSERT_TRUE(waitUntil([&] {
+            answerCalls();
+            return !controller.isLoading();
+        }));
+        EXPECT_EQ(controller.state(), State::list);
+        EXPECT_EQ(controller.sessionsModel()->rowCount(), 3);
+    }
+    if (keySet)
+        qputenv("MIVORA_API_KEY", keyBefore);
+    else
+        qunsetenv("MIVORA_API_KEY");
 }

@@ -72,8 +72,10 @@ TEST(MivoraContent, contentOrder)
         State expected;
     };
     const Case cases[] = {
-        {false, false, "", State::skeleton}, // no sessions: skeleton even without a key
-        {false, false, "K", State::skeleton},
+        // No sessions once the loads ended: the empty view, also without a key.
+        {false, false, "", State::empty},
+        {false, false, "K", State::empty},
+        {false, true, "K", State::skeleton},
         {true, true, "", State::skeleton},
         {true, true, "K", State::skeleton},
         {true, false, "", State::missingKey},
