@@ -60,4 +60,11 @@ set -euo pipefail
 echo -n mivora-demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 $(cat "$scratch/demo.cmd")
 INNER
-dbus-run-session -- bash "$scratch/session.sh"
+# Lines of the demo's surroundings, not of the demo, are left out: the private
+# session bus may not raise its open-file limit in this environment, and no
+# sound server runs in it. Every other line shows.
+noise='Failed to set fd limit to [0-9]+: Operation not permitted|PulseAudioService: pa_context_connect\(\) failed'
+status=0
+{ dbus-run-session -- bash "$scratch/session.sh" 2>&1 1>&3 3>&- | { grep -Ev --line-buffered "$noise" || true; } >&2; } 3>&1 \
+  || status=$?
+exit "$status"
