@@ -7,9 +7,9 @@
 #   logging → persistence → symbols → theme → network → attachments → model →
 #   session → sdk
 # and the views, ui → navigation → media → view, which may also include any
-# layer of the first list (never the other way round).
-# The composition root (sdk/Registrations.cpp) builds every subsystem's
-# services and may include any layer.
+# layer of the first list (never the other way round); above them all the
+# composition root (composition/), which wires every subsystem's services and
+# may include any layer.
 
 if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<source folder> -P CheckLayers.cmake")
@@ -18,11 +18,11 @@ endif()
 set(MIVORA_LAYERS base platform core json logging persistence symbols theme network
     attachments model session sdk)
 set(MIVORA_VIEW_LAYERS ui navigation media view)
+set(MIVORA_TOP_LAYER composition)
 set(MIVORA_BASE_FILES "^core/(Export\\.h|LoggingCategories\\.(h|cpp))$")
-set(MIVORA_ANY_LAYER_FILES "^sdk/Registrations\\.cpp$")
 
 # The layer of a path relative to SRC ("" for files outside every layer), and
-# its rank: non-view layers 0…, view layers 100….
+# its rank: non-view layers 0…, view layers 100…, the top layer 200.
 function(mivora_layer_of path out_layer out_rank)
   set(layer "")
   if(path MATCHES "${MIVORA_BASE_FILES}")
@@ -35,6 +35,8 @@ function(mivora_layer_of path out_layer out_rank)
     list(FIND MIVORA_VIEW_LAYERS "${layer}" rank)
     if(NOT rank EQUAL -1)
       math(EXPR rank "100 + ${rank}")
+    elseif(layer STREQUAL MIVORA_TOP_LAYER)
+      set(rank 200)
     endif()
   endif()
   set(${out_layer} "${layer}" PARENT_SCOPE)
@@ -54,9 +56,6 @@ foreach(file IN LISTS files)
     string(APPEND errors "  ${file}: folder '${layer}' is in no layer (add it to cmake/CheckLayers.cmake)\n")
     continue()
   endif()
-  if(file MATCHES "${MIVORA_ANY_LAYER_FILES}")
-    continue()
-  endif()
   file(STRINGS ${SRC}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/[^\"]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
@@ -68,7 +67,7 @@ foreach(file IN LISTS files)
     mivora_layer_of("${target}" target_layer target_rank)
     if(target_rank EQUAL -1)
       string(APPEND errors "  ${file}: includes ${target}, whose folder is in no layer\n")
-    elseif(rank LESS 100 AND target_rank GREATER_EQUAL 100)
+    elseif(rank LESS 100 AND target_rank GREATER_EQUAL 100 AND target_rank LESS 200)
       string(APPEND errors "  ${file}: includes ${target}: layer ${layer} may not include the view layer ${target_layer}\n")
     elseif((rank LESS 100 OR target_rank GREATER_EQUAL 100) AND target_rank GREATER rank)
       string(APPEND errors "  ${file}: includes ${target}: layer ${layer} lies below ${target_layer}\n")

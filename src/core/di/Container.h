@@ -32,9 +32,9 @@ public:
     // Created on first use, thread-safely; lives for the process.
     static Container &shared();
 
-    // The program's own registrations (the composition root, in
-    // sdk/Registrations.cpp); runs before the container's first use (and once
-    // more when the logger service is built).
+    // The program's own registrations (the composition root,
+    // composition/Registrations.cpp); runs before the container's first use
+    // (and once more when the logger service is built).
     void autoRegister() override;
 };
 
