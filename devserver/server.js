@@ -7,6 +7,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const http = require('node:http');
 const https = require('node:https');
 const crypto = require('node:crypto');
 const { execFileSync } = require('node:child_process');
@@ -16,6 +17,7 @@ const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
 const { dataLoaderRoutes } = require('./routes/data-loader');
 const { attachmentRoutes } = require('./routes/attachments');
+const { elsewhereApp } = require('./routes/elsewhere');
 const { createChat, typingEvent } = require('./chat');
 
 function parseArgs(argv) {
@@ -94,7 +96,12 @@ const control = {
   noAck: [], // event names whose acknowledgement requests go unanswered
   uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
   userSessions: {}, // user id → the session list answered to that user instead of the fixture
+  redirect: {}, // path → {status, to: "other" | "plain"}: redirects there, same path and query
 };
+
+// The foreign host's two origins (routes/elsewhere.js), "https://127.0.0.1:<port>/"
+// and "http://127.0.0.1:<port>/", once they listen.
+const origins = { other: null, plain: null };
 
 // Open TLS connections, so that a test can freeze them.
 const tlsSockets = new Set();
@@ -133,6 +140,11 @@ app.use((req, res, next) => {
   const forced = control.httpStatus[req.path];
   if (forced) {
     res.status(forced).json({ error: `forced status ${forced}` });
+    return;
+  }
+  const moved = control.redirect[req.path];
+  if (moved && Number.isInteger(moved.status) && origins[moved.to]) {
+    res.redirect(moved.status, origins[moved.to] + req.originalUrl.slice(1));
     return;
   }
   const delay = control.httpDelay[req.path];
@@ -183,7 +195,7 @@ app.post('/upload', upload.single('file'), (req, res) => {
 app.use('/files', express.static(uploads, { dotfiles: 'deny', index: false }));
 
 // Test routes of the HTTP client (routes/http-client.js).
-app.use('/test/http', httpClientRoutes());
+app.use('/test/http', httpClientRoutes(origins));
 // Test routes of the data loader (routes/data-loader.js).
 app.use('/test/loader', dataLoaderRoutes());
 // Test routes of the attachment downloader (routes/attachments.js).
@@ -205,6 +217,9 @@ app.post('/__control', (req, res) => {
   }
   if (command.httpDelay && typeof command.httpDelay === 'object') {
     control.httpDelay = command.httpDelay;
+  }
+  if (command.redirect && typeof command.redirect === 'object') {
+    control.redirect = command.redirect;
   }
   if (typeof command.operator === 'boolean') control.operator = command.operator;
   // {userId: [session, ...]}: each user's own list; {} answers the fixture to everyone again.
@@ -315,14 +330,33 @@ io.on('connection', onConnection);
 // A second namespace, multiplexed over the same connection.
 io.of('/probe').on('connection', onConnection);
 
-server.listen(options.port, options.host, () => {
-  const { port } = server.address();
-  process.stdout.write(`${JSON.stringify({ event: 'listening', port, cert, log: options.log })}\n`);
-});
+// The foreign host: another origin over TLS, and plain HTTP.
+const otherServer = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) },
+  elsewhereApp('other', record));
+const plainServer = http.createServer(elsewhereApp('plain', record));
+
+function listen(target, port) {
+  return new Promise((resolve) => {
+    target.listen(port, options.host, () => resolve(target.address().port));
+  });
+}
+
+(async () => {
+  const port = await listen(server, options.port);
+  const otherPort = await listen(otherServer, 0);
+  const plainPort = await listen(plainServer, 0);
+  origins.other = `https://${options.host}:${otherPort}/`;
+  origins.plain = `http://${options.host}:${plainPort}/`;
+  process.stdout.write(`${JSON.stringify({
+    event: 'listening', port, otherPort, plainPort, cert, log: options.log,
+  })}\n`);
+})();
 
 function shutdown() {
   io.close();
   server.close();
+  otherServer.close();
+  plainServer.close();
   setTimeout(() => process.exit(0), 200).unref();
 }
 process.on('SIGTERM', shutdown);

@@ -11,10 +11,13 @@
 //   POST token             a token renewal: 200 {"token":"fresh-token-N"} when the
 //                          body's "refreshToken" is "good-refresh", else 403;
 //                          ?status=N answers N instead, ?empty=1 answers 200 with no body
+//   POST token-moved       307 to the token renewal: ?to=same on this origin, else
+//                          on the foreign host's other origin (routes/elsewhere.js)
 //   GET  protected         200 {"access":"granted"} for "Bearer fresh-token-*", else 403
 const express = require('express');
 
-function httpClientRoutes() {
+// `origins`: the foreign host's origins (server.js), filled in once they listen.
+function httpClientRoutes(origins) {
   const router = express.Router();
   let issued = 0;
 
@@ -70,6 +73,12 @@ function httpClientRoutes() {
     }
     issued += 1;
     res.json({ token: `fresh-token-${issued}` });
+  });
+
+  // A 307 keeps the method and the body: a client that follows it sends
+  // the renewal there again.
+  router.post('/token-moved', (req, res) => {
+    res.redirect(307, req.query.to === 'same' ? 'token' : `${origins.other}test/http/token`);
   });
 
   router.get('/protected', (req, res) => {

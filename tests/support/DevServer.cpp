@@ -58,6 +58,8 @@ bool DevServer::start(quint16 port)
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             if (object.value(QStringLiteral("event")).toString() == QStringLiteral("listening")) {
                 m_port = quint16(object.value(QStringLiteral("port")).toInt());
+                m_otherPort = quint16(object.value(QStringLiteral("otherPort")).toInt());
+                m_plainPort = quint16(object.value(QStringLiteral("plainPort")).toInt());
                 m_certPath = object.value(QStringLiteral("cert")).toString();
                 trustCertificate(m_certPath);
                 return m_port != 0;
@@ -105,6 +107,16 @@ QUrl DevServer::restBase() const
 QUrl DevServer::socketBase() const
 {
     return QUrl(QStringLiteral("wss://%1/chat/").arg(host()));
+}
+
+QUrl DevServer::otherOrigin() const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(m_otherPort));
+}
+
+QUrl DevServer::plainOrigin() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_plainPort));
 }
 
 QList<QJsonObject> DevServer::log() const

@@ -38,6 +38,12 @@ public:
     QUrl restBase() const;
     // "wss://127.0.0.1:<port>/chat/"
     QUrl socketBase() const;
+    // A foreign host on two more ports (devserver/routes/elsewhere.js), for
+    // redirects: another origin, "https://127.0.0.1:<port>/", and a plain
+    // HTTP one, "http://127.0.0.1:<port>/". Its requests are logged as kind
+    // "elsewhere".
+    QUrl otherOrigin() const;
+    QUrl plainOrigin() const;
     QString certificatePath() const { return m_certPath; }
     QString error() const { return m_error; }
 
@@ -61,6 +67,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    quint16 m_otherPort = 0;
+    quint16 m_plainPort = 0;
     QStringList m_extraArguments;
     QString m_certPath;
     QString m_error;
