@@ -56,6 +56,7 @@ struct DataLoader::Handler
     DownloadCompletion downloadCompletion;
     bool isDownload = false;
     QNetworkRequest originalRequest;
+    QUrl currentURL; // where the last request went (after redirects)
     TaskMetrics metrics;
     bool responseSeen = false;
     bool cancelled = false; // a delegate refused the answer
@@ -155,6 +156,7 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     handler->originalRequest = request;
+    handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
     QNetworkReply *task = m_session->get(request);
     {
@@ -248,20 +250,26 @@ void DataLoader::onReadyRead(QNetworkReply *task)
 void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
 {
     const std::shared_ptr<Handler> handler = handlerOf(task);
-    std::optional<bool> follow;
-    if (handler && handler->delegate)
-        follow = handler->delegate->willPerformRedirection(task, url);
-    if (!follow && userTaskDelegate)
-        follow = userTaskDelegate->willPerformRedirection(task, url);
-    // A request's own credentials never go to another origin (Qt would copy them).
+    // Never from https to plain http; and a request's own credentials never
+    // to another origin (Qt would copy them). No delegate overrides either.
+    const bool downgrade = URLRequest::isDowngrade(handler ? handler->currentURL : task->url(), url);
     const bool leaks = handler && URLRequest::carriesCredentials(handler->originalRequest)
         && !URLRequest::isSameOrigin(handler->originalRequest.url(), url);
-    if (leaks || !follow.value_or(true)) {
+    std::optional<bool> follow;
+    if (!downgrade && !leaks) {
+        if (handler && handler->delegate)
+            follow = handler->delegate->willPerformRedirection(task, url);
+        if (!follow && userTaskDelegate)
+            follow = userTaskDelegate->willPerformRedirection(task, url);
+    }
+    if (downgrade || leaks || !follow.value_or(true)) {
         task->abort();
         return;
     }
-    if (handler)
+    if (handler) {
         ++handler->metrics.redirectCount;
+        handler->currentURL = url;
+    }
     emit task->redirectAllowed();
 }
 

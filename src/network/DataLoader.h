@@ -84,7 +84,8 @@ public:
     // default takes none). Only one delegate hears it: the first that takes
     // it, the task's own before the loader's.
     virtual bool didSendBodyData(QNetworkReply *task, qint64 bytesSent, qint64 totalBytesExpected);
-    // Whether to follow a redirect to `newURL` (default: follow).
+    // Whether to follow a redirect to `newURL` (default: follow). Not asked
+    // for a redirect the loader refuses anyway (see DataLoader).
     virtual std::optional<bool> willPerformRedirection(QNetworkReply *task, const QUrl &newURL);
     // Credentials for an authentication challenge (default: none, which
     // fails the task as the server asks).
@@ -121,8 +122,10 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //   - a download whose file cannot be moved into the download folder
 //     completes with DataLoaderError (its FileSystemError).
 // Downloads are written into a private temporary file and then moved into
-// the download folder (downloadFolder()). Lives on the session's thread; call
-// it there.
+// the download folder (downloadFolder()). A redirect from https to plain
+// http, or one to another origin of a request with an Authorization or
+// Cookie field, is never followed: the redirect itself is the answer. Lives
+// on the session's thread; call it there.
 class MIVORA_EXPORT DataLoader : public QObject
 {
     Q_OBJECT

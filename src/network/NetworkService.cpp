@@ -80,6 +80,7 @@ struct NetworkService::Call
     AnyCompletion completion;
     bool mayRefresh; // false for a renewal request and for the retry after one
     std::shared_ptr<NetworkService> keepAlive;
+    bool renewal = false; // a renewal request: its secrets stay within its origin
 };
 
 NetworkService::NetworkService(QNetworkAccessManager *urlSession, std::shared_ptr<TokenProvider> tokenManager,
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<std::any>> NetworkService::fetchAny(
         // Awaited as a named task: GCC 12 may destroy an argument temporary of a
         // co_await expression twice.
         QCoro::Task<std::optional<std::any>> fetching
-            = fetchOnSession(std::move(api), std::move(method), std::move(request), true);
+            = fetchOnSession(std::move(api), std::move(method), std::move(request), false);
         result = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
@@ -183,18 +184,19 @@ QCoro::Task<std::optional<std::any>> NetworkService::fetchAny(
 }
 
 QCoro::Task<std::optional<std::any>> NetworkService::fetchOnSession(
-    PlainURL api, HTTPMethod method, ErasedAPIRequest request, bool mayRefresh)
+    PlainURL api, HTTPMethod method, ErasedAPIRequest request, bool renewal)
 {
     log->info(QStringLiteral("performing fetch:%1, method: %2, request: %3 asFetchRequest")
                   .arg(urlText(api), method.description(), request.description));
     std::exception_ptr failure;
     try {
-        QCoro::Task<std::optional<std::any>> performing = performRequest(api, method, request, method.token());
+        QCoro::Task<std::optional<std::any>> performing
+            = performRequest(api, method, request, method.token(), renewal);
         co_return co_await std::move(performing);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!mayRefresh || !startsRefresh(failure))
+    if (renewal || !startsRefresh(failure))
         std::rethrow_exception(failure);
     QCoro::Task<std::optional<std::any>> retrying = refreshAndRetry(api, method, request);
     co_return co_await std::move(retrying);
@@ -215,7 +217,7 @@ QCoro::Task<std::optional<std::any>> NetworkService::refreshAndRetry(
     PlainURL refreshURL(refreshAPI ? refreshAPI->url() : std::nullopt);
     QCoro::Task<std::optional<std::any>> renewing = fetchOnSession(std::move(refreshURL),
         HTTPMethod::post(std::move(headers), std::nullopt, std::move(body)), eraseRequest(DefaultRequest()),
-        false);
+        true);
     const std::optional<std::any> answer = co_await std::move(renewing);
     std::optional<QByteArray> data;
     if (answer)
@@ -230,9 +232,11 @@ QCoro::Task<std::optional<std::any>> NetworkService::refreshAndRetry(
 }
 
 QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainURL &api,
-    const HTTPMethod &method, const ErasedAPIRequest &request, std::optional<QString> token)
+    const HTTPMethod &method, const ErasedAPIRequest &request, std::optional<QString> token, bool renewal)
 {
-    const URLRequest urlRequest = makeURLRequest(api, method.replacingToken(std::move(token)), request);
+    URLRequest urlRequest = makeURLRequest(api, method.replacingToken(std::move(token)), request);
+    if (renewal)
+        urlRequest.setCarriesCredentials(true);
     log->info(QStringLiteral("API Request: %1, URL: %2")
                   .arg(urlRequest.debugDescription(), urlRequest.description()));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(send(urlRequest));
@@ -293,6 +297,8 @@ QPointer<QNetworkReply> NetworkService::startCall(std::shared_ptr<Call> call)
     QNetworkReply *reply = nullptr;
     try {
         urlRequest = makeURLRequest(call->api, call->method, call->request);
+        if (call->renewal)
+            urlRequest->setCarriesCredentials(true);
         reply = send(*urlRequest);
     } catch (...) {
         const APIError error = asAPIError(std::current_exception());
@@ -390,7 +396,7 @@ void NetworkService::refreshWithCallbacks(const std::shared_ptr<Call> &call, std
     };
     auto refresh = std::make_shared<Call>(Call {PlainURL(refreshAPI ? refreshAPI->url() : std::nullopt),
         std::move(*refreshMethod), eraseRequest(DefaultRequest()), call->queue, call->onMainThread,
-        std::move(onAnswer), false, call->keepAlive});
+        std::move(onAnswer), false, call->keepAlive, true});
     dispatchCall(std::move(refresh));
 }
 

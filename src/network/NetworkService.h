@@ -19,7 +19,11 @@ namespace mivora {
 // The one HTTP client of the library, on a QNetworkAccessManager (the
 // session). It builds the request, sends it, checks the status, parses the
 // answer and answers a 403 (or a TokenManagerError::notSet) by renewing the
-// token through its token provider and retrying once. Without a provider a
+// token through its token provider and retrying once. The renewal request
+// (its body and fields hold the provider's secrets) and every request with a
+// token follow redirects only within their origin; a renewal redirected
+// elsewhere fails, its answer never taken as a token. No request follows a
+// redirect from https to plain http. Without a provider a
 // 403 gives no value (asynchronous form) or failure(httpError(forbidden))
 // (callback form). Its steps are logged at info level on the network logger,
 // never a token, an Authorization value or answer bytes.
@@ -77,10 +81,11 @@ public:
 private:
     struct Call;
 
+    // `renewal`: the call is a token renewal, which never starts another.
     QCoro::Task<std::optional<std::any>> fetchOnSession(
-        PlainURL api, HTTPMethod method, ErasedAPIRequest request, bool mayRefresh);
+        PlainURL api, HTTPMethod method, ErasedAPIRequest request, bool renewal);
     QCoro::Task<std::optional<std::any>> performRequest(const PlainURL &api, const HTTPMethod &method,
-        const ErasedAPIRequest &request, std::optional<QString> token);
+        const ErasedAPIRequest &request, std::optional<QString> token, bool renewal = false);
     QCoro::Task<std::optional<std::any>> refreshAndRetry(
         const PlainURL &api, const HTTPMethod &method, const ErasedAPIRequest &request);
 

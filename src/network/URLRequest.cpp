@@ -40,15 +40,35 @@ QNetworkRequest URLRequest::networkRequest() const
     request.setTransferTimeout(int(m_timeout.count()));
     for (const auto &[name, value] : m_headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
-    // Qt copies every header field onto the redirected request.
-    if (carriesCredentials(request))
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Qt copies every header field and the body onto the redirected request.
+    // Set on each request: the session's own policy may be another.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        carriesCredentials() ? QNetworkRequest::SameOriginRedirectPolicy
+                             : QNetworkRequest::NoLessSafeRedirectPolicy);
     return request;
+}
+
+bool URLRequest::carriesCredentials() const
+{
+    if (m_carriesCredentials)
+        return true;
+    for (const auto &[name, value] : m_headers) {
+        if (name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool URLRequest::carriesCredentials(const QNetworkRequest &request)
 {
     return request.hasRawHeader("Authorization") || request.hasRawHeader("Cookie");
+}
+
+bool URLRequest::isDowngrade(const QUrl &from, const QUrl &to)
+{
+    return from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
 bool URLRequest::isSameOrigin(const QUrl &a, const QUrl &b)

@@ -45,15 +45,23 @@ public:
     const std::optional<QByteArray> &httpBody() const { return m_body; }
     void setHttpBody(std::optional<QByteArray> body) { m_body = std::move(body); }
 
+    // Marks a request whose body or fields hold secrets under names of their
+    // own (a token renewal's refresh token, client secret, header fields).
+    void setCarriesCredentials(bool carries) { m_carriesCredentials = carries; }
+    // Marked so, or with an Authorization or Cookie field.
+    bool carriesCredentials() const;
+
     // The request for QNetworkAccessManager: URL, header fields, time-out, the
     // protocol's default cache policy. Method and body go with the send call.
-    // A request that carries credentials (an Authorization or Cookie field)
-    // follows only redirects within its origin: one to another origin ends it
-    // with an insecure-redirect error, the credentials never sent there.
+    // It never follows a redirect from https to plain http; and one that
+    // carries credentials follows only redirects within its origin. Either
+    // ends it with an insecure-redirect error, nothing sent there.
     QNetworkRequest networkRequest() const;
 
     // Whether a request carries credentials of its own (Authorization, Cookie).
     static bool carriesCredentials(const QNetworkRequest &request);
+    // A redirect from https to anything but https.
+    static bool isDowngrade(const QUrl &from, const QUrl &to);
     // Same scheme, host and port (the scheme's default port when none is given).
     static bool isSameOrigin(const QUrl &a, const QUrl &b);
 
@@ -68,6 +76,7 @@ private:
     QString m_httpMethod = QStringLiteral("GET");
     QList<std::pair<QString, QString>> m_headers;
     std::optional<QByteArray> m_body;
+    bool m_carriesCredentials = false;
 };
 
 } // namespace mivora

@@ -66,6 +66,59 @@ TEST_F(NetworkServiceTest, asyncTokenRenewal)
     }
 }
 
+TEST_F(NetworkServiceTest, aRenewalRedirectedToAnotherOriginFailsAndSendsNothingThere)
+{
+    // The renewal route answers 307: to the token route of this origin, or to
+    // that of another, which would hand out a token the protected route takes.
+    struct Case
+    {
+        const char *name;
+        QString refreshPath;
+        bool granted;
+    } cases[] = {
+        {"within the origin: followed", QStringLiteral("token-moved?to=same"), true},
+        {"to another origin: an error", QStringLiteral("token-moved"), false},
+    };
+    QObject queue;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = hits(QStringLiteral("protected")).size();
+
+        auto provider = std::make_shared<FakeTokenProvider>(at(c.refreshPath));
+        const auto service = std::make_shared<NetworkService>(nullptr, provider);
+        const auto outcome = awaitTask(service->fetch(
+            api(QStringLiteral("protected")), HTTPMethod::get({}, initialToken), BasicRequest<Access>()));
+        ASSERT_TRUE(outcome.done);
+
+        auto syncProvider = std::make_shared<FakeSyncTokenProvider>(
+            at(c.refreshPath), FakeSyncTokenProvider::Update::token);
+        const auto syncService = std::make_shared<NetworkService>(nullptr, nullptr, syncProvider);
+        Deliveries<Access> deliveries;
+        syncService->fetch(api(QStringLiteral("protected")), HTTPMethod::get({}, initialToken),
+            BasicRequest<Access>(), &queue, deliveries.handler());
+        ASSERT_TRUE(deliveries.waitForOne());
+        const APIResponse<Access> &delivered = deliveries.responses.first();
+
+        if (c.granted) {
+            ASSERT_TRUE(outcome.value && *outcome.value);
+            EXPECT_EQ((*outcome.value)->access, QStringLiteral("granted"));
+            ASSERT_TRUE(delivered.value());
+            EXPECT_EQ(delivered.value()->access, QStringLiteral("granted"));
+            EXPECT_EQ(hits(QStringLiteral("protected"), before + 4).size() - before, 4);
+        } else {
+            // Nothing reaches the token update; the call is not retried.
+            EXPECT_TRUE(outcome.error);
+            EXPECT_FALSE(provider->calls.contains(QStringLiteral("updateToken")))
+                << provider->calls.join(u' ').toStdString();
+            EXPECT_EQ(delivered.error(), APIError::unknown());
+            EXPECT_EQ(syncProvider->calls, QStringList {QStringLiteral("requestBodyData")});
+            EXPECT_EQ(hits(QStringLiteral("protected")).size() - before, 2);
+        }
+        // The refresh token, the renewal's fields and the body never went there.
+        EXPECT_TRUE(server().log(QStringLiteral("elsewhere")).isEmpty());
+    }
+}
+
 TEST_F(NetworkServiceTest, unauthorizedNeverRenews)
 {
     auto provider = std::make_shared<FakeTokenProvider>(at(QStringLiteral("token")));
