@@ -29,6 +29,36 @@ QString contentDescription(const NotificationContent &content)
             content.threadIdentifier, valueDebugDescription(userInfo));
 }
 
+// Thread identifiers name cache files and keychain accounts; none is longer.
+constexpr qsizetype maxThreadIdLength = 128;
+
+// Why a tapped thread identifier cannot be taken; nothing when it can.
+std::optional<QString> threadIdProblem(const QString &threadId)
+{
+    if (threadId.isEmpty())
+        return QStringLiteral("the thread id is empty");
+    if (threadId.size() > maxThreadIdLength)
+        return QStringLiteral("the thread id is longer than %1 characters").arg(maxThreadIdLength);
+    for (const QChar c : threadId) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("the thread id holds a control character");
+    }
+    if (threadId.contains(u'/') || threadId.contains(u'\\') || threadId == QLatin1String(".")
+        || threadId == QLatin1String(".."))
+        return QStringLiteral("the thread id holds a path segment");
+    return std::nullopt;
+}
+
+// Whether a tap on `threadId` may go on; a refusal is logged with its reason
+// (never the identifier, which may hold anything).
+bool acceptsTappedThread(const QString &threadId)
+{
+    const std::optional<QString> problem = threadIdProblem(threadId);
+    if (problem)
+        sharedLoggerService().global->warning(QStringLiteral("Notification tap refused: ") + *problem);
+    return !problem;
+}
+
 } // namespace
 
 NotificationsHandler::NotificationsHandler()
@@ -124,12 +154,16 @@ QCoro::Task<> NotificationsHandler::didReceive(NotificationResponse response)
     std::optional<ChatPushNotificationInfo> info;
     try {
         info.emplace(request.content);
-    } catch (const ChatPushNotificationError &) {
+    } catch (const ChatPushNotificationError &e) {
+        sharedLoggerService().global->warning(
+            QStringLiteral("Notification without a readable chat payload: ") + e.reason());
         co_return;
     }
     if (!info->threadId())
         co_return;
     if (response.actionIdentifier != NotificationResponse::defaultActionIdentifier())
+        co_return;
+    if (!acceptsTappedThread(*info->threadId()))
         co_return;
     const std::shared_ptr<MainMivoraChatSDK> sdk = MivoraChatProvider::defaultValue();
     const std::unique_ptr<QSettings> defaults
@@ -145,6 +179,8 @@ QCoro::Task<> NotificationsHandler::didReceive(NotificationResponse response)
 void NotificationsHandler::handleNotificationTap(
     std::shared_ptr<const UserCredentials> credentials, const QString &threadId)
 {
+    if (!acceptsTappedThread(threadId))
+        return;
     const std::shared_ptr<MainMivoraChatSDK> sdk = MivoraChatProvider::defaultValue();
     if (!sdk || !sdk->chatClient())
         return;

@@ -20,7 +20,10 @@ namespace mivora {
 // the shared entry object's user; and it turns a tap on a chat notification
 // into a reconnect of the chat client as the user stored for push
 // ("currentUserIdRegisteredForPush" in the app group's defaults), recording
-// the tapped thread in notificationChannelId. It forwards the four request
+// the tapped thread in notificationChannelId. A tap whose thread identifier is
+// empty, longer than 128 characters, or holds a control character or a path
+// segment is refused; a notification without a readable chat payload changes
+// nothing. Both leave a warning line with the reason on the global logger. It forwards the four request
 // operations to the current centre, so it serves the debug screens too.
 //
 // It acts for the entry object that is shared when it acts. GUI thread.
@@ -55,7 +58,8 @@ public:
     void didReceive(UserNotificationCenter &center, const NotificationResponse &response,
         std::function<void()> completionHandler) override;
 
-    // Swaps the client's user credentials, reconnects it and records the thread.
+    // Swaps the client's user credentials, reconnects it and records the
+    // thread; refuses (warning line) a thread identifier a tap cannot name.
     void handleNotificationTap(std::shared_ptr<const UserCredentials> credentials, const QString &threadId);
 
     const std::optional<QString> &notificationChannelId() const { return m_notificationChannelId; }

@@ -258,6 +258,83 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     EXPECT_EQ(handler.notificationChannelId(), QStringLiteral("t-7"));
 }
 
+TEST_F(ChatClientE2E, aTapThatNamesNoUsableThreadChangesNothingAndSaysWhy)
+{
+    const QString group = QStringLiteral("group.mivora.e2e");
+    const auto sdk = MainMivoraChatSDK::create("K5", group, "tapping-user", ChatTheme::defaultTheme());
+    NotificationsHandler &handler = NotificationsHandler::shared();
+    auto defaults = userDefaults(group);
+    ASSERT_NE(defaults, nullptr);
+    defaults->setValue("currentUserIdRegisteredForPush", "push-user-5");
+    defaults->sync();
+    // A secret of the sender's among the payload's custom data.
+    const QString secret = QStringLiteral("payload-secret-5");
+    const auto payload = [&secret](const QVariant &threadId) {
+        QVariantMap chat {{"type", "message.new"}, {"id", "m5"}, {"accessToken", secret}};
+        if (threadId.isValid())
+            chat.insert("threadId", threadId);
+        return QVariantMap {{"mivora", chat}};
+    };
+    struct Case
+    {
+        const char *name;
+        QVariantMap payload;
+        QString warning;
+    };
+    const QString refused = QStringLiteral("Notification tap refused: the thread id ");
+    const QString unreadable = QStringLiteral("Notification without a readable chat payload: ");
+    const Case cases[] = {
+        {"empty", payload(QString()), refused + "is empty"},
+        {"too long", payload(QString(129, u'a')), refused + "is longer than 128 characters"},
+        {"a line break", payload(QStringLiteral("t-1\nforged line")), refused + "holds a control character"},
+        {"a NUL", payload(QStringLiteral("t-1") + QChar(0)), refused + "holds a control character"},
+        {"a bidi override", payload(QStringLiteral("t-1\u202E")), refused + "holds a control character"},
+        {"a path", payload(QStringLiteral("../../keychain")), refused + "holds a path segment"},
+        {"a backslash", payload(QStringLiteral("a\\b")), refused + "holds a path segment"},
+        {"a dot-dot", payload(QStringLiteral("..")), refused + "holds a path segment"},
+        {"no thread id", payload(QVariant()), unreadable + "missing mivora.threadId key"},
+        {"a number", payload(QVariant(42)), unreadable + "missing mivora key or not a [string:string] dict"},
+        {"no chat payload", QVariantMap {{"aps", QVariantMap {}}},
+            unreadable + "missing mivora key or not a [string:string] dict"},
+    };
+    const std::optional<QString> channelBefore = handler.notificationChannelId();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture lines = globalLog();
+        NotificationRequest request;
+        request.identifier = QStringLiteral("push-5");
+        request.content.userInfo = c.payload;
+        bool completed = false;
+        center()->respond(NotificationResponse {request, NotificationResponse::defaultActionIdentifier()},
+            [&completed] { completed = true; });
+        ASSERT_TRUE(waitUntil([&] { return completed; })) << "the completion handler runs";
+        EXPECT_EQ(sdk->chatClient()->config().userId(), "tapping-user");
+        EXPECT_EQ(handler.notificationChannelId(), channelBefore);
+        QStringList warnings;
+        for (const LogEvent &event : lines.events()) {
+            EXPECT_FALSE(event.message().contains(secret)) << event.message().toStdString();
+            if (event.level() == LogLevel::warning)
+                warnings << event.message();
+        }
+        EXPECT_EQ(warnings, QStringList {c.warning});
+    }
+    EXPECT_EQ(requestsTo("/sessions/push-user-5"), 0) << "no reconnect";
+
+    // An identifier with dots and dashes is a thread like any other.
+    LogCapture lines = globalLog();
+    NotificationRequest request;
+    request.identifier = QStringLiteral("push-6");
+    request.content.userInfo = payload(QStringLiteral("thread.orders-2"));
+    center()->respond(NotificationResponse {request, NotificationResponse::defaultActionIdentifier()}, [] {});
+    ASSERT_TRUE(
+        waitUntil([&] { return handler.notificationChannelId() == QStringLiteral("thread.orders-2"); }));
+    EXPECT_EQ(sdk->chatClient()->config().userId(), "push-user-5");
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo("/sessions/push-user-5") == 1; }, std::chrono::seconds(15)));
+    for (const LogEvent &event : lines.events())
+        EXPECT_NE(event.level(), LogLevel::warning) << event.message().toStdString();
+}
+
 namespace {
 
 // Users A and B of one company, each with one session of the same thread: the
