@@ -1,7 +1,8 @@
 #pragma once
 
 // Secrets of the chat's payloads masked before they reach a log line: the user
-// hash (also as "ownerId" and "receiver") and any member SecretMask names.
+// hash (also as "ownerId", "receiver" and a text "originator", as the
+// composer's typing notice carries it) and any member SecretMask names.
 
 #include "logging/SecretMask.h"
 #include "model/ActionData.h"
@@ -18,7 +19,7 @@ namespace mivora::logmask {
 inline bool isSecretMember(QStringView name)
 {
     return SecretMask::isSecretName(name) || name == QLatin1String("ownerId")
-        || name == QLatin1String("receiver");
+        || name == QLatin1String("receiver") || name == QLatin1String("originator");
 }
 
 inline QString masked(const QString &secret)

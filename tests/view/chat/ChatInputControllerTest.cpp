@@ -3,8 +3,11 @@
 #include "view/chat/ChatInputController.h"
 
 #include "RecordingChat.h"
+#include "logging/SUILoggerService.h"
+#include "logging/SecretMask.h"
 #include "media/AudioPlayer.h"
 #include "media/HapticStyle.h"
+#include "network/NetworkTestSupport.h"
 #include "persistence/Keychain.h"
 #include "platform/audio/RecordingAudioBackend.h"
 #include "platform/haptics/RecordingHapticsBackend.h"
@@ -315,4 +318,28 @@ TEST_F(ComposerTest, aTypingNoticeWithoutUserHashHasNoOriginator)
     ASSERT_TRUE(test::waitUntil([&] { return keyboardActions().size() == 1; }));
     EXPECT_EQ(
         std::get<std::shared_ptr<TypingEvent>>(keyboardActions()[0].action())->originator, std::nullopt);
+}
+
+TEST_F(ComposerTest, theTypingNoticeKeepsTheUserHashOnTheWireAndOutOfTheLog)
+{
+    const QString hash = QStringLiteral("user-hash-secret-7");
+    Keychain::set(hash, KeychainKeys::Case::userHash);
+    networktest::LogCapture global(sharedLoggerService().global.wrappedValue());
+    keyboard->show();
+    MainScheduler::shared().advance(150ms);
+    ASSERT_TRUE(test::waitUntil([&] { return keyboardActions().size() == 1; }));
+
+    const boost::json::value wire = keyboardActions()[0].socketPayload();
+    ASSERT_TRUE(wire.is_object());
+    EXPECT_EQ(wire.at("originator"), boost::json::value(hash.toStdString()));
+    const QStringList sent = global.messages().filter(QStringLiteral(" was Sended"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("\"originator\": \"%1\"").arg(SecretMask::mask(hash))))
+        << sent[0].toStdString();
+    // No logger holds the hash (the global one has every earlier line by now).
+    for (SUILogScope scope : {SUILogScope::global, SUILogScope::ui, SUILogScope::keychain,
+             SUILogScope::socket, SUILogScope::network}) {
+        for (const LogEvent &event : sharedLoggerService().logger(scope)->logs())
+            EXPECT_FALSE(event.message().contains(hash)) << event.message().toStdString();
+    }
 }
