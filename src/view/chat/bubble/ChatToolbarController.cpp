@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "logging/SUILoggerService.h"
 #include "model/ActionDataSubject.h"
+#include "network/ClientError.h"
 #include "persistence/Keychain.h"
 #include "session/ChatModel.h"
 #include "session/EventHandlers.h"
@@ -16,6 +17,14 @@ namespace {
 ChatLogger &toolbarLog()
 {
     return *sharedLoggerService().global;
+}
+
+// The cache clear; a failure without a chat state to clear.
+QCoro::Task<> clearOrFail(std::function<QCoro::Task<>()> clear)
+{
+    if (!clear)
+        throw ClientError(QStringLiteral("No chat: nothing was cleared"));
+    co_await clear();
 }
 
 } // namespace
@@ -33,8 +42,9 @@ void ChatToolbarController::setModel(ChatModel *model)
         return;
     QPointer<ChatModel> guarded = model;
     m_clearCache = [guarded]() -> QCoro::Task<> {
-        if (guarded)
-            co_await guarded->clearCache();
+        if (!guarded)
+            throw ClientError(QStringLiteral("The chat is gone: nothing was cleared"));
+        co_await guarded->clearCache();
     };
     setSocketClient(model->socketClient());
     setSession(model->channel());
@@ -81,8 +91,7 @@ void ChatToolbarController::clearChatCache() const
 {
     asyncOnMainActor([clear = m_clearCache]() -> QCoro::Task<> {
         try {
-            if (clear)
-                co_await clear();
+            co_await clearOrFail(clear);
             toolbarLog().success(QStringLiteral("Cache cleared!"));
         } catch (...) {
             toolbarLog().error(QStringLiteral("Failed to clear cache"), std::current_exception());
@@ -103,8 +112,7 @@ void ChatToolbarController::cleanAll() const
 {
     asyncOnMainActor([clear = m_clearCache]() -> QCoro::Task<> {
         try {
-            if (clear)
-                co_await clear();
+            co_await clearOrFail(clear);
         } catch (...) {
             toolbarLog().error(QStringLiteral("Failed to clear data"), std::current_exception());
             co_return;

@@ -5,6 +5,7 @@
 #include "model/ActionDataSubject.h"
 #include "persistence/Keychain.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
+#include "session/ChatModel.h"
 #include "support/Wait.h"
 #include "view/chat/bubble/ChatToolbarController.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace mivora;
@@ -165,6 +167,37 @@ TEST_F(ChatToolbarTest, menuClearsCacheAndKeychain)
     }
 }
 
+// A menu task whose chat state has gone (the screen closed, or none was given)
+// cleared nothing: it logs the failure, never a success, and keeps the keychain.
+TEST_F(ChatToolbarTest, menuWithoutItsChatLogsTheFailure)
+{
+    for (const bool hadModel : {true, false}) {
+        keychain().set("identity", QStringLiteral("userHash"));
+        ChatToolbarController toolbar;
+        if (hadModel) {
+            ChatModel::Parameters parameters;
+            parameters.companyId = QStringLiteral("company");
+            parameters.threadId = QStringLiteral("t-gone");
+            parameters.userId = QStringLiteral("user");
+            auto model = std::make_unique<ChatModel>(parameters);
+            toolbar.setModel(model.get());
+        }
+
+        toolbar.clearChatCache();
+        const QList<LoggedLine> cache = lines(1);
+        ASSERT_EQ(cache.size(), 1) << hadModel;
+        EXPECT_EQ(cache[0].level, LogLevel::error);
+        EXPECT_EQ(cache[0].message, QStringLiteral("Failed to clear cache"));
+        EXPECT_FALSE(cache[0].error.isEmpty());
+        toolbar.cleanAll();
+        const QList<LoggedLine> all = lines(1);
+        ASSERT_EQ(all.size(), 1) << hadModel;
+        EXPECT_EQ(all[0].level, LogLevel::error);
+        EXPECT_EQ(all[0].message, QStringLiteral("Failed to clear data"));
+        EXPECT_TRUE(keychain().hasValue(QStringLiteral("userHash"))) << hadModel;
+    }
+}
+
 TEST_F(ChatToolbarTest, clearConnectionSettingsRemovesOnlyTheThreadsParameters)
 {
     ChatToolbarController toolbar;
@@ -197,3 +230,4 @@ TEST_F(ChatToolbarTest, everyStartTapSendsTheMenuPostback)
     EXPECT_EQ(sent, QStringList({"_ihapgima4|В меню", "_ihapgima4|В меню"}));
     EXPECT_EQ(lines(0).size(), 0);
 }
+
