@@ -10,6 +10,8 @@
 #include "ui/EnvironmentValues.h"
 #include "ui/ObservableEnvironment.h"
 
+#include <QQmlEngine>
+
 namespace mivora {
 
 namespace {
@@ -91,6 +93,25 @@ bool Navigation::present(const QQuickItem *item, const QString &valueType, const
     }
     declaration->present(element);
     return true;
+}
+
+NavigationBarAppearanceProxy &NavigationBarAppearanceProxy::shared()
+{
+    // One for the process; QML must never delete it.
+    static NavigationBarAppearanceProxy *const proxy = [] {
+        auto *made = new NavigationBarAppearanceProxy;
+        QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+        return made;
+    }();
+    return *proxy;
+}
+
+void NavigationBarAppearanceProxy::setAppearance(const QVariant &appearance)
+{
+    if (appearance == m_appearance)
+        return;
+    m_appearance = appearance;
+    Q_EMIT appearanceChanged();
 }
 
 } // namespace mivora

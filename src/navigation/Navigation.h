@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace mivora {
 
 class AlertContext;
@@ -67,6 +70,35 @@ signals:
 private:
     QPointer<QQuickItem> m_item;
     EnvironmentObserver *m_observer = nullptr;
+};
+
+// The look every navigation bar of the process takes where its environment
+// sets none (Environment.navigationBarAppearance): the last one applied
+// (NavigationBarAppearances.applyBarAppearance in the chat screens), for
+// bars shown before the call and after it; none (undefined): the system's.
+// In QML the singleton NavigationBarAppearanceProxy. GUI thread.
+class MIVORA_EXPORT NavigationBarAppearanceProxy : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariant appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+
+public:
+    static NavigationBarAppearanceProxy &shared();
+    static NavigationBarAppearanceProxy *create(QQmlEngine *, QJSEngine *) { return &shared(); }
+
+    QVariant appearance() const { return m_appearance; }
+    void setAppearance(const QVariant &appearance);
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private:
+    // Only shared(): QML makes no other.
+    NavigationBarAppearanceProxy() = default;
+
+    QVariant m_appearance;
 };
 
 } // namespace mivora

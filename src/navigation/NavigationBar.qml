@@ -16,8 +16,11 @@ Item {
     property Component centre
     property Component trailing
     readonly property int scheme: bar.Environment.colorScheme
-    // The look screens hand down (Environment.navigationBarAppearance); none: the system's.
-    readonly property var appearance: bar.Environment.navigationBarAppearance
+    // The look screens hand down (Environment.navigationBarAppearance), else
+    // the one applied to every bar (NavigationBarAppearanceProxy); none: the system's.
+    readonly property var appearance: bar.Environment.navigationBarAppearance !== undefined
+                                      ? bar.Environment.navigationBarAppearance
+                                      : NavigationBarAppearanceProxy.appearance
 
     signal backRequested
 

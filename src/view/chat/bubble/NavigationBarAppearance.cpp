@@ -1,5 +1,6 @@
 #include "view/chat/bubble/NavigationBarAppearance.h"
 
+#include "navigation/Navigation.h"
 #include "theme/ChatTheme.h"
 #include "ui/Fonts.h"
 
@@ -17,9 +18,19 @@ NavigationBarAppearance NavigationBarAppearance::of(const ChatTheme &theme)
     return appearance;
 }
 
+void NavigationBarAppearance::applyBarAppearance(const ChatTheme &theme)
+{
+    NavigationBarAppearanceProxy::shared().setAppearance(QVariant::fromValue(of(theme)));
+}
+
 NavigationBarAppearance NavigationBarAppearances::of(ChatTheme *theme) const
 {
     return NavigationBarAppearance::of(theme ? *theme : *ChatTheme::defaultTheme());
+}
+
+void NavigationBarAppearances::applyBarAppearance(ChatTheme *theme) const
+{
+    NavigationBarAppearance::applyBarAppearance(theme ? *theme : *ChatTheme::defaultTheme());
 }
 
 } // namespace mivora

@@ -13,10 +13,13 @@ class ChatTheme;
 
 // The chat's look of a navigation bar: titles in the theme's primary colour
 // (monospaced 16, medium), large titles in that colour with the default font, the
-// hairline in the input hint colour, the chrome material (blur style 15). Screens
-// hand it to their bars through Environment.navigationBarAppearance:
+// hairline in the input hint colour, the chrome material (blur style 15).
+// applyBarAppearance() makes it the look of every bar of the process
+// (NavigationBarAppearanceProxy); a screen may also hand it to the bars under
+// it alone through Environment.navigationBarAppearance:
 //     Environment.navigationBarAppearance: NavigationBarAppearances.of(ChatThemeProvider.theme)
-// Value type `navigationBarAppearance`; any thread.
+// Value type `navigationBarAppearance`; any thread but applyBarAppearance()'s
+// (GUI thread).
 class MIVORA_EXPORT NavigationBarAppearance
 {
     Q_GADGET
@@ -29,6 +32,8 @@ class MIVORA_EXPORT NavigationBarAppearance
 
 public:
     static NavigationBarAppearance of(const ChatTheme &theme);
+    // The look of `theme` for every navigation bar of the process, from now on.
+    static void applyBarAppearance(const ChatTheme &theme);
 
     QColor titleColor;
     QFont titleFont;
@@ -51,6 +56,8 @@ public:
     using QObject::QObject;
     // The appearance of `theme` (the built-in theme's for none).
     Q_INVOKABLE mivora::NavigationBarAppearance of(mivora::ChatTheme *theme) const;
+    // NavigationBarAppearance::applyBarAppearance of `theme` (the built-in theme for none).
+    Q_INVOKABLE void applyBarAppearance(mivora::ChatTheme *theme) const;
 };
 
 } // namespace mivora

@@ -3,11 +3,14 @@
 #include "core/Bundle.h"
 #include "logging/SUILoggerService.h"
 #include "model/ActionDataSubject.h"
+#include "navigation/Navigation.h"
 #include "persistence/Keychain.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "session/ChatModel.h"
+#include "theme/ChatTheme.h"
 #include "support/Wait.h"
 #include "view/chat/bubble/ChatToolbarController.h"
+#include "view/chat/bubble/NavigationBarAppearance.h"
 
 #include <QLocale>
 
@@ -231,3 +234,14 @@ TEST_F(ChatToolbarTest, everyStartTapSendsTheMenuPostback)
     EXPECT_EQ(lines(0).size(), 0);
 }
 
+// The chat's bar look, applied once, is what every navigation bar reads.
+TEST(NavigationBarLook, appliedForEveryBar)
+{
+    NavigationBarAppearanceProxy::shared().setAppearance({});
+    const std::shared_ptr<ChatTheme> theme = ChatTheme::defaultTheme();
+    NavigationBarAppearance::applyBarAppearance(*theme);
+    const QVariant applied = NavigationBarAppearanceProxy::shared().appearance();
+    ASSERT_TRUE(applied.canConvert<NavigationBarAppearance>()) << applied.typeName();
+    EXPECT_EQ(applied.value<NavigationBarAppearance>(), NavigationBarAppearance::of(*theme));
+    NavigationBarAppearanceProxy::shared().setAppearance({});
+}
