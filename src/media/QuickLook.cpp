@@ -36,10 +36,10 @@ void QuickLookController::setItems(const QList<QUrl> &items)
 void QuickLookController::setSelection(const QUrl &selection)
 {
     const QUrl previous = m_selection;
-    if (selection == previous)
-        return;
-    m_selection = selection;
-    emit selectionChanged();
+    if (selection != previous) {
+        m_selection = selection;
+        emit selectionChanged();
+    }
     if (previous.isEmpty() && !selection.isEmpty()) {
         m_isPresented = true;
         emit isPresentedChanged();
@@ -47,6 +47,12 @@ void QuickLookController::setSelection(const QUrl &selection)
     } else if (!previous.isEmpty() && !selection.isEmpty()) {
         refresh();
     }
+}
+
+void QuickLookController::update(const QList<QUrl> &items, const QUrl &selection)
+{
+    setItems(items);
+    setSelection(selection);
 }
 
 void QuickLookController::refresh()

@@ -11,8 +11,9 @@
 namespace mivora {
 
 // The logic of a quick look over a list of files (QuickLook.qml draws it).
-// Setting `selection` from empty to a URL presents the preview; from a URL to
-// another URL moves it to that item; to empty changes nothing on screen. The
+// Every setting of `selection` runs the presentation step, an equal value too:
+// from empty to a URL it presents the preview; from a URL to a URL it reloads
+// and moves to that item; to empty it changes nothing on screen. The
 // preview opens at the selection's place in `items`, at 0 when it is not
 // there. Closing the preview (dismissed()) clears the selection one turn of
 // the main scheduler later. Only local files are shown. GUI thread.
@@ -41,6 +42,8 @@ public:
     void setSelection(const QUrl &selection);
     bool isPresented() const { return m_isPresented; }
     int currentIndex() const { return m_currentIndex; }
+    // The host's update: the items first, then the selection.
+    Q_INVOKABLE void update(const QList<QUrl> &items, const QUrl &selection);
     // Paging inside the preview; clamped to the items.
     void setCurrentIndex(int index);
 

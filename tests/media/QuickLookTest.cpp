@@ -79,6 +79,32 @@ TEST(QuickLook, indexCountAndItems)
     EXPECT_EQ(empty.itemAt(0), file("x"));
 }
 
+// The host's update hands the items over, then the selection: an equal
+// selection still runs the presentation step, so an open preview reloads and
+// finds the selection's place in the new items.
+TEST(QuickLook, anEqualSelectionRunsThePresentationStep)
+{
+    QuickLookController controller;
+    controller.setItems({file("1"), file("2"), file("3")});
+    controller.setSelection(file("3"));
+    ASSERT_EQ(controller.currentIndex(), 2);
+    const int reloads = controller.reloadCount();
+
+    controller.setItems({file("3"), file("1"), file("2")});
+    controller.setSelection(file("3"));
+    EXPECT_EQ(controller.currentIndex(), 0) << "the selection's new place";
+    EXPECT_EQ(controller.reloadCount(), reloads + 1);
+
+    controller.setSelection(file("3"));
+    EXPECT_EQ(controller.reloadCount(), reloads + 2) << "the same selection again";
+
+    // Nothing, then nothing: no step.
+    QuickLookController idle;
+    idle.setSelection({});
+    EXPECT_FALSE(idle.isPresented());
+    EXPECT_EQ(idle.reloadCount(), 0);
+}
+
 TEST(QuickLook, closingClearsOneTurnLaterAndPresentsAgain)
 {
     MainScheduler::shared().useManualClock();
