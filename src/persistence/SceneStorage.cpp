@@ -2,6 +2,12 @@
 
 namespace mivora {
 
+SceneStorageChanges &SceneStorageChanges::shared()
+{
+    static auto *changes = new SceneStorageChanges;
+    return *changes;
+}
+
 SceneStorage::SceneStorage(QString scene)
     : SceneStorage(std::move(scene), std::make_shared<QSettings>())
 { }
@@ -24,14 +30,23 @@ std::optional<QString> SceneStorage::text(const QString &key) const
     return stored.toString();
 }
 
+QString SceneStorage::place(const QString &key) const
+{
+    return m_settings->fileName() + QLatin1Char('\n') + path(key);
+}
+
 void SceneStorage::setText(const QString &key, const QString &text)
 {
     m_settings->setValue(path(key), text);
+    Q_EMIT SceneStorageChanges::shared().changed(place(key));
 }
 
 void SceneStorage::remove(const QString &key)
 {
     m_settings->remove(path(key));
+    Q_EMIT SceneStorageChanges::shared().changed(place(key));
 }
 
 } // namespace mivora
+
+#include "moc_SceneStorage.cpp"

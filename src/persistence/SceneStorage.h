@@ -3,6 +3,7 @@
 #include "core/Export.h"
 #include "persistence/StorageCodable.h"
 
+#include <QObject>
 #include <QSettings>
 #include <QString>
 
@@ -11,10 +12,25 @@
 
 namespace mivora {
 
+// Every write or removal made through any SceneStorage of the process, as
+// the place written (SceneStorage::place): storages over the same settings file
+// and scene see each other's writes. GUI thread.
+class MIVORA_EXPORT SceneStorageChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SceneStorageChanges &shared();
+
+Q_SIGNALS:
+    void changed(const QString &place);
+};
+
 // View state of one scene (the entry view's "sessions" and "threads"), kept as
 // texts in the application's settings under "SceneStorage/<scene>/<key>".
 // Codable values are stored in their StorageCodable text form; a text that does
-// not decode reads as the caller's default. Use from one thread (the GUI thread).
+// not decode reads as the caller's default. Each write and removal is told on
+// SceneStorageChanges. Use from one thread (the GUI thread).
 class MIVORA_EXPORT SceneStorage
 {
 public:
@@ -26,6 +42,8 @@ public:
     std::optional<QString> text(const QString &key) const;
     void setText(const QString &key, const QString &text);
     void remove(const QString &key);
+    // Where `key` is kept: the settings file and the key's path in it.
+    QString place(const QString &key) const;
 
     template<class T> T value(const QString &key, T defaultValue) const requires Decodable<T>
     {

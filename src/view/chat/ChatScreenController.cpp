@@ -35,6 +35,10 @@ ChatScreenController::ChatScreenController(std::shared_ptr<SceneStorage> storage
     QQmlEngine::setObjectOwnership(&m_bubbleState, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&m_draft, QQmlEngine::CppOwnership);
     connect(&m_draft, &ChatDraft::idChanged, this, &ChatScreenController::draftChanged);
+    connect(&SceneStorageChanges::shared(), &SceneStorageChanges::changed, this, [this](const QString &place) {
+        if (place == m_storage->place(quickPreviewStorageKey))
+            Q_EMIT quickPreviewChanged();
+    });
 }
 
 ChatScreenController::~ChatScreenController()
@@ -224,6 +228,17 @@ void ChatScreenController::setQuickPreview(const std::optional<QUrl> &url)
         return;
     }
     m_storage->setText(quickPreviewStorageKey, url->toLocalFile());
+}
+
+void ChatScreenController::setQuickPreviewUrl(const QUrl &url)
+{
+    setQuickPreview(url.isEmpty() ? std::nullopt : std::optional<QUrl>(url));
+}
+
+void ChatScreenController::setSceneStorage(std::shared_ptr<SceneStorage> storage)
+{
+    m_storage = std::move(storage);
+    Q_EMIT quickPreviewChanged();
 }
 
 void ChatScreenController::updateConnected()

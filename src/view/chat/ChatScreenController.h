@@ -37,7 +37,9 @@ class SceneStorage;
 // message count are taken together per event-loop turn: one feedback for the
 // last message (while connected) and one scrollRequested() per batch; an
 // in-place replacement gives neither. The environment's quick-look file of
-// `page` is kept in scene storage under "quickPreview". GUI thread.
+// `page` is kept in scene storage under "quickPreview"; every write to that
+// slot, also by the attachment rows through a storage of their own over the
+// same settings, is told by quickPreviewChanged(). GUI thread.
 class MIVORA_EXPORT ChatScreenController : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,9 @@ class MIVORA_EXPORT ChatScreenController : public QObject
     Q_PROPERTY(mivora::ChatDraft *draft READ draft CONSTANT)
     // The draft's identifier as upper-case text: the mid of the next message.
     Q_PROPERTY(QString draftId READ draftId NOTIFY draftChanged)
+    // The quick-look file as the binding reads it (empty for none); writing
+    // an empty URL clears the slot.
+    Q_PROPERTY(QUrl quickPreviewUrl READ quickPreviewUrl WRITE setQuickPreviewUrl NOTIFY quickPreviewChanged)
 
 public:
     explicit ChatScreenController(QObject *parent = nullptr);
@@ -111,6 +116,10 @@ public:
     // The quick-look binding's two halves over the stored text.
     std::optional<QUrl> quickPreview() const;
     void setQuickPreview(const std::optional<QUrl> &url);
+    QUrl quickPreviewUrl() const { return quickPreview().value_or(QUrl()); }
+    void setQuickPreviewUrl(const QUrl &url);
+    // Keeps the quick-look slot in this storage from now on (tests).
+    void setSceneStorage(std::shared_ptr<SceneStorage> storage);
 
 Q_SIGNALS:
     void valueChanged();
@@ -122,6 +131,8 @@ Q_SIGNALS:
     void scrollRequested(bool follow);
     // The message count settled after a batch of changes.
     void countSettled(int count);
+    // The quick-look slot was written (by anyone), or the storage replaced.
+    void quickPreviewChanged();
 
 private:
     void makeChatModel();

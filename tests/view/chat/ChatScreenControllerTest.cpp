@@ -186,3 +186,26 @@ TEST_F(ScreenFixture, quickLookPathInSceneStorage)
     controller->disappear();
     EXPECT_EQ(storage->text("quickPreview"), QString()) << "cleared on leaving";
 }
+
+// A row writes the slot through a storage of its own: the screen hears of each
+// write to its scene's "quickPreview", and of no other.
+TEST_F(ScreenFixture, quickLookPathWrittenElsewhereIsNoticed)
+{
+    auto controller = screen();
+    QSignalSpy changed(controller.get(), &ChatScreenController::quickPreviewChanged);
+    const auto settings = [this] {
+        return std::make_shared<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat);
+    };
+    SceneStorage rows("t", settings());
+    SceneStorage otherScene("u", settings());
+
+    rows.setText("quickPreview", dir.filePath("a.pdf"));
+    EXPECT_EQ(changed.count(), 1);
+    rows.setText("quickPreview", dir.filePath("a.pdf"));
+    EXPECT_EQ(changed.count(), 2) << "the same path again";
+    rows.setText("sessions", "[]");
+    otherScene.setText("quickPreview", dir.filePath("b.pdf"));
+    EXPECT_EQ(changed.count(), 2) << "another key, another scene";
+    controller->setQuickPreview(std::nullopt);
+    EXPECT_EQ(changed.count(), 3);
+}
