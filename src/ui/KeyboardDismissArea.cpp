@@ -18,6 +18,12 @@ std::function<void(KeyboardDismissArea::Trigger)> &replacementSlot()
     return replacement;
 }
 
+// A list takes presses only to flick them.
+bool isFlickable(const QQuickItem *item)
+{
+    return item && item->inherits("QQuickFlickable");
+}
+
 bool isEditedItem(const QQuickItem *target)
 {
     if (!target || !target->window())
@@ -51,6 +57,8 @@ bool KeyboardDismissArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
         auto *pointer = static_cast<QPointerEvent *>(event);
         if (pointer->pointCount() > 0 && !m_tracking)
             pressed(item, pointer->point(0).scenePosition(), false);
+        else if (isFlickable(item))
+            m_onSelf = true; // an item before it let the press go by
         break;
     }
     case QEvent::MouseMove:
@@ -62,6 +70,11 @@ bool KeyboardDismissArea::childMouseEventFilter(QQuickItem *item, QEvent *event)
     }
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
+        // A press a list inside took, released where it began: a tap.
+        if (m_tracking && m_onSelf && !m_moved)
+            dismiss(Trigger::tap);
+        released();
+        break;
     case QEvent::TouchCancel:
         released();
         break;
@@ -129,7 +142,8 @@ void KeyboardDismissArea::touchEvent(QTouchEvent *event)
 void KeyboardDismissArea::pressed(QQuickItem *target, QPointF scenePosition, bool onSelf)
 {
     m_tracking = true;
-    m_onSelf = onSelf;
+    // A tap on a list inside is a tap on the area.
+    m_onSelf = onSelf || isFlickable(target);
     m_onEditedItem = !onSelf && isEditedItem(target);
     m_dragging = false;
     m_moved = false;

@@ -14,8 +14,9 @@ namespace mivora {
 // Ends text editing when the user taps on the area or drags across it.
 // It watches the pointer events of the items inside without taking them:
 // controls keep their clicks and inner lists still flick.
-// - A tap on the area itself (where no item inside takes the press; released
-//   within 5 px of the press) ends editing wherever it happens (ui::endEditing).
+// - A tap on the area itself (where no item inside takes the press, or only a
+//   list to flick; released within 5 px of the press) ends editing wherever it
+//   happens (ui::endEditing).
 // - A drag, once it has moved 10 px from where it began, ends editing in the
 //   key window at every further move. A drag that begins on the item being
 //   edited is left to it (mouse selection of text), and ends nothing.

@@ -116,6 +116,15 @@ Item {
             verify(dismissed.count > 0)
         }
 
+        // The list takes the press only to flick: a tap on its rows ends editing.
+        function test_tapOnAnInnerListEndsEditing() {
+            const screen = editing()
+            mouseClick(screen.list, 100, 50)
+            verify(!screen.field.activeFocus)
+            compare(dismissed.count, 1)
+            compare(screen.list.contentY, 0, "no flick")
+        }
+
         function test_dragThatStartsOnTheFieldStaysWithIt() {
             const screen = editing()
             mouseDrag(screen.field, 5, 10, 120, 0)
