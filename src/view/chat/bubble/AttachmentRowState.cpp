@@ -1,5 +1,6 @@
 #include "view/chat/bubble/AttachmentRowState.h"
 
+#include "core/Urls.h"
 #include "json/Encoder.h"
 #include "logging/SUILoggerService.h"
 
@@ -28,6 +29,21 @@ AttachData frozenCopy(const AttachData &data)
 }
 
 } // namespace
+
+std::optional<QUrl> urlFromRawValue(const QString &text)
+{
+    return urls::fromString(text);
+}
+
+QString urlRawValue(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString urlId(const QUrl &url)
+{
+    return urlRawValue(url);
+}
 
 QString AttachmentRef::kindName() const
 {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,6 +20,13 @@
 #include <source_location>
 
 namespace mivora {
+
+// A URL kept as text and presented by identity, as the attachment rows do:
+// urlFromRawValue is the text read as a URL string (nothing when it is not
+// one); urlRawValue and urlId are the URL's absolute string. Any thread.
+MIVORA_EXPORT std::optional<QUrl> urlFromRawValue(const QString &text);
+MIVORA_EXPORT QString urlRawValue(const QUrl &url);
+MIVORA_EXPORT QString urlId(const QUrl &url);
 
 // One attachment of a message as QML holds it: the shared object itself (or none).
 // Value type `attachmentRef`; copies share the attachment. GUI thread.

@@ -228,3 +228,17 @@ TEST_F(AttachmentRowTest, fullScreenHandsOnlyALocalExistingThumbnail)
             c.written ? std::optional<QString>(local) : std::nullopt);
     }
 }
+
+// A URL kept as text: read back from its absolute string, a file URL with its scheme.
+TEST_F(AttachmentRowTest, urlsAsTextAndIdentity)
+{
+    EXPECT_EQ(urlFromRawValue(QString()), std::nullopt);
+    EXPECT_EQ(urlFromRawValue(QStringLiteral("not a url")), std::nullopt);
+    const std::optional<QUrl> remote = urlFromRawValue(QStringLiteral("https://files.example/a%20b.pdf?x=1"));
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(urlRawValue(*remote), QStringLiteral("https://files.example/a%20b.pdf?x=1"));
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf"));
+    EXPECT_EQ(urlRawValue(file), QStringLiteral("file:///tmp/a%20b.pdf"));
+    EXPECT_EQ(urlId(file), urlRawValue(file));
+    EXPECT_EQ(urlFromRawValue(urlRawValue(file)), file);
+}
