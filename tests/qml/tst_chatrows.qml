@@ -236,6 +236,18 @@ Item {
             verify(!form.fieldRows.itemAt(0).clearButton.visible)
         }
 
+        // The send caption casts a fine black shadow (0.33, radius 0.3, offset 0.1).
+        function test_sendCaptionCastsItsShadow() {
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(0) })
+            const caption = findChild(form, "sendCaption")
+            verify(caption.layer.enabled, "drawn with its shadow")
+            const style = caption.shadowStyle
+            verify(style !== undefined, "a shadow style")
+            compare([style.color.r, style.color.g, style.color.b], [0, 0, 0])
+            fuzzyCompare(style.color.a, 0.33, 0.005)
+            compare([style.radius, style.x, style.y], [0.3, 0.1, 0.1])
+        }
+
         function test_invalidFormDimsItsButton() {
             const form = createTemporaryObject(formComponent, root, { message: formMessage(1) })
             waitForRendering(form)

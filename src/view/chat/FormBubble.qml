@@ -238,6 +238,12 @@ Item {
                     font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
                     color: root.dimmed ? Qt.rgba(root.colors.captionText.r, root.colors.captionText.g, root.colors.captionText.b, 0.36)
                                        : root.colors.inboundText
+                    // A fine dark edge under the letters.
+                    readonly property var shadowStyle: ViewShadowStyles.make(Qt.rgba(0, 0, 0, 0.33), 0.3, 0.1, 0.1)
+                    layer.enabled: caption.visible
+                    layer.effect: Shadow {
+                        style: caption.shadowStyle
+                    }
                 }
 
                 Row {
