@@ -5,6 +5,7 @@
 #include "json/Decoder.h"
 #include "media/Camera.h"
 #include "model/ActionDataSubject.h"
+#include "model/DebugSocketEvent.h"
 #include "model/Session.h"
 #include "persistence/Keychain.h"
 #include "platform/camera/FakeCameraBackend.h"
@@ -18,11 +19,14 @@
 #include "view/chat/bubble/ChatToolbarController.h"
 #include "view/chat/bubble/components/LocationRowModel.h"
 
+#include "support/ConsoleCapture.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -66,6 +70,23 @@ public:
         using namespace mivora;
         const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
         return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(JSONDecoder().decode<ChatMessage>(json))));
+    }
+    // A message carrying the debug event of this JSON form, as the chat state makes it.
+    Q_INVOKABLE QVariant debugMessage(const QJsonObject &record) const
+    {
+        using namespace mivora;
+        const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        auto event = std::make_shared<DebugSocketEvent>(JSONDecoder().decode<DebugSocketEvent>(json));
+        return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromDebugEvent(event))));
+    }
+    // Collects what the library prints ("mivora.console", turned on) until
+    // takeConsole(), which returns it and stops.
+    Q_INVOKABLE void captureConsole() { m_console = std::make_unique<mivora::test::ConsoleCapture>(); }
+    Q_INVOKABLE QString takeConsole()
+    {
+        const std::string text = m_console ? m_console->take() : std::string();
+        m_console.reset();
+        return QString::fromStdString(text);
     }
     Q_INVOKABLE void recordUrls()
     {
@@ -162,6 +183,7 @@ private:
     mivora::RecordingUrlOpenerBackend *m_recorder = nullptr;
     QVariantList m_rates;
     QMetaObject::Connection m_rateConnection;
+    std::unique_ptr<mivora::test::ConsoleCapture> m_console;
 };
 
 // The camera the screens made from now on use: a fake one (with a back and a

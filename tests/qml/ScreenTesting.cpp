@@ -293,6 +293,12 @@ public:
         if (const auto held = message.value<ChatMessageRef>().get())
             held->status = MessageStatus::error(LogEvent(LogLevel::error, text, {}, {}));
     }
+    // The chat screen (a ChatScreenController) keeps its quick-look slot where the rows write it.
+    Q_INVOKABLE void shareStorage(QObject *screen) const
+    {
+        if (auto *controller = qobject_cast<mivora::ChatScreenController *>(screen); controller && m_downloader)
+            controller->setSceneStorage(m_downloader->sceneStorage());
+    }
     Q_INVOKABLE QString quickPreview() const
     {
         return m_downloader ? m_downloader->sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString())

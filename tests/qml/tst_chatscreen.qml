@@ -51,6 +51,7 @@ Item {
 
     // Made before it is sized, as a pushed page is; its rows count themselves.
     property int rowsMade: 0
+    property var countedScreen: null
     Component {
         id: unsizedScreenComponent
         ChatView {}
@@ -59,8 +60,42 @@ Item {
         id: countedRow
         ChatRow {
             width: ListView.view.width
-            screen: ListView.view.parent.screen
+            screen: root.countedScreen
             Component.onCompleted: root.rowsMade++
+        }
+    }
+
+    // A navigation stack whose root page is a chat screen, or a titled page.
+    Component {
+        id: chatStackComponent
+        ScreenshotStage {
+            readonly property alias stack: stack
+            width: 390
+            height: 400
+            NBNavigationStack {
+                id: stack
+                anchors.fill: parent
+                root: Component {
+                    ChatView {}
+                }
+            }
+        }
+    }
+    Component {
+        id: titledStackComponent
+        ScreenshotStage {
+            readonly property alias stack: stack
+            width: 390
+            height: 300
+            NBNavigationStack {
+                id: stack
+                anchors.fill: parent
+                root: Component {
+                    Item {
+                        property string title: "Диалоги"
+                    }
+                }
+            }
         }
     }
 
@@ -116,6 +151,7 @@ Item {
         function test_opensWithAScreenfulOfRows() {
             root.rowsMade = 0
             const view = createTemporaryObject(unsizedScreenComponent, root)
+            root.countedScreen = view.screen
             view.list.delegate = countedRow
             ChatScreenTesting.adopt(view.screen)
             ChatScreenTesting.append(view.screen, 300)
@@ -351,9 +387,192 @@ Item {
             for (let row = 3; row < 5; ++row) {
                 tryVerify(() => view.rowItem(row) !== null)
                 const item = view.rowItem(row)
-                tryVerify(() => item.opacity === 1 && item.scale === 1, 5000,
-                          "row " + row + ": opacity " + item.opacity + ", scale " + item.scale)
+                tryVerify(() => item.opacity === 1 && item.scale === 1 && item.slideX === 0 && item.slideY === 0,
+                          5000, "row " + row + ": opacity " + item.opacity + ", scale " + item.scale + ", slide "
+                          + item.slideX + "," + item.slideY)
             }
+        }
+
+        // The row of the message `mid`, once the list has made it.
+        function rowOf(view, mid) {
+            let item = null
+            tryVerify(() => {
+                for (let row = 0; row < view.list.count && !item; ++row)
+                    item = view.rowItem(row) && view.rowItem(row).mid === mid ? view.rowItem(row) : null
+                return item !== null
+            }, 5000, "the row of " + mid)
+            return item
+        }
+
+        // A rotation and a keyboard action scroll to the bottom also while
+        // the user reads above.
+        function test_rotationAndKeyboardScrollFromAnywhere_data() {
+            return [{ "tag": "rotation" }, { "tag": "keyboard action" }]
+        }
+
+        function test_rotationAndKeyboardScrollFromAnywhere(data) {
+            const view = makeScreen(40)
+            readAbove(view)
+            if (data.tag === "rotation")
+                view.rotated()
+            else
+                view.composerSlot.item.scrollRequested()
+            tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "at the bottom")
+            verify(view.following)
+        }
+
+        // A tap or a drag on the list ends editing; the composer then sends
+        // its typing-finished (which renews the draft).
+        function test_tapOrDragOnTheListEndsEditing_data() {
+            return [{ "tag": "tap", "dy": 0 }, { "tag": "drag", "dy": 60 }]
+        }
+
+        function test_tapOrDragOnTheListEndsEditing(data) {
+            const view = makeScreen(20)
+            const field = view.composerSlot.item.field
+            field.forceActiveFocus()
+            verify(field.activeFocus)
+            // The typing notice of the keyboard shown renews the draft.
+            const before = view.screen.draftId
+            tryVerify(() => view.screen.draftId !== before, 5000, "typing notice")
+            const typing = view.screen.draftId
+            mousePress(view.list, 200, 300)
+            if (data.dy)
+                for (let step = 1; step <= 6; ++step)
+                    mouseMove(view.list, 200, 300 - data.dy * step / 6)
+            mouseRelease(view.list, 200, 300 - data.dy)
+            verify(!field.activeFocus, "editing ended")
+            tryVerify(() => view.screen.draftId !== typing, 5000, "typing-finished")
+        }
+
+        // Rows come in from their own edge: the user's from the trailing side,
+        // the support side's from the leading side, general ones from below.
+        function test_rowsComeInFromTheirOwnEdge_data() {
+            return [{ "tag": "inbound", "type": "inbound", "sign": 1, "axis": "x" },
+                    { "tag": "outbound", "type": "outbound", "sign": -1, "axis": "x" },
+                    { "tag": "general", "type": "general", "sign": 1, "axis": "y" }]
+        }
+
+        function test_rowsComeInFromTheirOwnEdge(data) {
+            const view = makeScreen(3)
+            const mid = "edge-" + data.type
+            ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": mid, "type": data.type,
+                "text": "Привет", "date": "2026-03-03T13:00:00.000Z" })], ["2026-03-03T13:00:00.000Z"])
+            const item = rowOf(view, mid)
+            const offset = () => data.axis === "x" ? item.slideX : item.slideY
+            tryVerify(() => offset() * data.sign > 0, 2000, "starts off its edge")
+            if (data.axis === "x")
+                compare(item.slideY, 0)
+            else
+                compare(item.slideX, 0)
+            tryVerify(() => offset() === 0 && item.scale === 1, 5000, "ends in its place")
+        }
+
+        // A debug event is drawn as its dump in the row and printed nowhere,
+        // neither when its row is made nor when it comes back into view.
+        function test_debugEventRowsDrawTheDumpAndPrintNothing() {
+            BubbleTesting.captureConsole()
+            let printed = ""
+            try {
+                const view = makeScreen(1)
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.debugMessage({ "type": "debugMessage",
+                    "eventId": "dbg-1", "nodeId": "n1", "nodeType": "condition", "success": true })],
+                    ["2026-03-03T11:00:00.000Z"])
+                tryVerify(() => view.list.count === 2)
+                tryVerify(() => view.rowItem(0) !== null)
+                const item = view.rowItem(0)
+                compare(item.eventKind, "debug")
+                const dump = findChild(item, "debugDump")
+                verify(dump, "the dump in the row")
+                tryVerify(() => dump.model.rowCount() > 0, 5000, "the event's fields")
+                verify(!findChild(item, "debugCard"), "no card")
+                // Out of view and back.
+                ChatScreenTesting.append(view.screen, 60)
+                tryVerify(() => view.list.count === 62)
+                view.scrollToEnd()
+                tryVerify(() => view.list.atYEnd && !view.scrolling, 5000)
+                view.list.positionViewAtEnd()
+                tryVerify(() => view.list.atYBeginning, 5000)
+                tryVerify(() => view.rowItem(0) !== null && findChild(view.rowItem(0), "debugDump") !== null)
+            } finally {
+                printed = BubbleTesting.takeConsole()
+            }
+            // (Decoding prints lines of its own; the event's dump is not among them.)
+            verify(printed.indexOf("DebugSocketEvent") < 0 && printed.indexOf("dbg-1") < 0, printed)
+        }
+
+        // A tap on a picture opens it in quick look; closing it empties the
+        // slot, and the next tap opens it again.
+        function test_aTappedPictureOpensInQuickLook() {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(1)
+                AttachmentTesting.shareStorage(view.screen)
+                const url = AttachmentTesting.picture("look.png", 300, 200)
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "pic", "type": "inbound",
+                    "date": "2026-03-03T13:00:00.000Z",
+                    "attachment": [{ "type": "image", "url": url.toString(), "filename": "look.png", "mid": "img" }] })],
+                    ["2026-03-03T13:00:00.000Z"])
+                const item = rowOf(view, "pic")
+                const slot = findChild(view, "quickLookSlot")
+                verify(slot, "a place for quick look")
+                tryVerify(() => item.bubble.attachmentRow.entries.count > 0
+                          && item.bubble.attachmentRow.entries.itemAt(0).row !== null)
+                const picture = item.bubble.attachmentRow.entries.itemAt(0).row
+                tryVerify(() => picture.loaded && item.scale === 1 && item.slideX === 0, 10000)
+                for (let tap = 0; tap < 2; ++tap) {
+                    mouseClick(picture)
+                    tryVerify(() => slot.item !== null && slot.item.opened, 10000, "quick look opens, tap " + tap)
+                    verify(String(slot.item.current).endsWith("/look.png"), String(slot.item.current))
+                    slot.item.close()
+                    tryVerify(() => AttachmentTesting.quickPreview() === "", 5000, "the slot empties")
+                }
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
+
+        // The chat's look reaches the bar the stack draws (the hairline in the
+        // theme's hint colour), and bars shown later take it too (the title
+        // in the theme's primary colour and monospaced font).
+        function test_theChatsLookReachesTheBars() {
+            NavigationBarAppearanceProxy.appearance = undefined
+            const general = ChatThemeProvider.theme.generalColors
+            const chat = createTemporaryObject(chatStackComponent, root)
+            tryVerify(() => chat.stack.currentItem !== null && chat.stack.currentItem.screen !== undefined)
+            ChatScreenTesting.adopt(chat.stack.currentItem.screen, "Поддержка")
+            const hairline = findChild(chat.stack, "hairline")
+            waitForRendering(chat)
+            let image = grabImage(chat)
+            const lineY = hairline.mapToItem(chat, 0, 0).y
+            const drawn = image.pixel(chat.width / 2, lineY)
+            const under = image.pixel(chat.width / 2, lineY - 3)
+            const hint = general.inputHintColor
+            for (const channel of ["r", "g", "b"]) {
+                const expected = under[channel] * (1 - hint.a) + hint[channel] * hint.a
+                verify(Math.abs(drawn[channel] - expected) < 0.04,
+                       "hairline " + channel + ": " + drawn + " over " + under + ", hint " + hint)
+            }
+            chat.capture(testCase, "chat-bar")
+
+            const later = createTemporaryObject(titledStackComponent, root)
+            const title = findChild(later.stack, "title")
+            tryVerify(() => title.visible && title.text === "Диалоги")
+            compare(title.font.pixelSize, 16)
+            compare(title.font.family, Fonts.system(Fonts.TextStyle.body, Fonts.Design.monospaced,
+                                                    Fonts.Weight.medium).family)
+            waitForRendering(later)
+            image = grabImage(later)
+            const box = title.mapToItem(later, 0, 0)
+            let primaryPixels = 0
+            for (let x = Math.floor(box.x); x < box.x + title.width; ++x)
+                for (let y = Math.floor(box.y); y < box.y + title.height; ++y) {
+                    const p = image.pixel(x, y)
+                    if (Math.abs(p.r - general.primaryColor.r) < 0.08 && Math.abs(p.g - general.primaryColor.g) < 0.08
+                            && Math.abs(p.b - general.primaryColor.b) < 0.08)
+                        ++primaryPixels
+                }
+            verify(primaryPixels > 5, "the title drawn in the primary colour: " + primaryPixels + " pixels")
         }
 
         // One conversation over two days: texts with emoji and a link, an

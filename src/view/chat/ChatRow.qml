@@ -46,6 +46,18 @@ Item {
     implicitHeight: column.implicitHeight
     transformOrigin: row.type === "outbound" ? Item.BottomLeft : row.type === "inbound" ? Item.BottomRight
                                                                                        : Item.Bottom
+    // The list's insertion moves the row in from its own edge: where it starts
+    // (entryX, entryY) and how far it still is from its place (slideX, slideY).
+    readonly property real entryX: row.type === "general" ? 0
+                                   : (row.type === "outbound") !== row.LayoutMirroring.enabled ? -row.width
+                                                                                                : row.width
+    readonly property real entryY: row.type === "general" ? row.height : 0
+    property real slideX: 0
+    property real slideY: 0
+    transform: Translate {
+        x: row.slideX
+        y: row.slideY
+    }
 
     // The list measures a row as soon as it is made: laid out now, at its
     // full height, rather than in the next frame's polish pass.
@@ -136,11 +148,19 @@ Item {
         }
     }
 
+    // A debug event: the dump of its fields, drawn as it is (no card), and
+    // written nowhere else.
     Component {
         id: debugRow
-        DebugBubble {
+        DumpView {
+            objectName: "debugDump"
             width: row.width
-            event: row.eventBody
+            object: debugModel.dump
+
+            DebugBubbleModel {
+                id: debugModel
+                event: row.eventBody
+            }
         }
     }
 

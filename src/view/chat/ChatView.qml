@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as C
+import QtQuick.Templates as T
 import MivoraChat
 
 // The chat screen of one session or new conversation: its message list over
@@ -15,7 +16,11 @@ import MivoraChat
 // list is laid out from the bottom (newest row first), so it opens at its end
 // and the bottom is an exact place, not one estimated from rows not yet made.
 // Pulling the list down past its top saves it to the message cache. In
-// landscape the rows keep 32 px off the notch's side.
+// landscape the rows keep 32 px off the notch's side. A rotation and a
+// keyboard action scroll to the bottom wherever the list is. A tap or a drag
+// on the list ends editing (the composer then sends its typing-finished).
+// The screen gives every navigation bar the theme's look. A file a row asks
+// to preview (the "quickPreview" slot) opens in quick look.
 Item {
     id: chatView
 
@@ -72,10 +77,11 @@ Item {
         chatView.orientation = manager && manager.type !== undefined ? manager.type : 0
     }
     Environment.onOrientationChanged: chatView.readOrientation()
-    Screen.onOrientationChanged: {
+    Screen.onOrientationChanged: chatView.rotated()
+    function rotated() {
         // After the manager has taken the new orientation (a later turn).
         Qt.callLater(chatView.readOrientation)
-        screenController.requestScroll(false)
+        screenController.requestScroll(true)
     }
 
     // Pull-to-refresh: dragging the top of the list down by refreshDistance
@@ -101,6 +107,14 @@ Item {
 
     // The chat keeps the light scheme whatever the system's.
     Environment.colorScheme: Ui.ColorScheme.light
+    // The theme's bar look, for the bars shown from now on too.
+    Component.onCompleted: NavigationBarAppearances.applyBarAppearance(ChatThemeProvider.theme)
+    Connections {
+        target: ChatThemeProvider
+        function onThemeChanged() {
+            NavigationBarAppearances.applyBarAppearance(ChatThemeProvider.theme)
+        }
+    }
     Appear.onAppeared: {
         chatView.readOrientation()
         screenController.appear()
@@ -175,154 +189,180 @@ Item {
         anchors.fill: parent
     }
 
-    ListView {
-        id: list
-        objectName: "messageList"
+    // Taps and drags on the list (or the skeleton) end editing.
+    KeyboardDismissArea {
+        id: dismissArea
+        objectName: "keyboardDismissArea"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: divider.top
-        clip: true
-        // Newest first, from the bottom up: the header lies under the newest
-        // row, the footer over the oldest.
-        verticalLayoutDirection: ListView.BottomToTop
-        // Rows are made once the list has its width: made before, their texts
-        // and columns measure nothing, and the list makes rows for a screenful
-        // of such (the page is made before it is sized).
-        property bool hasWidth: false
-        onWidthChanged: list.hasWidth = list.hasWidth || list.width > 0
-        Component.onCompleted: list.hasWidth = list.hasWidth || list.width > 0
-        model: list.hasWidth ? screenController.newestFirst : null
-        spacing: 8
-        // A chat shorter than the list starts at its top, as a page does: the
-        // space left lies under the typing row. Set after the layout that
-        // changed the height (the margin itself changes the layout).
-        function fitShortChat() {
-            list.bottomMargin = Math.max(0, list.height - list.contentHeight)
-        }
-        onContentHeightChanged: Qt.callLater(list.fitShortChat)
-        // 6 above the oldest row and below the typing row under the newest
-        // (margins would be left out by positionViewAtBeginning).
-        footer: Item {
-            height: 6
-        }
-        header: Item {
-            width: ListView.view.width
-            height: typing.implicitHeight + 6
 
-            TypingRaw {
-                id: typing
-                objectName: "typingRow"
-                width: parent.width
-                height: implicitHeight
-                chatModel: screenController.chatModel
+        ListView {
+            id: list
+            objectName: "messageList"
+            anchors.fill: parent
+            clip: true
+            // Newest first, from the bottom up: the header lies under the newest
+            // row, the footer over the oldest.
+            verticalLayoutDirection: ListView.BottomToTop
+            // Rows are made once the list has its width: made before, their texts
+            // and columns measure nothing, and the list makes rows for a screenful
+            // of such (the page is made before it is sized).
+            property bool hasWidth: false
+            onWidthChanged: list.hasWidth = list.hasWidth || list.width > 0
+            Component.onCompleted: list.hasWidth = list.hasWidth || list.width > 0
+            model: list.hasWidth ? screenController.newestFirst : null
+            spacing: 8
+            // A chat shorter than the list starts at its top, as a page does: the
+            // space left lies under the typing row. Set after the layout that
+            // changed the height (the margin itself changes the layout).
+            function fitShortChat() {
+                list.bottomMargin = Math.max(0, list.height - list.contentHeight)
             }
-        }
-        // The content stops at its bounds; a drag past the top shows as the
-        // overshoot that pull-to-refresh reads.
-        boundsBehavior: Flickable.DragOverBounds
-        boundsMovement: Flickable.StopAtBounds
-        C.ScrollBar.vertical: C.ScrollBar {}
+            onContentHeightChanged: Qt.callLater(list.fitShortChat)
+            // 6 above the oldest row and below the typing row under the newest
+            // (margins would be left out by positionViewAtBeginning).
+            footer: Item {
+                height: 6
+            }
+            header: Item {
+                width: ListView.view.width
+                height: typing.implicitHeight + 6
 
-        delegate: ChatRow {
-            x: chatView.notchLeft
-            width: ListView.view.width - chatView.notchLeft - chatView.notchRight
-            screen: screenController
-        }
+                TypingRaw {
+                    id: typing
+                    objectName: "typingRow"
+                    width: parent.width
+                    height: implicitHeight
+                    chatModel: screenController.chatModel
+                }
+            }
+            // The content stops at its bounds; a drag past the top shows as the
+            // overshoot that pull-to-refresh reads.
+            boundsBehavior: Flickable.DragOverBounds
+            boundsMovement: Flickable.StopAtBounds
+            C.ScrollBar.vertical: C.ScrollBar {}
 
-        // Rows inserted in view come in from their own side; a message of the
-        // support side or the user's after a short pause.
-        add: Transition {
-            SequentialAnimation {
-                PropertyAction {
-                    property: "scale"
-                    value: 0.1
-                }
-                PropertyAction {
-                    property: "opacity"
-                    value: 0
-                }
-                PauseAnimation {
-                    duration: ViewTransition.item && ViewTransition.item.type !== "general" ? 333 : 0
-                }
-                ParallelAnimation {
-                    CurveAnimation {
+            delegate: ChatRow {
+                x: chatView.notchLeft
+                width: ListView.view.width - chatView.notchLeft - chatView.notchRight
+                screen: screenController
+            }
+
+            // Rows inserted in view come in from their own side (general ones
+            // from below), growing from their bottom corner; a message of the
+            // support side or the user's after a short pause.
+            // (The view sets ViewTransition on the transition itself, not on the
+            // animations inside it: they read it through the transition's id.)
+            add: Transition {
+                id: addTransition
+                readonly property Item entering: addTransition.ViewTransition.item
+
+                SequentialAnimation {
+                    PropertyAction {
                         property: "scale"
-                        to: 1
-                        curve: Animations.spring(0.5, 0.85)
+                        value: 0.1
                     }
-                    CurveAnimation {
+                    PropertyAction {
                         property: "opacity"
-                        to: 1
-                        curve: Animations.spring(0.5, 0.85)
+                        value: 0
+                    }
+                    PropertyAction {
+                        property: "slideX"
+                        value: addTransition.entering ? addTransition.entering.entryX : 0
+                    }
+                    PropertyAction {
+                        property: "slideY"
+                        value: addTransition.entering ? addTransition.entering.entryY : 0
+                    }
+                    PauseAnimation {
+                        duration: addTransition.entering && addTransition.entering.type !== "general" ? 333 : 0
+                    }
+                    ParallelAnimation {
+                        CurveAnimation {
+                            properties: "scale,opacity"
+                            to: 1
+                            curve: Animations.spring(0.5, 0.85)
+                        }
+                        CurveAnimation {
+                            properties: "slideX,slideY"
+                            to: 0
+                            curve: Animations.spring(0.5, 0.85)
+                        }
                     }
                 }
             }
-        }
-        // Rows pushed aside by an insertion jump to their place; one whose insert
-        // transition was cut short by it comes back to full size.
-        displaced: Transition {
-            NumberAnimation {
-                properties: "x,y"
-                duration: 0
+            // Rows pushed aside by an insertion jump to their place; one whose insert
+            // transition was cut short by it comes back whole, in its place.
+            displaced: Transition {
+                NumberAnimation {
+                    properties: "x,y"
+                    duration: 0
+                }
+                NumberAnimation {
+                    properties: "opacity,scale"
+                    to: 1
+                    duration: 150
+                }
+                NumberAnimation {
+                    properties: "slideX,slideY"
+                    to: 0
+                    duration: 150
+                }
             }
-            NumberAnimation {
-                properties: "opacity,scale"
-                to: 1
-                duration: 150
+            remove: Transition {
+                CurveAnimation {
+                    property: "opacity"
+                    to: 0
+                    curve: Animations.spring(0.5, 1.0)
+                }
             }
-        }
-        remove: Transition {
-            CurveAnimation {
-                property: "opacity"
-                to: 0
-                curve: Animations.spring(0.5, 1.0)
+
+            // The user takes over from a scroll under way.
+            onMovementStarted: scroller.stop()
+            onVerticalOvershootChanged: {
+                if (list.dragging && list.verticalOvershoot <= -chatView.refreshDistance)
+                    chatView.refresh()
+            }
+            // The user's scrolling (not the list's own) decides whether it follows.
+            onContentYChanged: {
+                if (!scroller.running && !chatView.positioning)
+                    chatView.following = chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
+                                                                  list.height) <= 48
+            }
+            onHeightChanged: {
+                Qt.callLater(list.fitShortChat)
+                if (chatView.following)
+                    chatView.scrollToEnd()
             }
         }
 
-        // The user takes over from a scroll under way.
-        onMovementStarted: scroller.stop()
-        onVerticalOvershootChanged: {
-            if (list.dragging && list.verticalOvershoot <= -chatView.refreshDistance)
-                chatView.refresh()
+        // Made only while the list is pulled down or saving.
+        Loader {
+            objectName: "refreshSpinnerSlot"
+            anchors.top: list.top
+            anchors.horizontalCenter: list.horizontalCenter
+            anchors.topMargin: 8
+            active: chatView.refreshing || list.verticalOvershoot < 0
+            sourceComponent: C.BusyIndicator {
+                objectName: "refreshSpinner"
+                width: 32
+                height: 32
+                running: chatView.refreshing
+                opacity: chatView.refreshing ? 1 : Math.min(1, -list.verticalOvershoot / chatView.refreshDistance)
+                palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+            }
         }
-        // The user's scrolling (not the list's own) decides whether it follows.
-        onContentYChanged: {
-            if (!scroller.running && !chatView.positioning)
-                chatView.following = chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,
-                                                              list.height) <= 48
-        }
-        onHeightChanged: {
-            Qt.callLater(list.fitShortChat)
-            if (chatView.following)
-                chatView.scrollToEnd()
-        }
-    }
 
-    // Made only while the list is pulled down or saving.
-    Loader {
-        objectName: "refreshSpinnerSlot"
-        anchors.top: list.top
-        anchors.horizontalCenter: list.horizontalCenter
-        anchors.topMargin: 8
-        active: chatView.refreshing || list.verticalOvershoot < 0
-        sourceComponent: C.BusyIndicator {
-            objectName: "refreshSpinner"
-            width: 32
-            height: 32
-            running: chatView.refreshing
-            opacity: chatView.refreshing ? 1 : Math.min(1, -list.verticalOvershoot / chatView.refreshDistance)
-            palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+        // Built between frames: a chat that connects at once never builds it.
+        Loader {
+            objectName: "skeletonSlot"
+            anchors.fill: list
+            active: !screenController.connected
+            asynchronous: true
+            sourceComponent: chatView.skeleton
         }
-    }
-
-    // Built between frames: a chat that connects at once never builds it.
-    Loader {
-        objectName: "skeletonSlot"
-        anchors.fill: list
-        active: !screenController.connected
-        asynchronous: true
-        sourceComponent: chatView.skeleton
     }
 
     C.AbstractButton {
@@ -393,7 +433,7 @@ Item {
             chatModel: screenController.chatModel
             draft: screenController.draft
             onShowActionSheetChanged: chatView.presentAttachFlow(showActionSheet)
-            onScrollRequested: screenController.requestScroll(false)
+            onScrollRequested: screenController.requestScroll(true)
             onSent: screenController.requestScroll(true)
         }
     }
@@ -416,6 +456,38 @@ Item {
         onLoaded: {
             importerSlot.item.draft = Qt.binding(() => screenController.draft)
             importerSlot.item.libraryRoots = Qt.binding(() => chatView.libraryRoots)
+        }
+    }
+
+    // Quick look of the file in the "quickPreview" slot, made on the first
+    // request; closing it empties the slot.
+    QuickLookController {
+        id: quickLook
+        onSelectionChanged: {
+            if (quickLook.selection.toString() === "")
+                screenController.quickPreviewUrl = ""
+        }
+    }
+    function presentQuickPreview() {
+        const url = screenController.quickPreviewUrl
+        const shown = url.toString() !== ""
+        if (shown)
+            quickLookSlot.active = true
+        quickLook.update(shown ? [url] : [], url)
+    }
+    Connections {
+        target: screenController
+        function onQuickPreviewChanged() {
+            chatView.presentQuickPreview()
+        }
+    }
+    Loader {
+        id: quickLookSlot
+        objectName: "quickLookSlot"
+        active: false
+        sourceComponent: QuickLook {
+            parent: T.Overlay.overlay
+            controller: quickLook
         }
     }
 
