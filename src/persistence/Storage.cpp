@@ -188,8 +188,13 @@ void Storage::makeFolder()
         if (code)
             throw FileSystemError(base, QStringLiteral("created"), code);
     }
-    // The folder is always below the base, even when it starts with "/" or holds "..".
-    m_folderPath = QDir::cleanPath(base + QLatin1Char('/') + folderBelowBase(m_options.folder));
+    // The folder is always below the base, even when it starts with "/" or holds "..",
+    // and never the base itself: emptying the store would empty the host's folder.
+    const QString below = folderBelowBase(m_options.folder);
+    if (below.isEmpty())
+        throw FileSystemError(base + QLatin1Char('/') + m_options.folder, QStringLiteral("located"),
+            QStringLiteral("the store's folder must name a folder below its base"));
+    m_folderPath = QDir::cleanPath(base + QLatin1Char('/') + below);
     m_folderUrl = QUrl::fromLocalFile(m_folderPath + QLatin1Char('/'));
     createFolderIfNeeded(m_folderUrl);
     applyFileProtection(m_folderUrl);

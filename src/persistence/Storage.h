@@ -70,6 +70,7 @@ public:
         QStandardPaths::StandardLocation searchPathDirectory = QStandardPaths::AppDataLocation;
         // Path of the store's folder below the base: the configured app group's
         // identifier (else the library's, "mivora.chat.sdk") followed by "/MivoraChats".
+        // It must name a folder below the base: empty, "." or ".." are refused.
         QString folder;
         // A base folder that replaces the standard location.
         std::optional<QUrl> directoryUrl;
@@ -87,7 +88,8 @@ public:
     static constexpr qsizetype memoryCostLimit = 64 * 1024 * 1024;
 
     // Builds the store and its folder; throws FileSystemError when the folder
-    // cannot be located, created or protected.
+    // cannot be located (an options' folder that names no folder below the
+    // base), created or protected.
     explicit Storage(Options options);
     // The store with default options. Never throws: when the folder cannot be
     // made (after one retry, the first failure logged), every operation of the

@@ -443,7 +443,6 @@ TEST(StorageCreationTest, TheFolderStaysBelowTheBase)
         {"a/../../escape", "/escape"},
         {"/../../escape/", "/escape"},
         {"a/./b/..//c", "/a/c"},
-        {"..", ""},
     };
     for (const auto &[folder, below] : cases) {
         SCOPED_TRACE(folder);
@@ -455,6 +454,32 @@ TEST(StorageCreationTest, TheFolderStaysBelowTheBase)
         store.save(QByteArray("v"), "keep");
         store.removeAll();
         EXPECT_TRUE(QFileInfo::exists(sentinel));
+    }
+}
+
+// A folder that names the base itself would give the store the host's files:
+// listed as keys, deleted by removeAll().
+TEST(StorageCreationTest, AFolderThatIsTheBaseIsRefused)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/base");
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString hostFile = base + QStringLiteral("/host-settings");
+    QFile(hostFile).open(QIODevice::WriteOnly);
+    for (const char *folder : {"", ".", "..", "/", "a/..", "./a/../..", "//"}) {
+        SCOPED_TRACE(folder);
+        Storage::Options options;
+        options.directoryUrl = QUrl::fromLocalFile(base);
+        options.folder = QString::fromUtf8(folder);
+        try {
+            Storage store(options);
+            store.removeAll();
+            ADD_FAILURE() << "made a store of the base folder";
+        } catch (const FileSystemError &error) {
+            EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("couldn’t be located")))
+                << error.localizedDescription().toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(hostFile));
     }
 }
 
