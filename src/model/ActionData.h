@@ -78,7 +78,8 @@ public:
     // The Socket.IO item: the rating's, typing notice's, typed text's and history
     // request's JSON form as an object; the filled form's payloadText and the ending text
     // as text; the postback's value text; the read date as ISO 8601 text; the JSON value's
-    // members (an empty object for any other JSON value). Never fails.
+    // members (an empty object for any other JSON value). Throws EncodingError when a
+    // JSON form cannot be written.
     boost::json::value socketPayload() const;
     boost::json::value rawValue() const { return socketPayload(); }
 

@@ -437,7 +437,7 @@ boost::json::object ChatMessage::outgoingPayload() const
         .changedStatusAt = changedStatusAt ? std::optional(dates::string(*changedStatusAt)) : std::nullopt,
         .system = std::nullopt,
     });
-    return dictionary(envelope);
+    return checkedDictionary(envelope);
 }
 
 ChatMessage ChatMessage::decode(const Decoder &decoder)

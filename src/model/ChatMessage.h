@@ -214,7 +214,8 @@ public:
     // The "message" payload to emit: the envelope of the message with a body that has
     // status sending and no receiver, the stored user hash (also as ownerId when the
     // message is inbound), the stored session id and messengerId "mobile", as its
-    // JSON-form dictionary ({} when that cannot be written). Reads the keychain.
+    // JSON-form dictionary; throws EncodingError when that cannot be written. Reads the
+    // keychain.
     boost::json::object outgoingPayload() const;
     boost::json::value socketPayload() const { return outgoingPayload(); }
 

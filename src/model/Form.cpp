@@ -112,7 +112,7 @@ void FormEventData::encode(Encoder &encoder) const
 
 QString FormEventData::send() const
 {
-    const boost::json::object dictionary = jsonFormPayload(*this);
+    const boost::json::object dictionary = mivora::dictionary(*this);
     FormFilled filled;
     filled.fields = fields;
     if (button)
@@ -124,7 +124,7 @@ QString FormEventData::send() const
                 ActionData(std::make_shared<Postback>(*filled.triggerPostback, QString())));
         sharedLoggerService().ui->info(QStringLiteral("Filled Form: ") + dictionaryDescription(dictionary));
     });
-    return prettyPrintedDictionaryText(jsonFormPayload(*this));
+    return prettyPrintedDictionaryText(dictionary);
 }
 
 // ---- filled form -----------------------------------------------------------------------

@@ -4,8 +4,8 @@
 // boost::json values). A value that is emitted has `boost::json::value socketPayload()
 // const`, made by one of two conversions:
 // - the JSON-form dictionary (jsonFormPayload): the value's JSON form written with the
-//   default settings (a date as seconds since 2001-01-01) as an object; {} when writing
-//   fails or the form is not an object;
+//   default settings (a date as seconds since 2001-01-01) as an object; EncodingError
+//   when writing fails or the form is not an object (nothing is sent as {});
 // - its own (a postback's value text, a chat message's outgoing payload, ...).
 // Values that are never emitted as they stand (attachments, events, set-up messages) have
 // no conversion.
@@ -27,10 +27,10 @@ concept SocketPayloadConvertible = requires(const T &value)
         } -> std::convertible_to<boost::json::value>;
 };
 
-// The JSON-form dictionary conversion; never fails.
+// The JSON-form dictionary conversion; throws EncodingError.
 template<Encodable T> boost::json::object jsonFormPayload(const T &value)
 {
-    return dictionary(value);
+    return checkedDictionary(value);
 }
 
 } // namespace mivora

@@ -21,6 +21,12 @@ QString payloadText(const ActionData &action)
     return dictionaryDescription(logmask::maskedObject(dictionary(logmask::maskedAction(action))));
 }
 
+// An action that was not sent (no socket, or a payload that cannot be written).
+void logActionError(const std::exception_ptr &error)
+{
+    sharedLoggerService().global->error(QStringLiteral("Error while sendidng action ") + errorText(error), error);
+}
+
 } // namespace
 
 ChatSender::ChatSender(SocketClient &client, QObject *parent)
@@ -75,7 +81,15 @@ bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
     QMetaObject::invokeMethod(
         this,
         [this, message] {
-            const boost::json::object payload = message->outgoingPayload();
+            boost::json::object payload;
+            try {
+                payload = message->outgoingPayload();
+            } catch (...) {
+                sharedLoggerService().ui->error(
+                    QStringLiteral("Error while sendidng message: ") + errorText(std::current_exception()),
+                    std::current_exception());
+                return;
+            }
             if (payload.empty()) {
                 sharedLoggerService().ui->error(
                     QStringLiteral("Error while sendidng message: the message has no payload form"));
@@ -117,9 +131,7 @@ bool ChatSender::sendAction(const ActionData &action)
                     throw SocketError::invalidResponse(QStringLiteral("no socket"));
                 sharedLoggerService().global->success(payloadText(action) + QStringLiteral(" was Sended"));
             } catch (...) {
-                sharedLoggerService().global->error(
-                    QStringLiteral("Error while sendidng action ") + errorText(std::current_exception()),
-                    std::current_exception());
+                logActionError(std::current_exception());
             }
         },
         Qt::QueuedConnection);
@@ -151,7 +163,15 @@ void ChatSender::sendTypedContent(const TypedContent &content)
     m_typedText = content.alreadyTypedText;
     Q_EMIT typedTextChanged();
     QMetaObject::invokeMethod(
-        this, [this, content] { m_transport.post(ActionData(content)); }, Qt::QueuedConnection);
+        this,
+        [this, content] {
+            try {
+                m_transport.post(ActionData(content));
+            } catch (...) {
+                logActionError(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace mivora

@@ -53,16 +53,19 @@ public:
 
     // Emits the message's outgoing payload on "message", acknowledged: when
     // no answer comes (timed out, or the link went first) notAcknowledged
-    // follows. A payload that cannot be built is logged ("Error while sendidng
-    // message: ") and nothing is emitted.
+    // follows. A payload that cannot be built (or written: EncodingError) is
+    // logged ("Error while sendidng message: ") and nothing is emitted.
     bool sendMessage(const std::shared_ptr<ChatMessage> &message);
-    // Posts the action on the event its kind names; logs "<payload> was Sended".
+    // Posts the action on the event its kind names; logs "<payload> was Sended",
+    // or "Error while sendidng action " when there is no socket or its payload
+    // cannot be written (nothing is emitted then).
     bool sendAction(const ActionData &action);
     // Emits a postback (a pressed button); false when not connected.
     bool sendPostback(const std::shared_ptr<Postback> &postback);
     // Live typing, without the connection check: a content of another kind or
     // the text last sent is refused ("Error while emitting typed text ");
-    // otherwise the text becomes typedText and the content is posted.
+    // otherwise the text becomes typedText and the content is posted (a failed
+    // post is logged as sendAction's).
     void sendTypedContent(const TypedContent &content);
 
     const QString &typedText() const { return m_typedText; }

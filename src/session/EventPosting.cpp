@@ -38,6 +38,8 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
     if (const auto *postback = std::get_if<std::shared_ptr<Postback>>(&action.action()))
         return sendPostback(socket, **postback);
 
+    // A payload that cannot be written fails the post here, before it is logged.
+    boost::json::value payload = action.socketPayload();
     const SEvent kind = action.type();
     const QString event = kind.socketEventName();
     const ActionData logged = logmask::maskedAction(action);
@@ -51,7 +53,7 @@ void EventPosting::post(socketio::Socket &socket, const ActionData &action)
     const auto *rate = std::get_if<RateAction>(&action.action());
     const std::optional<QString> rateId = rate ? std::optional(rate->eventId) : std::nullopt;
     socket.emitEvent(
-        event, socketio::Items {action.socketPayload()}, [posted, rateId](const std::optional<QString> &error) {
+        event, socketio::Items {std::move(payload)}, [posted, rateId](const std::optional<QString> &error) {
             if (error)
                 return;
             postingLog().info(posted);

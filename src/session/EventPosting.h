@@ -29,7 +29,8 @@ MIVORA_EXPORT void sendPostback(socketio::Socket &socket, const Postback &postba
 // "Posted …" once the transport took it, form answers masked. A rating that
 // the transport took posts "didPostRate" (user info {"eventId": its id}) on the
 // default notification centre, on the GUI thread; one that was not sent posts
-// nothing.
+// nothing. A payload that cannot be written throws EncodingError before
+// anything is logged or emitted.
 MIVORA_EXPORT void post(socketio::Socket &socket, const ActionData &action);
 
 // The time the server has to acknowledge a message.

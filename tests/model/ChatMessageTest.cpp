@@ -1,11 +1,14 @@
 #include "model/ChatMessage.h"
 #include "core/Iso8601.h"
 #include "model/DraftMessage.h"
+#include "model/MessageData.h"
 #include "model/ModifyOrDeleteEvent.h"
 #include "persistence/Keychain.h"
+#include "json/CodingError.h"
 
 #include "ModelTestSupport.h"
 
+#include <cmath>
 #include <ctime>
 
 using namespace mivora;
@@ -381,6 +384,24 @@ TEST_F(ChatMessageTest, outgoingPayloadIsExact)
     const bj::object noHash = message.outgoingPayload();
     EXPECT_FALSE(noHash.contains("userHash") || noHash.contains("ownerId") || noHash.contains("sessionId"));
     EXPECT_EQ(bj::value(noHash), message.socketPayload());
+}
+
+// Nothing goes out as {}: a message the encoder cannot write (an upload's
+// progress of 0 / 0) fails with its error.
+TEST_F(ChatMessageTest, aPayloadThatCannotBeWrittenThrows)
+{
+    ChatMessage message(ChatMessage::Parameters {
+        .mid = QStringLiteral("m"),
+        .type = MsgBound::inbound,
+        .date = at("2024-05-01T10:00:00Z"),
+        .attachments = QList<AttachData> {std::make_shared<FileAttachment>(FileAttachment::Parameters {
+            .url = QUrl(QStringLiteral("https://files.example.com/a.pdf")), .progress = std::nan("")})},
+    });
+    EXPECT_THROW(message.outgoingPayload(), EncodingError);
+    EXPECT_THROW(message.socketPayload(), EncodingError);
+    MessageData::Parameters data;
+    data.msg = message.toMsg();
+    EXPECT_THROW(MessageData(data).socketPayload(), EncodingError);
 }
 
 TEST_F(ChatMessageTest, debugText)

@@ -5,6 +5,7 @@
 #include "../../core/Printers.h"
 #include "core/NotificationCenter.h"
 #include "persistence/Keychain.h"
+#include "session/ChatSender.h"
 #include "session/EventBus.h"
 #include "session/EventPosting.h"
 
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include <boost/json/serialize.hpp>
+
+#include <cmath>
 
 using namespace mivora;
 using namespace mivora::test;
@@ -107,6 +110,36 @@ TEST_F(EventPostingTest, EveryActionGoesOutOnItsEventWithItsPayload)
     }
     EXPECT_TRUE(events(globalLog(), QStringLiteral("Posted "), mark)[1].message().contains(
         QStringLiteral("***(27)")));
+}
+
+// A message the encoder cannot write (an upload's progress of 0 / 0) is never
+// sent as {}: the send fails with the encoder's error, and nothing reaches the server.
+TEST_F(EventPostingTest, AMessageThatCannotBeWrittenIsNotSent)
+{
+    SocketClient client;
+    open(client, query(QStringLiteral("unwritable-thread")));
+    const QString sid = client.manager()->defaultSocket()->sid();
+    ChatLogger &ui = *sharedLoggerService().ui;
+    const qsizetype mark = ui.logs().size();
+    const auto unwritable = std::make_shared<ChatMessage>(ChatMessage::Parameters {
+        .mid = QStringLiteral("unwritable-1"),
+        .text = QStringLiteral("report"),
+        .type = MsgBound::inbound,
+        .attachments = QList<AttachData> {std::make_shared<FileAttachment>(FileAttachment::Parameters {
+            .url = QUrl(QStringLiteral("https://files.example.com/report.pdf")), .progress = std::nan("")})},
+    });
+
+    ChatSender sender(client);
+    ASSERT_TRUE(sender.sendMessage(unwritable));
+    ASSERT_TRUE(waitForEvent(ui, QStringLiteral("Error while sendidng message: "), mark));
+    EXPECT_TRUE(events(ui, QStringLiteral("Error while sendidng message: "), mark)[0].hasError());
+
+    // The next post goes out alone.
+    EventPosting::post(*client.manager()->defaultSocket(), LoadHistory {QStringLiteral("after"), 0});
+    ASSERT_TRUE(waitUntil([&] { return !sentEvents(sid).isEmpty(); }));
+    const QList<QJsonObject> sent = sentEvents(sid);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0][QStringLiteral("event")].toString(), QStringLiteral("loadHistory"));
 }
 
 TEST_F(EventPostingTest, DidPostRateFollowsARateTheTransportTook)
