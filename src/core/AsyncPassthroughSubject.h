@@ -10,16 +10,19 @@
 #include <mutex>
 #include <optional>
 
-class QObject;
-
 namespace mivora {
 
 namespace detail {
-// Resumes `handle` later on the thread of `context` (the event dispatcher of
-// the thread that suspended), or at once when there is none.
-MIVORA_EXPORT void resumeLater(QObject *context, std::coroutine_handle<> handle);
-// The event dispatcher of the current thread, or the application object.
-MIVORA_EXPORT QObject *currentThreadContext();
+// Where a suspended coroutine goes on: the event dispatcher of the thread that
+// suspended (or the application object), watched, so that one that is gone
+// (its thread ended) is never posted to.
+class ResumeContext;
+using ResumeContextPtr = std::shared_ptr<ResumeContext>;
+// Resumes `handle` later on the thread of `context`, or at once when there is
+// none or it is gone.
+MIVORA_EXPORT void resumeLater(const ResumeContextPtr &context, std::coroutine_handle<> handle);
+// The context of the current thread (the same object for every call on one thread).
+MIVORA_EXPORT ResumeContextPtr currentThreadContext();
 } // namespace detail
 
 // Broadcasts values to any number of asynchronous listeners. Every stream made
@@ -35,7 +38,7 @@ template<typename Element> class AsyncPassthroughSubject
 {
     struct Wakeup
     {
-        QObject *context = nullptr;
+        detail::ResumeContextPtr context;
         std::coroutine_handle<> handle;
         void operator()() const
         {
@@ -50,7 +53,7 @@ template<typename Element> class AsyncPassthroughSubject
         std::deque<Element> buffer;
         bool ended = false; // finished by the subject or closed by the listener
         std::coroutine_handle<> waiter;
-        QObject *context = nullptr;
+        detail::ResumeContextPtr context;
 
         // Call with the mutex held: takes the suspended listener, if any, to be
         // resumed once no lock is held.

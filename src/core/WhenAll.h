@@ -23,7 +23,7 @@ template<typename T> struct WhenAllState
     std::exception_ptr error;
     size_t remaining = 0;
     std::coroutine_handle<> waiter;
-    QObject *waiterContext = nullptr; // event dispatcher of the waiter's thread
+    ResumeContextPtr waiterContext; // the waiter's thread
 };
 
 template<typename T> QCoro::Task<> collectInto(QCoro::Task<T> task, std::shared_ptr<WhenAllState<T>> state)
@@ -36,7 +36,7 @@ template<typename T> QCoro::Task<> collectInto(QCoro::Task<T> task, std::shared_
         error = std::current_exception();
     }
     std::coroutine_handle<> waiter;
-    QObject *waiterContext = nullptr;
+    ResumeContextPtr waiterContext;
     {
         std::lock_guard lock(state->mutex);
         if (value)
@@ -45,7 +45,7 @@ template<typename T> QCoro::Task<> collectInto(QCoro::Task<T> task, std::shared_
             state->error = error;
         if (--state->remaining == 0) {
             waiter = std::exchange(state->waiter, {});
-            waiterContext = state->waiterContext;
+            waiterContext = std::move(state->waiterContext);
         }
     }
     // The waiter owns the state from here on: resuming it may end it.

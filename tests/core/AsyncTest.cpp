@@ -184,6 +184,41 @@ TEST(AsyncPassthroughSubject, SendsFromAnotherThreadArriveInOrder)
         ASSERT_EQ(listener->values[i], i);
 }
 
+// Coroutines suspended on a thread that has since ended (its event dispatcher
+// gone): what wakes them neither posts to the dispatcher nor loses the value,
+// it resumes them at once.
+TEST(AsyncPassthroughSubject, ListenersOfAThreadThatEndedAreResumedByTheSender)
+{
+    Subject subject;
+    auto listener = std::make_shared<Listener>();
+    Subject gathered;
+    std::optional<QList<int>> results;
+    QThread *resumedOn = nullptr;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        listen(subject.notifications(), listener);
+        std::vector<QCoro::Task<int>> tasks;
+        tasks.push_back([](Subject::Stream stream) -> QCoro::Task<int> {
+            const std::optional<int> value = co_await stream.next();
+            co_return value.value_or(-1);
+        }(gathered.notifications()));
+        gather(std::move(tasks), &results, &resumedOn);
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(10000)));
+    thread.reset();
+
+    subject.send(7);
+    EXPECT_EQ(listener->values, QList<int> {7});
+    gathered.send(8);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, QList<int> {8});
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+
+    // Suspended again, now on this thread.
+    subject.finish();
+    EXPECT_TRUE(test::waitUntil([&] { return listener->ended; }));
+}
+
 TEST(WhenAll, GathersInOrderOfFinishing)
 {
     std::optional<QList<int>> empty;
