@@ -1,4 +1,5 @@
 #include "sdk/NotificationsHandler.h"
+#include "sdk/NotificationsHandler_p.h"
 
 #include "core/Console.h"
 #include "core/MainThread.h"
@@ -140,10 +141,29 @@ void NotificationsHandler::didReceive(
 {
     asyncOnMainActor([self = QPointer<NotificationsHandler>(this), response,
                          completionHandler = std::move(completionHandler)]() -> QCoro::Task<> {
+        std::function<QCoro::Task<>()> handle;
         if (self)
-            co_await self->didReceive(response);
-        completionHandler();
+            handle = [self, response] { return self->didReceive(response); };
+        // A named task: GCC 12 can destroy temporaries of an awaited call twice.
+        auto answer = detail::handleThenComplete(std::move(handle), completionHandler);
+        co_await std::move(answer);
     });
+}
+
+QCoro::Task<> detail::handleThenComplete(
+    std::function<QCoro::Task<>()> handle, std::function<void()> completionHandler)
+{
+    if (handle) {
+        try {
+            auto handling = handle();
+            co_await std::move(handling);
+        } catch (...) {
+            reportEscapedError(
+                QStringLiteral("Error escaped a notification response"), std::current_exception());
+        }
+    }
+    if (completionHandler)
+        completionHandler();
 }
 
 QCoro::Task<> NotificationsHandler::didReceive(NotificationResponse response)

@@ -55,6 +55,8 @@ public:
 
     // The response handler; never throws.
     QCoro::Task<> didReceive(NotificationResponse response);
+    // The delegate callback: runs the response handler on the GUI thread, then
+    // the completion handler, exactly once whatever the handler does.
     void didReceive(UserNotificationCenter &center, const NotificationResponse &response,
         std::function<void()> completionHandler) override;
 

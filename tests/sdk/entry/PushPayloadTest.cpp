@@ -2,10 +2,18 @@
 #include "sdk/ChatClient.h"
 #include "sdk/ChatPushNotificationInfo.h"
 #include "sdk/ChatRemoteNotificationHandler.h"
+#include "sdk/NotificationsHandler_p.h"
 #include "sdk/PushDevice.h"
 #include "json/Coding.h"
 
+#include "support/Wait.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace mivora;
 
@@ -156,5 +164,36 @@ TEST(PushPayload, eventTypesTravelAsTheirRawValue)
         } catch (const DecodingError &error) {
             EXPECT_EQ(error.kind(), kind) << text;
         }
+    }
+}
+
+// The system waits for the completion handler: it runs once, whatever the
+// response's handling does.
+TEST(NotificationResponse, completionHandlerRunsOnceOnEveryPath)
+{
+    const auto later = []() -> QCoro::Task<> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1);
+        co_await timer;
+    };
+    const std::pair<const char *, std::function<QCoro::Task<>()>> rows[] = {
+        {"handled", later},
+        {"no handler", {}},
+        {"throws at once", []() -> QCoro::Task<> {
+             throw std::runtime_error("handler failed");
+             co_return;
+         }},
+        {"throws later", [later]() -> QCoro::Task<> {
+             co_await later();
+             throw std::runtime_error("handler failed");
+         }},
+    };
+    for (const auto &[name, handle] : rows) {
+        SCOPED_TRACE(name);
+        int completed = 0;
+        auto answer = detail::handleThenComplete(handle, [&completed] { ++completed; });
+        ASSERT_TRUE(test::waitUntil([&] { return answer.isReady(); }));
+        EXPECT_EQ(completed, 1);
     }
 }
