@@ -9,6 +9,7 @@
 #include "persistence/Keychain.h"
 #include "persistence/SceneStorage.h"
 #include "sdk/ChatClient.h"
+#include "session/CachingService.h"
 #include "session/SignedInUser.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatViewArguments.h"
@@ -25,6 +26,8 @@ namespace {
 
 const QString sessionsKey = QStringLiteral("sessions");
 const QString threadsKey = QStringLiteral("threads");
+// Whose sessions are stored: a digest of the user id, never the id itself.
+const QString sessionsOwnerKey = QStringLiteral("sessionsOwner");
 
 } // namespace
 
@@ -36,7 +39,11 @@ MivoraContentController::MivoraContentController(std::shared_ptr<SceneStorage> s
     : QObject(parent)
     , m_storage(std::move(storage))
 {
-    m_visible.setSessions(m_storage->value<QList<Session>>(sessionsKey, {}));
+    // Another user's stored list (an earlier run's) is never shown.
+    if (m_storage->value<QString>(sessionsOwnerKey, {}) == CachingService::userScope(userId()))
+        m_visible.setSessions(m_storage->value<QList<Session>>(sessionsKey, {}));
+    else
+        m_storage->remove(sessionsKey);
     m_threads = m_storage->value<QList<ChatThread>>(threadsKey, {});
     ScreenTypeRegistry::shared().registerType<Session>();
     ScreenTypeRegistry::shared().registerType<ChatThread>();
@@ -191,6 +198,7 @@ void MivoraContentController::fetchSessions()
 void MivoraContentController::storeSessions(QList<Session> sessions)
 {
     m_storage->setValue(sessionsKey, sessions);
+    m_storage->setValue(sessionsOwnerKey, CachingService::userScope(userId()));
     m_visible.setSessions(std::move(sessions));
     Q_EMIT contentChanged();
 }

@@ -105,3 +105,23 @@ TEST_F(EntryLoads, anotherUserSeesNoneOfTheEarlierUsersSessions)
     sdk->chatClient()->setConfig(ChatClientConfig::fromStrings("KE", std::nullopt, "UE-B", std::nullopt));
     EXPECT_EQ(controller.sessionsModel()->rowCount(), 1);
 }
+
+TEST_F(EntryLoads, anEarlierRunsListOfAnotherUserIsNeverShown)
+{
+    {
+        MivoraContentController controller(storage);
+        controller.appear();
+        ASSERT_TRUE(waitUntil([&] { return controller.sessionsModel()->rowCount() == 4 && !controller.isLoading(); }));
+    }
+    // The stored owner is a digest, not the user id.
+    EXPECT_FALSE(storage->text("sessionsOwner").value_or(QString()).contains("UE"));
+
+    // Same user, next run: the stored list shows at once.
+    EXPECT_EQ(MivoraContentController(storage).sessionsModel()->rowCount(), 4);
+
+    // Another user, next run: nothing of the first user, shown or stored.
+    sdk->chatClient()->setConfig(ChatClientConfig::fromStrings("KE", std::nullopt, "UE-B", std::nullopt));
+    MivoraContentController controller(storage);
+    EXPECT_EQ(controller.sessionsModel()->rowCount(), 0);
+    EXPECT_TRUE(storage->value<QList<Session>>("sessions", {}).isEmpty());
+}
