@@ -185,10 +185,8 @@ protected:
     // The shown chat screen's rows.
     ChatRowsModel *chatRows()
     {
-        QQuickItem *list = waitForItem(QStringLiteral("messageList"));
-        if (!list)
-            return nullptr;
-        QObject *screen = list->parentItem()->property("screen").value<QObject *>();
+        QQuickItem *page = chatPage();
+        QObject *screen = page ? page->property("screen").value<QObject *>() : nullptr;
         return screen ? screen->property("rows").value<ChatRowsModel *>() : nullptr;
     }
 
@@ -208,8 +206,13 @@ protected:
     // The shown chat screen (the list's page).
     QQuickItem *chatPage()
     {
+        // The chat view holding the list (it may sit inside a wrapper item).
         QQuickItem *list = waitForItem(QStringLiteral("messageList"));
-        return list ? list->parentItem() : nullptr;
+        for (QQuickItem *item = list ? list->parentItem() : nullptr; item; item = item->parentItem()) {
+            if (item->property("screen").value<QObject *>())
+                return item;
+        }
+        return nullptr;
     }
 
     // The list's item for `row` of the chat (oldest first), when it is made.
