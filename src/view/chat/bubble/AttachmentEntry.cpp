@@ -8,7 +8,9 @@
 #include "view/chat/bubble/AttachmentDownloader.h"
 #include "view/chat/bubble/DecodedImageCache.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <utility>
 
@@ -19,13 +21,18 @@ namespace {
 QPointer<AttachmentDownloader> entryDownloader;
 
 // Hands the future's result to `use`: at once when it is ready, else once it is,
-// on `context`'s thread.
+// on the application's thread, unless `context` is gone by then (a continuation
+// whose own context dies before the future ends is a fault in Qt).
 template<class T, class Use> void whenReady(QFuture<T> future, QObject *context, Use use)
 {
-    if (future.isFinished())
+    if (future.isFinished()) {
         use(future.result());
-    else
-        future.then(context, std::move(use));
+        return;
+    }
+    future.then(QCoreApplication::instance(), [context = QPointer(context), use = std::move(use)](const T &value) mutable {
+        if (context)
+            use(value);
+    });
 }
 
 } // namespace
