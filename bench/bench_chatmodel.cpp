@@ -295,21 +295,22 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // Connected after the models: a message has reached the model when it reaches this.
+    // Each chat hears its own connection's route only: the answer goes to the chat given.
     int delivered = 0;
     QObject counter;
-    const auto countDeliveries = [&] {
+    const auto countDeliveries = [&](const QString &chatRoute) {
         QObject::disconnect(&EventBus::shared(), nullptr, &counter, nullptr);
         QObject::connect(&EventBus::shared(), &EventBus::chatMessageSubject, &counter,
-            [&](const QString &route, const std::shared_ptr<ChatMessage> &) {
-                if (route == historyChat->socketClient()->route())
+            [&delivered, chatRoute](const QString &route, const std::shared_ptr<ChatMessage> &) {
+                if (route == chatRoute)
                     ++delivered;
             });
     };
-    countDeliveries();
-    const auto answer = [&] {
+    const auto answer = [&](const ChatModel &model) {
+        const QString route = model.socketClient()->route();
+        countDeliveries(route);
         delivered = 0;
-        QThread *answering = QThread::create(
-            [&] { answerHistory(historyThread, historyChat->socketClient()->route(), history); });
+        QThread *answering = QThread::create([&] { answerHistory(historyThread, route, history); });
         answering->start();
         spinUntil([&] { return answering->isFinished() && delivered == answered; });
         delete answering;
@@ -317,7 +318,7 @@ int main(int argc, char **argv)
     const long long heapBefore = heapInUse();
     app.restart();
     const double historyMs = timeMs([&] {
-        answer();
+        answer(*historyChat);
         spinUntil([&] { return !historyChat->isLoading(); });
     });
     const int historyRows = historyChat->chat().count();
@@ -340,8 +341,7 @@ int main(int argc, char **argv)
     });
     if (reopened->chat().count() != historyRows)
         std::abort();
-    countDeliveries();
-    answer();
+    answer(*reopened);
     spinUntil([&] { return !reopened->isLoading(); });
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
