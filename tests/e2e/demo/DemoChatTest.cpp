@@ -8,10 +8,12 @@
 #include "persistence/Storage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
+#include "platform/socketio/SocketActor.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
 #include "session/CachingService.h"
+#include "session/ChatModel.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatRowsModel.h"
 
@@ -466,6 +468,60 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
         },
         stepPatience))
         << "the devserver saw the chat's socket go";
+}
+
+// A chat page closed by the back button takes everything it made with it: its
+// controller, chat state, rows, socket client and the socket thread's objects of
+// its connection, whether it was closed while connecting or once connected.
+TEST_F(DemoChat, leavesNothingOfAClosedChatBehind)
+{
+    const auto socketThreadObjects = [] {
+        qsizetype count = 0;
+        QObject *context = SocketActor::shared().context();
+        QMetaObject::invokeMethod(
+            context, [&] { count = context->findChildren<QObject *>().size(); }, Qt::BlockingQueuedConnection);
+        return count;
+    };
+    const qsizetype socketObjectsBefore = socketThreadObjects();
+    for (const bool connectedFirst : {false, true, false, true}) {
+        SCOPED_TRACE(connectedFirst ? "closed once connected" : "closed while connecting");
+        click(QStringLiteral("sessionRow0"));
+        ASSERT_TRUE(waitUntil([&] { return stackDepth() == 2; }, stepPatience));
+        QObject *screen = nullptr;
+        QQuickItem *page = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QObject *stack = window->property("entry").value<QObject *>()->property("stack").value<QObject *>();
+                page = stack->property("currentItem").value<QQuickItem *>();
+                auto *view = page ? page->property("item").value<QQuickItem *>() : nullptr;
+                screen = view ? view->property("screen").value<QObject *>() : nullptr;
+                return screen && screen->property("chatModel").value<QObject *>();
+            },
+            stepPatience));
+        auto *model = screen->property("chatModel").value<ChatModel *>();
+        const QList<QPointer<QObject>> made {page, page->property("item").value<QObject *>(), screen, model,
+            model->socketClient(), screen->property("rows").value<QObject *>(),
+            screen->property("newestFirst").value<QObject *>()};
+        if (connectedFirst) {
+            ASSERT_TRUE(waitUntil([&] { return screen->property("connected").toBool(); }, stepPatience));
+        }
+
+        click(QStringLiteral("backButton"));
+        ASSERT_TRUE(waitUntil([&] { return stackDepth() == 1 && !stackBusy(); }, stepPatience));
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::all_of(made.cbegin(), made.cend(), [](const auto &object) { return !object; }); },
+            stepPatience))
+            << "left alive: " << [&] {
+                   QStringList alive;
+                   for (const QPointer<QObject> &object : made) {
+                       if (object)
+                           alive << QString::fromLatin1(object->metaObject()->className());
+                   }
+                   return alive.join(u", ").toStdString();
+               }();
+        EXPECT_TRUE(waitUntil([&] { return socketThreadObjects() == socketObjectsBefore; }, stepPatience))
+            << socketThreadObjects() << " objects on the socket thread, " << socketObjectsBefore << " before";
+    }
 }
 
 TEST_F(DemoChat, showsASentTextSendingThenSentThenReadAndTheOperatorTyping)
