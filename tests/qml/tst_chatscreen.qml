@@ -244,6 +244,40 @@ Item {
             fuzzyCompare(after.offset, before.offset, 1)
         }
 
+        // A row that a newer one takes the caption or the server buttons from
+        // closes up at once: no gap is left above the newer row (as after a
+        // server-button tap until the answer came).
+        function test_aRowThatShrinksLeavesNoGap_data() {
+            const bot = { "service": "bot", "name": "Помощник" }
+            const buttons = [{ "type": "template", "value": "demo.more", "caption": "Ещё" },
+                             { "type": "template", "value": "demo.no", "caption": "Нет" }]
+            return [
+                { "tag": "the buttons and the caption", "type": "outbound", "extra": { "originator": bot, "buttons": buttons } },
+                { "tag": "the caption", "type": "inbound", "extra": { "status": "sent" } },
+            ]
+        }
+
+        function test_aRowThatShrinksLeavesNoGap(data) {
+            const view = makeScreen(3)
+            const message = (mid, text) => BubbleTesting.message(Object.assign({ "mid": mid, "type": data.type,
+                "text": text, "date": "2026-03-03T13:00:00.000Z" }, data.extra))
+            ChatScreenTesting.fill(view.screen, [message("older", "Что-нибудь ещё?")], ["2026-03-03T13:00:05.000Z"])
+            const older = rowOf(view, "older")
+            tryVerify(() => older.scale === 1 && older.opacity === 1, 5000, "in its place")
+            const tall = older.height
+            ChatScreenTesting.fill(view.screen, [message("newer", "Нет")], ["2026-03-03T13:00:20.000Z"])
+            const newer = rowOf(view, "newer")
+            tryVerify(() => older.height < tall, 5000, "the older row lost its caption")
+            // Past every transition the two rows are one spacing apart.
+            tryVerify(() => newer.scale === 1 && newer.opacity === 1 && newer.slideX === 0 && older.scale === 1, 5000)
+            wait(300)
+            const gap = newer.mapToItem(view, 0, 0).y - older.mapToItem(view, 0, older.height).y
+            compare(gap, view.list.spacing, "the space between the rows")
+            const drawn = older.bubble.textRow.mapToItem(view, 0, older.bubble.textRow.height).y
+            verify(newer.mapToItem(view, 0, 0).y - drawn <= view.list.spacing + 1,
+                   "the older bubble's bottom right above the newer row")
+        }
+
         function test_rowsBindByMid() {
             const view = makeScreen(5)
             tryVerify(() => view.rowItem(4) !== null)

@@ -43,7 +43,14 @@ Item {
         })
     readonly property var eventBody: row.event ? (row.event.event || row.event.action || ({})) : ({})
 
-    implicitHeight: column.implicitHeight
+    // Known as soon as the row's data changes: the column itself settles only at
+    // the next polish, and a row the list is moving aside by then keeps the
+    // place it had at its old height (a gap when it shrank). Zero-height items
+    // take no place and no spacing, as in the column.
+    implicitHeight: {
+        const shown = [dayChip.height, eventSlot.height, bubble.height, buttonsFlow.height].filter(height => height > 0)
+        return shown.reduce((sum, height) => sum + height, 0) + Math.max(0, shown.length - 1) * column.spacing
+    }
     transformOrigin: row.type === "outbound" ? Item.BottomLeft : row.type === "inbound" ? Item.BottomRight
                                                                                        : Item.Bottom
     // The list's insertion moves the row in from its own edge: where it starts
@@ -75,6 +82,7 @@ Item {
         spacing: 4
 
         Item {
+            id: dayChip
             objectName: "dayChip"
             visible: row.showDayChip
             width: parent.width
@@ -109,6 +117,7 @@ Item {
         }
 
         Loader {
+            id: eventSlot
             objectName: "eventSlot"
             width: parent.width
             active: row.eventKind !== "" && row.eventRows[row.eventKind] !== undefined
@@ -129,6 +138,7 @@ Item {
         }
 
         FlowLayout {
+            id: buttonsFlow
             objectName: "buttons"
             visible: row.showButtons
             x: 6

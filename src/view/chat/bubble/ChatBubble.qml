@@ -28,7 +28,13 @@ Item {
     readonly property real trailingPadding: root.isOutbound ? 30 : root.isInbound ? 8 : 38
 
     implicitWidth: textRow.implicitWidth + root.leadingPadding + root.trailingPadding
-    implicitHeight: column.height
+    // Known as soon as the message or its neighbours change (the column settles
+    // only at the next polish): text row, attachment rows and caption, 6 apart.
+    implicitHeight: {
+        const shown = [bubbleRow.height, attachments.active ? attachments.height : 0,
+                       model.captionKind !== 0 ? captionSlot.height : 0].filter(height => height > 0)
+        return shown.reduce((sum, height) => sum + height, 0) + Math.max(0, shown.length - 1) * column.spacing
+    }
 
     ChatBubbleModel {
         id: model
@@ -49,6 +55,7 @@ Item {
         spacing: 6
 
         Item {
+            id: bubbleRow
             objectName: "bubbleRow"
             width: parent.width
             height: textRow.visible ? textRow.height : 0
@@ -84,6 +91,7 @@ Item {
 
         // Full caption: padded 6 on the sides and below; the time-less one on the sides.
         Item {
+            id: captionSlot
             objectName: "captionSlot"
             visible: model.captionKind !== 0
             width: parent.width
