@@ -62,6 +62,11 @@ QFont Fonts::font(TextStyle style, Design design, Weight weight)
     return font;
 }
 
+qreal Fonts::wrappedWidth(const QString &text, qreal width, const QFont &font, bool rich) const
+{
+    return strings::textItemWidth(text, width, font, rich);
+}
+
 qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) const
 {
     return strings::lastLineWidth(text, width, font, false);

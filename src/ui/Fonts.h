@@ -62,6 +62,9 @@ public:
     {
         return font(style, Design::default_, defaultWeight(style));
     }
+    // The width, rounded up, of the widest line of `text` (rich text when `rich`,
+    // else plain) laid out in `width` (word wrap): what a wrapped Text draws.
+    Q_INVOKABLE qreal wrappedWidth(const QString &text, qreal width, const QFont &font, bool rich) const;
     // The width the last line of plain `text` takes when laid out in `width`
     // (word wrap); 0 for the empty text.
     Q_INVOKABLE qreal lastLineWidth(const QString &text, qreal width, const QFont &font) const;

@@ -2,7 +2,9 @@
 
 #include "core/InlineMarkdown.h"
 
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,32 @@ AttributedText toAttrString(const QString &text, const QFont &font, bool message
 qreal width(const QString &text, qreal constrainedWidth, const QFont &font, bool messageUseMarkdown)
 {
     return std::ceil(layOut(text, constrainedWidth, font, messageUseMarkdown).width);
+}
+
+qreal textItemWidth(const QString &text, qreal constrainedWidth, const QFont &font, bool rich)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    if (rich) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font);
+        document.setDefaultTextOption(option);
+        document.setHtml(text);
+        document.setTextWidth(constrainedWidth);
+        return std::ceil(document.idealWidth());
+    }
+    QTextLayout layout(layoutText(text, false), font);
+    layout.setTextOption(option);
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(constrainedWidth);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return std::ceil(widest);
 }
 
 qreal lastLineWidth(const QString &text, qreal labelWidth, const QFont &font, bool messageUseMarkdown)

@@ -23,6 +23,11 @@ MIVORA_EXPORT AttributedText toAttrString(const QString &text, const QFont &font
 // The width, rounded up, of `text` laid out in `constrainedWidth` (word wrap).
 MIVORA_EXPORT qreal width(
     const QString &text, qreal constrainedWidth, const QFont &font, bool messageUseMarkdown);
+// The width, rounded up, of the widest line of `text` laid out in
+// `constrainedWidth` as a Qt Quick Text draws it (word wrap, else anywhere;
+// design metrics): rich text (the HTML subset of Text.RichText) when `rich`,
+// else plain.
+MIVORA_EXPORT qreal textItemWidth(const QString &text, qreal constrainedWidth, const QFont &font, bool rich);
 // The width taken on the last line of `text` laid out in `labelWidth`; 0 for the
 // empty text.
 MIVORA_EXPORT qreal lastLineWidth(

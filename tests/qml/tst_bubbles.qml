@@ -30,6 +30,16 @@ Item {
     }
 
     Component {
+        id: statusComponent
+        StatusRow { width: 390 }
+    }
+
+    TextMetrics {
+        id: bodyMetrics
+        font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
+    }
+
+    Component {
         id: barComponent
         NavigationBar {
             width: 390
@@ -183,6 +193,65 @@ Item {
             verify(row.label.contentHeight > 2 * oneLine().label.contentHeight, "wrapped")
             compare(row.label.truncated, false)
             verify(row.height >= row.label.implicitHeight + 12)
+        }
+
+        // Three words of which two fit a line: the wrapped text is as wide as
+        // its first line, and so is its bubble or capsule, not the whole row.
+        function wrappingWords(font, room) {
+            bodyMetrics.font = font
+            let word = "m"
+            do {
+                word += "m"
+                bodyMetrics.text = word
+            } while (bodyMetrics.advanceWidth < 0.36 * room)
+            bodyMetrics.text = word + " " + word
+            return { "text": word + " " + word + " " + word, "line": Math.ceil(bodyMetrics.advanceWidth) }
+        }
+
+        function test_wrappedTextTakesItsWidestLine_data() {
+            return [
+                { tag: "general", type: "general" },
+                { tag: "inbound", type: "inbound" },
+                { tag: "outbound", type: "outbound" },
+                { tag: "status notice", type: "status" },
+            ]
+        }
+
+        function test_wrappedTextTakesItsWidestLine(data) {
+            // 390 less the row's paddings (38) and the text's (36), or the capsule's (24).
+            const words = wrappingWords(Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular),
+                                        data.type === "status" ? 390 - 24 : 390 - 38 - 36)
+            if (data.type === "status") {
+                const status = createTemporaryObject(statusComponent, root, { y: 600, text: words.text,
+                    font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular) })
+                waitForRendering(status)
+                compare(status.label.lineCount, 2)
+                fuzzyCompare(status.capsule.width, words.line + 24, 1)
+                return
+            }
+            const bubble = createTemporaryObject(bubbleComponent, root, { y: 600,
+                message: message({ mid: "w", type: data.type, text: words.text, date: "2024-03-05T10:05:00Z" }) })
+            waitForRendering(bubble)
+            const row = bubble.textRow
+            const line = oneLine().label.contentHeight
+            verify(row.label.contentHeight > 1.5 * line && row.label.contentHeight < 2.5 * line,
+                   "the same two lines as at the whole width")
+            fuzzyCompare(row.width, words.line + 36 + 2 * row.inset, 1)
+            verify(row.width < 390 - 38 - 40, "narrower than the row: " + row.width)
+            // On the sender's side still; general rows keep 38 off the trailing edge.
+            const at = row.mapToItem(bubble, 0, 0).x
+            if (data.type === "outbound")
+                compare(at, 8)
+            else
+                compare(bubble.width - at - row.width, data.type === "general" ? 38 : 8)
+            if (data.type !== "inbound")
+                return
+            // Drawn: the fill ends at the text's first line; before it, the window.
+            const shot = grabImage(bubble)
+            const middle = row.mapToItem(bubble, 0, row.height / 2).y
+            verify(isFill(shot.pixel(at + row.width / 2, middle)), "the bubble's body")
+            verify(isClear(shot.pixel(at - 10, middle)), "clear before the bubble")
+            verify(isClear(shot.pixel(30 + 10, middle)), "clear where a full-width bubble would start")
         }
 
         function test_textIsEscapedAndKeepsItsSpaces_data() {

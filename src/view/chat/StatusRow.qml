@@ -26,7 +26,9 @@ Item {
         objectName: "statusCapsule"
         readonly property real maximumTextWidth: Math.max(0, (root.width > 0 ? root.width : Infinity) - 24)
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.ceil(Math.min(label.implicitWidth, capsule.maximumTextWidth)) + 24
+        // A wrapped text takes the width of its widest line.
+        width: (label.implicitWidth <= capsule.maximumTextWidth ? Math.ceil(label.implicitWidth)
+                : Fonts.wrappedWidth(root.text, capsule.maximumTextWidth, label.font, false)) + 24
         height: Math.max(20, Math.ceil(label.implicitHeight) + 6)
 
         MaterialBackground {

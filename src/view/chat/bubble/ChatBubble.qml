@@ -63,7 +63,7 @@ Item {
             TextRow {
                 id: textRow
                 visible: model.hasText
-                width: Math.min(implicitWidth, parent.width)
+                width: textRow.widthWithin(parent.width)
                 height: implicitHeight
                 x: root.isOutbound ? 0 : parent.width - width
                 text: model.text

@@ -3,12 +3,13 @@ import MivoraChat
 
 // The text of one message on its bubble background: inline Markdown (all else
 // escaped, spaces and line breaks kept), padded 6/18, at least 55×34, wrapping at
-// the width the row is given, never truncated. Colours by direction: the theme
+// the width the row is given (widthWithin() sizes it to its widest line), never
+// truncated. Colours by direction: the theme
 // names messages from the user's side, so an outbound bubble takes inboundText on
 // outboundBackground and an inbound one outboundText on inboundBackground. A
 // general row sits on outboundBackground and so takes its text colour,
 // inboundText. Links open through Environment.openUrl.
-//     TextRow { text: "Hi *there*"; direction: ChatBubbleShape.Direction.inbound; width: Math.min(implicitWidth, 300) }
+//     TextRow { text: "Hi *there*"; direction: ChatBubbleShape.Direction.inbound; width: widthWithin(300) }
 Item {
     id: root
 
@@ -24,6 +25,16 @@ Item {
     readonly property real inset: background.horizontalInset
 
     implicitWidth: Math.max(55, Math.ceil(body.implicitWidth) + 36) + 2 * root.inset
+
+    // The row's width within `maximum`: a text that wraps there takes the
+    // width of its widest line, not the whole of `maximum`.
+    function widthWithin(maximum) {
+        if (root.implicitWidth <= maximum)
+            return root.implicitWidth
+        const wrapped = Fonts.wrappedWidth(body.label.text, Math.max(0, maximum - 2 * root.inset - 36),
+                                           body.label.font, body.label.textFormat === Text.RichText)
+        return Math.min(maximum, Math.max(55, wrapped + 36) + 2 * root.inset)
+    }
     implicitHeight: Math.max(34, Math.ceil(body.implicitHeight) + 12)
 
     BubbleBackground {
