@@ -244,6 +244,33 @@ Item {
             fuzzyCompare(after.offset, before.offset, 1)
         }
 
+        // The list takes the skeleton's place coming in from the bottom, fading
+        // in, and leaves the same way; a list that connects before a skeleton
+        // was ever drawn stays in its place.
+        function test_theListComesInFromTheBottom() {
+            const view = makeScreen(5)
+            compare(view.listEntryOffset, 0, "connected at once: in place")
+            compare(view.list.contentItem.opacity, 1)
+            const newest = view.rowItem(4)
+            tryVerify(() => newest.scale === 1 && newest.slideX === 0 && newest.slideY === 0, 5000, "its own entry done")
+            const placed = newest.mapToItem(view, 0, 0).y
+            const skeleton = findChild(view, "skeletonSlot")
+            ChatScreenTesting.setConnected(view.screen, false)
+            tryVerify(() => skeleton.item !== null && skeleton.item.visible)
+            tryVerify(() => view.list.contentItem.opacity === 0 && view.listEntryOffset === view.list.height, 5000,
+                      "gone to the bottom under the skeleton")
+            ChatScreenTesting.setConnected(view.screen, true)
+            verify(newest.mapToItem(view, 0, 0).y > placed + view.list.height / 2, "starts below its place")
+            verify(view.list.contentItem.opacity < 0.5, "starts faded")
+            let rose = false
+            tryVerify(() => {
+                          const y = newest.mapToItem(view, 0, 0).y
+                          rose = rose || (y > placed + 1 && y < placed + view.list.height / 2)
+                          return y === placed && view.list.contentItem.opacity === 1
+                      }, 5000, "ends in its place")
+            verify(rose, "seen on its way up")
+        }
+
         // A row that a newer one takes the caption or the server buttons from
         // closes up at once: no gap is left above the newer row (as after a
         // server-button tap until the answer came).

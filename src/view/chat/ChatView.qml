@@ -19,6 +19,8 @@ import MivoraChat
 // landscape the rows keep 32 px off the notch's side. A rotation and a
 // keyboard action scroll to the bottom wherever the list is. A tap or a drag
 // on the list ends editing (the composer then sends its typing-finished).
+// The list comes in from the bottom, fading in, when it takes the skeleton's
+// place, and leaves the same way when the skeleton comes back.
 // The screen gives every navigation bar the theme's look. A file a row asks
 // to preview (the "quickPreview" slot) opens in quick look.
 Item {
@@ -97,6 +99,49 @@ Item {
         if (!screenController.chatModel.isLoading)
             chatView.refreshing = false
     }
+    // 1 with the list in its place, 0 gone below (under the skeleton), in
+    // between on its way: it moves by the list's height and fades with it.
+    property real listShown: 1
+    readonly property real listEntryOffset: (1 - chatView.listShown) * list.height
+    Translate {
+        id: listEntry
+        y: chatView.listEntryOffset
+    }
+    Binding {
+        target: list.contentItem
+        property: "opacity"
+        value: chatView.listShown
+    }
+    CurveAnimation {
+        id: listIn
+        target: chatView
+        property: "listShown"
+        to: 1
+        curve: Animations.spring(0.5, 0.85)
+    }
+    CurveAnimation {
+        id: listOut
+        target: chatView
+        property: "listShown"
+        to: 0
+        curve: Animations.spring(0.5, 0.85)
+    }
+    // A list that connects before its skeleton was ever drawn stays where it is.
+    function moveList(shown) {
+        listIn.stop()
+        listOut.stop()
+        if (shown && skeletonSlot.status === Loader.Ready)
+            chatView.listShown = 0
+        if (chatView.listShown !== (shown ? 1 : 0))
+            (shown ? listIn : listOut).start()
+    }
+    Connections {
+        target: screenController
+        function onConnectedChanged() {
+            chatView.moveList(screenController.connected)
+        }
+    }
+
     Connections {
         target: screenController.chatModel
         function onIsLoadingChanged() {
@@ -211,7 +256,10 @@ Item {
             // of such (the page is made before it is sized).
             property bool hasWidth: false
             onWidthChanged: list.hasWidth = list.hasWidth || list.width > 0
-            Component.onCompleted: list.hasWidth = list.hasWidth || list.width > 0
+            Component.onCompleted: {
+                list.hasWidth = list.hasWidth || list.width > 0
+                list.contentItem.transform = [listEntry]
+            }
             model: list.hasWidth ? screenController.newestFirst : null
             spacing: 8
             // A chat shorter than the list starts at its top, as a page does: the
@@ -357,6 +405,7 @@ Item {
 
         // Built between frames: a chat that connects at once never builds it.
         Loader {
+            id: skeletonSlot
             objectName: "skeletonSlot"
             anchors.fill: list
             active: !screenController.connected
