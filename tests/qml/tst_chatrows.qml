@@ -134,6 +134,21 @@ Item {
             compare(indicator.label.color, inverted)
         }
 
+        // A name too long for the row is shortened in the middle and the dots
+        // follow the text drawn, not the room it was given.
+        function test_aLongNameKeepsTheDotsNextToIt() {
+            const made = typingRow({ originator: "Александра Константиновна Милославская-Верещагина", timeout: 60000 })
+            tryVerify(() => made.row.indicator !== null)
+            const indicator = made.row.indicator
+            waitForRendering(made.row)
+            verify(indicator.width <= made.row.width, "within the row")
+            verify(indicator.label.text.indexOf("\u2026") > 0, "shortened: " + indicator.label.text)
+            const dot = findChild(indicator, "typingDot1")
+            const textEnd = indicator.label.mapToItem(indicator, indicator.label.contentWidth, 0).x
+            const dotStart = dot.mapToItem(indicator, 0, 0).x
+            verify(Math.abs(dotStart - textEnd) <= 1, "the dots right after the text: " + (dotStart - textEnd))
+        }
+
         function test_eventRowsByKind_data() {
             return [
                 { tag: "joined", type: "joined", content: "status", monospaced: false },

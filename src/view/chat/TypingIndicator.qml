@@ -28,6 +28,16 @@ Item {
         text: controller.dot
     }
 
+    // The label, shortened in the middle to the room the dots leave: the text
+    // drawn is as wide as the label, so the dots follow it closely.
+    TextMetrics {
+        id: labelMetrics
+        font: root.textFont
+        text: controller.label
+        elide: Text.ElideMiddle
+        elideWidth: Math.max(0, root.maximumWidth - 36 - dotMetrics.advanceWidth * 3)
+    }
+
     TypingIndicatorController {
         id: controller
         running: root.visible
@@ -60,10 +70,7 @@ Item {
                 id: label
                 objectName: "typingLabel"
                 anchors.bottom: parent.bottom
-                readonly property real dotsWidth: dotMetrics.advanceWidth * 3
-                width: Math.min(implicitWidth, Math.max(0, root.maximumWidth - 36 - dotsWidth))
-                elide: Text.ElideMiddle
-                text: controller.label
+                text: labelMetrics.elidedText
                 textFormat: Text.PlainText
                 font: root.textFont
                 color: root.textColor
