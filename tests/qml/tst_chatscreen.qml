@@ -259,16 +259,20 @@ Item {
             tryVerify(() => skeleton.item !== null && skeleton.item.visible)
             tryVerify(() => view.list.contentItem.opacity === 0 && view.listEntryOffset === view.list.height, 5000,
                       "gone to the bottom under the skeleton")
+            // Every step of the way, as the list's offset changes.
+            let between = 0
+            const watch = () => {
+                if (view.listEntryOffset > 1 && view.listEntryOffset < view.list.height / 2)
+                    ++between
+            }
+            view.listEntryOffsetChanged.connect(watch)
             ChatScreenTesting.setConnected(view.screen, true)
             verify(newest.mapToItem(view, 0, 0).y > placed + view.list.height / 2, "starts below its place")
             verify(view.list.contentItem.opacity < 0.5, "starts faded")
-            let rose = false
-            tryVerify(() => {
-                          const y = newest.mapToItem(view, 0, 0).y
-                          rose = rose || (y > placed + 1 && y < placed + view.list.height / 2)
-                          return y === placed && view.list.contentItem.opacity === 1
-                      }, 5000, "ends in its place")
-            verify(rose, "seen on its way up")
+            tryVerify(() => newest.mapToItem(view, 0, 0).y === placed && view.list.contentItem.opacity === 1, 5000,
+                      "ends in its place")
+            view.listEntryOffsetChanged.disconnect(watch)
+            verify(between > 0, "seen on its way up")
         }
 
         // A row that a newer one takes the caption or the server buttons from
@@ -297,9 +301,8 @@ Item {
             tryVerify(() => older.height < tall, 5000, "the older row lost its caption")
             // Past every transition the two rows are one spacing apart.
             tryVerify(() => newer.scale === 1 && newer.opacity === 1 && newer.slideX === 0 && older.scale === 1, 5000)
-            wait(300)
-            const gap = newer.mapToItem(view, 0, 0).y - older.mapToItem(view, 0, older.height).y
-            compare(gap, view.list.spacing, "the space between the rows")
+            const gap = () => newer.mapToItem(view, 0, 0).y - older.mapToItem(view, 0, older.height).y
+            tryVerify(() => gap() === view.list.spacing, 5000, "the space between the rows")
             const drawn = older.bubble.textRow.mapToItem(view, 0, older.bubble.textRow.height).y
             verify(newer.mapToItem(view, 0, 0).y - drawn <= view.list.spacing + 1,
                    "the older bubble's bottom right above the newer row")
