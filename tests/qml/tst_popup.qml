@@ -86,9 +86,8 @@ Item {
             const host = createTemporaryObject(hostComponent, stage)
             host.popup.item = "Dragged"
             tryVerify(() => host.popup.contentItem !== null)
-            waitForRendering(stage)
-            const before = redPixels(grabImage(host))
-            verify(before > 500)
+            // The content springs in from below: wait until it has arrived.
+            tryVerify(() => redPixels(grabImage(host)) > 500, 5000, "the content is drawn in the host")
             // Dragged down: half the content leaves the host, and is not drawn there.
             const content = host.popup.contentItem
             mousePress(content, 100, 30)
