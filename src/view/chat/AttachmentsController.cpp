@@ -40,6 +40,11 @@ AttachmentsController::AttachmentsController(QObject *parent)
 
 AttachmentsController::~AttachmentsController() = default;
 
+ChatDraft *AttachmentsController::draft() const
+{
+    return m_draft;
+}
+
 void AttachmentsController::setDraft(ChatDraft *draft)
 {
     if (m_draft == draft)

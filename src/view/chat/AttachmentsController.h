@@ -69,7 +69,7 @@ public:
     explicit AttachmentsController(QObject *parent = nullptr);
     ~AttachmentsController() override;
 
-    ChatDraft *draft() const { return m_draft; }
+    ChatDraft *draft() const;
     void setDraft(ChatDraft *draft);
     bool isPresented() const { return m_isPresented; }
     void setIsPresented(bool presented);

@@ -55,6 +55,11 @@ ChatInputController::~ChatInputController()
     m_pendingNotice.cancel();
 }
 
+ChatModel *ChatInputController::chatModel() const
+{
+    return m_chatModel;
+}
+
 void ChatInputController::setChatModel(ChatModel *model)
 {
     if (m_chatModel == model)

@@ -73,7 +73,7 @@ public:
     explicit ChatInputController(QObject *parent = nullptr);
     ~ChatInputController() override;
 
-    ChatModel *chatModel() const { return m_chatModel; }
+    ChatModel *chatModel() const;
     void setChatModel(ChatModel *model);
     QObject *chatModelObject() const;
     void setChatModelObject(QObject *model);
