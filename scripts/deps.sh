@@ -27,6 +27,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev curl
   clang-14 libclang-rt-14-dev
+  # the header check (check_headers)
+  clang-16
   # headless session: display, D-Bus, keyring
   xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts
