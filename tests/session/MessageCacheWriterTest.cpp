@@ -4,6 +4,8 @@
 #include "persistence/Storage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -99,6 +101,10 @@ TEST_F(MessageCacheWriterTest, ABurstIsOneWriteOffTheGuiThread)
 {
     auto w = writer();
     QSignalSpy finished(w.get(), &MessageCacheWriter::writeFinished);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    QObject::connect(w.get(), &MessageCacheWriter::writeStarted, [&] { starts.append(clock.elapsed()); });
     for (int i = 0; i < 100; ++i) {
         add(QString::number(i));
         w->request();
@@ -108,13 +114,13 @@ TEST_F(MessageCacheWriterTest, ABurstIsOneWriteOffTheGuiThread)
     EXPECT_EQ(cache->saves()[0].size(), 100);
     EXPECT_TRUE(cache->offGuiThread());
 
-    // The next request waits until the interval since that write has passed.
-    QElapsedTimer clock;
-    clock.start();
+    // The next request waits until the interval since that write began has
+    // passed (a coarse timer may fire up to 5 % early).
     add(QStringLiteral("late"));
     w->request();
     ASSERT_TRUE(test::waitUntil([&] { return finished.size() == 2; }));
-    EXPECT_GE(clock.elapsed(), 300);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_GE(starts[1] - starts[0], 285);
     EXPECT_EQ(cache->saves().size(), 2);
 }
 
