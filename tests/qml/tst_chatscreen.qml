@@ -262,7 +262,7 @@ Item {
             // Every step of the way, as the list's offset changes.
             let between = 0
             const watch = () => {
-                if (view.listEntryOffset > 1 && view.listEntryOffset < view.list.height / 2)
+                if (view.listEntryOffset > 0 && view.listEntryOffset < view.list.height)
                     ++between
             }
             view.listEntryOffsetChanged.connect(watch)
