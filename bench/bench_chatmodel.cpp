@@ -8,7 +8,8 @@
 // another thread as the socket thread does, merged and cached: the time until
 // it is all cached, the GUI thread's longest stall and the heap held per
 // message; (4) reopening that chat from its cache, with the same history
-// answered again: the time until it is shown and the longest stall.
+// answered again: the time until it is shown and the longest stall
+// (chatmodel_reopen_stall_ms).
 // Prints "figure: value" lines; the last one is chatmodel_longest_stall_ms,
 // the longest GUI stall of (2), (3) and (4). The *_cpu_ms figures are the GUI
 // thread's own CPU time in its longest event, which a busy machine does not inflate.
@@ -365,7 +366,7 @@ int main(int argc, char **argv)
     figure("history_longest_gui_cpu_ms", historyCpuMs);
     figure("chatmodel_bytes_per_message", bytesPerMessage);
     figure("reopen_ms", reopenMs);
-    figure("reopen_longest_gui_stall_ms", reopenStallMs);
+    figure("chatmodel_reopen_stall_ms", reopenStallMs);
     figure("reopen_longest_gui_cpu_ms", reopenCpuMs);
     figure("chatmodel_open_vs_parse", open / parse);
     figure("chatmodel_longest_stall_ms", std::max({longestMs, historyStallMs, reopenStallMs}));

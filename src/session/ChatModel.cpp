@@ -123,9 +123,22 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
     const std::shared_ptr<CachingService> cache = cacher.wrappedValue();
     const QString threadId = m_channel.threadId;
     const QString user = m_userScope;
-    return QtConcurrent::run([cache, threadId, user] {
+    // Copies of the entries held before the history (the session's message): those
+    // the cache lacks take their places in the list here, not on the GUI thread.
+    const CachingService::Messages held = valueCopies(m_chat.messages().items());
+    return QtConcurrent::run([cache, threadId, user, held] {
         auto cached = std::make_shared<Cached>();
         cached->messages = cache->preload(threadId, user);
+        if (!cached->messages.isEmpty()) {
+            for (const std::shared_ptr<ChatMessage> &entry : held) {
+                const bool known = std::any_of(cached->messages.cbegin(), cached->messages.cend(),
+                    [&](const std::shared_ptr<ChatMessage> &message) { return message->mid == entry->mid; });
+                if (!known && !cached->added.contains(entry->mid)) {
+                    cached->messages.append(entry);
+                    cached->added.insert(entry->mid);
+                }
+            }
+        }
         // The list's frozen rows and index, made here rather than on the GUI thread.
         const auto earlier = [](const auto &a, const auto &b) { return a->date < b->date; };
         if (!std::is_sorted(cached->messages.cbegin(), cached->messages.cend(), earlier))
@@ -172,12 +185,11 @@ void ChatModel::showCached(Cached cached)
     if (key)
         globalLog().debug(QStringLiteral("Preload chat: ") + *key);
     if (!cached.messages.isEmpty()) {
-        addHeldEntries(cached);
-        // Held entries only merged in keep the list as indexed (a merge keeps dates).
-        if (cached.indexed.size() == cached.messages.size()) {
-            cached.messages = {};
+        if (placeHeldEntries(cached)) {
             m_chat.reset(std::move(cached.indexed), std::move(cached.frozen));
         } else {
+            // Entries held since the cache was read: merged here, the list sorted and indexed anew.
+            addHeldEntries(cached);
             m_chat.reset(std::move(cached.messages), std::move(cached.frozen));
         }
     }
@@ -205,6 +217,33 @@ void ChatModel::connectSocket()
             if (self)
                 self->didReconnect();
         });
+}
+
+// The held entries into the list the worker made, by its index: each one the
+// cache lacked replaces its copy, each one it had is merged into its entry.
+// False, with nothing changed, when an entry is held that the worker did not see.
+bool ChatModel::placeHeldEntries(Cached &cached) const
+{
+    using Entry = std::shared_ptr<ChatMessage>;
+    const MessageList<Entry> &held = m_chat.messages();
+    for (const Entry &entry : held) {
+        if (!cached.indexed.contains(entry->mid))
+            return false;
+    }
+    // The index's list alone: changing it copies nothing.
+    cached.messages = {};
+    for (const Entry &entry : held) {
+        const QList<qsizetype> rows = cached.indexed.indexesOf(entry->mid);
+        if (cached.added.contains(entry->mid)) {
+            cached.indexed.update(entry, [](Entry &, const Entry &placed) { return placed; });
+        } else {
+            for (const qsizetype row : rows)
+                cached.indexed.at(row)->update(*entry);
+        }
+        for (const qsizetype row : rows)
+            cached.frozen[row] = valueCopy(*cached.indexed.at(row));
+    }
+    return true;
 }
 
 void ChatModel::addHeldEntries(Cached &cached) const

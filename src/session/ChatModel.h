@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -157,6 +158,9 @@ private:
         CachingService::Messages frozen;
         // `messages` in date order with their index, made with them.
         MessageList<std::shared_ptr<ChatMessage>> indexed;
+        // The mids of held entries the cache lacked, added to `messages` as
+        // copies in their places (the GUI thread puts the entries themselves there).
+        QSet<QString> added;
     };
     // Shared, so that the GUI thread takes the lists out of the finished
     // future: the future keeps no second reference to every row.
@@ -166,6 +170,7 @@ private:
     QFuture<std::exception_ptr> removeCaches() const;
     // Merges the entries held now into the cached list by mid (appending the others).
     void addHeldEntries(Cached &cached) const;
+    bool placeHeldEntries(Cached &cached) const;
 
     Session m_channel;
     std::shared_ptr<SocketQuery> m_query;

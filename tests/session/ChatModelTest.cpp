@@ -52,6 +52,26 @@ TEST_F(ChatModelTest, InitializeShowsTheCachedHistoryOnce)
     EXPECT_EQ(resets, resetsAfterLoad);
 }
 
+// A cache without the session's message: the message takes its place by date
+// among the cached ones, the very entry the chat held, with its frozen copy.
+TEST_F(ChatModelTest, ACachedHistoryWithoutTheSessionsMessageTakesItInDateOrder)
+{
+    cache->save({message({.mid = "a", .text = "1", .seconds = -7200}), message({.mid = "b", .text = "2"})},
+        QStringLiteral("thread-1"), CachingService::userScope(QStringLiteral("user-1")));
+    ChatModel &chat = model();
+    const std::shared_ptr<ChatMessage> held = chat.chat().messages().at(0);
+    QSignalSpy done(&chat, &ChatModel::initialized);
+    chat.initialize();
+    ASSERT_TRUE(!done.isEmpty() || done.wait(15000));
+    EXPECT_EQ(rows(chat), (QStringList {"a", "first", "b"}));
+    EXPECT_EQ(chat.chat().messages().at(1), held);
+    const std::shared_ptr<const ChatMessage> frozen = chat.chat().frozen(QStringLiteral("first"));
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_NE(frozen.get(), held.get());
+    EXPECT_EQ(frozen->text, u"Welcome");
+    EXPECT_EQ(chat.chat().frozen(QStringLiteral("b"))->text, u"2");
+}
+
 TEST_F(ChatModelTest, ReceivedMessages)
 {
     ChatModel &chat = started();
