@@ -12,14 +12,18 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace mivora {
 
 // An ordered list of messages (any element whose object has a text `mid`,
 // usually a shared pointer to one) with an index from mid to positions, so that
-// finding, merging and removing by mid cost no scan of the list. Inserts
-// before the end leave the positions to be renumbered on their next read, so
-// a run of them (a history arriving out of date order) costs one pass. The objects
+// finding, merging and removing by mid cost no scan of the list. An insert
+// before the end records its own position and leaves the later ones short by
+// one: a read finds each element a few places on from where it was recorded,
+// and only after many such inserts renumbers the positions from the first of
+// them, in one pass (a history arriving out of date order, with reads between
+// its inserts, costs no pass per insert). The objects
 // are shared with other holders: a merge changes them in place, and every
 // holder sees it. Not thread-safe: one thread (the GUI thread) at a time.
 template<HasMid T> class MessageList
@@ -43,6 +47,15 @@ public:
     // Positions of the elements with `mid`, ascending.
     QList<qsizetype> indexesOf(const QString &mid) const
     {
+        if (m_moved > maxMoved)
+            renumber();
+        const auto found = m_index.constFind(mid);
+        if (found == m_index.cend())
+            return {};
+        if (m_moved == 0)
+            return *found;
+        if (std::optional<QList<qsizetype>> positions = located(mid, *found))
+            return *std::move(positions);
         renumber();
         return m_index.value(mid);
     }
@@ -60,10 +73,11 @@ public:
             append(std::move(element));
             return;
         }
-        // The mid is known at once; the positions from `i` on are renumbered when next read.
-        m_index[midOf(element)];
+        // Its own position is right; those from `i` on are now one short (see located()).
+        m_index[midOf(element)].append(i);
         m_items.insert(i, std::move(element));
         m_renumberFrom = std::min(m_renumberFrom, i);
+        ++m_moved;
     }
 
     // Replaces the whole list.
@@ -176,11 +190,53 @@ public:
     }
 
 private:
+    // Every recorded position is at most m_moved places short of its element's
+    // (each insert before the end moves an element one place at most), and the
+    // order of the elements with one mid is kept: the k-th smallest recorded
+    // position belongs to the k-th element with the mid, which is the first
+    // with it from there (or past the one before). Nothing when an element is
+    // not where that says.
+    std::optional<QList<qsizetype>> located(const QString &mid, QList<qsizetype> positions) const
+    {
+        std::sort(positions.begin(), positions.end());
+        qsizetype next = 0;
+        for (qsizetype &position : positions) {
+            qsizetype i = std::max(position, next);
+            const qsizetype last = std::min(position + m_moved, m_items.size() - 1);
+            while (i <= last && midOf(m_items[i]) != mid)
+                ++i;
+            if (i > last)
+                return std::nullopt;
+            position = i;
+            next = i + 1;
+        }
+        return positions;
+    }
+
     // The positions from the first insert before the end on: those before it
-    // are right, those after it are stale.
+    // are right, those after it may be short.
     void renumber() const
     {
         const qsizetype from = std::exchange(m_renumberFrom, noRenumber);
+        m_moved = 0;
+        if (from >= m_items.size())
+            return;
+        // One look-up per element: every mid of the list has its entry already,
+        // so finding them adds none and the entries stay where they are.
+        std::vector<QList<qsizetype> *> entries;
+        entries.reserve(std::size_t(m_items.size() - from));
+        for (qsizetype i = from; i < m_items.size(); ++i) {
+            const auto entry = m_index.find(midOf(m_items[i]));
+            if (entry == m_index.end())
+                break;
+            entry->removeIf([from](qsizetype p) { return p >= from; });
+            entries.push_back(&*entry);
+        }
+        if (qsizetype(entries.size()) == m_items.size() - from) {
+            for (qsizetype i = from; i < m_items.size(); ++i)
+                entries[std::size_t(i - from)]->append(i);
+            return;
+        }
         for (qsizetype i = from; i < m_items.size(); ++i)
             m_index[midOf(m_items[i])].removeIf([from](qsizetype p) { return p >= from; });
         for (qsizetype i = from; i < m_items.size(); ++i)
@@ -190,6 +246,7 @@ private:
     void rebuildIndex()
     {
         m_renumberFrom = noRenumber;
+        m_moved = 0;
         m_index.clear();
         m_index.reserve(m_items.size());
         for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -199,8 +256,12 @@ private:
     QList<T> m_items;
     static constexpr qsizetype noRenumber = std::numeric_limits<qsizetype>::max();
     mutable QHash<QString, QList<qsizetype>> m_index;
-    // The first position whose index entries are stale (see insert()).
+    // The first position whose index entries may be short (see insert()).
     mutable qsizetype m_renumberFrom = noRenumber;
+    // Inserts before the end since the positions were last all right; past
+    // maxMoved a read renumbers rather than looks that far for each element.
+    mutable qsizetype m_moved = 0;
+    static constexpr qsizetype maxMoved = 64;
 };
 
 } // namespace mivora

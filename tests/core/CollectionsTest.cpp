@@ -183,6 +183,52 @@ TEST(MessageList, IndexAgreesWithAScanAfterRandomEdits)
     }
 }
 
+// Long runs of inserts before the end (a history out of date order) on a long
+// list, with mids repeated and reads between them: after every insert, after a
+// few, and only after more inserts than a read looks past.
+TEST(MessageList, IndexFollowsLongRunsOfInsertsBeforeTheEnd)
+{
+    for (const int readEvery : {1, 5, 150}) {
+        QRandomGenerator rng(11);
+        const auto make = [&](int step) {
+            return std::make_shared<Message>(
+                Message {QString::number(rng.bounded(120)), QStringLiteral("inbound"), {}, step});
+        };
+        QList<Ref> baseline;
+        for (int i = 0; i < 400; ++i)
+            baseline.append(make(i));
+        MessageList<Ref> list(baseline);
+        const auto scan = [&](const QString &mid) {
+            QList<qsizetype> found;
+            for (qsizetype i = 0; i < baseline.size(); ++i)
+                if (baseline[i]->mid == mid)
+                    found.append(i);
+            return found;
+        };
+        for (int step = 0; step < 600; ++step) {
+            const Ref m = make(step);
+            // Mostly before the end, now and then at it.
+            const qsizetype i = step % 9 == 0 ? baseline.size() : rng.bounded(baseline.size());
+            list.insert(i, m);
+            baseline.insert(i, m);
+            if (step % readEvery != 0)
+                continue;
+            // The new element's mid, then a few others.
+            ASSERT_EQ(list.indexesOf(m->mid), scan(m->mid)) << "step " << step;
+            for (int k = 0; k < 3; ++k) {
+                const QString mid = QString::number(rng.bounded(120));
+                ASSERT_EQ(list.indexesOf(mid), scan(mid)) << "step " << step;
+            }
+        }
+        ASSERT_EQ(list.items(), baseline);
+        for (int k = 0; k < 120; ++k) {
+            const QString mid = QString::number(k);
+            ASSERT_EQ(list.indexesOf(mid), scan(mid)) << "read every " << readEvery;
+            ASSERT_EQ(list.contains(mid), !scan(mid).isEmpty());
+        }
+    }
+}
+
 TEST(Collections, UniqueIsDeterministic)
 {
     // Of two equal elements the first keeps its place, the later one's value wins.
