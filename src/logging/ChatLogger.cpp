@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -342,7 +343,7 @@ void ChatLogger::enqueue(PendingCall call)
     const bool gui = onGuiThread(app);
     {
         std::lock_guard guard(pendingLock_);
-        std::vector<PendingCall> &queue = gui ? guiPending_ : workerPending_;
+        std::deque<PendingCall> &queue = gui ? guiPending_ : workerPending_;
         post = queue.empty();
         queue.push_back(std::move(call));
     }
@@ -379,14 +380,10 @@ void ChatLogger::appendPending()
     bool more = false;
     {
         std::lock_guard guard(pendingLock_);
-        if (guiPending_.size() <= perTurn) {
-            calls.swap(guiPending_);
-        } else {
-            const auto end = guiPending_.begin() + std::ptrdiff_t(perTurn);
-            calls.assign(std::make_move_iterator(guiPending_.begin()), std::make_move_iterator(end));
-            guiPending_.erase(guiPending_.begin(), end);
-            more = true;
-        }
+        const auto end = guiPending_.begin() + std::ptrdiff_t(std::min(perTurn, guiPending_.size()));
+        calls.assign(std::make_move_iterator(guiPending_.begin()), std::make_move_iterator(end));
+        guiPending_.erase(guiPending_.begin(), end);
+        more = !guiPending_.empty();
     }
     if (more)
         QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);

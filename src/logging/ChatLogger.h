@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -157,8 +158,10 @@ private:
 
     // Calls made on other threads, then calls made (or staged) on the GUI thread.
     std::mutex pendingLock_;
-    std::vector<PendingCall> workerPending_;
-    std::vector<PendingCall> guiPending_;
+    // Queues: a long one is neither moved when it grows nor shifted when a
+    // share is taken from its front.
+    std::deque<PendingCall> workerPending_;
+    std::deque<PendingCall> guiPending_;
 
     mutable std::mutex lock_;
     const std::optional<QString> name_;
