@@ -4,6 +4,7 @@
 #include "sdk/ChatClient.h"
 #include "logging/SUILoggerService.h"
 #include "network/NetworkService.h"
+#include "persistence/Keychain.h"
 #include "persistence/Storage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "platform/notifications/InMemoryUserNotificationCenter.h"
@@ -477,9 +478,15 @@ TEST_F(UserSwitchE2E, anotherUsersConfigurationLeavesNothingOfTheEarlierUser)
     ChatModel &chatOfA = open(client);
     say(chatOfA, "A's secret order");
     const QString socketOfA = sid(chatOfA);
+    const auto storedHash = [] {
+        return Keychain::key(Keychain::Keys::Case::userHash).value_or("(none)").toStdString();
+    };
+    ASSERT_EQ(storedHash(), userA.toStdString());
 
     // The host hands in user B.
     client.setConfig(ChatClientConfig::fromStrings("K5", group, userB, std::nullopt));
+    // A's hash would sign B's messages until B's chat stores its own.
+    EXPECT_EQ(storedHash(), "(none)");
     EXPECT_FALSE(isPublished(client, sessionOf(userA))) << "A's sessions stay published";
     EXPECT_TRUE(ChatClientConfig::currentUserIdRegisteredForPush().isEmpty()) << "A's push token is current";
     const std::optional<UserCredentials> current = UserCredentials::loadCurrentUser();
@@ -491,6 +498,7 @@ TEST_F(UserSwitchE2E, anotherUsersConfigurationLeavesNothingOfTheEarlierUser)
     // B's chat of the same thread shows none of A's cached messages.
     load(client, userB);
     ChatModel &chatOfB = open(client);
+    EXPECT_TRUE(waitUntil([&] { return storedHash() == userB.toStdString(); }));
     EXPECT_FALSE(shows(chatOfB, "A's secret order"));
     EXPECT_FALSE(shows(chatOfB, "Echo: A's secret order"));
     // The thread's traffic reaches B's chat, not A's ended one.
@@ -503,6 +511,7 @@ TEST_F(UserSwitchE2E, anotherUsersConfigurationLeavesNothingOfTheEarlierUser)
     EXPECT_TRUE(isPublished(client, sessionOf(userB)));
     EXPECT_EQ(chatOfB.socketClient()->status(), socketio::SocketStatus::connected);
     EXPECT_TRUE(shows(chatOfB, "for the thread"));
+    EXPECT_EQ(storedHash(), userB.toStdString());
 
     // A's history is still A's own: back as A, it is in A's cache.
     const QString socketOfB = sid(chatOfB);
