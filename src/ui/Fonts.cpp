@@ -2,6 +2,9 @@
 
 #include "ui/TextMeasuring.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mivora {
 
 int Fonts::pointSize(TextStyle style)
@@ -70,6 +73,21 @@ qreal Fonts::wrappedWidth(const QString &text, qreal width, const QFont &font, b
 qreal Fonts::lastLineWidth(const QString &text, qreal width, const QFont &font) const
 {
     return strings::lastLineWidth(text, width, font, false);
+}
+
+QFont Fonts::fitted(const QString &text, qreal width, const QFont &font, int lines, qreal minimumScale) const
+{
+    QFont result = font;
+    const int full = font.pixelSize();
+    if (full <= 0 || width <= 0)
+        return result;
+    const int smallest = std::max(1, int(std::ceil(full * minimumScale)));
+    for (int size = full; size >= smallest; --size) {
+        result.setPixelSize(size);
+        if (strings::numberOfLines(text, width, result, false) <= lines)
+            break;
+    }
+    return result;
 }
 
 QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width, int lines)

@@ -68,6 +68,10 @@ public:
     // The width the last line of plain `text` takes when laid out in `width`
     // (word wrap); 0 for the empty text.
     Q_INVOKABLE qreal lastLineWidth(const QString &text, qreal width, const QFont &font) const;
+    // `font` at the largest pixel size, down to `minimumScale` of its own, at
+    // which plain `text` wrapped in `width` takes at most `lines` lines; the
+    // smallest when none does.
+    Q_INVOKABLE QFont fitted(const QString &text, qreal width, const QFont &font, int lines, qreal minimumScale) const;
     // `text` as it fits in `lines` lines of `width` in `font` (wrapped at words,
     // else anywhere): whole, or cut in the middle with "…" (Qt elides only the
     // end of wrapped text).

@@ -305,9 +305,34 @@ Item {
             compare(chip.label.font.pixelSize, Fonts.size(Fonts.TextStyle.body))
             const wide = createTemporaryObject(buttonComponent, root, { type: "template", value: "l",
                 caption: "A rather long caption that needs two lines to fit in the chip", maximumWidth: 300 })
-            compare(wide.width, 300)
+            verify(wide.width <= 300, wide.width)
             compare(wide.label.lineCount, 2)
+            compare(wide.label.truncated, false)
             compare(wide.height, 2 * (chip.height - 20) + 20)
+            // Two lines: as wide as the longer one, not the whole room.
+            const words = wrappingWords(chip.labelFont, 300 - 28)
+            const wrapped = createTemporaryObject(buttonComponent, root, { type: "template", value: "w",
+                caption: words.text, maximumWidth: 300 })
+            waitForRendering(wrapped)
+            compare(wrapped.label.lineCount, 2)
+            fuzzyCompare(wrapped.width, words.line + 28, 1)
+            compare(wrapped.label.font.pixelSize, Fonts.size(Fonts.TextStyle.body))
+            // Six words, two a line at full size: smaller until two lines hold them.
+            const narrow = wrappingWords(chip.labelFont, 150 - 28)
+            const overlong = createTemporaryObject(buttonComponent, root, { type: "template", value: "x",
+                caption: narrow.text + " " + narrow.text, maximumWidth: 150 })
+            waitForRendering(overlong)
+            verify(overlong.width <= 150, overlong.width)
+            verify(overlong.label.font.pixelSize < Fonts.size(Fonts.TextStyle.body), "shrunk to fit two lines")
+            compare(overlong.label.lineCount, 2)
+            compare(overlong.label.truncated, false)
+            // Past 0.65 the text ends with an ellipsis.
+            const cut = createTemporaryObject(buttonComponent, root, { type: "template", value: "c",
+                caption: [narrow.text, narrow.text, narrow.text, narrow.text].join(" "), maximumWidth: 150 })
+            waitForRendering(cut)
+            compare(cut.label.font.pixelSize, Math.ceil(0.65 * Fonts.size(Fonts.TextStyle.body)))
+            compare(cut.label.lineCount, 2)
+            compare(cut.label.truncated, true)
             compare(chip.label.text, "Menu")
             const link = createTemporaryObject(buttonComponent, root, { type: "url", value: "https://example.com", caption: "Site" })
             compare(link.label.text, "Site  \u2197\uFE0E")

@@ -5,7 +5,7 @@ import MivoraChat
 // A "url" button with a URL value is a link ("caption  ↗︎") that only opens it; any
 // other button sends its postback on the action bus, keeps its caption for the
 // message it causes and then opens its URL target. Text at most 2 lines, shrinking
-// to 0.65 of its size when `maximumWidth` is short of it.
+// to 0.65 of its size when two lines of `maximumWidth` are short of it.
 //     RowButton { type: "template"; value: "menu"; caption: "Menu" }
 Item {
     id: root
@@ -21,10 +21,15 @@ Item {
     readonly property var colors: ChatThemeProvider.theme.messageColors
     readonly property font labelFont: Fonts.system(Fonts.TextStyle.body, Fonts.Design.rounded, Fonts.Weight.regular)
 
-    // One line at the text's own width; a text wider than allowed takes two lines,
-    // and shrinks (down to 0.65) when two are not enough.
-    readonly property real textWidth: Math.min(Math.ceil(metrics.advanceWidth), root.maximumWidth - 28)
-    readonly property int lines: Math.ceil(metrics.advanceWidth) > root.textWidth ? 2 : 1
+    // One line at the text's own width; a text wider than allowed takes two lines
+    // as wide as the longer of them, shrinking (down to 0.65) until two hold it;
+    // past that it ends with "…".
+    readonly property real room: root.maximumWidth - 28
+    readonly property int lines: Math.ceil(metrics.advanceWidth) > root.room ? 2 : 1
+    readonly property font fittedFont: root.lines === 1 ? root.labelFont
+        : Fonts.fitted(model.label, Math.max(0, root.room), root.labelFont, 2, 0.65)
+    readonly property real textWidth: root.lines === 1 ? Math.ceil(metrics.advanceWidth)
+        : Math.min(root.room, Math.ceil(Fonts.wrappedWidth(model.label, Math.max(0, root.room), root.fittedFont, false)))
 
     implicitWidth: root.textWidth + 28
     implicitHeight: Math.ceil(root.lines * fontMetrics.lineSpacing) + 20
@@ -72,14 +77,13 @@ Item {
         height: root.height - 20
         text: model.label
         textFormat: Text.PlainText
-        font: root.labelFont
+        font: root.fittedFont
         color: ChatThemeProvider.theme.generalColors.inputTextColor
         wrapMode: Text.Wrap
         maximumLineCount: 2
+        elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
-        fontSizeMode: Text.Fit
-        minimumPixelSize: Math.floor(root.labelFont.pixelSize * 0.65)
     }
 
     MouseArea {
