@@ -133,7 +133,7 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
             for (const std::shared_ptr<ChatMessage> &entry : held) {
                 const bool known = std::any_of(cached->messages.cbegin(), cached->messages.cend(),
                     [&](const std::shared_ptr<ChatMessage> &message) { return message->mid == entry->mid; });
-                if (!known && !cached->added.contains(entry->mid)) {
+                if (!known) {
                     cached->messages.append(entry);
                     cached->added.insert(entry->mid);
                 }

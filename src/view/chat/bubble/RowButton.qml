@@ -24,12 +24,12 @@ Item {
     // One line at the text's own width; a text wider than allowed takes two lines
     // as wide as the longer of them, shrinking (down to 0.65) until two hold it;
     // past that it ends with "…".
-    readonly property real room: root.maximumWidth - 28
+    readonly property real room: Math.max(0, root.maximumWidth - 28)
     readonly property int lines: Math.ceil(metrics.advanceWidth) > root.room ? 2 : 1
     readonly property font fittedFont: root.lines === 1 ? root.labelFont
-        : Fonts.fitted(model.label, Math.max(0, root.room), root.labelFont, 2, 0.65)
+        : Fonts.fitted(model.label, root.room, root.labelFont, 2, 0.65)
     readonly property real textWidth: root.lines === 1 ? Math.ceil(metrics.advanceWidth)
-        : Math.min(root.room, Math.ceil(Fonts.wrappedWidth(model.label, Math.max(0, root.room), root.fittedFont, false)))
+        : Math.min(root.room, Math.ceil(Fonts.wrappedWidth(model.label, root.room, root.fittedFont, false)))
 
     implicitWidth: root.textWidth + 28
     implicitHeight: Math.ceil(root.lines * fontMetrics.lineSpacing) + 20
