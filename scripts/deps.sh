@@ -38,8 +38,14 @@ PACKAGES=(
 missing=()
 # Node.js 20 with npm ships with the machine; Debian's own is only a fallback.
 command -v npm >/dev/null || missing+=(nodejs npm)
+# One query for all packages: a package that is not installed prints another
+# status, and one dpkg has never heard of prints nothing.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
