@@ -188,7 +188,7 @@ Item {
             EntryTesting.setServerDown(false)
             const content = findChild(view, "content")
             const loads = EntryTesting.sessionLoads()
-            pull(content, data.gesture, 150, 3, () => {
+            pull(content, data.gesture, 260, 3, () => {
                 // Pulled past the top: the arrow shows whole in the gap above the content.
                 const area = findChild(view, "refreshable")
                 const mark = findChild(view, "refreshMark")
