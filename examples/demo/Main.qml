@@ -22,9 +22,10 @@ ApplicationWindow {
             Text {
                 objectName: "connectionState"
                 textFormat: Text.PlainText
-                text: !demoState.finished ? "…" : demoState.failures === 0 ? "● онлайн" : "● нет связи"
+                // The latest load's outcome, once the first three are done.
+                text: !demoState.finished ? "…" : demoState.online ? "● онлайн" : "● нет связи"
                 font.pixelSize: 13
-                color: !demoState.finished ? "#7f8c8d" : demoState.failures === 0 ? "#1e8449" : "#c0392b"
+                color: !demoState.finished ? "#7f8c8d" : demoState.online ? "#1e8449" : "#c0392b"
             }
         }
     }

@@ -2,7 +2,9 @@
 // devserver and shows the library's root view (the user's conversations, each
 // opening its chat on a tap). It loads the widget settings, the user's
 // sessions and the public threads itself, prints one line per load to stdout
-// (its result or its error) and a last line that says whether it connected.
+// (its result or its error) and a line that says whether it connected. Its
+// connection label then follows the latest call to the server (a pull to
+// refresh of the library's view, say), printing a line when that changes.
 //
 //   mivora_demo [--api-key KEY] [--user USER] [--ca CERT.pem] [--screenshot FILE]
 //               [--open-first-session]
@@ -15,6 +17,7 @@
 #include "core/MainThread.h"
 #include "network/BaseURL.h"
 #include "network/ClientError.h"
+#include "network/NetworkService.h"
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/NotificationsHandler.h"
@@ -23,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -38,19 +42,37 @@
 
 namespace {
 
-// What the loads gave, for the screen: one entry per load, in order.
+// What the loads gave, for the screen: one entry per load of the first three,
+// in order, and whether the latest call to the server (the library's own loads
+// too, such as a pull to refresh) succeeded.
 class DemoState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
     Q_PROPERTY(int failures READ failures NOTIFY changed)
     Q_PROPERTY(QVariantList loads READ loads NOTIFY changed)
+    Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString serviceUrl READ serviceUrl CONSTANT)
 public:
     bool finished() const { return m_finished; }
     int failures() const { return m_failures; }
     QVariantList loads() const { return m_loads; }
+    bool online() const { return m_online; }
     QString serviceUrl() const { return mivora::BaseURL::default_().description(); }
+
+    // Notes the outcome of a call to the server; after the first three loads a
+    // change is printed as one line.
+    void noteCall(bool ok)
+    {
+        if (ok == m_online)
+            return;
+        m_online = ok;
+        if (m_finished) {
+            std::printf("demo: %s\n", ok ? "connected again" : "not connected: a load failed");
+            std::fflush(stdout);
+        }
+        Q_EMIT changed();
+    }
 
     // Records one load's outcome and prints it as one line.
     void report(const QString &name, bool ok, const QString &text)
@@ -83,6 +105,56 @@ private:
     bool m_finished = false;
     int m_failures = 0;
     QVariantList m_loads;
+    bool m_online = false;
+};
+
+// The library's HTTP client, telling the demo's state how each call ended.
+class WatchedNetworkClient : public mivora::NetworkClient
+{
+public:
+    explicit WatchedNetworkClient(DemoState *state)
+        : m_state(state)
+    { }
+
+    QCoro::Task<std::optional<std::any>> fetchAny(
+        mivora::PlainURL api, mivora::HTTPMethod method, mivora::ErasedAPIRequest request) override
+    {
+        const std::shared_ptr<mivora::NetworkService> service = m_service;
+        const QPointer<DemoState> state = m_state;
+        std::optional<std::any> value;
+        try {
+            auto call = service->fetchAny(std::move(api), std::move(method), std::move(request));
+            value = co_await std::move(call);
+        } catch (...) {
+            if (state)
+                state->noteCall(false);
+            throw;
+        }
+        if (state)
+            state->noteCall(true);
+        co_return value;
+    }
+
+    QPointer<QNetworkReply> fetchAny(mivora::PlainURL api, mivora::HTTPMethod method,
+        mivora::ErasedAPIRequest request, QObject *completionQueue, AnyCompletion completionHandler) override
+    {
+        const QPointer<DemoState> state = m_state;
+        return m_service->fetchAny(std::move(api), std::move(method), std::move(request), completionQueue,
+            [state, completionHandler = std::move(completionHandler)](
+                mivora::APIResponse<std::any> response) {
+                const bool ok = response.isSuccess();
+                if (state)
+                    QMetaObject::invokeMethod(state, [state, ok] {
+                        if (state)
+                            state->noteCall(ok);
+                    });
+                completionHandler(std::move(response));
+            });
+    }
+
+private:
+    const std::shared_ptr<mivora::NetworkService> m_service = std::make_shared<mivora::NetworkService>();
+    const QPointer<DemoState> m_state;
 };
 
 // The three loads ChatClient::connect() runs, one after another; connect() only
@@ -162,6 +234,12 @@ int main(int argc, char **argv)
     if (!parser.value(QStringLiteral("ca")).isEmpty())
         trust(parser.value(QStringLiteral("ca")));
 
+    DemoState state;
+    // Before the entry object: its client takes the HTTP client when it is made.
+    mivora::keys::networkClient().register_([state = &state] {
+        return std::shared_ptr<mivora::NetworkClient>(std::make_shared<WatchedNetworkClient>(state));
+    });
+
     const auto sdk = mivora::MainMivoraChatSDK::create(parser.value(QStringLiteral("api-key")),
         QStringLiteral("group.mivora.demo"), parser.value(QStringLiteral("user")),
         mivora::ChatTheme::defaultTheme());
@@ -169,7 +247,6 @@ int main(int argc, char **argv)
     QObject::connect(sdk->notificationCenter(),
         &mivora::NotificationsHandler::registerForRemoteNotificationsRequested, &app, [] {});
 
-    DemoState state;
     std::printf("demo: service %s\n", qPrintable(state.serviceUrl()));
     std::fflush(stdout);
 

@@ -95,6 +95,7 @@ Item {
                 title: root.captured ? "Send Photo" : "Take Photo"
                 symbol: root.captured ? "paperplane.circle.fill" : "circle.inset.filled"
                 symbolRotation: root.captured ? 45 : 0
+                drawsCircle: !root.captured
                 symbolColor: root.captured ? SystemPalette_.color(SystemPalette_.Role.accent, root.scheme) : Qt.rgba(1, 1, 1, 0.88)
                 diameter: 18 * 3.14
                 tint: root.captured ? root.withAlpha(SystemPalette_.color(SystemPalette_.Role.accent, root.scheme), 0.44)
@@ -108,6 +109,7 @@ Item {
                 width: controls.slotWidth
                 title: "Switch Camera"
                 symbol: root.captured ? "arrow.triangle.2.circlepath.camera" : "arrow.triangle.2.circlepath.circle"
+                drawsCircle: false
                 symbolColor: SystemPalette_.color(SystemPalette_.Role.label, root.scheme)
                 diameter: 14.88 * 3.14
                 tint: SystemPalette_.material(Ui.Material.bar, root.scheme)
@@ -150,6 +152,9 @@ Item {
         property real symbolRotation: 0
         property real diameter
         property color tint
+        // Whether the symbol's glyph is a circle of its own (as the close mark's),
+        // drawn as large as the control; other glyphs draw smaller, inside it.
+        property bool drawsCircle: true
 
         implicitHeight: control.diameter
         text: control.title
@@ -158,6 +163,7 @@ Item {
 
         contentItem: Item {
             Rectangle {
+                objectName: "controlCircle"
                 anchors.centerIn: parent
                 width: control.diameter
                 height: control.diameter
@@ -166,9 +172,10 @@ Item {
                 scale: control.pressed ? 0.92 : 1
 
                 SymbolImage {
+                    objectName: "controlSymbol"
                     anchors.centerIn: parent
                     name: control.symbol
-                    size: control.diameter
+                    size: control.drawsCircle ? control.diameter : Math.round(control.diameter * 0.62)
                     color: control.symbolColor
                     rotation: control.symbolRotation
                 }

@@ -119,8 +119,14 @@ T.Popup {
             visible: sheet.model !== null && !sheet.model.loading && grid.count === 0
             symbol: "photo.on.rectangle.angled"
             title: "No Photos or Videos"
+            // Folder paths break at their separators only.
             message: sheet.model ? "There is nothing to pick. Pictures and videos are looked for in "
-                                   + sheet.model.folders.join(", ") + "." : ""
+                                   + sheet.model.folders.map(folder => Fonts.pathText(folder)).join(", ") + "." : ""
+            // The secondary colour, strong enough to read on the sheet (above 4.5:1).
+            messageColor: {
+                const secondary = SystemPalette_.secondary(sheet.scheme)
+                return Qt.rgba(secondary.r, secondary.g, secondary.b, 0.8)
+            }
         }
 
         GridView {

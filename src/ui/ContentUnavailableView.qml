@@ -17,6 +17,8 @@ Item {
     property string message
     // A symbol name.
     property string symbol
+    // The message's colour: the secondary colour unless given.
+    property color messageColor: SystemPalette_.secondary(root.scheme)
     property string actionTitle: "Retry"
     property string actionSymbol: "arrow.clockwise"
     // Runs on a tap of the button (may return a promise); null: no button.
@@ -62,6 +64,7 @@ Item {
 
         Text {
             id: messageText
+            objectName: "message"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, Math.max(root.width - 2 * root.padding, 0) || implicitWidth)
             text: root.message
@@ -69,7 +72,7 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.monospaced, Fonts.Weight.bold)
-            color: SystemPalette_.secondary(root.scheme)
+            color: root.messageColor
 
             HighlightEffect {}
         }

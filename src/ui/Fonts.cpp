@@ -2,6 +2,8 @@
 
 #include "ui/TextMeasuring.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,6 +90,29 @@ QFont Fonts::fitted(const QString &text, qreal width, const QFont &font, int lin
             break;
     }
     return result;
+}
+
+QString Fonts::pathText(const QString &path)
+{
+    constexpr QChar wordJoiner(0x2060);
+    constexpr QChar zeroWidthSpace(0x200B);
+    const auto isSeparator = [](QChar c) { return c == u'/' || (QDir::separator() == u'\\' && c == u'\\'); };
+    QString text;
+    text.reserve(path.size() * 2);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        text += c;
+        if (i + 1 == path.size())
+            break;
+        if (isSeparator(c)) {
+            // Not after the root's own separator.
+            if (i > 0)
+                text += zeroWidthSpace;
+        } else if (!c.isHighSurrogate() && !path[i + 1].isMark() && !isSeparator(path[i + 1])) {
+            text += wordJoiner;
+        }
+    }
+    return text;
 }
 
 QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width, int lines)

@@ -76,6 +76,11 @@ public:
     // else anywhere): whole, or cut in the middle with "…" (Qt elides only the
     // end of wrapped text).
     Q_INVOKABLE static QString elidedMiddle(const QString &text, const QFont &font, qreal width, int lines);
+    // A file `path` to show in wrapped text: it breaks only after a separator
+    // ("/", and the backslash on Windows), never inside a folder's name (at a "-" say);
+    // one name wider than the line still breaks where it must. It draws as the
+    // path (invisible marks hold the names together).
+    Q_INVOKABLE static QString pathText(const QString &path);
 };
 
 } // namespace mivora

@@ -257,10 +257,11 @@ class PickerTesting : public QObject
 
 public:
     // A picture folder: `count` stills of distinct colours, newest first, and a video.
-    // A folder with nothing in it.
-    Q_INVOKABLE QString emptyFolder()
+    // A folder with nothing in it; `path` names it and the folders it is in.
+    Q_INVOKABLE QString emptyFolder(const QString &path = QString())
     {
-        const QString folder = m_dir.filePath(QStringLiteral("Empty%1").arg(++m_folders));
+        const QString folder = m_dir.filePath(
+            QStringLiteral("Empty%1").arg(++m_folders) + (path.isEmpty() ? QString() : u'/' + path));
         QDir().mkpath(folder);
         return folder;
     }

@@ -4,6 +4,7 @@
 #include "json/Decoder.h"
 #include "media/VideoPlayer.h"
 #include "model/Session.h"
+#include "network/APIError.h"
 #include "network/LinkerService.h"
 #include "network/NetworkClient.h"
 #include "network/SessionAPI.h"
@@ -42,17 +43,25 @@ class FixtureNetworkClient : public mivora::NetworkClient
 public:
     // While true, every call waits (a server slow to answer).
     static inline bool held = false;
+    // While true, every call fails (a server out of reach).
+    static inline bool down = false;
+    // The session loads asked for so far.
+    static inline int sessionLoads = 0;
 
     QCoro::Task<std::optional<std::any>> fetchAny(
         mivora::PlainURL api, mivora::HTTPMethod, mivora::ErasedAPIRequest request) override
     {
+        const QString path = api.url().value_or(QUrl()).path();
+        if (path.contains(QStringLiteral("/sessions/")))
+            ++sessionLoads;
         while (held) {
             QTimer wait;
             wait.setSingleShot(true);
             wait.start(10);
             co_await wait;
         }
-        const QString path = api.url().value_or(QUrl()).path();
+        if (down)
+            throw mivora::APIError::network(QStringLiteral("Could not connect to the server."));
         const QString name = path.contains(QStringLiteral("/sessions/")) ? QStringLiteral("sessions")
             : path.contains(QStringLiteral("/threads/"))                 ? QStringLiteral("threads")
                                                                           : QStringLiteral("widget-settings");
@@ -80,6 +89,7 @@ public:
     Q_INVOKABLE void serveFixtures()
     {
         using namespace mivora;
+        FixtureNetworkClient::sessionLoads = 0;
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
         keys::networkClient().register_([] { return std::shared_ptr<NetworkClient>(std::make_shared<FixtureNetworkClient>()); });
@@ -90,6 +100,8 @@ public:
             ChatTheme::defaultTheme());
     }
     Q_INVOKABLE void holdLoads(bool held) { FixtureNetworkClient::held = held; }
+    Q_INVOKABLE void setServerDown(bool down) { FixtureNetworkClient::down = down; }
+    Q_INVOKABLE int sessionLoads() const { return FixtureNetworkClient::sessionLoads; }
     Q_INVOKABLE bool isSharedContainer(const QVariant &container) const
     {
         return container.value<mivora::Container *>() == &mivora::Container::shared();
@@ -97,6 +109,7 @@ public:
     Q_INVOKABLE void stopServing()
     {
         FixtureNetworkClient::held = false;
+        FixtureNetworkClient::down = false;
         using namespace mivora;
         MivoraChatProvider::setDefaultValue(nullptr);
         keys::linkerService().reset(FactoryResetOptions::all);

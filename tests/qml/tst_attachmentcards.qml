@@ -262,6 +262,32 @@ Item {
             compare(BubbleTesting.opened.length, 4, "cancel opens nothing")
         }
 
+        // The map menu opens under the card and stays within the attachment column,
+        // on either side of the chat.
+        function test_mapMenuStaysWithinTheColumn_data() {
+            return [{ tag: "inbound", type: "inbound" }, { tag: "outbound", type: "outbound" }]
+        }
+
+        function test_mapMenuStaysWithinTheColumn(data) {
+            const column = createTemporaryObject(columnComponent, root, {
+                message: location(data.type, "Office"), stateStore: createTemporaryObject(storeComponent, root),
+                direction: directionOf(data.type) })
+            waitForRendering(column)
+            // The column's box: as wide as its one entry.
+            const slot = column.entries.itemAt(0)
+            const card = slot.row
+            mouseClick(card)
+            tryCompare(card.menu, "opened", true)
+            const box = slot.mapToItem(null, 0, 0)
+            const menu = card.menu.background
+            const drawn = menu.mapToItem(null, 0, 0)
+            verify(drawn.x >= box.x - 0.5 && drawn.x + menu.width <= box.x + slot.width + 0.5,
+                   "menu " + drawn.x + "…" + (drawn.x + menu.width) + " in column " + box.x + "…" + (box.x + slot.width))
+            verify(drawn.y >= box.y + slot.height - 1, "under the card")
+            card.menu.close()
+            tryCompare(card.menu, "visible", false)
+        }
+
         function test_locationTitleThenTheGeocodedName() {
             GeocoderTesting.useFake("Red Square", true)
             const card = make(location("outbound", "Office"))

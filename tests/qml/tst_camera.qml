@@ -72,6 +72,50 @@ Item {
             compare(control(view, "shutterControl").diameter, 18 * 3.14)
         }
 
+        // What a control draws outside its circle, in a ring just past its edge:
+        // the places whose colour is not the bar's own.
+        function inkOutside(bar, image, control, background) {
+            const circle = control.contentItem.children[0]
+            const centre = circle.mapToItem(bar, circle.width / 2, circle.height / 2)
+            const radius = circle.width / 2
+            const marks = []
+            for (let degree = 0; degree < 360; degree += 2) {
+                const angle = degree * Math.PI / 180
+                for (let distance = radius + 2; distance <= radius + 8; distance += 1) {
+                    const x = Math.round(centre.x + distance * Math.cos(angle))
+                    const y = Math.round(centre.y + distance * Math.sin(angle))
+                    const pixel = image.pixel(x, y)
+                    if (Math.abs(pixel.r - background.r) + Math.abs(pixel.g - background.g)
+                            + Math.abs(pixel.b - background.b) > 0.06)
+                        marks.push(x + "," + y)
+                }
+            }
+            return marks
+        }
+
+        // Every control's glyph lies inside its circle, before and after a capture
+        // (the send glyph, turned a quarter, spilled out).
+        function test_glyphsStayInsideTheirCircles() {
+            const view = live()
+            const bar = control(view, "controlBar")
+            const names = ["closeControl", "shutterControl", "switchControl"]
+            for (const captured of [false, true]) {
+                if (captured) {
+                    mouseClick(control(view, "shutterControl"))
+                    tryVerify(() => view.controller.state === CameraViewController.Captured)
+                }
+                waitForRendering(bar)
+                const image = grabImage(bar)
+                // The bar's own colour, left of the controls.
+                const background = image.pixel(4, Math.round(bar.height / 2))
+                for (const name of names) {
+                    const marks = inkOutside(bar, image, control(view, name), background)
+                    compare(marks.length, 0, name + (captured ? " (captured)" : "") + " draws outside its circle at "
+                            + marks.slice(0, 6).join(" "))
+                }
+            }
+        }
+
         function test_controlsFollowTheCapture() {
             const view = live()
             const shutter = control(view, "shutterControl")

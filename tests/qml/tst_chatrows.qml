@@ -251,6 +251,37 @@ Item {
             verify(!form.fieldRows.itemAt(0).clearButton.visible)
         }
 
+        // The sent state's row (its icon first) stays inside its button all the way
+        // through its springy entrance, on a phone-wide form and a narrow one.
+        function test_confirmationStaysInsideItsButton_data() {
+            return [{ tag: "phone-wide", width: 390 }, { tag: "narrow", width: 300 }]
+        }
+
+        function test_confirmationStaysInsideItsButton(data) {
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(2), width: data.width,
+                                                                      stateStore: createTemporaryObject(storeComponent, root) })
+            waitForRendering(form)
+            const button = form.sendButton
+            const row = findChild(form, "confirmation")
+            let leftmost = Infinity
+            let rightmost = -Infinity
+            const track = () => {
+                // The row's box as drawn (scaled about its centre), in the button.
+                const topLeft = row.mapToItem(button, 0, 0)
+                const bottomRight = row.mapToItem(button, row.width, row.height)
+                leftmost = Math.min(leftmost, topLeft.x)
+                rightmost = Math.max(rightmost, bottomRight.x)
+            }
+            row.scaleChanged.connect(track)
+            BubbleTesting.sendPostback("gallery.form.sent")
+            tryVerify(() => form.controller.isSubmitted, 5000)
+            tryVerify(() => row.scale === 1 && row.opacity === 1, 5000)
+            row.scaleChanged.disconnect(track)
+            track()
+            verify(leftmost >= 0, "the icon cut off at the leading edge: row from " + leftmost)
+            verify(rightmost <= button.width, "cut off at the trailing edge: row to " + rightmost)
+        }
+
         // The send caption casts a fine black shadow (0.33, radius 0.3, offset 0.1).
         function test_sendCaptionCastsItsShadow() {
             const form = createTemporaryObject(formComponent, root, { message: formMessage(0) })

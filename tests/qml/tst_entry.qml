@@ -121,6 +121,124 @@ Item {
             stage.capture(testCase, "entry-empty")
         }
 
+        // Pulls the entry view's content down as a user would: a drag with the mouse
+        // or a finger, the wheel turned up (`notches` of it), or F5. `hold` runs
+        // while a drag is still held.
+        function pull(area, gesture, distance, notches, hold) {
+            const x = area.width / 2
+            const steps = 20
+            if (gesture === "mouse") {
+                mousePress(area, x, 20)
+                for (let i = 1; i <= steps; ++i)
+                    mouseMove(area, x, 20 + distance * i / steps, 10)
+                if (hold)
+                    hold()
+                mouseRelease(area, x, 20 + distance)
+            } else if (gesture === "touch") {
+                const touch = touchEvent(area)
+                touch.press(0, area, x, 20).commit()
+                for (let i = 1; i <= steps; ++i) {
+                    wait(10)
+                    touch.move(0, area, x, 20 + distance * i / steps).commit()
+                }
+                if (hold)
+                    hold()
+                touch.release(0, area, x, 20 + distance).commit()
+            } else if (gesture === "wheel") {
+                for (let i = 0; i < notches; ++i)
+                    mouseWheel(area, x, area.height / 2, 0, 120)
+            } else {
+                keyClick(Qt.Key_F5)
+            }
+        }
+
+        // Started while the server was out of reach the view shows its empty state;
+        // once the server is back, a pull reloads it, in every state of the view:
+        // a drag down (mouse or touch) let go past the top, the wheel turned up
+        // past the top, or F5.
+        function test_pullToRefresh_data() {
+            return [
+                { tag: "empty view, mouse", from: "emptyView", gesture: "mouse" },
+                { tag: "empty view, touch", from: "emptyView", gesture: "touch" },
+                { tag: "empty view, wheel", from: "emptyView", gesture: "wheel" },
+                { tag: "empty view, F5", from: "emptyView", gesture: "key" },
+                { tag: "list, mouse", from: "sessionList", gesture: "mouse" },
+                { tag: "list, touch", from: "sessionList", gesture: "touch" },
+                { tag: "list, wheel", from: "sessionList", gesture: "wheel" },
+                { tag: "missing key, mouse", from: "missingKeyView", gesture: "mouse", key: "" },
+                { tag: "missing key, wheel", from: "missingKeyView", gesture: "wheel", key: "" },
+                { tag: "skeleton, touch", from: "skeleton", gesture: "touch", held: true },
+                { tag: "skeleton, wheel", from: "skeleton", gesture: "wheel", held: true },
+            ]
+        }
+
+        function test_pullToRefresh(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            EntryTesting.setServerDown(data.from === "emptyView")
+            EntryTesting.holdLoads(data.held === true)
+            if (data.key !== undefined)
+                EntryTesting.setApiKey(data.key)
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, data.from) !== null, 10000)
+            if (data.held)
+                tryVerify(() => EntryTesting.sessionLoads() === 1, 5000, "the first load asked for")
+            else
+                tryVerify(() => !view.controller.isLoading, 10000)
+            EntryTesting.setServerDown(false)
+            const content = findChild(view, "content")
+            const loads = EntryTesting.sessionLoads()
+            pull(content, data.gesture, 260, 3, () => {
+                // Pulled past the top: the arrow shows whole in the gap above the content.
+                const area = findChild(view, "refreshable")
+                const mark = findChild(view, "refreshMark")
+                verify(area !== null && mark !== null, "a pull shows how far it is")
+                verify(area.pull >= area.threshold, "pulled " + area.pull)
+                verify(mark.visible)
+                compare(mark.opacity, 1)
+                verify(mark.y >= 0 && mark.y + mark.height <= area.pull, "arrow at " + mark.y)
+            })
+            tryVerify(() => EntryTesting.sessionLoads() > loads, 5000, "no reload")
+            EntryTesting.holdLoads(false)
+            if (data.from === "emptyView" || data.from === "skeleton")
+                tryVerify(() => findChild(view, "sessionList") !== null, 10000)
+            tryVerify(() => content.item.verticalOvershoot === 0, 5000, "back at the top")
+        }
+
+        // A pull short of the threshold, and the wheel that only brings the list to
+        // its top or turns one notch past it, reload nothing.
+        function test_shortPullsDoNotRefresh_data() {
+            return [
+                { tag: "short drag", gesture: "mouse", distance: 40 },
+                { tag: "short touch", gesture: "touch", distance: 40 },
+                { tag: "one notch", gesture: "wheel", notches: 1 },
+                { tag: "scrolled up to the top", gesture: "wheel", notches: 2, scrolled: true },
+            ]
+        }
+
+        function test_shortPullsDoNotRefresh(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            const view = makeEntry({})
+            // Short enough for the list to scroll.
+            view.anchors.fill = undefined
+            view.width = stage.width
+            view.height = 320
+            tryVerify(() => findChild(view, "sessionList") !== null, 10000)
+            tryVerify(() => !view.controller.isLoading, 10000)
+            const area = findChild(view, "content")
+            const list = findChild(view, "sessionList")
+            if (data.scrolled) {
+                mouseWheel(area, area.width / 2, area.height / 2, 0, -120)
+                tryVerify(() => !list.atYBeginning)
+            }
+            const loads = EntryTesting.sessionLoads()
+            pull(area, data.gesture, data.distance, data.notches)
+            tryVerify(() => list.verticalOvershoot === 0, 5000, "back at the top")
+            compare(EntryTesting.sessionLoads(), loads)
+            verify(findChild(view, "sessionList") !== null)
+        }
+
         // The card: its button 8 below the card's top, 16 from each side, 49 high,
         // over a shadow; and the view's container is the shared one at first.
         function test_newConversationCardAndContainer() {

@@ -90,7 +90,7 @@ Item {
             verify(empty.visible)
             compare(sheet.grid.count, 0)
             compare(empty.title, "No Photos or Videos")
-            verify(empty.message.indexOf(folder) >= 0, empty.message)
+            verify(shown(empty.message).indexOf(folder) >= 0, empty.message)
             stage.capture(this, "picker-empty", root)
             mouseClick(findChild(sheet.contentItem, "cancelButton"))
             tryVerify(() => !sheet.visible)
@@ -99,6 +99,106 @@ Item {
             verify(!findChild(sheet.contentItem, "emptyLibrary").visible)
             mouseClick(findChild(sheet.contentItem, "cancelButton"))
             tryVerify(() => !sheet.visible)
+        }
+
+        // The Text item under `item` that shows `text`.
+        function textShowing(item, text) {
+            if (item.text === text && item.lineLaidOut !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = textShowing(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A text as it reads: without the invisible marks that hold words together.
+        function shown(text) {
+            return text.replace(/[\u200b\u2060]/g, "")
+        }
+
+        // The lines `item` (a wrapped Text) draws: the text of each laid-out line,
+        // found by its width (an item's lines tell their width, not their text).
+        function drawnLines(item) {
+            const widths = []
+            const collect = line => {
+                if (line.number === 0)
+                    widths.length = 0
+                widths.push(line.implicitWidth)
+            }
+            item.lineLaidOut.connect(collect)
+            // Lays the text out again without changing where it breaks.
+            item.lineHeight = 1.5
+            item.lineHeight = 1
+            item.lineLaidOut.disconnect(collect)
+            const metrics = Qt.createQmlObject("import QtQuick; TextMetrics {}", item)
+            metrics.font = item.font
+            const text = item.text
+            const lines = []
+            let start = 0
+            for (const width of widths) {
+                while (text[start] === " ")
+                    ++start
+                let end = start
+                for (let k = start + 1; k <= text.length; ++k) {
+                    metrics.text = text.substring(start, k)
+                    if (Math.abs(metrics.advanceWidth - width) < 0.75)
+                        end = k
+                }
+                lines.push(text.substring(start, end))
+                start = end
+            }
+            metrics.destroy()
+            compare(start, text.length, "every character on a line: " + JSON.stringify(lines))
+            return lines
+        }
+
+        // The empty state's message reads on the sheet (4.5:1 at least, light and
+        // dark), and the folder's path in it breaks only after a separator, never
+        // inside a folder's name.
+        function test_emptyStateMessageReadsAndBreaksAtSeparators_data() {
+            return [{ tag: "light", scheme: Ui.ColorScheme.light }, { tag: "dark", scheme: Ui.ColorScheme.dark }]
+        }
+
+        function test_emptyStateMessageReadsAndBreaksAtSeparators(data) {
+            stage.Environment.colorScheme = data.scheme
+            try {
+                const folder = PickerTesting.emptyFolder(
+                    "holiday-pictures-of-the-family/summer-and-autumn-2024/not-yet-sorted-or-renamed")
+                picker.libraryRoots = [folder]
+                picker.isPresented = true
+                tryVerify(() => picker.model !== null && !picker.model.loading)
+                tryVerify(() => sheet.opened)
+                const empty = findChild(sheet.contentItem, "emptyLibrary")
+                verify(empty.visible)
+                const message = textShowing(empty, empty.message)
+                verify(message !== null)
+                verify(shown(message.text).indexOf(folder) >= 0, message.text)
+
+                const ink = message.color
+                const paper = sheet.background.color
+                compare(paper.a, 1)
+                const drawn = Qt.rgba(ink.r * ink.a + paper.r * (1 - ink.a), ink.g * ink.a + paper.g * (1 - ink.a),
+                                      ink.b * ink.a + paper.b * (1 - ink.a), 1)
+                const contrast = ChatThemeProvider.contrast(drawn, paper)
+                verify(contrast >= 4.5, "contrast " + contrast.toFixed(2))
+
+                const lines = drawnLines(message)
+                verify(lines.length >= 4, JSON.stringify(lines))
+                let at = 0
+                for (let i = 0; i + 1 < lines.length; ++i) {
+                    at = message.text.indexOf(lines[i], at) + lines[i].length
+                    const before = shown(lines[i])
+                    verify(before.endsWith("/") || message.text[at] === " ",
+                           "a break inside a name: " + JSON.stringify(lines.map(shown)))
+                }
+                stage.capture(this, "picker-empty-" + data.tag, root)
+            } finally {
+                mouseClick(findChild(sheet.contentItem, "cancelButton"))
+                tryVerify(() => !sheet.visible)
+                stage.Environment.colorScheme = undefined
+            }
         }
 
         function test_escapeKeepsTheSelectionCancelEmptiesIt() {

@@ -21,7 +21,11 @@ Item {
     readonly property alias header: header
     readonly property var general: ChatThemeProvider.theme.generalColors
     readonly property var colors: ChatThemeProvider.theme.messageColors
-    readonly property var spring: Animations.spring(0.44, 0.4)
+    readonly property var spring: Animations.spring(0.44, root.springDamping)
+    readonly property real springDamping: 0.4
+    // The largest scale the confirmation reaches as it springs from 0.1 to 1.
+    readonly property real confirmationPeak: 1 + 0.9 * Math.exp(-root.springDamping * Math.PI
+                                                                 / Math.sqrt(1 - root.springDamping * root.springDamping))
     readonly property bool dimmed: controller.isValid === false
     property int pendingFocus: -1
 
@@ -268,7 +272,9 @@ Item {
                     Text {
                         objectName: "confirmationText"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, Math.max(0, sendButton.width - 28 - checkmark.width - 12))
+                        // Narrow enough that the row stays inside the button at the spring's peak.
+                        width: Math.min(implicitWidth, Math.max(0, (sendButton.width - 28) / root.confirmationPeak
+                                                                   - checkmark.width - 12))
                         wrapMode: Text.Wrap
                         text: controller.confirmationText
                         textFormat: Text.PlainText

@@ -79,18 +79,26 @@ Item {
                     onSearchTextChanged: contentController.searchText = search.searchText
                 }
 
-                Loader {
-                    id: content
-                    objectName: "content"
+                // Every state pulls to refresh: the list, and the views in its place.
+                Refreshable {
+                    objectName: "refreshable"
                     clip: true
                     anchors.top: search.bottom
                     anchors.topMargin: 8
                     anchors.bottom: card.top
                     width: parent.width
-                    sourceComponent: contentController.state === MivoraContentController.State.list ? sessionList
-                                   : contentController.state === MivoraContentController.State.missingKey ? missingKey
-                                   : contentController.state === MivoraContentController.State.empty ? noSessions
-                                   : skeleton
+                    flickable: content.item as Flickable
+                    onRefresh: contentController.refresh()
+
+                    Loader {
+                        id: content
+                        objectName: "content"
+                        anchors.fill: parent
+                        sourceComponent: contentController.state === MivoraContentController.State.list ? sessionList
+                                       : contentController.state === MivoraContentController.State.missingKey ? missingKey
+                                       : contentController.state === MivoraContentController.State.empty ? noSessions
+                                       : pulledSkeleton
+                    }
                 }
 
                 NewConversationCard {
@@ -131,11 +139,6 @@ Item {
             clip: true
             model: contentController.sessions
             boundsBehavior: Flickable.DragOverBounds
-            // No pull-to-refresh control here: a drag released 60 past the top refreshes.
-            onDragEnded: {
-                if (list.verticalOvershoot < -60)
-                    contentController.refresh()
-            }
             delegate: SessionRow {
                 required property int index
                 required property var model
@@ -165,9 +168,20 @@ Item {
     // The list's place when no session is loaded.
     Component {
         id: noSessions
-        Unavailable {
-            objectName: "emptyView"
+        Pullable {
+            Unavailable {
+                objectName: "emptyView"
+                anchors.fill: parent
+            }
         }
+    }
+
+    // A view in the list's place, which a drag pulls down as it would the list.
+    component Pullable: Flickable {
+        contentWidth: width
+        contentHeight: height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.DragOverBounds
     }
 
     component Unavailable: ContentUnavailableView {
@@ -180,11 +194,14 @@ Item {
 
     Component {
         id: missingKey
-        ContentUnavailableView {
-            objectName: "missingKeyView"
-            title: "API Key is missing!"
-            symbol: "key.fill"
-            message: "Please, enter your API Key in the Scheme's Environment Values!"
+        Pullable {
+            ContentUnavailableView {
+                objectName: "missingKeyView"
+                anchors.fill: parent
+                title: "API Key is missing!"
+                symbol: "key.fill"
+                message: "Please, enter your API Key in the Scheme's Environment Values!"
+            }
         }
     }
 
@@ -209,6 +226,16 @@ Item {
                         badgeColor: ChatThemeProvider.theme.generalColors.primaryColor
                     }
                 }
+            }
+        }
+    }
+
+    Component {
+        id: pulledSkeleton
+        Pullable {
+            Loader {
+                anchors.fill: parent
+                sourceComponent: skeleton
             }
         }
     }

@@ -166,7 +166,7 @@ Item {
         onClicked: {
             logic.showLocationOpener = !logic.showLocationOpener
             if (logic.showLocationOpener)
-                menu.popup(root, root.width / 2, root.height)
+                menu.popup(root, (root.width - menu.width) / 2, root.height)
         }
     }
 
@@ -185,9 +185,11 @@ Item {
         onTriggered: logic.openMap(action.app, root)
     }
 
+    // Under the card, centred, and no wider: it stays within the attachment column.
     Basic.Menu {
         id: menu
         objectName: "mapMenu"
+        width: Math.min(implicitWidth, root.width)
         onClosed: logic.showLocationOpener = false
 
         MapAction {
