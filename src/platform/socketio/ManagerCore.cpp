@@ -6,6 +6,8 @@
 #include "platform/socketio/SocketManager.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <boost/json/string.hpp>
@@ -42,6 +44,30 @@ boost::json::value jsonText(const QString &value)
     return boost::json::string(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+// What failed, named as the HTTP client names it ("Connection refused",
+// "Host example.org not found", the TLS error); empty for no error and for
+// the peer's close of an open WebSocket.
+QString socketFailure(const QWebSocket &ws)
+{
+    const bool handshaking = ws.state() == QAbstractSocket::ConnectingState;
+    switch (ws.error()) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Host %1 not found").arg(ws.requestUrl().host());
+    case QAbstractSocket::RemoteHostClosedError:
+        return handshaking ? QStringLiteral("Connection closed during the WebSocket handshake") : QString();
+    case QAbstractSocket::UnknownSocketError: {
+        // A refused upgrade: "<class>::<function>: Unhandled http status code: 404 (Not Found)."
+        if (!handshaking)
+            return QString();
+        static const QRegularExpression origin(QStringLiteral("^\\w+::\\w+: "));
+        const QString text = ws.errorString().remove(origin);
+        return text.isEmpty() ? QString() : QStringLiteral("WebSocket handshake failed: ") + text;
+    }
+    default:
+        return ws.errorString();
+    }
+}
+
 // What went wrong with a closed WebSocket: an abnormal close code with its
 // reason, and the socket's error; empty for a clean close.
 QString transportFailure(const QWebSocket &ws)
@@ -53,10 +79,9 @@ QString transportFailure(const QWebSocket &ws)
                 ? QStringLiteral("close code %1").arg(int(code))
                 : QStringLiteral("close code %1: %2").arg(int(code)).arg(ws.closeReason()));
     }
-    const QAbstractSocket::SocketError error = ws.error();
-    if (error != QAbstractSocket::UnknownSocketError && error != QAbstractSocket::RemoteHostClosedError
-        && !parts.join(QString()).contains(ws.errorString()))
-        parts.append(ws.errorString());
+    const QString failure = socketFailure(ws);
+    if (!failure.isEmpty() && !parts.join(QString()).contains(failure))
+        parts.append(failure);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -270,8 +295,7 @@ void ManagerCore::openEngine()
     m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(m_ws, &QWebSocket::textMessageReceived, this, &ManagerCore::onText);
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, &ManagerCore::onBinary);
-    // Either may come first (a refused connection: "disconnected", then the error).
-    connect(m_ws, &QWebSocket::disconnected, this, &ManagerCore::onTransportClosed);
+    connect(m_ws, &QWebSocket::disconnected, this, &ManagerCore::onTransportDisconnected);
     connect(m_ws, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
         &ManagerCore::onTransportClosed);
     connect(m_ws, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
@@ -341,6 +365,22 @@ void ManagerCore::send(const std::string &frame)
 {
     if (m_ws)
         m_ws->sendTextMessage(QString::fromUtf8(frame.data(), qsizetype(frame.size())));
+}
+
+void ManagerCore::onTransportDisconnected()
+{
+    if (!m_ws || !transportFailure(*m_ws).isEmpty())
+        return onTransportClosed();
+    // A secure socket that fails (a refused connection, say) is disconnected
+    // before its error is set, and the error signal follows: the close is
+    // judged once the socket's signals of the moment have run.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ws = QPointer<QWebSocket>(m_ws)] {
+            if (ws && ws == m_ws)
+                onTransportClosed();
+        },
+        Qt::QueuedConnection);
 }
 
 void ManagerCore::onTransportClosed()

@@ -77,6 +77,7 @@ private:
     void dropTransport(); // abrupt: a lost connection or shutdown
     void closeTransport(); // polite: a close frame, then gone
     void send(const std::string &frame);
+    void onTransportDisconnected(); // the WebSocket's "disconnected"
     void onTransportClosed(); // the WebSocket closed or failed
     void onText(const QString &message);
     void onBinary(const QByteArray &message);

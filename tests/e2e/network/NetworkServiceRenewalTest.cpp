@@ -220,23 +220,27 @@ TEST_F(NetworkServiceTest, transportFailures)
     ASSERT_TRUE(stopped.start());
     const QUrl closedPort = stopped.restBase().resolved(QUrl(QStringLiteral("test/http/json")));
     stopped.stop();
-    const QUrl urls[] = {closedPort, at(QStringLiteral("drop")), at(QStringLiteral("stall"))};
-    for (const QUrl &url : urls) {
+    // Only the stalling route gets the short time-out: on a loaded machine the
+    // others could run out of it before their failure arrives.
+    const auto check = [&](const QUrl &url, const auto &request) {
         SCOPED_TRACE(url.toString().toStdString());
-        const auto outcome = awaitTask(service->fetch(PlainURL(url), HTTPMethod::get({}), QuickRequest()));
+        const auto outcome = awaitTask(service->fetch(PlainURL(url), HTTPMethod::get({}), request));
         ASSERT_TRUE(outcome.done);
         const std::optional<URLError> error = errorOf<URLError>(outcome);
         ASSERT_TRUE(error);
         EXPECT_FALSE(error->localizedDescription().isEmpty());
 
         Deliveries<QByteArray> deliveries;
-        service->fetch(PlainURL(url), HTTPMethod::get({}), QuickRequest(), nullptr, deliveries.handler());
+        service->fetch(PlainURL(url), HTTPMethod::get({}), request, nullptr, deliveries.handler());
         ASSERT_TRUE(deliveries.waitForOne());
         const std::optional<APIError> delivered = deliveries.responses.first().error();
         ASSERT_TRUE(delivered);
         EXPECT_EQ(delivered->kind(), APIError::Kind::network);
         EXPECT_EQ(delivered->errorMessage(), error->localizedDescription());
-    }
+    };
+    check(closedPort, DefaultRequest());
+    check(at(QStringLiteral("drop")), DefaultRequest());
+    check(at(QStringLiteral("stall")), QuickRequest());
 }
 
 namespace {

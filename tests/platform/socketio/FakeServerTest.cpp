@@ -522,6 +522,92 @@ TEST_F(FakeServerTest, refusedConnectionRaisesAnErrorForEveryAttempt)
     EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"reconnect failed"}));
 }
 
+TEST_F(FakeServerTest, aFailedConnectionSaysWhatHappened)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe; // a port that nobody listens on once it is closed
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    // Reads the request, then answers `answer`, or closes at once when it is empty.
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    QByteArray answer;
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *tcp = peer.nextPendingConnection()) {
+            QObject::connect(tcp, &QTcpSocket::readyRead, tcp, [tcp, &answer] {
+                tcp->readAll();
+                if (answer.isEmpty())
+                    tcp->close();
+                else
+                    tcp->write(answer);
+            });
+            QObject::connect(tcp, &QTcpSocket::disconnected, tcp, &QObject::deleteLater);
+        }
+    });
+    const QString refused = QStringLiteral("ws://127.0.0.1:%1").arg(closedPort);
+    const QString answering = QStringLiteral("ws://127.0.0.1:%1").arg(peer.serverPort());
+    const QString nowhere = QStringLiteral("ws://nosuch.invalid:%1").arg(closedPort);
+    const QByteArray notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    struct Case
+    {
+        const char *name;
+        QString url;
+        bool secure;
+        QByteArray answer;
+        QString failure; // the error's description, or (ending in "…") its start
+    } cases[] = {
+        {"refused", refused, false, {}, QStringLiteral("Connection refused")},
+        {"refused, over TLS", refused, true, {}, QStringLiteral("Connection refused")},
+        {"no such host", nowhere, false, {}, QStringLiteral("Host nosuch.invalid not found")},
+        {"no such host, over TLS", nowhere, true, {}, QStringLiteral("Host nosuch.invalid not found")},
+        {"closed during the handshake", answering, false, {},
+            QStringLiteral("Connection closed during the WebSocket handshake")},
+        {"closed during the handshake, over TLS", answering, true, {},
+            QStringLiteral("Connection closed during the WebSocket handshake")},
+        {"upgrade refused", answering, false, notFound, QStringLiteral("WebSocket handshake failed: …")},
+        {"no TLS on the other side", answering, true, notFound,
+            QStringLiteral("Error during SSL handshake…")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        SocketOptions opts = options();
+        opts.reconnects = false;
+        opts.secure = c.secure;
+        auto manager = SocketManager::create(QUrl(c.url), opts);
+        auto socket = manager->defaultSocket();
+        EventRecorder events(socket);
+        socket->connect();
+        ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
+
+        ASSERT_EQ(events.count(kError), 1);
+        const boost::json::value item = events.events(kError).at(0).items.at(0);
+        ASSERT_TRUE(item.is_string());
+        const QString failure
+            = QString::fromUtf8(item.get_string().data(), qsizetype(item.get_string().size()));
+        if (c.failure.endsWith(u'…'))
+            EXPECT_TRUE(failure.startsWith(c.failure.chopped(1))) << failure.toStdString();
+        else
+            EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items,
+            (Items {("transport error: " + failure).toStdString()}));
+    }
+    // Only a WebSocket that opened and closed before the server's open packet says so.
+    FakeServer silent {QString()};
+    SocketOptions opts = options();
+    opts.reconnects = false;
+    auto manager = SocketManager::create(silent.url(), opts);
+    EventRecorder events(manager->defaultSocket());
+    manager->defaultSocket()->connect();
+    ASSERT_TRUE(waitUntil([&] { return silent.client() != nullptr; }));
+    silent.client()->close();
+    ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items,
+        (Items {"transport error: connection closed before the open packet"}));
+}
+
 TEST_F(FakeServerTest, protocolFailureIsAnErrorAndTheCloseCodeTheReason)
 {
     FakeServer server(openPacket());

@@ -325,8 +325,14 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
     EventRecorder events(socket);
     const QString firstSid = socket->sid();
 
-    manager->reconnect();
-    manager->reconnect(); // already reconnecting: nothing more
+    // Both calls in one piece of the socket thread's work, so that the second
+    // surely finds the first running: from this thread, a pause between them
+    // (a loaded machine) could let the first reconnection end, and the second
+    // would start another one.
+    SocketActor::shared().post([manager] {
+        manager->reconnect();
+        manager->reconnect(); // already reconnecting: nothing more
+    });
     ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 5s));
     EXPECT_EQ(events.count(kReconnectEvent), 1);
     EXPECT_EQ(events.events(kReconnectEvent).at(0).items, (Items {"manual reconnect"}));
