@@ -38,7 +38,7 @@ class MIVORA_EXPORT ChatBindings : public QObject
 
 public:
     static constexpr std::chrono::milliseconds postbackQuiet {111};
-    static constexpr std::chrono::milliseconds deliveryShare {4};
+    static constexpr std::chrono::milliseconds deliveryShare {2};
 
     // `route`: the chat's connection (SocketClient::route()).
     explicit ChatBindings(QString route, QObject *parent = nullptr);
