@@ -25,8 +25,13 @@ long statusKb(const QByteArray &field)
 
 } // namespace
 
-DevServerProcess::DevServerProcess(const QStringList &arguments)
+DevServerProcess::DevServerProcess(const QStringList &arguments, const QHash<QString, QByteArray> &files)
 {
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        QFile out(m_dir.filePath(file.key()));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.value()) != file.value().size())
+            return;
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("node"),
         QStringList {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js"), QStringLiteral("--port"),

@@ -3,6 +3,8 @@
 // The devserver (devserver/server.js) started by a benchmark, on a free
 // loopback port, with its certificate trusted by this process.
 
+#include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,8 +16,11 @@ class DevServerProcess
 {
 public:
     // Starts the server with `arguments` beyond its port and data folder and
-    // waits for it to listen; `port()` is 0 when it did not.
-    explicit DevServerProcess(const QStringList &arguments = {});
+    // waits for it to listen; `port()` is 0 when it did not. `files` (name →
+    // bytes) are written into its data folder first (a stored chat history:
+    // "chat-history.json").
+    explicit DevServerProcess(
+        const QStringList &arguments = {}, const QHash<QString, QByteArray> &files = {});
     ~DevServerProcess();
 
     quint16 port() const { return m_port; }

@@ -18,8 +18,15 @@
 #include <optional>
 
 namespace mivora {
-
 class ChatMessage;
+} // namespace mivora
+
+// A shared message is two pointers: lists of them (a chat's rows) move them with
+// memmove when a row is inserted in the middle. Declared with the first declaration
+// of ChatMessage, so every list of them sees it.
+Q_DECLARE_TYPEINFO(std::shared_ptr<mivora::ChatMessage>, Q_RELOCATABLE_TYPE);
+
+namespace mivora {
 
 // The body of one chat message as the server sends it and as the client sends it back:
 // the "msg" of an envelope, the body of an edit, the body of an outgoing message. A

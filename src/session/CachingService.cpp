@@ -1,6 +1,7 @@
 #include "session/CachingService.h"
 
 #include "core/CollectionDifference.h"
+#include "core/Iso8601_p.h"
 #include "core/MainThread.h"
 #include "network/ClientError.h"
 #include "persistence/Storage.h"
@@ -227,6 +228,8 @@ bool CachingService::holds(const QString &threadId, const QString &user) const
 
 QByteArray CachingService::encode(const Messages &messages) const
 {
+    // Every date of one save in the zone of the moment it started.
+    const LocalZoneSnapshot zone;
     return m_decoratee->options().encoder.encode(messages);
 }
 

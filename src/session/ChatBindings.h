@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <variant>
 
 namespace mivora {
 
@@ -22,17 +24,25 @@ namespace mivora {
 // at once; a postback only after `postbackQuiet` without a further postback
 // (the last of a burst wins); any other kind only as `actionReceived`.
 //
+// Records sent on the GUI thread are re-emitted at once. Those the socket thread
+// sends wait in a queue of their own and are re-emitted on the GUI thread in
+// shares: a share ends once it took `deliveryShare`, and the next one follows on
+// a later turn of the event loop, so a long history arriving at once never holds
+// the GUI thread for longer than that.
+//
 // Lives on the GUI thread; subscribe() once. Subscriptions end with the object
-// or at unsubscribe().
+// or at unsubscribe(); records still waiting then are dropped.
 class MIVORA_EXPORT ChatBindings : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds postbackQuiet {111};
+    static constexpr std::chrono::milliseconds deliveryShare {2};
 
     // `route`: the chat's connection (SocketClient::route()).
     explicit ChatBindings(QString route, QObject *parent = nullptr);
+    ~ChatBindings() override;
 
     // Makes the subscriptions, in the order setup, info, typing actions, client
     // actions, events, messages.
@@ -54,9 +64,20 @@ Q_SIGNALS:
     void messageReceived(const std::shared_ptr<mivora::ChatMessage> &message);
 
 private:
-    void sortAction(const ActionData &action);
+    struct Inbox;
+    using Record = std::variant<SetupMessage, InfoMessage, EventData, std::shared_ptr<ChatMessage>>;
 
-    QString m_route;
+    void sortAction(const ActionData &action);
+    static bool onGuiThread();
+    // Queues a record another thread sent and has it delivered on the GUI thread.
+    static void post(const std::shared_ptr<Inbox> &inbox, Record record);
+    void deliver(const Record &record);
+    void deliverWaiting();
+
+    const QString m_route;
+    const std::shared_ptr<Inbox> m_inbox;
+    // Taken from the inbox, in arrival order, not yet re-emitted (GUI thread).
+    std::deque<Record> m_waiting;
     QTimer m_postbackTimer;
     std::shared_ptr<Postback> m_pendingPostback;
     bool m_subscribed = false;

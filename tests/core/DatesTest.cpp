@@ -4,6 +4,7 @@
 #include "core/DateFormatter.h"
 #include "core/Durations.h"
 #include "core/Iso8601.h"
+#include "core/Iso8601_p.h"
 
 #include "Printers.h"
 #include "support/ConsoleCapture.h"
@@ -106,6 +107,37 @@ TEST(Iso8601, WritesInTheCurrentSystemZone)
         SystemZone zone("UTC");
         EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T14:03:07.250Z"));
     }
+}
+
+// Under a snapshot of the zone, the texts are those written without one (also
+// for instants Qt converts by rules of its own); the next zone is followed once
+// the snapshot ends.
+TEST(Iso8601, AZoneSnapshotWritesWhatEachCallWrites)
+{
+    const QDateTime dates[]
+        = {utc(1969, 7, 20, 20, 17), utc(1970, 1, 1), utc(1970, 1, 3, 1), utc(2024, 3, 10, 6, 59, 59, 999),
+            utc(2024, 3, 10, 7), utc(2024, 11, 3, 5, 30), utc(2024, 11, 3, 6, 30), utc(2024, 10, 27, 0, 30),
+            utc(2037, 12, 29, 12), utc(2037, 12, 31, 23, 59, 59, 500), utc(2045, 7, 1)};
+    for (const char *name :
+        {"America/New_York", "America/St_Johns", "Europe/Moscow", "Australia/Lord_Howe", "UTC"}) {
+        SystemZone zone(name);
+        QStringList each;
+        for (const QDateTime &date : dates)
+            each.append(Iso8601::toString(date));
+        const LocalZoneSnapshot snapshot;
+        for (qsizetype i = 0; i < each.size(); ++i)
+            EXPECT_EQ(Iso8601::toString(dates[i]), each[i]) << name;
+    }
+    const QDateTime date = utc(2024, 5, 1, 14, 3, 7, 250);
+    SystemZone zone("Europe/Moscow");
+    {
+        const LocalZoneSnapshot snapshot;
+        EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T17:03:07.250+03:00"));
+    }
+    SystemZone next("America/New_York");
+    EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T10:03:07.250-04:00"));
+    const LocalZoneSnapshot snapshot;
+    EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T10:03:07.250-04:00"));
 }
 
 TEST(Iso8601, ReadsWithAndWithoutFraction)

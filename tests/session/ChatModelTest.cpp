@@ -2,6 +2,11 @@
 // messages and event rows.
 #include "ChatModelFixture.h"
 
+#include "core/MainThread.h"
+#include "support/Wait.h"
+
+#include <QThread>
+
 using namespace mivora;
 using namespace sessiontest;
 using namespace chatmodeltest;
@@ -94,8 +99,8 @@ TEST_F(ChatModelTest, ReceivedMessages)
 
     // A burst is one write, off the GUI thread, and the file follows the list.
     ASSERT_TRUE(test::waitUntil([&] { return !chat.isLoading(); }));
-    EXPECT_EQ(
-        mids(Storage(options()).load<CachingService::Messages>(cacheKey(QStringLiteral("thread-1")))), rows(chat));
+    EXPECT_EQ(mids(Storage(options()).load<CachingService::Messages>(cacheKey(QStringLiteral("thread-1")))),
+        rows(chat));
 
     // The received object is never changed (log lines read it on other threads):
     // the row is a copy of it, and the acceptance and a newer copy change only the row.
@@ -111,6 +116,60 @@ TEST_F(ChatModelTest, ReceivedMessages)
     EXPECT_EQ(row->status->kind(), MessageStatus::Case::sent);
     EXPECT_EQ(received->text, u"one");
     EXPECT_EQ(received->status->kind(), MessageStatus::Case::sending);
+}
+
+// A history the socket thread sends at once is merged in arrival order, in
+// shares: what is posted to the GUI thread after it arrived runs before its end
+// is merged, so the GUI thread is never held by the whole of it.
+TEST_F(ChatModelTest, AHistoryFromTheSocketThreadIsMergedInOrderInShares)
+{
+    ChatModel &chat = started();
+    const QString route = chat.socketClient()->route();
+    constexpr int count = 300;
+    QStringList expected {QStringLiteral("first")};
+    for (int i = 0; i < count; ++i)
+        expected.append(QStringLiteral("h%1").arg(i));
+    QThread *socket = QThread::create([route, expected] {
+        for (int i = 0; i < count; ++i) {
+            Q_EMIT EventBus::shared().chatMessageSubject(route,
+                message(
+                    {.mid = expected[i + 1], .text = QStringLiteral("text %1").arg(i), .seconds = 10 + i}));
+        }
+    });
+    socket->start();
+    ASSERT_TRUE(socket->wait(60000));
+    delete socket;
+    int rowsBeforeMarker = -1;
+    runOnMain([&] { rowsBeforeMarker = chat.chat().count(); });
+    ASSERT_TRUE(test::waitUntil([&] { return chat.chat().count() == count + 1; }, std::chrono::seconds(60)));
+    EXPECT_GT(rowsBeforeMarker, 1);
+    EXPECT_LT(rowsBeforeMarker, count + 1);
+    EXPECT_EQ(rows(chat), expected);
+}
+
+// Records still waiting for the GUI thread when the subscriptions end are
+// dropped: a chat that ended shows nothing more of its connection.
+TEST_F(ChatModelTest, RecordsWaitingWhenTheSubscriptionsEndAreDropped)
+{
+    ChatBindings bindings(QStringLiteral("route-1"));
+    bindings.subscribe();
+    int received = 0;
+    QObject::connect(&bindings, &ChatBindings::messageReceived, [&] { ++received; });
+    QThread *socket = QThread::create([] {
+        for (int i = 0; i < 5; ++i) {
+            Q_EMIT EventBus::shared().chatMessageSubject(QStringLiteral("route-1"),
+                message(
+                    {.mid = QStringLiteral("late-%1").arg(i), .text = QStringLiteral("late"), .seconds = i}));
+        }
+    });
+    socket->start();
+    ASSERT_TRUE(socket->wait(60000));
+    delete socket;
+    bindings.unsubscribe();
+    bool settled = false;
+    runOnMain([&] { settled = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }));
+    EXPECT_EQ(received, 0);
 }
 
 TEST_F(ChatModelTest, EventRows)

@@ -1,0 +1,260 @@
+// A long history answered over a real socket: the devserver (started here, over
+// TLS) holds a session of 10,000 messages and answers a chat's history request
+// with them, one "message" each. They take the path a server's answer takes:
+// the socket thread decodes them, the event bus carries them to the chat model,
+// which merges them into its message list, logs them and saves them to the
+// message cache. Each run opens a chat of its own with an empty cache.
+// A heartbeat on the GUI thread (a 1 ms timer) measures the longest gap
+// between two of its beats from the chat's opening until the history is in
+// the list, cached, and the log lines are appended: how long the GUI thread
+// could not draw a frame.
+// Prints "figure: value" lines; the last one is history_socket_longest_stall_ms,
+// the longest gap over every run (the target is at most 16 ms).
+// history_socket_stall_cpu_ms is the GUI thread's own CPU time within that gap:
+// what is left of it when a busy machine gives the thread no core for a while.
+// history_socket_busiest_gap_cpu_ms is the most CPU time the GUI thread spent
+// between two beats in any run: the longest stall its own work makes.
+// history_socket_gui_cpu_ms is the GUI thread's whole CPU time in a run (the
+// median run): the less of it, the less a busy machine holds the thread back.
+// Runs: the first argument (3). BENCH_HISTORY_GAPS=1 lists each gap over 8 ms on
+// standard error.
+
+#include "BenchSupport.h"
+#include "ChatHistory.h"
+
+#include "logging/SUILoggerService.h"
+#include "persistence/Storage.h"
+#include "platform/keychain/CachingKeychainBackend.h"
+#include "platform/keychain/InMemoryKeychainBackend.h"
+#include "session/CachingService.h"
+#include "session/ChatModel.h"
+#include "support/DevServerProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace mivora;
+using namespace mivora::bench;
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Beats every millisecond on the GUI thread and keeps the longest gap between two beats.
+class FrameClock
+{
+public:
+    FrameClock()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+    }
+
+    void start()
+    {
+        m_longestNs = 0;
+        m_cpuInLongestNs = 0;
+        m_busiestNs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuNs();
+        m_timer.start();
+    }
+
+    void stop()
+    {
+        beat();
+        m_timer.stop();
+    }
+
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+    double cpuInLongestMs() const { return double(m_cpuInLongestNs) / 1e6; }
+    // The most CPU time the thread spent between two beats.
+    double busiestMs() const { return double(m_busiestNs) / 1e6; }
+
+private:
+    void beat()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        if (qEnvironmentVariableIsSet("BENCH_HISTORY_GAPS") && now - m_last > 8000000)
+            std::fprintf(stderr, "gap %.1f ms cpu %.1f ms at %.3f s\n", double(now - m_last) / 1e6,
+                double(cpu - m_lastCpu) / 1e6, double(now) / 1e9);
+        if (now - m_last > m_longestNs) {
+            m_longestNs = now - m_last;
+            m_cpuInLongestNs = cpu - m_lastCpu;
+        }
+        m_busiestNs = std::max(m_busiestNs, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestNs = 0;
+    qint64 m_cpuInLongestNs = 0;
+    qint64 m_busiestNs = 0;
+};
+
+// Runs the event loop, sleeping while it has nothing to do (the heartbeat wakes it
+// every millisecond), until `done`.
+void spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 120000) {
+            std::fprintf(stderr, "bench_history: timed out\n");
+            std::abort();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+ChatModel::Parameters chatParameters(const QString &thread, const QString &session)
+{
+    MessageData::Parameters message;
+    message.msg = Msg(Msg::Parameters {.mid = QStringLiteral("welcome"), .text = QStringLiteral("Welcome")});
+    message.type = MsgBound::outbound;
+    message.sessionId = session;
+    message.time = QStringLiteral("2024-05-01T09:00:00.000Z");
+    return ChatModel::Parameters {.companyId = QStringLiteral("company"),
+        .threadId = thread,
+        .sessionId = session,
+        .userId = QStringLiteral("user-1"),
+        .message = MessageData(message),
+        .theme = Session::Theme::defaultTheme(thread)};
+}
+
+// The number of events the library's loggers hold.
+qsizetype loggedEvents()
+{
+    qsizetype count = 0;
+    for (const Injected<ChatLogger> &logger : sharedLoggerService().loggers())
+        count += logger->logs().size();
+    return count;
+}
+
+struct Run
+{
+    double readyMs = 0;
+    double guiCpuMs = 0;
+    double stallMs = 0;
+    double stallCpuMs = 0;
+    double busiestMs = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    constexpr int answered = 10000;
+    const QString session = QStringLiteral("session-history");
+    // The server's stored history: one session of `answered` messages.
+    const QByteArray history = makeChatHistory(answered);
+    DevServerProcess server({QStringLiteral("--quiet"), QStringLiteral("1")},
+        {{QStringLiteral("chat-history.json"), "{\"" + session.toUtf8() + "\":" + history + '}'}});
+    if (server.port() == 0) {
+        std::fprintf(stderr, "bench_history: the devserver did not start\n");
+        return 1;
+    }
+    // Read by the library on first use.
+    qputenv("MIVORA_SERVICE_URL", server.origin().toUtf8());
+
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    KeychainBackend::setShared(
+        std::make_shared<CachingKeychainBackend>(std::make_shared<InMemoryKeychainBackend>()));
+    QTemporaryDir dir;
+    Storage::Options options;
+    options.directoryUrl = QUrl::fromLocalFile(dir.path());
+    options.folder = QStringLiteral("chats");
+    auto cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
+    keys::cache().register_([cache] { return cache; });
+
+    // The mid of the history's last message ("mid-" and its number, ChatHistory.h).
+    const QString lastMid = QStringLiteral("mid-%1").arg(100000 + answered - 1);
+    FrameClock heartbeat;
+    std::vector<Run> results;
+    for (int run = 0; run < runs; ++run) {
+        const QString thread = QStringLiteral("history-thread-%1").arg(run);
+        auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
+        Run result;
+        heartbeat.start();
+        const qint64 cpuStart = threadCpuNs();
+        result.readyMs = timeMs([&] {
+            chat->initialize();
+            spinUntil([&] { return chat->chat().messages().contains(lastMid) && !chat->isLoading(); });
+        });
+        // The log lines still on their way: until the loggers hold still for 100 ms.
+        for (qsizetype held = -1; held != loggedEvents();) {
+            held = loggedEvents();
+            QElapsedTimer still;
+            still.start();
+            spinUntil([&] { return still.elapsed() >= 100; });
+        }
+        heartbeat.stop();
+        result.guiCpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        result.stallMs = heartbeat.longestMs();
+        result.stallCpuMs = heartbeat.cpuInLongestMs();
+        result.busiestMs = heartbeat.busiestMs();
+        if (chat->chat().count() < answered / 2) {
+            std::fprintf(stderr, "bench_history: only %d rows\n", chat->chat().count());
+            return 1;
+        }
+        results.push_back(result);
+        chat.reset();
+        QElapsedTimer settle;
+        settle.start();
+        heartbeat.start();
+        spinUntil([&] { return settle.elapsed() >= 200; });
+        heartbeat.stop();
+    }
+    keys::cache().reset(FactoryResetOptions::registration);
+
+    std::vector<double> ready;
+    std::vector<double> guiCpu;
+    const Run *worst = &results.front();
+    double busiest = 0;
+    for (const Run &result : results) {
+        ready.push_back(result.readyMs);
+        guiCpu.push_back(result.guiCpuMs);
+        busiest = std::max(busiest, result.busiestMs);
+        if (result.stallMs > worst->stallMs)
+            worst = &result;
+    }
+    std::printf("history_messages: %d\n", answered);
+    std::printf("history_socket_runs: %d\n", runs);
+    figure("history_socket_ready_ms", median(ready));
+    figure("history_socket_slowest_ready_ms", *std::max_element(ready.begin(), ready.end()));
+    figure("history_socket_gui_cpu_ms", median(guiCpu));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        std::printf("history_socket_run%zu_stall_ms: %.3f\n", i + 1, results[i].stallMs);
+    figure("history_socket_busiest_gap_cpu_ms", busiest);
+    figure("history_socket_stall_cpu_ms", worst->stallCpuMs);
+    figure("history_socket_longest_stall_ms", worst->stallMs);
+    return 0;
+}
