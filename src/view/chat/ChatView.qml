@@ -11,8 +11,9 @@ import MivoraChat
 // and goes with the page.
 //
 // Scrolling: at the bottom (within 48 px), or after the user's own send, the
-// list follows new rows; otherwise rows added above or below leave the visible
-// ones where they are, and the "arrow.down" button jumps to the bottom. The
+// list follows new rows and rows that grow (a picture that loads); otherwise
+// rows added or grown above or below leave the visible ones where they are,
+// and the "arrow.down" button jumps to the bottom. The
 // list is laid out from the bottom (newest row first), so it opens at its end
 // and the bottom is an exact place, not one estimated from rows not yet made.
 // Pulling the list down past its top saves it to the message cache. In
