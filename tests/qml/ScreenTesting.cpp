@@ -240,15 +240,19 @@ public:
         mivora::AttachmentEntry::setDownloader(nullptr);
         mivora::VideoPlayer::setFactory({});
     }
-    // A picture of that size in the folder, as a file URL.
-    Q_INVOKABLE QUrl picture(const QString &name, int width, int height)
+    // A picture of that size in the folder, as a file URL: a gradient, or of
+    // one colour when `color` is given.
+    Q_INVOKABLE QUrl picture(const QString &name, int width, int height, const QColor &color = QColor())
     {
         QImage image(width, height, QImage::Format_RGB32);
         QPainter painter(&image);
         QLinearGradient gradient(0, 0, width, height);
         gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
         gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
-        painter.fillRect(image.rect(), gradient);
+        if (color.isValid())
+            painter.fillRect(image.rect(), color);
+        else
+            painter.fillRect(image.rect(), gradient);
         painter.end();
         const QString path = m_folder.filePath(name);
         image.save(path);
@@ -283,10 +287,13 @@ public:
             count += request.contains("\r\n\r\n") ? 1 : 0;
         return count;
     }
-    // Answers every held request: 200 with a small body.
-    Q_INVOKABLE void releaseHeld()
+    // Answers every held request: 200 with a small body, or with the bytes
+    // of the local file `file` when given.
+    Q_INVOKABLE void releaseHeld(const QUrl &file = QUrl())
     {
-        const QByteArray body("held file");
+        QByteArray body("held file");
+        if (QFile local(file.toLocalFile()); !file.isEmpty() && local.open(QIODevice::ReadOnly))
+            body = local.readAll();
         for (auto it = m_heldRequests.begin(); it != m_heldRequests.end();) {
             if (!it.value().contains("\r\n\r\n")) {
                 ++it;

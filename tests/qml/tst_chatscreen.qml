@@ -457,6 +457,125 @@ Item {
             }
         }
 
+        // An operator's picture whose file comes late: its row grows from the
+        // 150 square of the loading face to the picture's frame after the list
+        // has placed it, while it still comes in or once it is in its place.
+        // At the bottom the list's end moves with it: the whole picture and the
+        // row's end are drawn above the composer, and the list stays at its
+        // bottom (also when the chat is shorter than the list). Read above, the
+        // rows in view stay where they are, whether the row is below the view
+        // or in it.
+        function test_aRowThatGrowsMovesTheEnd_data() {
+            return [
+                { "tag": "at the bottom, loading as it comes in", "rows": 20, "settled": false, "up": 0,
+                  "capture": "chat-late-picture" },
+                { "tag": "at the bottom, loading in its place", "rows": 20, "settled": true, "up": 0 },
+                { "tag": "back at the bottom after rows came in above it", "rows": 20, "settled": true, "up": 0,
+                  "cameWhileAbove": 12 },
+                { "tag": "a short chat, loading in its place", "rows": 2, "settled": true, "up": 0 },
+                { "tag": "read above, the row below the view", "rows": 20, "settled": false, "up": 250,
+                  "upFirst": true },
+                { "tag": "read above, the row in the view", "rows": 20, "settled": true, "up": 100 }
+            ]
+        }
+
+        function test_aRowThatGrowsMovesTheEnd(data) {
+            AttachmentTesting.install()
+            try {
+                // The whole screen under its bar, for the screenshots.
+                const stage = data.capture ? createTemporaryObject(wholeScreenComponent, root) : null
+                const view = stage ? stage.view : makeScreen(data.rows)
+                if (stage) {
+                    ChatScreenTesting.adopt(view.screen, "Заказы")
+                    ChatScreenTesting.append(view.screen, data.rows)
+                    tryVerify(() => view.list.count === data.rows && view.list.atYEnd && !view.scrolling, 5000)
+                }
+                if (data.cameWhileAbove) {
+                    readAbove(view)
+                    ChatScreenTesting.append(view.screen, data.cameWhileAbove)
+                    tryVerify(() => view.list.count === data.rows + data.cameWhileAbove)
+                    view.scrollToEnd()
+                    tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "back at the bottom")
+                }
+                const colour = Qt.rgba(0.75, 0.1, 0.55, 1)
+                const file = AttachmentTesting.picture("grow-source.png", 300, 260, colour)
+                const url = AttachmentTesting.heldUrl("grow/" + data.tag.replace(/[^a-z]+/g, "-") + ".png")
+                const scrollUp = () => {
+                    view.list.contentY -= data.up
+                    tryVerify(() => !view.following && view.jumpButton.visible, 5000, "read above")
+                }
+                if (data.upFirst)
+                    scrollUp()
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "late", "type": "outbound",
+                    "originator": { "service": "agent", "name": "Анна" }, "date": "2026-03-03T13:00:00.000Z",
+                    "attachment": [{ "type": "image", "url": url.toString(), "filename": "photo.png",
+                                     "mid": "late-img" }] })], ["2026-03-03T13:00:00.000Z"])
+                const item = rowOf(view, "late")
+                tryVerify(() => item.bubble.attachmentRow.entries.count > 0
+                          && item.bubble.attachmentRow.entries.itemAt(0).row !== null)
+                const picture = item.bubble.attachmentRow.entries.itemAt(0).row
+                tryVerify(() => AttachmentTesting.heldRequests() === 1, 10000, "the picture asked for")
+                const inPlace = () => item.scale === 1 && item.opacity === 1 && item.slideX === 0
+                              && item.slideY === 0 && !view.scrolling
+                if (data.settled)
+                    tryVerify(inPlace, 5000, "in its place before the picture comes")
+                if (data.up && !data.upFirst)
+                    scrollUp()
+                compare(picture.height, 150, "the loading face")
+                let comingIn = false
+                picture.loadedChanged.connect(() => comingIn = !inPlace())
+                const before = data.up ? topRow(view) : null
+                AttachmentTesting.releaseHeld(file)
+                tryVerify(() => picture.loaded && picture.height > 200, 10000, "the picture loaded")
+                if (!data.upFirst)
+                    compare(comingIn, !data.settled, "loaded while the row came in")
+                tryVerify(inPlace, 5000)
+                wait(50)
+
+                if (data.up) {
+                    const after = topRow(view)
+                    compare(after.mid, before.mid, "the same row at the top")
+                    fuzzyCompare(after.offset, before.offset, 1, "in the same place")
+                    verify(view.jumpButton.visible && !view.following)
+                    return
+                }
+                tryVerify(() => view.list.atYEnd && !view.jumpButton.visible, 5000, "at the bottom")
+                const listBottom = view.list.mapToItem(view, 0, view.list.height).y
+                const rowBottom = item.mapToItem(view, 0, item.height).y
+                verify(rowBottom <= listBottom, "the row's end " + rowBottom + " above the list's " + listBottom)
+                if (data.rows < 5)
+                    tryVerify(() => Math.abs(view.rowItem(0).y - view.list.contentY - 6) < 1, 5000,
+                              "the oldest row still at the top")
+                // Drawn: the picture's column down its middle, whole, above the composer.
+                waitForRendering(view)
+                const image = grabImage(view)
+                const box = picture.mapToItem(view, 0, 0, picture.width, picture.height)
+                const x = Math.round(box.x + box.width / 2)
+                const close = p => Math.abs(p.r - colour.r) < 0.06 && Math.abs(p.g - colour.g) < 0.06
+                                   && Math.abs(p.b - colour.b) < 0.06
+                let first = -1
+                let last = -1
+                for (let y = Math.max(0, Math.floor(box.y) - 20); y < view.height; ++y) {
+                    if (close(image.pixel(x, y))) {
+                        first = first < 0 ? y : first
+                        last = y
+                    }
+                }
+                verify(first >= 0, "the picture drawn")
+                verify(last - first + 1 >= picture.height - 4,
+                       "the picture drawn whole: " + (last - first + 1) + " of " + picture.height + " px")
+                verify(last < listBottom, "the picture drawn above the composer: " + last + " < " + listBottom)
+                if (stage) {
+                    stage.capture(testCase, data.capture)
+                    ThemeTesting.installHostTheme()
+                    stage.capture(testCase, data.capture + "-host-theme")
+                }
+            } finally {
+                ThemeTesting.installDefaultTheme()
+                AttachmentTesting.uninstall()
+            }
+        }
+
         // The row of the message `mid`, once the list has made it.
         function rowOf(view, mid) {
             let item = null

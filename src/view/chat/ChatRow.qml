@@ -61,6 +61,11 @@ Item {
     readonly property real entryY: row.type === "general" ? row.height : 0
     property real slideX: 0
     property real slideY: 0
+    // That way in while it runs (the list makes it, see ChatView).
+    property Animation entry: null
+    // Laid out at its first height when made: a later change of its height
+    // comes after the list has placed it.
+    property bool measured: false
     transform: Translate {
         x: row.slideX
         y: row.slideY
@@ -71,6 +76,7 @@ Item {
     Component.onCompleted: {
         if (row.screen)
             row.screen.layOutRow(row)
+        row.measured = true
     }
     onTextChanged: bubble.model.refresh()
     onStatusChanged: bubble.model.refresh()

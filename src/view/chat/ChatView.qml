@@ -11,8 +11,9 @@ import MivoraChat
 // and goes with the page.
 //
 // Scrolling: at the bottom (within 48 px), or after the user's own send, the
-// list follows new rows; otherwise rows added above or below leave the visible
-// ones where they are, and the "arrow.down" button jumps to the bottom. The
+// list follows new rows and rows that grow (a picture that loads); otherwise
+// rows added or grown above or below leave the visible ones where they are,
+// and the "arrow.down" button jumps to the bottom. The
 // list is laid out from the bottom (newest row first), so it opens at its end
 // and the bottom is an exact place, not one estimated from rows not yet made.
 // Pulling the list down past its top saves it to the message cache. In
@@ -222,6 +223,94 @@ Item {
         }
     }
 
+    // A row's way into the list, made for it when it is inserted in view and
+    // gone when done (or when the row goes first).
+    Component {
+        id: rowEntry
+        SequentialAnimation {
+            id: entry
+            required property ChatRow row
+            running: true
+            PauseAnimation {
+                duration: entry.row.type !== "general" ? 333 : 0
+            }
+            ParallelAnimation {
+                CurveAnimation {
+                    target: entry.row
+                    properties: "scale,opacity"
+                    to: 1
+                    curve: Animations.spring(0.5, 0.85)
+                }
+                CurveAnimation {
+                    target: entry.row
+                    properties: "slideX,slideY"
+                    to: 0
+                    curve: Animations.spring(0.5, 0.85)
+                }
+            }
+            onFinished: {
+                entry.row.entry = null
+                entry.destroy()
+            }
+        }
+    }
+    function enterRow(row) {
+        if (!row)
+            return
+        chatView.endEntry(row)
+        row.scale = 0.1
+        row.opacity = 0
+        row.slideX = row.entryX
+        row.slideY = row.entryY
+        row.entry = rowEntry.createObject(row, {
+                                              "row": row
+                                          })
+    }
+    function endEntry(row) {
+        if (!row || !row.entry)
+            return
+        const entry = row.entry
+        row.entry = null
+        entry.stop()
+        entry.destroy()
+    }
+
+    // A row whose height changed after the list placed it (a picture or a
+    // map that loaded, a text measured again). The list is laid out again at
+    // once: at the bottom it then shows its end; read above, the row at the
+    // top of the view stays where it is, whichever way the list moved the
+    // rows around the one that changed. Left alone while the user moves the list.
+    function rowResized(row) {
+        if (!row.measured || list.moving)
+            return
+        if (chatView.following) {
+            list.forceLayout()
+            list.fitShortChat()
+            if (!list.atYEnd)
+                chatView.scrollToEnd()
+            return
+        }
+        const anchor = chatView.rowAtTop(row)
+        if (!anchor)
+            return
+        const y = anchor.y
+        list.forceLayout()
+        if (anchor.y !== y) {
+            chatView.positioning = true
+            list.contentY += anchor.y - y
+            chatView.positioning = false
+        }
+    }
+    // The row at the top of the view, or the one under it when that is `except`.
+    function rowAtTop(except) {
+        const x = list.width / 2
+        let index = list.indexAt(x, list.contentY + 1)
+        if (index < 0)
+            index = list.indexAt(x, list.contentY + 1 + list.spacing)
+        const item = index >= 0 ? list.itemAtIndex(index) : null
+        return item !== except ? item : index > 0 ? list.itemAtIndex(index - 1) : null
+    }
+
     // The pattern is translucent: what shows through it is the light scheme's
     // background, whatever the page lies on.
     Rectangle {
@@ -293,73 +382,33 @@ Item {
             C.ScrollBar.vertical: C.ScrollBar {}
 
             delegate: ChatRow {
+                id: chatRow
                 x: chatView.notchLeft
                 width: ListView.view.width - chatView.notchLeft - chatView.notchRight
                 screen: screenController
+                onHeightChanged: chatView.rowResized(chatRow)
             }
 
             // Rows inserted in view come in from their own side (general ones
             // from below), growing from their bottom corner; a message of the
-            // support side or the user's after a short pause.
+            // support side or the user's after a short pause. The way in is the
+            // row's own animation: the transition itself ends at once, since the
+            // list leaves a row's height changes unplaced while its transition
+            // runs (a picture loading as its row comes in would end under the
+            // composer). A row pushed aside jumps to its place.
             // (The view sets ViewTransition on the transition itself, not on the
             // animations inside it: they read it through the transition's id.)
             add: Transition {
                 id: addTransition
-                readonly property Item entering: addTransition.ViewTransition.item
-
-                SequentialAnimation {
-                    PropertyAction {
-                        property: "scale"
-                        value: 0.1
-                    }
-                    PropertyAction {
-                        property: "opacity"
-                        value: 0
-                    }
-                    PropertyAction {
-                        property: "slideX"
-                        value: addTransition.entering ? addTransition.entering.entryX : 0
-                    }
-                    PropertyAction {
-                        property: "slideY"
-                        value: addTransition.entering ? addTransition.entering.entryY : 0
-                    }
-                    PauseAnimation {
-                        duration: addTransition.entering && addTransition.entering.type !== "general" ? 333 : 0
-                    }
-                    ParallelAnimation {
-                        CurveAnimation {
-                            properties: "scale,opacity"
-                            to: 1
-                            curve: Animations.spring(0.5, 0.85)
-                        }
-                        CurveAnimation {
-                            properties: "slideX,slideY"
-                            to: 0
-                            curve: Animations.spring(0.5, 0.85)
-                        }
-                    }
-                }
-            }
-            // Rows pushed aside by an insertion jump to their place; one whose insert
-            // transition was cut short by it comes back whole, in its place.
-            displaced: Transition {
-                NumberAnimation {
-                    properties: "x,y"
-                    duration: 0
-                }
-                NumberAnimation {
-                    properties: "opacity,scale"
-                    to: 1
-                    duration: 150
-                }
-                NumberAnimation {
-                    properties: "slideX,slideY"
-                    to: 0
-                    duration: 150
+                ScriptAction {
+                    script: chatView.enterRow(addTransition.ViewTransition.item)
                 }
             }
             remove: Transition {
+                id: removeTransition
+                ScriptAction {
+                    script: chatView.endEntry(removeTransition.ViewTransition.item)
+                }
                 CurveAnimation {
                     property: "opacity"
                     to: 0
