@@ -127,7 +127,14 @@ Item {
             tryVerify(() => lookView.opened)
             compare(look.currentIndex, 0)
             tryVerify(() => findChild(lookView.contentItem, "imageViewer") !== null)
-            stage.capture(this, "quicklook-image", root)
+            // Captured once the picture is there, as a user sees it.
+            tryCompare(findChild(lookView.contentItem, "previewImage"), "status", Image.Ready, 10000)
+            const shots = stage.capture(this, "quicklook-image", root)
+            for (const shot of shots) {
+                const centre = shot.pixel(root.width / 2, root.height / 2)
+                verify(Math.abs(centre.r - 220 / 255) < 0.08 && Math.abs(centre.g - 91 / 255) < 0.08
+                       && Math.abs(centre.b - 91 / 255) < 0.08, "the picture in the capture: " + centre)
+            }
 
             keyClick(Qt.Key_Right)
             compare(look.currentIndex, 1)
