@@ -247,7 +247,7 @@ T.Popup {
             objectName: "cardViewer"
             readonly property var card: look.controller.fileCard(page.source)
             // The texts wrap within the page's margins; a name longer than
-            // three lines ends with an ellipsis.
+            // five lines ends with an ellipsis (the bar's title keeps its end).
             Column {
                 anchors.centerIn: parent
                 width: Math.max(0, Math.min(cardPage.width - 48, 480))
@@ -263,7 +263,7 @@ T.Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    maximumLineCount: 3
+                    maximumLineCount: 5
                     elide: Text.ElideRight
                     text: look.controller.currentTitle
                     textFormat: Text.PlainText

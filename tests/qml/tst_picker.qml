@@ -174,12 +174,12 @@ Item {
         }
 
         // A long name wraps inside the card, centred between the page's edges;
-        // one longer than three lines ends with an ellipsis.
+        // one longer than five lines ends with an ellipsis.
         function test_quickLookCardFitsItsName_data() {
             return [
-                { tag: "long", name: "Акт приёма-передачи оборудования по договору № 17.pdf", lines: 2 },
+                { tag: "long", name: "Акт приёма-передачи оборудования по договору поставки № 17 от 3 марта 2026 года.pdf", lines: 3 },
                 { tag: "one word", name: "a".repeat(60) + ".pdf", lines: 2 },
-                { tag: "too long", name: "очень-длинное-имя ".repeat(12) + ".pdf", lines: 3, cut: true },
+                { tag: "too long", name: "очень-длинное-имя ".repeat(20) + ".pdf", lines: 5, cut: true },
             ]
         }
         function test_quickLookCardFitsItsName(data) {
