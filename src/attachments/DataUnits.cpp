@@ -74,6 +74,12 @@ QString getSizeIn(quint64 count, DataUnits unit)
     return fixed(inUnit(double(count), unit), 0);
 }
 
+QString getSizeText(quint64 count, DataUnits unit)
+{
+    static const char *const symbols[] = {" B", " KB", " MB", " GB"};
+    return getSizeIn(count, unit) + QLatin1String(symbols[int(unit)]);
+}
+
 double getSizeValue(const QImage &image, DataUnits unit, const JPEGEncoder &encode)
 {
     const std::optional<QByteArray> data = encode(image, 1.0);

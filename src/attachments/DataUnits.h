@@ -25,6 +25,9 @@ MIVORA_EXPORT double getInBytes(double size, DataUnits unit);
 // A byte count in a unit, written "%.0f": no decimals, ties to even, "." and no grouping
 // whatever the locale. Counts above 2^53 go through the nearest double.
 MIVORA_EXPORT QString getSizeIn(quint64 count, DataUnits unit);
+// getSizeIn with the unit's symbol, as the attachment rows and quick look show a
+// size: "3 KB" for 3,540 bytes, "2 MB", "17 B".
+MIVORA_EXPORT QString getSizeText(quint64 count, DataUnits unit);
 
 // Encodes an image as JPEG data at a quality from 0 to 1; nothing when it cannot. The
 // callers hand in the library's encoder (images::jpg); tests hand in their own.

@@ -1,6 +1,6 @@
 #include "media/QuickLook.h"
 
-#include "core/Urls.h"
+#include "attachments/DataUnits.h"
 #include "ui/MainScheduler.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ QuickLookController::QuickLookController(QObject *parent)
     : QObject(parent)
 {
     for (auto change : {&QuickLookController::itemsChanged, &QuickLookController::selectionChanged,
-             &QuickLookController::currentIndexChanged})
+             &QuickLookController::currentIndexChanged, &QuickLookController::titlesChanged})
         connect(this, change, this, &QuickLookController::currentItemChanged);
 }
 
@@ -31,6 +31,20 @@ void QuickLookController::setItems(const QList<QUrl> &items)
         return;
     m_items = items;
     emit itemsChanged();
+}
+
+void QuickLookController::setTitles(const QStringList &titles)
+{
+    if (titles == m_titles)
+        return;
+    m_titles = titles;
+    emit titlesChanged();
+}
+
+QString QuickLookController::titleAt(int index) const
+{
+    const QString title = m_titles.value(index);
+    return title.isEmpty() ? itemAt(index).fileName() : title;
 }
 
 void QuickLookController::setSelection(const QUrl &selection)
@@ -161,7 +175,8 @@ QVariantMap QuickLookController::fileCard(const QUrl &url)
     const QFileInfo info(url.toLocalFile());
     return {
         {QStringLiteral("name"), info.fileName()},
-        {QStringLiteral("size"), urls::fileSizeString(url).value_or(QString())},
+        {QStringLiteral("size"),
+            info.isFile() ? getSizeText(quint64(info.size()), DataUnits::kilobyte) : QString()},
         {QStringLiteral("type"), QMimeDatabase().mimeTypeForFile(info).comment()},
     };
 }

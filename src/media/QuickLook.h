@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,7 +17,9 @@ namespace mivora {
 // and moves to that item; to empty it changes nothing on screen. The
 // preview opens at the selection's place in `items`, at 0 when it is not
 // there. Closing the preview (dismissed()) clears the selection one turn of
-// the main scheduler later. Only local files are shown. GUI thread.
+// the main scheduler later. Only local files are shown. An item is titled by
+// its entry in `titles` (same order as `items`), or by its file name when that
+// entry is missing or empty. GUI thread.
 class MIVORA_EXPORT QuickLookController : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ class MIVORA_EXPORT QuickLookController : public QObject
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(int count READ count NOTIFY itemsChanged)
     Q_PROPERTY(QUrl currentItem READ currentItem NOTIFY currentItemChanged)
+    Q_PROPERTY(QStringList titles READ titles WRITE setTitles NOTIFY titlesChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentItemChanged)
 
 public:
     // How an item is shown.
@@ -52,6 +57,11 @@ public:
     // The item at `index`; with no items the selection, else an empty file URL.
     Q_INVOKABLE QUrl itemAt(int index) const;
     QUrl currentItem() const { return itemAt(m_currentIndex); }
+    QStringList titles() const { return m_titles; }
+    void setTitles(const QStringList &titles);
+    // The title of the item at `index` (see titles).
+    Q_INVOKABLE QString titleAt(int index) const;
+    QString currentTitle() const { return titleAt(m_currentIndex); }
     // How often the preview has been asked to reload its data.
     int reloadCount() const { return m_reloads; }
 
@@ -66,7 +76,8 @@ public:
     static QString readText(const QString &path);
     // readText on a worker; textLoaded(url, text) follows on the GUI thread.
     Q_INVOKABLE void loadText(const QUrl &url);
-    // The name, size text and MIME type's comment of a local file, for the card.
+    // The name, size text (as the file rows write it, getSizeText in KB) and
+    // MIME type's comment of a local file, for the card.
     Q_INVOKABLE static QVariantMap fileCard(const QUrl &url);
 
 signals:
@@ -75,6 +86,7 @@ signals:
     void isPresentedChanged();
     void currentIndexChanged();
     void currentItemChanged();
+    void titlesChanged();
     void reloaded();
     void textLoaded(const QUrl &url, const QString &text);
 
@@ -82,6 +94,7 @@ private:
     void refresh();
 
     QList<QUrl> m_items;
+    QStringList m_titles;
     QUrl m_selection;
     bool m_isPresented = false;
     int m_currentIndex = 0;

@@ -49,11 +49,12 @@ T.Popup {
             width: parent.width
             height: 48
             Text {
+                objectName: "title"
                 anchors.centerIn: parent
                 width: parent.width - 160
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideMiddle
-                text: look.current.toString().length > 0 ? look.controller.fileCard(look.current).name : ""
+                text: look.controller ? look.controller.currentTitle : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -113,6 +114,7 @@ T.Popup {
             contentHeight: Math.max(height, picture.height * picture.scale)
             Image {
                 id: picture
+                objectName: "previewImage"
                 width: flick.width
                 height: flick.height
                 anchors.centerIn: parent
@@ -241,10 +243,14 @@ T.Popup {
     Component {
         id: cardViewer
         Item {
+            id: cardPage
             objectName: "cardViewer"
             readonly property var card: look.controller.fileCard(page.source)
+            // The texts wrap within the page's margins; a name longer than
+            // five lines ends with an ellipsis (the bar's title keeps its end).
             Column {
                 anchors.centerIn: parent
+                width: Math.max(0, Math.min(cardPage.width - 48, 480))
                 spacing: 8
                 SymbolImage {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -253,16 +259,24 @@ T.Popup {
                     color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, look.scheme)
                 }
                 Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: parent.parent.card.name
+                    objectName: "cardName"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    maximumLineCount: 5
+                    elide: Text.ElideRight
+                    text: look.controller.currentTitle
                     textFormat: Text.PlainText
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                     color: look.textColor
                 }
                 Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: [parent.parent.card.type, parent.parent.card.size].filter(s => s.length > 0).join(" · ")
+                    objectName: "cardDetails"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: [cardPage.card.type, cardPage.card.size].filter(s => s.length > 0).join(" · ")
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, look.scheme)

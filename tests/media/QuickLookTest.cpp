@@ -176,6 +176,46 @@ TEST(QuickLook, textIsReadAsUtf8ElseLatin1WithinAMiB)
     EXPECT_FALSE(card.value(QStringLiteral("type")).toString().isEmpty());
 }
 
+// An item is titled as its host names it, else by its file name; the card
+// writes the size as the file rows do (3,540 bytes are "3 KB" in both).
+TEST(QuickLook, titlesAndTheCardsSize)
+{
+    QTemporaryDir dir;
+    const QUrl act = writeFile(dir, QStringLiteral("op-act.pdf"), QByteArray(3540, 'x'));
+    const QUrl other = writeFile(dir, QStringLiteral("6f32798d-a1b2-sunset.jpg"), "x");
+    QuickLookController controller;
+    QSignalSpy current(&controller, &QuickLookController::currentItemChanged);
+    controller.setItems({act, other});
+    controller.setSelection(act);
+    EXPECT_EQ(controller.currentTitle(), QStringLiteral("op-act.pdf"));
+    current.clear();
+    controller.setTitles({QStringLiteral("Акт приёма-передачи.pdf")});
+    EXPECT_EQ(current.size(), 1) << "a title is part of the current item";
+    EXPECT_EQ(controller.currentTitle(), QStringLiteral("Акт приёма-передачи.pdf"));
+    EXPECT_EQ(controller.titleAt(1), QStringLiteral("6f32798d-a1b2-sunset.jpg")) << "no title: the file name";
+    controller.setTitles({QString(), QStringLiteral("sunset.jpg")});
+    EXPECT_EQ(controller.titleAt(0), QStringLiteral("op-act.pdf")) << "an empty title: the file name";
+    EXPECT_EQ(controller.titleAt(1), QStringLiteral("sunset.jpg"));
+
+    struct Case
+    {
+        qint64 bytes;
+        const char *size;
+    };
+    const Case cases[] = {{3540, "3 KB"}, {3584, "4 KB"}, {0, "0 KB"}, {5 * 1024 * 1024, "5120 KB"}};
+    for (const Case &c : cases) {
+        const QUrl url = writeFile(dir, QStringLiteral("f%1.bin").arg(c.bytes), QByteArray(c.bytes, 'x'));
+        EXPECT_EQ(QuickLookController::fileCard(url).value(QStringLiteral("size")).toString(),
+            QLatin1String(c.size))
+            << c.bytes;
+    }
+    EXPECT_EQ(QuickLookController::fileCard(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.pdf"))))
+                  .value(QStringLiteral("size"))
+                  .toString(),
+        QString())
+        << "no file, no size";
+}
+
 TEST(QuickLook, quickPreviewGoesThroughTheEnvironmentsBinding)
 {
     QQuickItem outer;

@@ -258,6 +258,17 @@ public:
         image.save(path);
         return QUrl::fromLocalFile(path);
     }
+    // A file of `size` bytes in the folder (a PDF's first line, then spaces), as a file URL.
+    Q_INVOKABLE QUrl file(const QString &name, int size)
+    {
+        QByteArray bytes("%PDF-1.4\n");
+        bytes = bytes.leftJustified(size, ' ', true);
+        const QString path = m_folder.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
     // A URL whose server never answers.
     Q_INVOKABLE QUrl silentUrl(const QString &name)
     {

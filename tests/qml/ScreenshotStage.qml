@@ -5,7 +5,8 @@ import MivoraTest
 // A backdrop in the system background of its colour scheme for items under
 // test; capture() writes it in light and dark to the build's screenshots folder
 // as <name>-light.png and <name>-dark.png (of `target` when given, for content
-// outside the stage such as popups in the window's overlay).
+// outside the stage such as popups in the window's overlay), and gives the two
+// images back, light first.
 Rectangle {
     id: stage
 
@@ -13,14 +14,18 @@ Rectangle {
 
     function capture(testCase, name, target) {
         const grabbed = target ? target : stage
+        const shots = []
         const schemes = [{ "suffix": "light", "scheme": Ui.ColorScheme.light },
                          { "suffix": "dark", "scheme": Ui.ColorScheme.dark }]
         for (let i = 0; i < schemes.length; ++i) {
             stage.Environment.colorScheme = schemes[i].scheme
             testCase.waitForRendering(grabbed)
             const path = TestSupport.screenshotDirectory + "/" + name + "-" + schemes[i].suffix + ".png"
-            testCase.grabImage(grabbed).save(path) // throws when it cannot write
+            const shot = testCase.grabImage(grabbed)
+            shot.save(path) // throws when it cannot write
+            shots.push(shot)
         }
         stage.Environment.colorScheme = undefined
+        return shots
     }
 }

@@ -715,6 +715,63 @@ Item {
             }
         }
 
+        // Quick look opened from the chat titles the file as its row names it
+        // (not by the local copy's name: the URL's last segment, or the
+        // server's stored name), its card gives the size as the row does, and a
+        // long name wraps inside the card.
+        function test_quickLookNamesTheFileAsItsRowDoes_data() {
+            return [
+                { tag: "operator's file", kind: "file", copy: "op-act.pdf", size: 3540,
+                  name: "Акт приёма-передачи оборудования по договору № 17.pdf" },
+                { tag: "own picture", kind: "image", copy: "6f32798d-a1b2-4c3d-8e9f-0a1b2c3d4e5f-sunset.png",
+                  name: "sunset.png" },
+            ]
+        }
+        function test_quickLookNamesTheFileAsItsRowDoes(data) {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(1)
+                AttachmentTesting.shareStorage(view.screen)
+                const url = data.kind === "file" ? AttachmentTesting.file(data.copy, data.size)
+                                                 : AttachmentTesting.picture(data.copy, 300, 200)
+                const attachment = { "type": data.kind, "url": url.toString(), "filename": data.name, "mid": "a" }
+                if (data.size)
+                    attachment.filesize = String(data.size)
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "named", "type": "inbound",
+                    "date": "2026-03-03T13:00:00.000Z", "attachment": [attachment] })],
+                    ["2026-03-03T13:00:00.000Z"])
+                const item = rowOf(view, "named")
+                tryVerify(() => item.bubble.attachmentRow.entries.count > 0
+                          && item.bubble.attachmentRow.entries.itemAt(0).row !== null)
+                const row = item.bubble.attachmentRow.entries.itemAt(0).row
+                tryVerify(() => item.scale === 1 && item.slideX === 0 && (data.kind !== "image" || row.loaded), 10000)
+                mouseClick(row)
+                const slot = findChild(view, "quickLookSlot")
+                tryVerify(() => slot.item !== null && slot.item.opened, 10000, "quick look opens")
+                const look = slot.item
+                compare(findChild(look.contentItem, "title").text, data.name)
+                if (data.kind === "file") {
+                    compare(findChild(row, "fileName").text, data.name)
+                    compare(findChild(row, "fileSize").text, "3 KB")
+                    tryVerify(() => findChild(look.contentItem, "cardViewer") !== null)
+                    const card = findChild(look.contentItem, "cardViewer")
+                    const name = findChild(card, "cardName")
+                    compare(name.text, data.name)
+                    const details = findChild(card, "cardDetails").text
+                    verify(details.endsWith(" · 3 KB"), details)
+                    // Within the page's width, on more than one line, whole.
+                    const box = name.mapToItem(look.contentItem, 0, 0)
+                    verify(box.x >= 16 && box.x + name.width <= look.width - 16, box.x + " + " + name.width)
+                    verify(name.contentWidth <= name.width, name.contentWidth + " in " + name.width)
+                    verify(name.lineCount > 1 && !name.truncated, name.lineCount + " lines")
+                }
+                look.close()
+                tryVerify(() => AttachmentTesting.quickPreview() === "", 5000, "the slot empties")
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
+
         // The chat's look reaches the bar the stack draws (the hairline in the
         // theme's hint colour), and bars shown later take it too (the title
         // in the theme's primary colour and monospaced font).

@@ -401,6 +401,35 @@ Item {
             tryVerify(() => view.stack.currentItem.item && view.stack.currentItem.item.arguments.header === "thread-unnamed")
         }
 
+        // The chooser closes as a desktop dialog does, without a choice: on
+        // Escape, and on a click outside it (which reaches nothing under it);
+        // it opens again on the next tap.
+        function test_threadDialogClosesWithoutAChoice_data() {
+            return [{ tag: "escape" }, { tag: "click outside" }]
+        }
+        function test_threadDialogClosesWithoutAChoice(data) {
+            EntryTesting.store("threads", [])
+            const view = makeEntry({})
+            const card = findChild(view.stack, "newConversationCard")
+            EntryTesting.landThreads(view.controller, [{ "_id": "thread-sales", "name": "Продажи" }])
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(card.button)
+                tryVerify(() => card.dialog.opened, 5000, "opens, round " + round)
+                if (data.tag === "escape") {
+                    keyClick(Qt.Key_Escape)
+                } else {
+                    // Above the dialog, on the search bar.
+                    const search = findChild(view.stack, "searchBar")
+                    const above = search.mapToItem(stage, search.width / 2, search.height / 2)
+                    verify(above.y < card.dialog.contentItem.mapToItem(stage, 0, 0).y - 20, "outside the dialog")
+                    mouseClick(stage, above.x, above.y)
+                    verify(!search.field.activeFocus, "the click reaches nothing under it")
+                }
+                tryVerify(() => !card.dialog.visible, 5000, "closes, round " + round)
+                compare(view.stack.depth, 1, "nothing chosen")
+            }
+        }
+
         function test_rowTapsPushOnce_data() {
             return [{ tag: "badge", name: "badge" }, { tag: "title", name: "header" },
                     { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true }]

@@ -227,7 +227,14 @@ Item {
             tryVerify(() => lookView.opened)
             compare(look.currentIndex, 0)
             tryVerify(() => findChild(lookView.contentItem, "imageViewer") !== null)
-            stage.capture(this, "quicklook-image", root)
+            // Captured once the picture is there, as a user sees it.
+            tryCompare(findChild(lookView.contentItem, "previewImage"), "status", Image.Ready, 10000)
+            const shots = stage.capture(this, "quicklook-image", root)
+            for (const shot of shots) {
+                const centre = shot.pixel(root.width / 2, root.height / 2)
+                verify(Math.abs(centre.r - 220 / 255) < 0.08 && Math.abs(centre.g - 91 / 255) < 0.08
+                       && Math.abs(centre.b - 91 / 255) < 0.08, "the picture in the capture: " + centre)
+            }
 
             keyClick(Qt.Key_Right)
             compare(look.currentIndex, 1)
@@ -249,6 +256,49 @@ Item {
             keyClick(Qt.Key_Left)
             compare(look.currentIndex, 2)
 
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !look.isPresented)
+            tryCompare(look, "selection", "")
+        }
+
+        // The Text item under `item` that shows `text`.
+        function textShowing(item, text) {
+            if (item.text === text && item.lineCount !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = textShowing(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A long name wraps inside the card, centred between the page's edges;
+        // one longer than five lines ends with an ellipsis.
+        function test_quickLookCardFitsItsName_data() {
+            return [
+                { tag: "long", name: "Акт приёма-передачи оборудования по договору поставки № 17 от 3 марта 2026 года.pdf", lines: 3 },
+                { tag: "one word", name: "a".repeat(60) + ".pdf", lines: 2 },
+                { tag: "too long", name: "очень-длинное-имя ".repeat(20) + ".pdf", lines: 5, cut: true },
+            ]
+        }
+        function test_quickLookCardFitsItsName(data) {
+            const file = PickerTesting.file(data.name, "%PDF-1.4")
+            look.items = [file]
+            look.selection = file
+            tryVerify(() => lookView.opened)
+            tryVerify(() => findChild(lookView.contentItem, "cardViewer") !== null)
+            const card = findChild(lookView.contentItem, "cardViewer")
+            const name = textShowing(card, data.name)
+            verify(name !== null, "the name on the card")
+            const box = name.mapToItem(lookView.contentItem, 0, 0)
+            verify(box.x >= 16 && box.x + name.width <= lookView.width - 16, box.x + " + " + name.width)
+            verify(name.contentWidth <= name.width, name.contentWidth + " in " + name.width)
+            verify(name.lineCount >= data.lines, name.lineCount + " lines")
+            compare(name.truncated, !!data.cut)
+            compare(name.horizontalAlignment, Text.AlignHCenter)
+            if (data.tag === "long")
+                stage.capture(this, "quicklook-card-long-name", root)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !look.isPresented)
             tryCompare(look, "selection", "")

@@ -7,6 +7,8 @@
 #include "ui/OrientationManager.h"
 #include "ui/UiHelpers.h"
 #include "view/chat/MivoraContentController.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
+#include "view/chat/bubble/AttachmentEntry.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -233,6 +235,12 @@ void ChatScreenController::setQuickPreview(const std::optional<QUrl> &url)
 void ChatScreenController::setQuickPreviewUrl(const QUrl &url)
 {
     setQuickPreview(url.isEmpty() ? std::nullopt : std::optional<QUrl>(url));
+}
+
+QString ChatScreenController::quickPreviewTitle() const
+{
+    const QString stored = m_storage->text(quickPreviewStorageKey).value_or(QString());
+    return stored.isEmpty() ? QString() : AttachmentEntry::downloader()->previewTitle(stored);
 }
 
 void ChatScreenController::setSceneStorage(std::shared_ptr<SceneStorage> storage)

@@ -62,6 +62,9 @@ class MIVORA_EXPORT ChatScreenController : public QObject
     // The quick-look file as the binding reads it (empty for none); writing
     // an empty URL clears the slot.
     Q_PROPERTY(QUrl quickPreviewUrl READ quickPreviewUrl WRITE setQuickPreviewUrl NOTIFY quickPreviewChanged)
+    // The name the attachment row that wrote the slot shows for the file;
+    // empty when none (quick look then titles it by its file name).
+    Q_PROPERTY(QString quickPreviewTitle READ quickPreviewTitle NOTIFY quickPreviewChanged)
 
 public:
     explicit ChatScreenController(QObject *parent = nullptr);
@@ -118,6 +121,7 @@ public:
     void setQuickPreview(const std::optional<QUrl> &url);
     QUrl quickPreviewUrl() const { return quickPreview().value_or(QUrl()); }
     void setQuickPreviewUrl(const QUrl &url);
+    QString quickPreviewTitle() const;
     // Keeps the quick-look slot in this storage from now on (tests).
     void setSceneStorage(std::shared_ptr<SceneStorage> storage);
 

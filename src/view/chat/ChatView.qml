@@ -557,8 +557,9 @@ Item {
         }
     }
 
-    // Quick look of the file in the "quickPreview" slot, made on the first
-    // request; closing it empties the slot.
+    // Quick look of the file in the "quickPreview" slot, titled as the row that
+    // handed it over names it, made on the first request; closing it empties
+    // the slot.
     QuickLookController {
         id: quickLook
         onSelectionChanged: {
@@ -571,6 +572,7 @@ Item {
         const shown = url.toString() !== ""
         if (shown)
             quickLookSlot.active = true
+        quickLook.titles = shown ? [screenController.quickPreviewTitle] : []
         quickLook.update(shown ? [url] : [], url)
     }
     Connections {

@@ -4,9 +4,10 @@ import QtQuick.Templates as T
 import MivoraChat
 
 // The entry view's card at the bottom: "Напишите сообщение" opens the choice
-// of a public thread; a choice pushes that thread. Without loaded threads a
-// tap starts their load and opens the dialog at once, which fills when they
-// arrive. Texts go through the host's translators.
+// of a public thread; a choice pushes that thread, Escape or a click outside
+// closes it with none. Without loaded threads a tap starts their load and
+// opens the dialog at once, which fills when they arrive. Texts go through
+// the host's translators.
 Item {
     id: card
 
@@ -92,6 +93,9 @@ Item {
         objectName: "threadDialog"
         parent: T.Overlay.overlay
         modal: true
+        // Focused, so that Escape reaches it.
+        focus: true
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         anchors.centerIn: parent
         width: parent ? Math.min(parent.width - 32, 360) : 300
         padding: 12

@@ -302,7 +302,7 @@ QCoro::Task<bool> AttachmentDownloader::openPreview(
             throw ClientError(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString());
         if (!context)
             co_return false;
-        writeQuickPreview(file.url.toLocalFile());
+        writeQuickPreview(file.url.toLocalFile(), shownName(attachment));
         co_return true;
     } catch (...) {
         logger->error(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString() + QLatin1Char(' ')
@@ -312,16 +312,35 @@ QCoro::Task<bool> AttachmentDownloader::openPreview(
     }
 }
 
-void AttachmentDownloader::writeQuickPreview(const QString &path)
+void AttachmentDownloader::writeQuickPreview(const QString &path, const QString &title)
 {
     if (!m_storage)
         m_storage = std::make_shared<SceneStorage>();
+    // Known before the slot tells its readers.
+    m_previewPath = path;
+    m_previewTitle = title;
     m_storage->setText(quickPreviewSlot, path);
+}
+
+QString AttachmentDownloader::previewTitle(const QString &path) const
+{
+    return !path.isEmpty() && path == m_previewPath ? m_previewTitle : QString();
 }
 
 bool AttachmentDownloader::isAllowed(const QUrl &url) const
 {
     return isWebUrl(url) || isOwnFile(url, m_folder);
+}
+
+QString shownName(const AttachData &attachment)
+{
+    if (const auto image = attachment.as<ImageAttachment>())
+        return image->filename;
+    if (const auto video = attachment.as<VideoAttachment>())
+        return video->filename;
+    if (const auto file = attachment.as<FileAttachment>())
+        return file->filename.value_or(QString());
+    return {};
 }
 
 QUrl drawnUrl(const AttachData &attachment)

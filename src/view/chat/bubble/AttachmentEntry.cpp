@@ -158,13 +158,7 @@ void AttachmentEntry::setPicture(const QImage &image)
 
 QString AttachmentEntry::title() const
 {
-    if (!m_attachment.get())
-        return {};
-    if (const auto video = m_attachment.get()->as<VideoAttachment>())
-        return video->filename;
-    if (const auto file = m_attachment.get()->as<FileAttachment>())
-        return file->filename.value_or(QString());
-    return {};
+    return m_attachment.get() ? shownName(*m_attachment.get()) : QString();
 }
 
 QString AttachmentEntry::sizeText() const
@@ -172,9 +166,9 @@ QString AttachmentEntry::sizeText() const
     if (!m_attachment.get())
         return {};
     if (const auto video = m_attachment.get()->as<VideoAttachment>())
-        return getSizeIn(video->length.value_or(0), DataUnits::megabyte) + QStringLiteral(" MB");
+        return getSizeText(video->length.value_or(0), DataUnits::megabyte);
     if (const auto file = m_attachment.get()->as<FileAttachment>())
-        return getSizeIn(file->filesize.value_or(0), DataUnits::kilobyte) + QStringLiteral(" KB");
+        return getSizeText(file->filesize.value_or(0), DataUnits::kilobyte);
     return {};
 }
 
@@ -257,7 +251,7 @@ bool AttachmentEntry::showFullScreen()
     if (!canShowFullScreen())
         return false;
     const auto video = m_attachment.get()->as<VideoAttachment>();
-    downloader()->writeQuickPreview(video->thumbnail->toLocalFile());
+    downloader()->writeQuickPreview(video->thumbnail->toLocalFile(), video->filename);
     return true;
 }
 
