@@ -43,7 +43,8 @@ QVariantMap asMap(const QVariant &value)
     return value.toMap();
 }
 
-// A value of another type with a registered conversion to a map (a JSON value).
+// A value of another type with a registered conversion to a map (a JSON
+// dictionary; the JSON layer registers it).
 std::optional<QVariantMap> jsonDictionary(const QVariant &value)
 {
     if (!isPresent(value) || isVariantList(value) || isVariantMap(value))
@@ -106,10 +107,8 @@ QVariant nestedRule(const QVariant &value)
     if (isVariantMap(value)) {
         const QVariantMap map = asMap(value);
         QVariantMap inner;
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (isPresent(it.value()))
-                inner.insert(it.key(), innerRule(it.value()));
-        }
+        for (auto it = map.begin(); it != map.end(); ++it)
+            inner.insert(it.key(), innerRule(it.value()));
         return pairsOf(inner);
     }
     return value;
@@ -117,8 +116,9 @@ QVariant nestedRule(const QVariant &value)
 
 QString describe(const QVariant &value)
 {
+    // An absent or null value stands as the text nil.
     if (!isPresent(value))
-        return QStringLiteral("nil");
+        return QStringLiteral("\"nil\"");
     switch (value.metaType().id()) {
     case QMetaType::QString: {
         QString text = value.toString();
@@ -176,10 +176,8 @@ QVariantMap removingEmptyValues(const QVariantMap &map)
 QList<std::pair<QString, QString>> keyValuePairs(const QVariantMap &map)
 {
     QList<std::pair<QString, QString>> pairs;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (isPresent(it.value()))
-            pairs.append({it.key(), QStringLiteral("Optional(") + describe(it.value()) + u')'});
-    }
+    for (auto it = map.begin(); it != map.end(); ++it)
+        pairs.append({it.key(), QStringLiteral("Optional(") + describe(it.value()) + u')'});
     return pairs;
 }
 

@@ -138,13 +138,14 @@ template<typename T> QList<T> unique(const QList<T> &list)
 }
 
 // The elements for which `equivalent(kept, element)` holds for no element kept
-// before, in list order: the first of each group stays.
+// before, in list order: the first of each group stays. An element equal to
+// one kept (as unique() compares) is left out too, whatever the predicate says.
 template<typename T, typename P> QList<T> unique(const QList<T> &list, P equivalent)
 {
     QList<T> result;
     for (const T &element : list) {
-        const bool seen = std::any_of(
-            result.cbegin(), result.cend(), [&](const T &kept) { return equivalent(kept, element); });
+        const bool seen = std::any_of(result.cbegin(), result.cend(),
+            [&](const T &kept) { return equivalent(kept, element) || sameElement(kept, element); });
         if (!seen)
             result.append(element);
     }
@@ -184,14 +185,15 @@ template<typename K, typename V> QMap<K, V> removingNilValues(const QMap<K, std:
 
 // Rewrites values for display. A list becomes "Empty" when empty and its texts
 // joined by ", " when it holds only texts. On the optional form, absent values
-// are dropped first and a value that converts to a map (a JSON value) becomes a
-// map whose nested maps are shown as key-value pairs; on the plain form, a map
-// value becomes its key-value pairs. Each pair is a list [key, text].
+// are dropped first and a value that converts to a map (a JSON dictionary)
+// becomes a map whose nested maps are shown as key-value pairs; on the plain
+// form, a map value becomes its key-value pairs. Each pair is a list [key, text].
 MIVORA_EXPORT QVariantMap removingEmptyValues(const QMap<QString, std::optional<QVariant>> &map);
 MIVORA_EXPORT QVariantMap removingEmptyValues(const QVariantMap &map);
 
-// One (key, text) per present entry, in key order; the text shows the value as
-// a present optional: Optional("text"), Optional(5), Optional(["a", 1]).
+// One (key, text) per entry, in key order; the text shows the value as a
+// present optional: Optional("text"), Optional(5), Optional(["a", 1]); an
+// absent or null value stands as the text nil: Optional("nil").
 MIVORA_EXPORT QList<std::pair<QString, QString>> keyValuePairs(const QVariantMap &map);
 
 // The file name of a source path such as __FILE__ ("Chat.cpp" of "/src/Chat.cpp").

@@ -156,10 +156,11 @@ std::optional<QString> JSON::render(
         break;
     }
     if (typedOption<bool>(options, WritingOptionsKey::castNilToNSNull).value_or(false)) {
+        // Text made here, not data: the encoding has nothing to decode.
         QByteArray out;
         if (!renderCompact(*m_node, maxDepth, out))
             return std::nullopt;
-        return decode(out, encoding);
+        return QString::fromUtf8(out);
     }
     const WritingOptions writing = typedOption<WritingOptions>(options, WritingOptionsKey::jsonSerialization)
                                        .value_or(WritingOptions(WritingOption::prettyPrinted));

@@ -213,6 +213,35 @@ JSON::JSON(const QVariant &value)
     *this = JSON(std::move(payload));
 }
 
+namespace {
+
+// QVariant::convert of a JSON value to a QVariantMap: a dictionary converts to its
+// members; a value of another kind does not convert.
+bool jsonToVariantMap(const void *from, void *to)
+{
+    const JSON &value = *static_cast<const JSON *>(from);
+    if (value.type() != JSON::Type::dictionary)
+        return false;
+    *static_cast<QVariantMap *>(to) = value.toVariant().toMap();
+    return true;
+}
+
+void registerJsonConversions()
+{
+    QMetaType::registerConverterFunction(
+        jsonToVariantMap, QMetaType::fromType<JSON>(), QMetaType::fromType<QVariantMap>());
+}
+
+void unregisterJsonConversions()
+{
+    QMetaType::unregisterConverterFunction(QMetaType::fromType<JSON>(), QMetaType::fromType<QVariantMap>());
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(registerJsonConversions)
+Q_DESTRUCTOR_FUNCTION(unregisterJsonConversions)
+
 std::optional<JSON> JSON::fromRawValue(const QVariant &value)
 {
     JSON json(value);

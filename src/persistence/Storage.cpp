@@ -155,19 +155,32 @@ Storage::Storage(Options options)
 
 Storage::Storage()
 {
+    bool built = false;
     try {
         makeFolder();
-        return;
+        built = true;
     } catch (const Error &error) {
         sharedLoggerService().global->error(
             QStringLiteral("Storage init Error: \"") + error.localizedDescription(),
             std::current_exception());
     }
+    // Built once more from new default options, whatever the first try gave (so
+    // the options are made, and printed, twice). Should only this try fail, the
+    // first store stays.
+    Options first = m_options;
+    const QUrl firstUrl = m_folderUrl;
+    const QString firstPath = m_folderPath;
     try {
         m_options = Options();
         makeFolder();
     } catch (...) {
-        m_creationError = std::current_exception();
+        if (built) {
+            m_options = std::move(first);
+            m_folderUrl = firstUrl;
+            m_folderPath = firstPath;
+        } else {
+            m_creationError = std::current_exception();
+        }
     }
 }
 

@@ -91,9 +91,10 @@ public:
     // cannot be located (an options' folder that names no folder below the
     // base), created or protected.
     explicit Storage(Options options);
-    // The store with default options. Never throws: when the folder cannot be
-    // made (after one retry, the first failure logged), every operation of the
-    // store throws that error.
+    // The store with default options, built twice: a first try (its failure
+    // logged), then once more from new default options. Never throws: when the
+    // folder cannot be made either time, every operation of the store throws
+    // that error.
     Storage();
     virtual ~Storage();
     Storage(const Storage &) = delete;

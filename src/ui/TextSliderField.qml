@@ -2,10 +2,10 @@ import QtQuick
 import MivoraChat
 
 // The field of a text slider: the configuration's number, typed into after a
-// tap (Return or leaving the field writes it, clamped into the bounds), or
-// changed by dragging across the field without opening the keyboard: a drag
-// up or to the right raises it, 320 px cover the whole range, and it snaps to
-// the step. The behaviour is TextSliderFieldController's; this draws it.
+// tap (Return or leaving the field writes what was typed, clamped into the
+// bounds; the shown number is never read back), or changed by dragging across
+// the field without opening the keyboard: a drag up or to the right raises it,
+// 320 px cover the whole range, and it snaps to the step. The behaviour is TextSliderFieldController's; this draws it.
 Item {
     id: root
 
@@ -38,9 +38,10 @@ Item {
         font: Fonts.style(Fonts.TextStyle.body)
         inputMethodHints: controller.inputMethodHints
         activeFocusOnPress: false
-        onAccepted: controller.submitted(input.text)
+        onTextEdited: controller.textEdited(input.text)
+        onAccepted: controller.submitted()
         onActiveFocusChanged: {
-            controller.focusChanged(input.activeFocus, input.text)
+            controller.focusChanged(input.activeFocus)
             if (!input.activeFocus)
                 input.text = Qt.binding(() => controller.displayText)
         }

@@ -1,6 +1,7 @@
 #include "ui/TextSliderFieldController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mivora {
 
@@ -126,17 +127,27 @@ void TextSliderFieldController::setLockedAxis(std::optional<Qt::Orientation> axi
 
 void TextSliderFieldController::valueChanged()
 {
+    // The new value replaces whatever was typed.
+    const bool typed = std::exchange(m_typed, std::nullopt).has_value();
+    const double shown = m_adjusted;
     setAdjusted(m_configuration->value());
+    if (typed && m_adjusted == shown)
+        emit adjustedValueChanged(); // The field shows the number again.
     emit promptChanged();
     if (m_focused)
         emit focusRequested(false);
 }
 
-void TextSliderFieldController::readTyped(const QString &text)
+void TextSliderFieldController::readTyped()
 {
-    if (!m_configuration || text.trimmed().isEmpty())
+    const std::optional<QString> text = std::exchange(m_typed, std::nullopt);
+    if (!m_configuration || !text)
         return;
-    if (const std::optional<double> typed = m_configuration->format().parse(text))
+    if (text->trimmed().isEmpty()) {
+        emit adjustedValueChanged(); // The field shows the number again.
+        return;
+    }
+    if (const std::optional<double> typed = m_configuration->format().parse(*text))
         setAdjusted(*typed);
     else
         emit adjustedValueChanged(); // The field shows the number again.
@@ -192,7 +203,12 @@ void TextSliderFieldController::tapped()
         emit focusRequested(true);
 }
 
-void TextSliderFieldController::focusChanged(bool focused, const QString &text)
+void TextSliderFieldController::textEdited(const QString &text)
+{
+    m_typed = text;
+}
+
+void TextSliderFieldController::focusChanged(bool focused)
 {
     if (focused == m_focused)
         return;
@@ -201,14 +217,14 @@ void TextSliderFieldController::focusChanged(bool focused, const QString &text)
         setPhase(TextSliderPhase::editing);
         return;
     }
-    readTyped(text);
+    readTyped();
     commit();
     setPhase(TextSliderPhase::ended);
 }
 
-void TextSliderFieldController::submitted(const QString &text)
+void TextSliderFieldController::submitted()
 {
-    readTyped(text);
+    readTyped();
     commit();
     if (m_focused)
         emit focusRequested(false);

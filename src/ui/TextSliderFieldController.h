@@ -88,10 +88,12 @@ template<typename T> ValueBinding<double> doubleBinding(const ValueBinding<T> &s
 //   start fraction taken) --drag change--> dragging (value set); a drag end
 //   gives ended; focus gained gives editing; focus lost commits, then ended.
 // A tap outside a drag asks for focus; an outside change of the value shows
-// it and drops focus. Typed text is read in the configuration's format
-// (its locale); text that is no finite number is refused.
-// The field (TextSliderField) reports pointer and focus events and applies
-// `focusRequested`. GUI thread only.
+// it, drops what was typed and drops focus. Only text the user typed is read
+// (in the configuration's format and locale), on Return or when focus is lost:
+// the shown number is never read back, so its rounding is never written. Text
+// that is no finite number is refused.
+// The field (TextSliderField) reports pointer, edit and focus events and
+// applies `focusRequested`. GUI thread only.
 class MIVORA_EXPORT TextSliderFieldController : public QObject
 {
     Q_OBJECT
@@ -123,10 +125,12 @@ public:
     Q_INVOKABLE void dragChanged(QPointF start, QPointF current);
     Q_INVOKABLE void dragEnded();
     Q_INVOKABLE void tapped();
-    // The field gained or lost keyboard focus; `text` is what it shows.
-    Q_INVOKABLE void focusChanged(bool focused, const QString &text = {});
-    // Return was pressed on `text`.
-    Q_INVOKABLE void submitted(const QString &text);
+    // The user changed the field's text to `text`.
+    Q_INVOKABLE void textEdited(const QString &text);
+    // The field gained or lost keyboard focus.
+    Q_INVOKABLE void focusChanged(bool focused);
+    // Return was pressed.
+    Q_INVOKABLE void submitted();
 
 signals:
     void configurationChanged();
@@ -141,7 +145,7 @@ private:
     void setPhase(TextSliderPhase phase);
     void setAdjusted(double value);
     void setLockedAxis(std::optional<Qt::Orientation> axis);
-    void readTyped(const QString &text);
+    void readTyped();
     void commit();
     void valueChanged();
 
@@ -149,6 +153,8 @@ private:
     double m_adjusted = 0;
     double m_startFraction = 0;
     std::optional<Qt::Orientation> m_lockedAxis;
+    // What the user typed since the field last showed the number.
+    std::optional<QString> m_typed;
     bool m_focused = false;
 };
 

@@ -2,6 +2,7 @@
 #include "core/AsyncCollections.h"
 #include "core/CollectionDifference.h"
 #include "model/MessageList.h"
+#include "json/JSON.h"
 
 #include "Printers.h"
 #include "support/ConsoleCapture.h"
@@ -252,6 +253,10 @@ TEST(Collections, UniqueIsDeterministic)
     const QList<int> byTens
         = unique(QList<int> {11, 25, 19, 21, 30}, [](int kept, int x) { return kept / 10 == x / 10; });
     EXPECT_EQ(byTens, (QList<int> {11, 25, 30}));
+    // Equal elements are never both kept, whatever the predicate says.
+    EXPECT_EQ(unique(QList<int> {3, 1, 3, 2, 1}, [](int, int) { return false; }), (QList<int> {3, 1, 2}));
+    const QList<Ref> byNothing = unique(list, [](const Ref &, const Ref &) { return false; });
+    EXPECT_EQ(byNothing, (QList<Ref> {a1, b, aOut, c})) << "the first of equal messages stays";
 }
 
 TEST(Collections, SafeSubscripts)
@@ -420,19 +425,40 @@ TEST(Collections, DisplayRewriting)
     EXPECT_EQ(rewritten.value(QStringLiteral("map")), QVariant(QVariantMap {{QStringLiteral("k"), 1}}));
     EXPECT_EQ(rewritten.value(QStringLiteral("text")), QVariant(QStringLiteral("t")));
 
-    // The plain form shows a map as its key-value pairs.
+    // The plain form shows a map as its key-value pairs, one per entry: an
+    // absent or null value as the text nil.
     const QVariantMap plain = removingEmptyValues(QVariantMap {{QStringLiteral("map"),
         QVariantMap {{QStringLiteral("k"), QStringLiteral("v")}, {QStringLiteral("list"), QVariantList {}},
-            {QStringLiteral("nothing"), QVariant()}}}});
+            {QStringLiteral("nothing"), QVariant()},
+            {QStringLiteral("null"), QVariant::fromValue(nullptr)}}}});
     EXPECT_EQ(plain.value(QStringLiteral("map")),
         QVariant(QVariantList {QStringList {QStringLiteral("k"), QStringLiteral("Optional(\"v\")")},
-            QStringList {QStringLiteral("list"), QStringLiteral("Optional(\"Empty\")")}}));
+            QStringList {QStringLiteral("list"), QStringLiteral("Optional(\"Empty\")")},
+            QStringList {QStringLiteral("nothing"), QStringLiteral("Optional(\"nil\")")},
+            QStringList {QStringLiteral("null"), QStringLiteral("Optional(\"nil\")")}}));
 
     const auto pairs = keyValuePairs(QVariantMap {{QStringLiteral("b"), 5},
         {QStringLiteral("a"), QVariantList {QStringLiteral("x"), true}}, {QStringLiteral("c"), QVariant()}});
-    ASSERT_EQ(pairs.size(), 2);
+    ASSERT_EQ(pairs.size(), 3);
     EXPECT_EQ(pairs[0], std::make_pair(QStringLiteral("a"), QStringLiteral("Optional([\"x\", true])")));
     EXPECT_EQ(pairs[1], std::make_pair(QStringLiteral("b"), QStringLiteral("Optional(5)")));
+    EXPECT_EQ(pairs[2], std::make_pair(QStringLiteral("c"), QStringLiteral("Optional(\"nil\")")));
+
+    // A JSON dictionary becomes its map, each entry rewritten by the nested rule;
+    // a JSON value of another kind stays as it is.
+    const JSON payload = JSON::parseJSON(QStringLiteral(
+        R"({"tags": [], "names": ["a", "b"], "user": {"id": 7, "note": null, "roles": ["x"]}})"));
+    const QVariantMap withJson = removingEmptyValues(
+        QMap<QString, std::optional<QVariant>> {{QStringLiteral("payload"), QVariant::fromValue(payload)},
+            {QStringLiteral("text"), QVariant::fromValue(JSON(QStringLiteral("t")))}});
+    EXPECT_EQ(withJson.value(QStringLiteral("payload")),
+        QVariant(QVariantMap {{QStringLiteral("tags"), QStringLiteral("Empty")},
+            {QStringLiteral("names"), QStringLiteral("a, b")},
+            {QStringLiteral("user"),
+                QVariantList {QStringList {QStringLiteral("id"), QStringLiteral("Optional(7)")},
+                    QStringList {QStringLiteral("note"), QStringLiteral("Optional(\"nil\")")},
+                    QStringList {QStringLiteral("roles"), QStringLiteral("Optional(\"x\")")}}}}));
+    EXPECT_EQ(withJson.value(QStringLiteral("text")).value<JSON>(), JSON(QStringLiteral("t")));
 
     const QMap<QString, std::optional<int>> withNils
         = {{QStringLiteral("a"), 1}, {QStringLiteral("b"), std::nullopt}};

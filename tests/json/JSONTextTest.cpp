@@ -134,6 +134,15 @@ TEST(JSONText, castNilRenderer)
     EXPECT_EQ(*text, "{\"k\\\"\": \"v\\\"\\n\\\\\"}");
     EXPECT_EQ(JSON::parseJSON(*text), tricky);
 
+    // The compact text is made as text: any encoding gives it unchanged.
+    const JSON accented = JSON::fromDictionaryLiteral({{"k", "é"}});
+    for (const auto encoding : {QStringConverter::Utf8, QStringConverter::Latin1, QStringConverter::Utf16}) {
+        EXPECT_EQ(accented.rawString(
+                      {{Key::castNilToNSNull, true}, {Key::encoding, QVariant::fromValue(encoding)}}),
+            QStringLiteral("{\"k\": \"é\"}"))
+            << encoding;
+    }
+
     // A castNilToNSNull of another type takes the serialiser path.
     for (const QVariant &notBool : {QVariant("true"), QVariant(1)}) {
         EXPECT_EQ(JSON::fromArrayLiteral({1}).rawString({{Key::castNilToNSNull, notBool}}), "[\n  1\n]");

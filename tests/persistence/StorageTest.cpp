@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "support/ConsoleCapture.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +482,23 @@ TEST(StorageCreationTest, AFolderThatIsTheBaseIsRefused)
         }
         EXPECT_TRUE(QFileInfo::exists(hostFile));
     }
+}
+
+TEST(StorageCreationTest, TheDefaultStoreIsBuiltTwice)
+{
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    test::ConsoleCapture console;
+    Storage storage;
+    qputenv("XDG_DATA_HOME", previous);
+
+    // The default options are made, and printed, once per build.
+    const QString printed = QString::fromStdString(console.take());
+    EXPECT_EQ(printed.count(QStringLiteral("Options:")), 2) << printed.toStdString();
+    EXPECT_TRUE(storage.folderUrl().toLocalFile().startsWith(dir.path()));
+    storage.save(QByteArray("v"), "k");
+    EXPECT_EQ(storage.loadData("k"), "v");
 }
 
 TEST(StorageCreationTest, AStoreWithoutAFolderFailsEveryOperation)

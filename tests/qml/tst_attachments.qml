@@ -246,7 +246,12 @@ Item {
             const row = makeRow(message("m-tap", "inbound", [image(url)]), ChatBubbleShape.Direction.inbound)
             const picture = firstRow(row)
             tryVerify(() => picture.loaded, 10000)
-            mouseClick(picture)
+            // A button: dimmed while pressed.
+            compare(picture.opacity, 1)
+            mousePress(picture)
+            tryCompare(picture, "opacity", 0.6)
+            mouseRelease(picture)
+            compare(picture.opacity, 1)
             tryVerify(() => AttachmentTesting.quickPreview().endsWith("/tap.png"), 10000)
         }
 

@@ -57,6 +57,19 @@ Item {
         }
     }
 
+    Component {
+        id: fractionComponent
+        TextSlider {
+            x: 20
+            y: 140
+            width: 120
+            from: 0
+            to: 10
+            step: 0.01
+            value: 2.54
+        }
+    }
+
     TestCase {
         id: testCase
         name: "TextSlider"
@@ -108,6 +121,33 @@ Item {
             tryVerify(() => !field.input.activeFocus)
             compare(field.input.text, "10")
             compare(slider.phase, Ui.TextSliderPhase.ended)
+        }
+
+        // The field shows 2.54 as "2.5": leaving it, or a change from outside
+        // while it has focus, writes nothing (the rounding is never read back).
+        function test_theShownNumberIsNotWrittenBack() {
+            const slider = createTemporaryObject(fractionComponent, stage)
+            tryVerify(() => slider.styleItem !== null)
+            const field = slider.styleItem
+            const modified = createTemporaryObject(spyComponent, testCase, { target: slider,
+                                                                             signalName: "valueModified" })
+            compare(field.input.text, "2.5")
+            mouseClick(field, 10, 10)
+            tryVerify(() => field.input.activeFocus)
+            field.input.focus = false
+            tryCompare(slider, "phase", Ui.TextSliderPhase.ended)
+            compare(slider.value, 2.54)
+
+            slider.value = 1
+            mouseClick(field, 10, 10)
+            tryVerify(() => field.input.activeFocus)
+            keyClick(Qt.Key_7)
+            slider.value = 2.54
+            tryVerify(() => !field.input.activeFocus)
+            compare(slider.value, 2.54)
+            compare(field.input.text, "2.5")
+            compare(slider.phase, Ui.TextSliderPhase.ended)
+            compare(modified.count, 0)
         }
 
         function test_integerSliderDropsTheFraction() {

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace mivora;
@@ -35,10 +36,25 @@ struct Field
         // The field shows the adjusted value whenever it changes, as the QML binding does.
         QObject::connect(&controller, &TextSliderFieldController::adjustedValueChanged,
             [this] { text = controller.displayText(); });
+        text = controller.displayText();
         QObject::connect(&controller, &TextSliderFieldController::focusRequested, [this](bool focus) {
             focused = focus;
-            controller.focusChanged(focus, focus ? QString() : text);
+            controller.focusChanged(focus);
         });
+    }
+
+    // The user replaces the field's text.
+    void type(const QString &typed)
+    {
+        text = typed;
+        controller.textEdited(typed);
+    }
+
+    // The field loses keyboard focus (a tap elsewhere).
+    void leave()
+    {
+        focused = false;
+        controller.focusChanged(false);
     }
 
     // A drag from `start` through `moves` (offsets from the start), not ended.
@@ -121,8 +137,8 @@ TEST(TextSliderField, tapsFocusAndTyping)
 
     // Typed past the bounds: clamped; the field shows the written value and lets go of focus.
     field.controller.tapped();
-    field.text = "15";
-    field.controller.submitted(field.text);
+    field.type("15");
+    field.controller.submitted();
     EXPECT_EQ(field.value, 10);
     EXPECT_EQ(field.controller.displayText(), "10");
     EXPECT_FALSE(field.focused);
@@ -131,16 +147,16 @@ TEST(TextSliderField, tapsFocusAndTyping)
     // What is not a finite number is refused.
     for (const char *typed : {"inf", "nan", "abc", "1e400"}) {
         field.controller.tapped();
-        field.text = typed;
-        field.controller.submitted(field.text);
+        field.type(typed);
+        field.controller.submitted();
         EXPECT_EQ(field.value, 10) << typed;
         EXPECT_EQ(field.controller.displayText(), "10") << typed;
     }
 
     // Leaving the field writes what was typed.
     field.controller.tapped();
-    field.text = "7";
-    field.controller.focusChanged(false, field.text);
+    field.type("7");
+    field.controller.focusChanged(false);
     EXPECT_EQ(field.value, 7);
     EXPECT_EQ(field.phase, TextSliderPhase::ended);
 }
@@ -163,6 +179,43 @@ TEST(TextSliderField, outsideChangeAndTapWhileDragging)
     ASSERT_EQ(field.phase, TextSliderPhase::dragging);
     field.controller.tapped();
     EXPECT_FALSE(field.focused) << "a tap while dragging does not focus";
+}
+
+// The field shows the value rounded to one fraction digit; only what the user
+// typed is written, never that rounding.
+TEST(TextSliderField, theShownNumberIsNotWrittenBack)
+{
+    struct Case
+    {
+        const char *name;
+        double initial;
+        std::function<void(Field &)> act;
+    };
+    const auto outsideChange = [](Field &field) {
+        field.value = 2.54;
+        field.configuration.refresh();
+    };
+    const Case cases[] = {
+        {"tapped into and out of", 2.54, [](Field &field) { field.leave(); }},
+        {"Return without typing", 2.54, [](Field &field) { field.controller.submitted(); }},
+        {"changed outside while focused", 1, outsideChange},
+        {"changed outside after typing", 1,
+            [&](Field &field) {
+                field.type("7");
+                outsideChange(field);
+            }},
+    };
+    for (const Case &c : cases) {
+        Field field(c.initial, {0, 10}, 0.01);
+        field.controller.tapped();
+        ASSERT_TRUE(field.focused) << c.name;
+        c.act(field);
+        EXPECT_EQ(field.value, 2.54) << c.name;
+        EXPECT_EQ(field.controller.adjustedValue(), 2.54) << c.name;
+        EXPECT_EQ(field.text, "2.5") << c.name;
+        EXPECT_FALSE(field.focused) << c.name;
+        EXPECT_EQ(field.phase, TextSliderPhase::ended) << c.name;
+    }
 }
 
 TEST(TextSliderValues, integerWritesAndHints)
