@@ -47,11 +47,13 @@ std::optional<QString> postbackCaption(const ChatMessage &message)
     return message.postback ? std::optional(message.postback->caption) : std::nullopt;
 }
 
-// Whether `message` repeats `last` (absent counting as equal to absent).
+// Whether `message` repeats `last` (absent counting as equal to absent). Its
+// attachments must match too: two files sent with the same (empty) caption
+// are two messages.
 bool repeats(const ChatMessage &message, const ChatMessage &last)
 {
     return message.text == last.text && postbackValue(message) == postbackValue(last)
-        && postbackCaption(message) == postbackCaption(last);
+        && postbackCaption(message) == postbackCaption(last) && message.attachments == last.attachments;
 }
 
 // Whether two events are of one kind and name (the same open event, for others).

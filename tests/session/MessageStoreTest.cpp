@@ -72,6 +72,10 @@ TEST_F(MessageStoreTest, MergeRules)
         // Messages without text are never repeats (attachment-only, event rows).
         {"attachment after attachment", {{.mid = "a", .withImage = true}},
             {.mid = "b", .seconds = 1, .withImage = true}, MessageStore::Merged::inserted, {"a", "b"}},
+        // Two files, each with an empty caption: not a repeat (the second was lost).
+        {"empty caption, another file", {{.mid = "a", .text = QString(), .withImage = true}},
+            {.mid = "b", .text = QString(), .seconds = 1, .withImage = true}, MessageStore::Merged::inserted,
+            {"a", "b"}},
         {"no text into an empty list", {}, {.mid = "a"}, MessageStore::Merged::inserted, {"a"}},
         // A known mid updates its entry even when it repeats the last entry's text.
         {"server copy of the last entry",
