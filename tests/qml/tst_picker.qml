@@ -261,18 +261,6 @@ Item {
             tryCompare(look, "selection", "")
         }
 
-        // The Text item under `item` that shows `text`.
-        function textShowing(item, text) {
-            if (item.text === text && item.lineCount !== undefined)
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const found = textShowing(item.children[i], text)
-                if (found)
-                    return found
-            }
-            return null
-        }
-
         // A long name wraps inside the card, centred between the page's edges;
         // one longer than five lines ends with an ellipsis.
         function test_quickLookCardFitsItsName_data() {
