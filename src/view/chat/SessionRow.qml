@@ -5,8 +5,8 @@ import MivoraChat
 // session) when any part of it is tapped. The header takes one line, the time
 // of the last message sits at the top-trailing corner in Russian ("вчера"),
 // the description takes at most two lines, and the badge shows the session's
-// symbol, with the sticker shadow, on a circle coloured by its thread. Under
-// Environment.redacted the texts show as bars.
+// symbol on a circle coloured by its thread. Under Environment.redacted the
+// texts show as bars.
 NBNavigationLink {
     id: row
 
@@ -45,15 +45,10 @@ NBNavigationLink {
             color: row.badgeColor
 
             SymbolImage {
-                objectName: "badgeSymbol"
                 anchors.centerIn: parent
                 name: row.symbol
                 size: 24
                 color: "white"
-                layer.enabled: true
-                layer.effect: Shadow {
-                    style: ViewShadowStyles.sticker
-                }
             }
         }
 
