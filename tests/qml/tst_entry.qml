@@ -469,6 +469,28 @@ Item {
             stage.capture(testCase, "entry-row")
         }
 
+        // The badge's symbol casts the sticker shadow: a hard line one point below
+        // it, darker than the badge (the symbol's own edges only lighten it).
+        function test_badgeSymbolCastsTheStickerShadow() {
+            const stack = createTemporaryObject(rowStack, stage)
+            tryVerify(() => stack.currentItem !== null && !stack.view.busy)
+            const badge = findChild(stack.currentItem.row, "badge")
+            waitForRendering(stage)
+            // The stage's grab: that of an item nested in a page is not where the item is.
+            const shot = grabImage(stage)
+            const origin = badge.mapToItem(stage, 0, 0)
+            const luminance = c => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+            const plain = luminance(badge.color)
+            let shaded = 0
+            for (let y = 10; y < badge.height - 10; ++y) {
+                for (let x = 10; x < badge.width - 10; ++x) {
+                    if (luminance(shot.pixel(origin.x + x, origin.y + y)) < plain * 0.8)
+                        ++shaded
+                }
+            }
+            verify(shaded >= 10, "pixels in the symbol's shadow: " + shaded)
+        }
+
         function test_sameThreadSameColour() {
             const stack = createTemporaryObject(rowStack, stage)
             tryVerify(() => stack.currentItem !== null)

@@ -5,8 +5,8 @@ import MivoraChat
 // session) when any part of it is tapped. The header takes one line, the time
 // of the last message sits at the top-trailing corner in Russian ("вчера"),
 // the description takes at most two lines, and the badge shows the session's
-// symbol on a circle coloured by its thread. Under Environment.redacted the
-// texts show as bars.
+// symbol, with the sticker shadow, on a circle coloured by its thread. Under
+// Environment.redacted the texts show as bars.
 NBNavigationLink {
     id: row
 
@@ -44,7 +44,19 @@ NBNavigationLink {
             anchors.verticalCenter: parent.verticalCenter
             color: row.badgeColor
 
+            // The sticker shadow: the symbol again, offset and unblurred (a blur
+            // of radius 0 is a plain copy).
             SymbolImage {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: ViewShadowStyles.sticker.x
+                anchors.verticalCenterOffset: ViewShadowStyles.sticker.y
+                name: row.symbol
+                size: 24
+                color: ViewShadowStyles.sticker.effectiveColor
+            }
+
+            SymbolImage {
+                objectName: "badgeSymbol"
                 anchors.centerIn: parent
                 name: row.symbol
                 size: 24
