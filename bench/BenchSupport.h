@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace mivora::bench {
 
@@ -33,6 +34,15 @@ template<class F> double bestMs(int runs, F &&f)
 inline void figure(const char *name, double value)
 {
     std::printf("%s: %.3f\n", name, value);
+}
+
+// The calling thread's CPU time in nanoseconds: a stall on a shared machine may be
+// time the thread waited for a core, which this leaves out.
+inline long long threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Keeps freed memory in the process so that every run reuses the same pages: the

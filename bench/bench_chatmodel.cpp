@@ -48,15 +48,6 @@ using namespace mivora::bench;
 
 namespace {
 
-// The calling thread's CPU time: a stall on a shared machine may be time the
-// thread waited for a core, which this leaves out.
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Times every event the GUI thread delivers: wall time and the thread's own CPU time.
 class TimedApplication : public QCoreApplication
 {

@@ -143,9 +143,7 @@ struct OpenSplit
 
 double threadCpuMs()
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    return double(threadCpuNs()) / 1e6;
 }
 
 double openMs(std::unique_ptr<ChatModel> chat, int &made, OpenSplit &split)

@@ -47,13 +47,6 @@ using namespace mivora::bench;
 
 namespace {
 
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Beats every millisecond on the GUI thread and keeps the longest gap between two beats.
 class FrameClock
 {
