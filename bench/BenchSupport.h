@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace mivora::bench {
 
@@ -30,10 +31,20 @@ template<class F> double bestMs(int runs, F &&f)
     return best;
 }
 
-// One "figure: value" line.
+// The middle value of `values` (the upper one of the two middle values for an even
+// count); `values` must not be empty.
+inline double median(std::vector<double> values)
+{
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// One "figure: value" line, flushed so that a run cut short keeps what it printed.
 inline void figure(const char *name, double value)
 {
     std::printf("%s: %.3f\n", name, value);
+    std::fflush(stdout);
 }
 
 // The calling thread's CPU time in nanoseconds: a stall on a shared machine may be

@@ -88,8 +88,7 @@ Relayout measure(QQmlEngine &engine, const QByteArray &layout, const QVariantLis
         item->setWidth(i % 2 ? 390 : 320);
         times.push_back(timeMs([&] { item->ensurePolished(); }));
     }
-    std::sort(times.begin(), times.end());
-    result.medianMs = times[times.size() / 2];
+    result.medianMs = median(times);
     window.hide();
     return result;
 }

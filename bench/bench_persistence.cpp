@@ -3,6 +3,7 @@
 // with QFile directly. Prints "figure: value" lines; the last one is
 // storage_vs_raw_io (Storage save+load time over the raw save+load time).
 
+#include "BenchSupport.h"
 #include "persistence/KeychainWrapper.h"
 #include "persistence/Storage.h"
 #include "platform/keychain/CachingKeychainBackend.h"
@@ -14,7 +15,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -23,23 +23,13 @@ using namespace mivora;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::figure;
+using bench::median;
 
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void figure(const char *name, double value)
-{
-    std::printf("%s: %.3f\n", name, value);
-    std::fflush(stdout);
 }
 
 } // namespace
