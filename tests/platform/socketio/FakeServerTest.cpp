@@ -548,7 +548,11 @@ TEST_F(FakeServerTest, aFailedConnectionSaysWhatHappened)
     });
     const QString refused = QStringLiteral("ws://127.0.0.1:%1").arg(closedPort);
     const QString answering = QStringLiteral("ws://127.0.0.1:%1").arg(peer.serverPort());
-    const QString nowhere = QStringLiteral("ws://nosuch.invalid:%1").arg(closedPort);
+    // A name longer than DNS allows (253 characters): the resolver refuses it without
+    // sending a query, so the test stays on this machine.
+    const QString label(63, u'x');
+    const QString noSuchHost = QStringList {label, label, label, label, QStringLiteral("invalid")}.join(u'.');
+    const QString nowhere = QStringLiteral("ws://%1:%2").arg(noSuchHost).arg(closedPort);
     const QByteArray notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     struct Case
     {
@@ -560,8 +564,8 @@ TEST_F(FakeServerTest, aFailedConnectionSaysWhatHappened)
     } cases[] = {
         {"refused", refused, false, {}, QStringLiteral("Connection refused")},
         {"refused, over TLS", refused, true, {}, QStringLiteral("Connection refused")},
-        {"no such host", nowhere, false, {}, QStringLiteral("Host nosuch.invalid not found")},
-        {"no such host, over TLS", nowhere, true, {}, QStringLiteral("Host nosuch.invalid not found")},
+        {"no such host", nowhere, false, {}, QStringLiteral("Host %1 not found").arg(noSuchHost)},
+        {"no such host, over TLS", nowhere, true, {}, QStringLiteral("Host %1 not found").arg(noSuchHost)},
         {"closed during the handshake", answering, false, {},
             QStringLiteral("Connection closed during the WebSocket handshake")},
         {"closed during the handshake, over TLS", answering, true, {},
