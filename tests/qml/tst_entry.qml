@@ -430,6 +430,29 @@ Item {
             }
         }
 
+        // Each listed row carries the company's key, the user and its session's
+        // identifier (none for a session whose message has none).
+        function test_rowsCarryTheirIdentifiers() {
+            EntryTesting.store("sessions", [])
+            EntryTesting.setApiKey("key-7")
+            EntryTesting.serveFixtures()
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, "sessionList") !== null, 10000)
+            const list = findChild(view, "sessionList")
+            tryCompare(list, "count", 4)
+            const rows = {}
+            for (let i = 0; i < list.count; ++i) {
+                const row = findChild(list, "sessionRow" + i)
+                verify(row !== null)
+                rows[row.threadId] = row
+            }
+            for (const [threadId, sessionId] of [["thread-orders", "session-1"], ["thread-support", "session-0"]]) {
+                compare(rows[threadId].companyId, "key-7", threadId)
+                compare(rows[threadId].userId, "user-1", threadId)
+                compare(rows[threadId].sessionId, sessionId, threadId)
+            }
+        }
+
         function test_rowTapsPushOnce_data() {
             return [{ tag: "badge", name: "badge" }, { tag: "title", name: "header" },
                     { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true }]

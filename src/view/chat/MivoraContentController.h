@@ -35,7 +35,16 @@ class MIVORA_EXPORT VisibleSessionsModel : public QAbstractListModel
     QML_UNCREATABLE("Owned by MivoraContentController")
 
 public:
-    enum Role { HeaderRole = Qt::UserRole + 1, DescriptionRole, TimeRole, SymbolRole, ThreadIdRole, IndexRole };
+    enum Role {
+        HeaderRole = Qt::UserRole + 1,
+        DescriptionRole,
+        TimeRole,
+        SymbolRole,
+        ThreadIdRole,
+        IndexRole,
+        // The session identifier of the session's last message; invalid when it has none.
+        SessionIdRole,
+    };
 
     explicit VisibleSessionsModel(QObject *parent = nullptr);
 

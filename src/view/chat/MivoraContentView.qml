@@ -151,6 +151,9 @@ Item {
                 time: model.time
                 symbol: model.symbol
                 threadId: model.threadId
+                companyId: contentController.apiKey
+                userId: contentController.userId
+                sessionId: model.sessionId
                 controller: contentController
                 value: contentController.sessionValue(index)
             }

@@ -10,6 +10,12 @@ import MivoraChat
 NBNavigationLink {
     id: row
 
+    // What the entry view gives the row beside the drawn texts; not drawn:
+    // the company's API key, the user, and the session identifier of the
+    // session's message (undefined when it has none).
+    property string companyId
+    property string userId
+    property var sessionId
     property string header
     property string description
     property var time

@@ -83,6 +83,8 @@ QVariant VisibleSessionsModel::data(const QModelIndex &index, int role) const
         return session.threadId;
     case IndexRole:
         return int(position);
+    case SessionIdRole:
+        return session.message.sessionId ? QVariant(*session.message.sessionId) : QVariant();
     default:
         return {};
     }
@@ -91,7 +93,8 @@ QVariant VisibleSessionsModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> VisibleSessionsModel::roleNames() const
 {
     return {{HeaderRole, "header"}, {DescriptionRole, "description"}, {TimeRole, "time"},
-        {SymbolRole, "symbol"}, {ThreadIdRole, "threadId"}, {IndexRole, "sessionIndex"}};
+        {SymbolRole, "symbol"}, {ThreadIdRole, "threadId"}, {IndexRole, "sessionIndex"},
+        {SessionIdRole, "sessionId"}};
 }
 
 } // namespace mivora
