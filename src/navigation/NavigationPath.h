@@ -12,6 +12,28 @@
 
 namespace mivora {
 
+namespace navigation::detail {
+
+// Screen equality: the type's own, and sameValue for type-erased values.
+template<class Screen> bool sameScreen(const Screen &a, const Screen &b)
+{
+    return a == b;
+}
+inline bool sameScreen(const QVariant &a, const QVariant &b)
+{
+    return sameValue(a, b);
+}
+template<class Screen> bool sameScreens(const QList<Screen> &a, const QList<Screen> &b)
+{
+    return a == b;
+}
+inline bool sameScreens(const QList<QVariant> &a, const QList<QVariant> &b)
+{
+    return sameValues(a, b);
+}
+
+} // namespace navigation::detail
+
 // A navigation path of one screen type: the pushed screens, the root not
 // included, the top last. Every push and pop of the library is defined here
 // once; NBNavigationPath and Navigator apply the same operations, so their
@@ -69,7 +91,8 @@ public:
     // Pops to the topmost screen equal to `screen`.
     bool popTo(const Screen &screen)
     {
-        return popToWhere([&screen](const Screen &candidate) { return candidate == screen; });
+        return popToWhere(
+            [&screen](const Screen &candidate) { return navigation::detail::sameScreen(candidate, screen); });
     }
 
     // For identifiable screens: pops to the topmost screen whose `id` equals `id`.
@@ -82,7 +105,7 @@ public:
 
     friend bool operator==(const NavigationPath &a, const NavigationPath &b)
     {
-        return a.elements == b.elements;
+        return navigation::detail::sameScreens(a.elements, b.elements);
     }
     friend bool operator!=(const NavigationPath &a, const NavigationPath &b) { return !(a == b); }
 };
@@ -90,7 +113,8 @@ public:
 // The type-erased path: elements of any value type, kept as QVariant. A value
 // is stored wrapped once: appending a QVariant stores it as it is (a QVariant
 // inside a QVariant is unwrapped), so append(5) and append(QVariant(5)) give
-// equal paths. Elements compare as QVariants (numbers by value). Value type;
+// equal paths. Elements compare with navigation::sameValue: values of
+// different types never match ("5" is not 5), numbers by value. Value type;
 // the thread of its owner.
 class MIVORA_EXPORT NBNavigationPath : public NavigationPath<QVariant>
 {

@@ -15,7 +15,7 @@ void NavigationPathHolder::setPath(const QList<QVariant> &path)
     normalized.reserve(path.size());
     for (const QVariant &element : path)
         normalized.append(navigation::normalized(element));
-    if (normalized == m_path)
+    if (navigation::sameValues(normalized, m_path))
         return;
     m_path = std::move(normalized);
     emit pathChanged();

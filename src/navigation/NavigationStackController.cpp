@@ -96,7 +96,7 @@ void NavigationStackController::pathBindingChanged()
 void NavigationStackController::setTypedPath(const QList<QVariant> &path)
 {
     const QList<QVariant> typed = normalizedList(path);
-    if (typed == typedPath())
+    if (navigation::sameValues(typed, typedPath()))
         return;
     if (m_binding)
         m_binding->setValue(typed);
@@ -212,7 +212,7 @@ void NavigationStackController::typedToWorking(const QList<QVariant> &typed)
 {
     updateRoute();
     // The echo of a change that began on the working side stops here.
-    if (typedFrom(m_holder->path()) == typed)
+    if (navigation::sameValues(typedFrom(m_holder->path()), typed))
         return;
     if (!m_started || usesSystemRoute()) {
         setWorkingPath(typed);

@@ -62,7 +62,8 @@ bool Navigator::popTo(const QVariant &screen)
 bool Navigator::popToId(const QVariant &id)
 {
     const QVariant wanted = navigation::normalized(id);
-    return popToWhere([&](const QVariant &screen) { return navigation::identityOf(screen) == wanted; });
+    return popToWhere(
+        [&](const QVariant &screen) { return navigation::sameValue(navigation::identityOf(screen), wanted); });
 }
 
 bool Navigator::popToType(const QString &typeName)

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QWriteLocker>
 
+#include <algorithm>
+
 namespace mivora {
 
 ScreenTypeRegistry &ScreenTypeRegistry::shared()
@@ -133,6 +135,63 @@ QVariant normalized(const QVariant &value)
         else
             return result;
     }
+}
+
+namespace {
+
+bool isNumber(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const QMetaType typeA = a.metaType();
+    const QMetaType typeB = b.metaType();
+    if (isNumber(typeA) && isNumber(typeB))
+        return a == b; // by value, also across integer and floating types
+    if ((typeA.flags() & QMetaType::PointerToQObject) && (typeB.flags() & QMetaType::PointerToQObject))
+        return a.value<QObject *>() == b.value<QObject *>();
+    if (typeA != typeB)
+        return false;
+    if (typeA == QMetaType::fromType<QVariantList>())
+        return sameValues(a.toList(), b.toList());
+    if (typeA == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap mapA = a.toMap();
+        const QVariantMap mapB = b.toMap();
+        if (mapA.size() != mapB.size())
+            return false;
+        for (auto it = mapA.cbegin(); it != mapA.cend(); ++it) {
+            const auto other = mapB.constFind(it.key());
+            if (other == mapB.cend() || !sameValue(it.value(), other.value()))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+bool sameValues(const QList<QVariant> &a, const QList<QVariant> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const QVariant &x, const QVariant &y) {
+        return sameValue(x, y);
+    });
 }
 
 QVariant identityOf(const QVariant &value)

@@ -104,6 +104,13 @@ namespace navigation {
 // unwrapped, and a script value from QML becomes its plain variant.
 MIVORA_EXPORT QVariant normalized(const QVariant &value);
 
+// Whether two path values are equal: values of one type by that type's
+// equality, numbers by value across integer and floating types, lists and
+// maps element by element under these rules, objects by identity. Values of
+// different types never are (the text "5" is not the number 5, true is not 1).
+MIVORA_EXPORT bool sameValue(const QVariant &a, const QVariant &b);
+MIVORA_EXPORT bool sameValues(const QList<QVariant> &a, const QList<QVariant> &b);
+
 // The value's identity for identifiable values: the `id` member of a map, of a
 // gadget or of an object, else the value itself.
 MIVORA_EXPORT QVariant identityOf(const QVariant &value);

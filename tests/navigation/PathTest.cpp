@@ -1,6 +1,9 @@
 #include "NavigationTestSupport.h"
 #include "navigation/NavigationPath.h"
+#include "navigation/NavigationPathHolder.h"
 #include "navigation/Navigator.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,53 @@ TEST(NBNavigationPath, storesEachValueWrappedOnce)
     EXPECT_EQ(NBNavigationPath::fromSequence(Ints {1, 2}), NBNavigationPath(variants({1, 2})));
     EXPECT_NE(NBNavigationPath(variants({1, 2})), NBNavigationPath(variants({2, 1})));
     EXPECT_EQ(*NBNavigationPath(variants({1, 2})).last(), QVariant(2));
+}
+
+// Path equality, pops to a value and pops to an identifier agree: values of
+// different types never match, numbers match by value.
+TEST(NBNavigationPath, valuesOfDifferentTypesNeverMatch)
+{
+    const QVariantMap idText {{QStringLiteral("id"), QStringLiteral("5")}};
+    const QVariantMap idInt {{QStringLiteral("id"), 5}};
+    const QVariantMap idDouble {{QStringLiteral("id"), 5.0}};
+    struct Case
+    {
+        const char *name;
+        QVariant a;
+        QVariant b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"text and number", QStringLiteral("5"), 5, false},
+        {"bool and number", true, 1, false},
+        {"int and double", 5, 5.0, true},
+        {"int and int64", 5, qint64(5), true},
+        {"int and unsigned", 5u, 5, true},
+        {"different numbers", 1.5, 1, false},
+        {"equal texts", QStringLiteral("a"), QStringLiteral("a"), true},
+        {"maps with a text and a number", idText, idInt, false},
+        {"maps with numbers", idInt, idDouble, true},
+        {"lists with a text and a number", QVariantList {1}, QVariantList {QStringLiteral("1")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NBNavigationPath({c.a}) == NBNavigationPath({c.b}), c.same);
+
+        NBNavigationPath path(variants({c.b, QStringLiteral("top")}));
+        EXPECT_EQ(path.popTo(c.a), c.same);
+        EXPECT_EQ(path.count(), c.same ? 1 : 2);
+
+        QList<QVariant> storage {QVariantMap {{QStringLiteral("id"), c.b}}, QStringLiteral("top")};
+        Navigator navigator(ValueBinding<QList<QVariant>>(
+            [&] { return storage; }, [&](const QList<QVariant> &value) { storage = value; }));
+        EXPECT_EQ(navigator.popToId(c.a), c.same);
+        EXPECT_EQ(storage.size(), c.same ? 1 : 2);
+
+        NavigationPathHolder holder(variants({c.a}));
+        QSignalSpy changed(&holder, &NavigationPathHolder::pathChanged);
+        holder.setPath(variants({c.b}));
+        EXPECT_EQ(changed.count(), c.same ? 0 : 1);
+    }
 }
 
 TEST(NBNavigationPath, popsToTypesAndSubclasses)
