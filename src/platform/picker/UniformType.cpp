@@ -138,6 +138,13 @@ UniformType UniformType::forFileName(const QString &fileName)
     return fromMimeType(QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension));
 }
 
+QString UniformType::preferredFilenameExtension() const
+{
+    if (m_mimeType.isEmpty() || m_identifier == QLatin1String("public.data"))
+        return {};
+    return QMimeDatabase().mimeTypeForName(m_mimeType).preferredSuffix();
+}
+
 bool UniformType::conformsTo(const UniformType &other) const
 {
     if (const Group group = groupOf(m_identifier); group != Group::none) {

@@ -33,6 +33,9 @@ public:
     QString identifier() const { return m_identifier; }
     // The MIME type's name; empty for a group and a type without one.
     QString mimeTypeName() const { return m_mimeType; }
+    // The extension a file of this type is named with ("jpg"); empty for a
+    // group, a type without a MIME type and plain data.
+    QString preferredFilenameExtension() const;
 
     // Whether content of this type is also of `other`: the same type, one of
     // its MIME ancestors, or a group containing it ("public.image" holds every

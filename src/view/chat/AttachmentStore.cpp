@@ -72,6 +72,14 @@ QString AttachmentStore::diskName(const QString &name)
     return cutToBytes(base, maxNameBytes - extension.toUtf8().size()) + extension;
 }
 
+QString AttachmentStore::nameConforming(const QString &name, const UniformType &type)
+{
+    const QString extension = type.preferredFilenameExtension();
+    if (extension.isEmpty() || UniformType::forFileName(name).conformsTo(type))
+        return name;
+    return name + u'.' + extension;
+}
+
 std::optional<QString> AttachmentStore::documentDirectory(const QString &key) const
 {
     if (m_root.isEmpty()) {
@@ -93,6 +101,10 @@ std::optional<QString> AttachmentStore::documentDirectory(const QString &key) co
 std::optional<QUrl> AttachmentStore::write(
     const QString &directory, const QString &name, const QByteArray &data, QString *failure) const
 {
+    if (m_writeCheck && !m_writeCheck(name)) {
+        *failure = QStringLiteral("The file system refused the name");
+        return std::nullopt;
+    }
     const QString folder = directory + u'/' + uuidString();
     const QString path = folder + u'/' + name;
     try {
@@ -116,10 +128,8 @@ std::optional<QUrl> AttachmentStore::store(
     const QByteArray &data, const QString &lastPathComponent, const UniformType &type) const
 {
     const QString &key = lastPathComponent;
-    // The name's own extension: files are refused without a known one, and
-    // shots and library items are named with theirs.
-    const QString suffix = QFileInfo(key).suffix();
-    const std::optional<QString> extension = suffix.isEmpty() ? std::nullopt : std::optional(suffix);
+    const QString typeExtension = type.preferredFilenameExtension();
+    const QString shownExtension = typeExtension.isEmpty() ? QFileInfo(key).suffix() : typeExtension;
     storeLog().info(QStringLiteral("Saving file with key: ") + key + QStringLiteral(" and type: ") + type.identifier());
     const std::optional<QString> directory = documentDirectory(key);
     if (!directory) {
@@ -127,13 +137,13 @@ std::optional<QUrl> AttachmentStore::store(
         return std::nullopt;
     }
     storeLog().info(QStringLiteral("Saving file in Dicectory: ") + QUrl::fromLocalFile(*directory + u'/').toString()
-        + QStringLiteral(" with type: ") + suffix);
+        + QStringLiteral(" with type: ") + shownExtension);
 
     const auto succeeded = [&](const QUrl &url) {
         const std::optional<QString> size = urls::fileSizeString(url);
         storeLog().success(QStringLiteral("Saving file Success: ") + url.toLocalFile() + QStringLiteral(" with size: ")
             + size.value_or(QStringLiteral("! Unknown")) + QStringLiteral(" and type: ")
-            + extension.value_or(QStringLiteral("None")));
+            + (typeExtension.isEmpty() ? QStringLiteral("None") : typeExtension));
         return url;
     };
 
@@ -142,8 +152,8 @@ std::optional<QUrl> AttachmentStore::store(
         return succeeded(*url);
     storeLog().error(QStringLiteral("let filePath = try filePath error: ") + failure);
 
-    // One more try, in a fresh subfolder.
-    const QString retryName = key;
+    // One more try, in a fresh subfolder, named as the type calls for.
+    const QString retryName = nameConforming(key, type);
     if (const std::optional<QUrl> url = write(*directory, diskName(retryName), data, &failure))
         return succeeded(*url);
     storeLog().error(QStringLiteral("FileManager : createFile atPath: ")

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace mivora {
@@ -18,7 +19,9 @@ namespace mivora {
 //
 // The name on disk is the given name made one safe component (safeFileName)
 // and cut to 255 bytes, its extension kept; callers keep the given name as
-// the attachment's file name.
+// the attachment's file name. When a write fails, one more is tried in a
+// fresh subfolder, the name given the type's extension when its own does not
+// name a type of that kind ("scan" of a PDF is tried as "scan.pdf").
 //
 // Every step is logged on the global logger. Synchronous, blocking file I/O:
 // call on a worker thread (any thread).
@@ -46,6 +49,14 @@ public:
     // `name` as the file name written: one safe component of at most 255
     // UTF-8 bytes, keeping its extension when it is short.
     static QString diskName(const QString &name);
+    // `name` as the second try writes it: with `type`'s preferred extension
+    // when the name's own extension is not of that type.
+    static QString nameConforming(const QString &name, const UniformType &type);
+
+    // Asked before each file is written with the name it gets on disk; false
+    // fails that write as a full or refusing file system would (tests).
+    using WriteCheck = std::function<bool(const QString &diskName)>;
+    void setWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
 
 private:
     // The root, made private; nothing (logged) when it cannot be.
@@ -55,6 +66,7 @@ private:
         QString *failure) const;
 
     QString m_root;
+    WriteCheck m_writeCheck;
 };
 
 } // namespace mivora

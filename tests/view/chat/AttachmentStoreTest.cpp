@@ -91,6 +91,58 @@ TEST_F(AttachmentStoreTest, aFolderThatCannotBeMadeGivesNothingAndSaysWhy)
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("Saving file Success: ")).isEmpty());
 }
 
+TEST_F(AttachmentStoreTest, aFailedWriteIsTriedAgainWithTheTypesExtension)
+{
+    struct Case
+    {
+        const char *name;
+        QString given;
+        UniformType type;
+        QString retried; // the name the second write gets
+    };
+    const Case cases[] = {
+        {"no extension", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf")), QStringLiteral("scan.pdf")},
+        {"another type's extension", QStringLiteral("notes.txt"), UniformType(QStringLiteral("public.png")),
+            QStringLiteral("notes.txt.png")},
+        {"its own extension", QStringLiteral("photo.png"), UniformType(QStringLiteral("public.png")),
+            QStringLiteral("photo.png")},
+        {"a group has none", QStringLiteral("clip"), UniformType(QStringLiteral("public.movie")), QStringLiteral("clip")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttachmentStore store(root());
+        QStringList tried;
+        store.setWriteCheck([&tried](const QString &name) {
+            tried.append(name);
+            return tried.size() > 1;
+        });
+        sessiontest::LogLines log;
+
+        const std::optional<QUrl> url = store.store("bytes", c.given, c.type);
+
+        ASSERT_TRUE(url);
+        EXPECT_EQ(tried, QStringList({c.given, c.retried}));
+        EXPECT_EQ(url->fileName(), c.retried);
+        EXPECT_EQ(storedBytes(*url), QByteArray("bytes"));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("let filePath = try filePath error: ")).size(), 1);
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("Saving file Success: ")).size(), 1);
+    }
+}
+
+TEST_F(AttachmentStoreTest, twoFailedWritesGiveNothingAndLeaveNoFolder)
+{
+    AttachmentStore store(root());
+    store.setWriteCheck([](const QString &) { return false; });
+    sessiontest::LogLines log;
+
+    EXPECT_FALSE(store.store("bytes", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf"))));
+
+    const QStringList failed = log.linesStartingWith(QStringLiteral("FileManager : createFile atPath: "));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("/scan.pdf resulted in error: "))) << failed.first().toStdString();
+    EXPECT_TRUE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST_F(AttachmentStoreTest, foldersAreOwnerOnlyAndNothingLandsOutsideTheRoot)
 {
     const AttachmentStore store(root());
