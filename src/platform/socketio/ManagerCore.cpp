@@ -372,23 +372,36 @@ void ManagerCore::onTransportDisconnected()
     if (!m_ws || !transportFailure(*m_ws).isEmpty())
         return onTransportClosed();
     // A secure socket that fails (a refused connection, say) is disconnected
-    // before its error is set, and the error signal follows: the close is
-    // judged once the socket's signals of the moment have run.
+    // before its error is set, and the error signal follows. The transport is
+    // gone now: nothing more is written to it and emits are refused; what
+    // failed is judged once the socket's signals of the moment have run.
+    const bool beforeOpen = m_engine == Engine::opening;
+    QWebSocket *ws = detachTransport();
+    m_engine = Engine::lost;
+    m_lostWs = ws;
     QMetaObject::invokeMethod(
         this,
-        [this, ws = QPointer<QWebSocket>(m_ws)] {
-            if (ws && ws == m_ws)
-                onTransportClosed();
+        [this, ws = QPointer<QWebSocket>(ws), beforeOpen] {
+            if (!ws)
+                return;
+            if (m_engine == Engine::lost && m_lostWs == ws)
+                transportGone(*ws, beforeOpen);
+            ws->abort();
+            ws->deleteLater();
         },
         Qt::QueuedConnection);
 }
 
 void ManagerCore::onTransportClosed()
 {
-    if (!m_ws)
-        return;
-    QString failure = transportFailure(*m_ws);
-    if (failure.isEmpty() && m_engine == Engine::opening)
+    if (m_ws)
+        transportGone(*m_ws, m_engine == Engine::opening);
+}
+
+void ManagerCore::transportGone(const QWebSocket &ws, bool beforeOpen)
+{
+    QString failure = transportFailure(ws);
+    if (failure.isEmpty() && beforeOpen)
         failure = QStringLiteral("connection closed before the open packet");
     if (failure.isEmpty())
         return connectionLost(QStringLiteral("transport close"));

@@ -52,7 +52,8 @@ Q_SIGNALS:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Engine { closed, opening, open };
+    // lost: the WebSocket closed and is gone; what failed is judged on a later turn.
+    enum class Engine { closed, opening, open, lost };
     struct Namespace;
     struct PendingAck
     {
@@ -79,6 +80,7 @@ private:
     void send(const std::string &frame);
     void onTransportDisconnected(); // the WebSocket's "disconnected"
     void onTransportClosed(); // the WebSocket closed or failed
+    void transportGone(const QWebSocket &ws, bool beforeOpen);
     void onText(const QString &message);
     void onBinary(const QByteArray &message);
     void onOpen(std::string_view data);
@@ -123,6 +125,7 @@ private:
     const SocketOptions m_options;
 
     QWebSocket *m_ws = nullptr;
+    QWebSocket *m_lostWs = nullptr; // while the engine is lost: the WebSocket being judged
     Engine m_engine = Engine::closed;
     qint64 m_maxPayload = 1000000; // the server's: what we may send
     quint64 m_skipBinary = 0;

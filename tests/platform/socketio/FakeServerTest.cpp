@@ -1,6 +1,7 @@
 // The client against a scripted Engine.IO peer that sends what a test wants,
 // including what a real server never would.
 #include "SocketTestSupport.h"
+#include "platform/socketio/SocketActor.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -317,6 +318,43 @@ TEST_F(FakeServerTest, pendingAcknowledgementsCompleteWhenTheConnectionGoes)
     EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"transport close"}));
     EXPECT_EQ(events.count(kReconnect), 0);
     EXPECT_EQ(completions.size(), 2u);
+}
+
+TEST_F(FakeServerTest, anEmitMeetingTheClosedConnectionIsRefused)
+{
+    FakeServer server(openPacket());
+    SocketOptions opts = options();
+    opts.reconnects = false;
+    auto manager = connected(server, opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+    ASSERT_TRUE(waitUntil([&] { return server.received().size() == 1; })); // the CONNECT
+
+    // On the socket thread: two emits are on their way when the WebSocket closes
+    // without a failure of its own, so what failed is judged on a later turn.
+    std::optional<std::optional<QString>> sent;
+    std::optional<AckResult> answer;
+    QObject *socketThread = mivora::SocketActor::shared().context();
+    QMetaObject::invokeMethod(
+        socketThread,
+        [&] {
+            socket->emitEvent(QStringLiteral("late"), Items {1},
+                [&](const std::optional<QString> &error) { sent = error; });
+            socket->emitWithAck(
+                QStringLiteral("late"), Items {2}, 0ms, [&](const AckResult &result) { answer = result; });
+            for (QWebSocket *ws : socketThread->findChildren<QWebSocket *>()) {
+                if (ws->state() == QAbstractSocket::ConnectedState && ws->requestUrl().port() == server.url().port())
+                    ws->abort();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+
+    ASSERT_TRUE(waitUntil([&] { return sent && answer; }));
+    EXPECT_EQ(*sent, QStringLiteral("Tried emitting when not connected"));
+    EXPECT_EQ(answer->status, AckStatus::failed);
+    EXPECT_EQ(answer->error, QStringLiteral("Tried emitting when not connected"));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("disconnect")));
+    EXPECT_EQ(events.events(QStringLiteral("disconnect")).at(0).items, (Items {"transport close"}));
 }
 
 TEST_F(FakeServerTest, releasingTheManagerCompletesPendingAcknowledgements)
