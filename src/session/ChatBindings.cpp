@@ -7,22 +7,56 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
-#include <iterator>
-#include <mutex>
+#include <algorithm>
+#include <atomic>
 #include <type_traits>
 
 namespace mivora {
 
-// The records the socket thread sent, until the GUI thread takes them.
+// The records other threads sent, until the GUI thread takes them: a stack that
+// senders push onto without a lock, taken whole (and turned around) by the GUI
+// thread.
 struct ChatBindings::Inbox
 {
-    std::mutex lock;
-    std::deque<Record> records;
+    struct Node
+    {
+        Record record;
+        Node *next = nullptr;
+    };
+
+    ~Inbox() { release(head.exchange(nullptr)); }
+
+    void push(Record record)
+    {
+        auto *node = new Node {std::move(record), head.load()};
+        while (!head.compare_exchange_weak(node->next, node)) { }
+    }
+    // Everything pushed so far, oldest first, appended to `to`.
+    void takeInto(std::deque<Record> &to)
+    {
+        Node *newest = head.exchange(nullptr);
+        const std::size_t before = to.size();
+        for (Node *node = newest; node; node = node->next)
+            to.push_back(std::move(node->record));
+        std::reverse(to.begin() + std::ptrdiff_t(before), to.end());
+        release(newest);
+    }
+    static void release(Node *node)
+    {
+        while (node) {
+            Node *next = node->next;
+            delete node;
+            node = next;
+        }
+    }
+
+    std::atomic<Node *> head {nullptr};
     // A delivery is posted to the GUI thread and has not taken the records yet.
-    bool posted = false;
-    bool open = true;
+    std::atomic<bool> posted {false};
+    std::atomic<bool> open {true};
     // Read on the GUI thread only.
     QPointer<ChatBindings> owner;
 };
@@ -43,9 +77,8 @@ ChatBindings::ChatBindings(QString route, QObject *parent)
 
 ChatBindings::~ChatBindings()
 {
-    std::lock_guard guard(m_inbox->lock);
     m_inbox->open = false;
-    m_inbox->records.clear();
+    Inbox::release(m_inbox->head.exchange(nullptr));
 }
 
 void ChatBindings::subscribe()
@@ -60,7 +93,7 @@ void ChatBindings::subscribe()
             return;
         // On the GUI thread `this` is still there; elsewhere only the inbox is used.
         if (onGuiThread())
-            deliver(Record(record));
+            receive(Record(record));
         else
             post(inbox, Record(record));
     };
@@ -88,14 +121,32 @@ void ChatBindings::unsubscribe()
     m_subscribed = true; // a later subscribe() makes none
     QObject::disconnect(&EventBus::shared(), nullptr, this, nullptr);
     QObject::disconnect(&actionDataSubject(), nullptr, this, nullptr);
-    {
-        std::lock_guard guard(m_inbox->lock);
-        m_inbox->open = false;
-        m_inbox->records.clear();
-    }
+    m_inbox->open = false;
+    Inbox::release(m_inbox->head.exchange(nullptr));
     m_waiting.clear();
     m_postbackTimer.stop();
     m_pendingPostback = nullptr;
+}
+
+void ChatBindings::finish()
+{
+    if (!m_inbox->open)
+        return;
+    takeInbox();
+    const QPointer<ChatBindings> self(this);
+    while (!m_waiting.empty()) {
+        const Record record = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        try {
+            deliver(record);
+        } catch (...) {
+            reportEscapedError(
+                QStringLiteral("Error escaped a chat record's receiver"), std::current_exception());
+        }
+        if (!self)
+            return;
+    }
+    unsubscribe();
 }
 
 bool ChatBindings::onGuiThread()
@@ -106,18 +157,36 @@ bool ChatBindings::onGuiThread()
 
 void ChatBindings::post(const std::shared_ptr<Inbox> &inbox, Record record)
 {
-    {
-        std::lock_guard guard(inbox->lock);
-        if (!inbox->open)
-            return;
-        inbox->records.push_back(std::move(record));
-        if (std::exchange(inbox->posted, true))
-            return;
-    }
+    if (!inbox->open)
+        return;
+    inbox->push(std::move(record));
+    schedule(inbox);
+}
+
+void ChatBindings::schedule(const std::shared_ptr<Inbox> &inbox)
+{
+    if (inbox->posted.exchange(true))
+        return;
     runOnMain([inbox] {
         if (ChatBindings *owner = inbox->owner)
             owner->deliverWaiting();
     });
+}
+
+void ChatBindings::receive(Record record)
+{
+    // Behind those other threads sent before it: a delivery is posted for them.
+    takeInbox();
+    if (m_waiting.empty())
+        deliver(record);
+    else
+        m_waiting.push_back(std::move(record));
+}
+
+void ChatBindings::takeInbox()
+{
+    if (m_inbox->open)
+        m_inbox->takeInto(m_waiting);
 }
 
 void ChatBindings::deliver(const Record &record)
@@ -139,39 +208,29 @@ void ChatBindings::deliver(const Record &record)
 
 void ChatBindings::deliverWaiting()
 {
-    {
-        std::lock_guard guard(m_inbox->lock);
-        if (!m_inbox->open)
-            return;
-        std::move(m_inbox->records.begin(), m_inbox->records.end(), std::back_inserter(m_waiting));
-        m_inbox->records.clear();
-        // The records sent from now on are taken by a later delivery, posted then.
-        m_inbox->posted = false;
-    }
+    if (!m_inbox->open)
+        return;
+    // The records pushed from now on are taken by a later delivery, posted then.
+    m_inbox->posted = false;
+    takeInbox();
+    const QPointer<ChatBindings> self(this);
+    // After a full share, or a receiver that threw, the rest go on a later turn.
+    const auto rest = qScopeGuard([self, inbox = m_inbox] {
+        if (self && !self->m_waiting.empty() && inbox->open)
+            schedule(inbox);
+    });
     QElapsedTimer share;
     share.start();
-    const QPointer<ChatBindings> self(this);
-    while (!m_waiting.empty()) {
-        if (share.nsecsElapsed() >= std::chrono::nanoseconds(deliveryShare).count()) {
-            // The rest on a later turn, before what arrives meanwhile.
-            {
-                std::lock_guard guard(m_inbox->lock);
-                if (std::exchange(m_inbox->posted, true))
-                    return;
-            }
-            runOnMain([inbox = m_inbox] {
-                if (ChatBindings *owner = inbox->owner)
-                    owner->deliverWaiting();
-            });
+    do {
+        if (m_waiting.empty())
             return;
-        }
         const Record record = std::move(m_waiting.front());
         m_waiting.pop_front();
         deliver(record);
         // A receiver may end the subscriptions, or the object.
         if (!self)
             return;
-    }
+    } while (share.nsecsElapsed() < m_share.count());
 }
 
 void ChatBindings::sortAction(const ActionData &action)

@@ -24,14 +24,17 @@ namespace mivora {
 // at once; a postback only after `postbackQuiet` without a further postback
 // (the last of a burst wins); any other kind only as `actionReceived`.
 //
-// Records sent on the GUI thread are re-emitted at once. Those the socket thread
-// sends wait in a queue of their own and are re-emitted on the GUI thread in
-// shares: a share ends once it took `deliveryShare`, and the next one follows on
-// a later turn of the event loop, so a long history arriving at once never holds
-// the GUI thread for longer than that.
+// Every record is re-emitted in arrival order, whatever thread sent it. Those
+// the socket thread sends wait in a queue and are re-emitted on the GUI thread
+// in shares: a share ends once it took `deliveryShare`, and the next one follows
+// on a later turn of the event loop, so a long history arriving at once never
+// holds the GUI thread for longer than that. A record sent on the GUI thread is
+// re-emitted at once when none is waiting, else behind them. A receiver that
+// throws ends its share; the rest follow on later turns.
 //
-// Lives on the GUI thread; subscribe() once. Subscriptions end with the object
-// or at unsubscribe(); records still waiting then are dropped.
+// Lives on the GUI thread; subscribe() once. Subscriptions end with the object,
+// at unsubscribe() (records still waiting are dropped) or at finish() (they are
+// re-emitted first).
 class MIVORA_EXPORT ChatBindings : public QObject
 {
     Q_OBJECT
@@ -47,8 +50,14 @@ public:
     // Makes the subscriptions, in the order setup, info, typing actions, client
     // actions, events, messages.
     void subscribe();
-    // Ends every subscription and drops a waiting postback; for good.
+    // Ends every subscription and drops the waiting records and postback; for good.
     void unsubscribe();
+    // Re-emits every record received so far that is still waiting, at once and
+    // in order (an exception of a receiver is reported and the rest go on),
+    // then unsubscribes.
+    void finish();
+    // The length of a share (tests). At least one record is re-emitted per share.
+    void setShare(std::chrono::nanoseconds share) { m_share = share; }
 
 Q_SIGNALS:
     void setupReceived(const mivora::SetupMessage &message);
@@ -71,6 +80,12 @@ private:
     static bool onGuiThread();
     // Queues a record another thread sent and has it delivered on the GUI thread.
     static void post(const std::shared_ptr<Inbox> &inbox, Record record);
+    // Has the waiting records delivered on a later turn, unless that is asked already.
+    static void schedule(const std::shared_ptr<Inbox> &inbox);
+    // A record sent on the GUI thread.
+    void receive(Record record);
+    // Moves what the inbox holds behind m_waiting.
+    void takeInbox();
     void deliver(const Record &record);
     void deliverWaiting();
 
@@ -78,6 +93,7 @@ private:
     const std::shared_ptr<Inbox> m_inbox;
     // Taken from the inbox, in arrival order, not yet re-emitted (GUI thread).
     std::deque<Record> m_waiting;
+    std::chrono::nanoseconds m_share = deliveryShare;
     QTimer m_postbackTimer;
     std::shared_ptr<Postback> m_pendingPostback;
     bool m_subscribed = false;

@@ -94,6 +94,9 @@ void ChatModel::end()
 
 ChatModel::~ChatModel()
 {
+    // Records received for the chat and still waiting are merged now, so that
+    // the last save holds them (a user switch has dropped them already).
+    m_bindings->finish();
     // The pending save goes out while the list is still here.
     m_writer.reset();
 }

@@ -52,8 +52,9 @@ class SocketQuery;
 // pending save goes out, the socket is disconnected, the subscriptions end,
 // `chat` is emptied and nothing is saved or received any more.
 //
-// GUI thread only. Owns its socket client; releasing the model disconnects it,
-// ends its subscriptions and flushes a pending cache save.
+// GUI thread only. Owns its socket client; releasing the model merges the
+// records received and not yet shown, disconnects the client, ends its
+// subscriptions and flushes a pending cache save.
 class MIVORA_EXPORT ChatModel : public QObject
 {
     Q_OBJECT

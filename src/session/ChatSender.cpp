@@ -165,10 +165,11 @@ void ChatSender::sendTypedContent(const TypedContent &content)
     QMetaObject::invokeMethod(
         this,
         [this, content] {
+            // A failed emit of live typing is dropped without a word: the
+            // next change of the text is sent anew.
             try {
                 m_transport.post(ActionData(content));
             } catch (...) {
-                logActionError(std::current_exception());
             }
         },
         Qt::QueuedConnection);

@@ -65,7 +65,7 @@ public:
     // Live typing, without the connection check: a content of another kind or
     // the text last sent is refused ("Error while emitting typed text ");
     // otherwise the text becomes typedText and the content is posted (a failed
-    // post is logged as sendAction's).
+    // post is dropped, not logged).
     void sendTypedContent(const TypedContent &content);
 
     const QString &typedText() const { return m_typedText; }

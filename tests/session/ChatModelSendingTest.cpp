@@ -2,6 +2,8 @@
 // hooks, sends that need a connection or an acknowledgement, and the last save.
 #include "ChatModelFixture.h"
 
+#include "model/SocketError.h"
+
 using namespace mivora;
 using namespace sessiontest;
 using namespace chatmodeltest;
@@ -106,6 +108,32 @@ TEST_F(ChatModelTest, SendingNeedsAConnection)
     EXPECT_EQ(chat.typedText(), u"hel");
     ASSERT_TRUE(test::waitUntil([&] { return sent.actions.size() == 1; }));
     EXPECT_EQ(global.linesStartingWith(QStringLiteral("Error while emitting typed text ")).size(), 1);
+}
+
+// A failed emit of typed text is dropped without a log line, and the next
+// text is sent all the same.
+TEST_F(ChatModelTest, AFailedTypedTextEmitIsDroppedQuietly)
+{
+    ChatModel &chat = started();
+    QStringList tried;
+    chat.sender().setTransport(ChatSender::Transport {
+        .isConnected = [] { return true; },
+        .send = [](const boost::json::object &, socketio::AckCallback) { return true; },
+        .post =
+            [&tried](const ActionData &a) -> bool {
+                tried.append(std::get<TypedContent>(a.action()).alreadyTypedText);
+                throw SocketError::invalidResponse(QStringLiteral("emit failed"));
+            },
+        .sendPostback = [](const Postback &) { return true; },
+        .statusText = [] { return QStringLiteral("connected"); },
+    });
+    LogLines global;
+    chat.sendTypedContent({.alreadyTypedText = QStringLiteral("he"), .mid = QStringLiteral("own")});
+    chat.sendTypedContent({.alreadyTypedText = QStringLiteral("hel"), .mid = QStringLiteral("own")});
+    ASSERT_TRUE(test::waitUntil([&] { return tried.size() == 2; }));
+    EXPECT_EQ(tried, (QStringList {"he", "hel"}));
+    EXPECT_EQ(chat.typedText(), u"hel");
+    EXPECT_EQ(global.linesStartingWith(QStringLiteral("Error")), QStringList {});
 }
 
 TEST_F(ChatModelTest, AMessageWithoutAcknowledgementTurnsErrorUntilTheServerConfirmsIt)

@@ -118,33 +118,93 @@ TEST_F(ChatModelTest, ReceivedMessages)
     EXPECT_EQ(received->status->kind(), MessageStatus::Case::sending);
 }
 
+namespace {
+
+// What the socket thread sends on `route`: messages "h0".. in that order, all
+// of one date (equal dates keep their order of arrival in the list).
+void sendHistory(const QString &route, int count)
+{
+    QThread *socket = QThread::create([route, count] {
+        for (int i = 0; i < count; ++i) {
+            Q_EMIT EventBus::shared().chatMessageSubject(route,
+                message({.mid = QStringLiteral("h%1").arg(i),
+                    .text = QStringLiteral("text %1").arg(i),
+                    .seconds = 10}));
+        }
+    });
+    socket->start();
+    const bool ended = socket->wait(60000);
+    delete socket;
+    ASSERT_TRUE(ended);
+}
+
+QStringList historyMids(int count, QStringList before = {})
+{
+    for (int i = 0; i < count; ++i)
+        before.append(QStringLiteral("h%1").arg(i));
+    return before;
+}
+
+} // namespace
+
 // A history the socket thread sends at once is merged in arrival order, in
 // shares: what is posted to the GUI thread after it arrived runs before its end
 // is merged, so the GUI thread is never held by the whole of it.
 TEST_F(ChatModelTest, AHistoryFromTheSocketThreadIsMergedInOrderInShares)
 {
     ChatModel &chat = started();
-    const QString route = chat.socketClient()->route();
+    // A share of no length: one record per turn.
+    ChatBindings *bindings = chat.findChild<ChatBindings *>();
+    ASSERT_NE(bindings, nullptr);
+    bindings->setShare(std::chrono::nanoseconds(0));
     constexpr int count = 300;
-    QStringList expected {QStringLiteral("first")};
-    for (int i = 0; i < count; ++i)
-        expected.append(QStringLiteral("h%1").arg(i));
-    QThread *socket = QThread::create([route, expected] {
-        for (int i = 0; i < count; ++i) {
-            Q_EMIT EventBus::shared().chatMessageSubject(route,
-                message(
-                    {.mid = expected[i + 1], .text = QStringLiteral("text %1").arg(i), .seconds = 10 + i}));
-        }
-    });
-    socket->start();
-    ASSERT_TRUE(socket->wait(60000));
-    delete socket;
+    sendHistory(chat.socketClient()->route(), count);
     int rowsBeforeMarker = -1;
     runOnMain([&] { rowsBeforeMarker = chat.chat().count(); });
     ASSERT_TRUE(test::waitUntil([&] { return chat.chat().count() == count + 1; }, std::chrono::seconds(60)));
-    EXPECT_GT(rowsBeforeMarker, 1);
-    EXPECT_LT(rowsBeforeMarker, count + 1);
-    EXPECT_EQ(rows(chat), expected);
+    EXPECT_EQ(rowsBeforeMarker, 2);
+    EXPECT_EQ(rows(chat), historyMids(count, {QStringLiteral("first")}));
+}
+
+// A chat left while its history is still on the way to the GUI thread saves
+// all of it: reopened from the cache, every message is there once, in order.
+TEST_F(ChatModelTest, AChatLeftDuringItsHistoryKeepsAllOfItInTheCache)
+{
+    const long idle = cache.use_count();
+    constexpr int count = 3000;
+    {
+        ChatModel &chat = started();
+        sendHistory(chat.socketClient()->route(), count);
+        // A share reaches the chat, then it is left.
+        QCoreApplication::processEvents();
+        testers.clear();
+        models.clear();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return cache.use_count() == idle; }, std::chrono::seconds(60)));
+    ChatModel &reopened = started();
+    EXPECT_EQ(rows(reopened), historyMids(count, {QStringLiteral("first")}));
+}
+
+// The record queue goes on whatever a receiver does, and keeps arrival order
+// for every thread: a record sent on the GUI thread waits behind those the
+// socket thread sent before it.
+TEST_F(ChatModelTest, TheRecordQueueKeepsArrivalOrderPastAThrowingReceiver)
+{
+    ChatBindings bindings(QStringLiteral("route-1"));
+    bindings.subscribe();
+    QStringList received;
+    QObject::connect(&bindings, &ChatBindings::messageReceived, [&](const Message &m) {
+        received.append(m->mid);
+        if (received.size() == 10)
+            throw std::runtime_error("receiver failed");
+    });
+    constexpr int count = 2000;
+    sendHistory(QStringLiteral("route-1"), count);
+    Q_EMIT EventBus::shared().chatMessageSubject(
+        QStringLiteral("route-1"), message({.mid = "gui", .text = "from the GUI thread", .seconds = 10}));
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == count + 1; }, std::chrono::seconds(60)))
+        << received.size();
+    EXPECT_EQ(received, historyMids(count) << QStringLiteral("gui"));
 }
 
 // Records still waiting for the GUI thread when the subscriptions end are
@@ -223,14 +283,14 @@ TEST_F(ChatModelTest, EventRows)
     }
     EXPECT_EQ(kinds, (QStringList {"agent-joined", "rate", "form", "debugMessage"}));
 
-    // Typing names the session's last originator; unknown kinds are only logged.
+    // Typing names the session's last originator; an unknown kind is only logged, as its dictionary text.
     LogLines ui(sharedLoggerService().ui.wrappedValue());
     const int count = chat.chat().count();
     receive(t, R"({"type":"typing","timeout":3000})");
     ASSERT_TRUE(chat.typingEvent());
     EXPECT_EQ(chat.typingEvent()->originator, u"User");
     EXPECT_EQ(chat.typingEvent()->timeout, 3000);
-    receive(t, R"({"type":"zzz"})");
+    receive(t, R"({"type":"zzz","eventId":"u1"})");
     EXPECT_EQ(chat.chat().count(), count);
-    EXPECT_FALSE(ui.lines().isEmpty());
+    EXPECT_EQ(ui.lines(), QStringList {R"(["event": ["type": "zzz", "eventId": "u1"]])"});
 }
