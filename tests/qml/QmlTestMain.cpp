@@ -5,11 +5,15 @@
 
 #include <QtQuickTest/quicktest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QWheelEvent>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -59,6 +63,35 @@ public:
     }
 };
 
+// Wheel events as a mouse wheel or a touchpad sends them, with the phase and
+// pixel delta that QtTest's mouseWheel() cannot give.
+class WheelTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    WheelTesting() { clock.start(); }
+
+    // A turn at (x, y) of `item`: `angle` in eighths of a degree (120 a notch),
+    // `pixels` as a touchpad gives them (0: none), `phase` a Qt::ScrollPhase.
+    Q_INVOKABLE bool scroll(QQuickItem *item, qreal x, qreal y, int angle, int pixels, int phase) const
+    {
+        if (!item || !item->window())
+            return false;
+        const QPointF at = item->mapToScene(QPointF(x, y));
+        const auto scrollPhase = static_cast<Qt::ScrollPhase>(phase);
+        QWheelEvent event(at, item->window()->mapToGlobal(at), QPoint(0, pixels), QPoint(0, angle), Qt::NoButton,
+            Qt::NoModifier, scrollPhase, false,
+            pixels != 0 ? Qt::MouseEventSynthesizedBySystem : Qt::MouseEventNotSynthesized);
+        event.setTimestamp(static_cast<ulong>(clock.elapsed()));
+        QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+
+private:
+    QElapsedTimer clock;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -70,6 +103,7 @@ public slots:
         registerBubbleTesting(this);
         registerScreenTesting(this);
         registerOwned<FocusTesting>("FocusTesting", this);
+        registerOwned<WheelTesting>("WheelTesting", this);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

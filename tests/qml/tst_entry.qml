@@ -121,8 +121,8 @@ Item {
             stage.capture(testCase, "entry-empty")
         }
 
-        // Pulls the entry view's content down as a user would: a drag with the mouse
-        // or a finger, the wheel turned up (`notches` of it), or F5. `hold` runs
+        // Pulls the entry view's content (in its Refreshable) down as a user would:
+        // a drag with the mouse or a finger, the wheel turned up (`notches` of it), or F5. `hold` runs
         // while a drag is still held.
         function pull(area, gesture, distance, notches, hold) {
             const x = area.width / 2
@@ -145,6 +145,8 @@ Item {
                     hold()
                 touch.release(0, area, x, 20 + distance).commit()
             } else if (gesture === "wheel") {
+                // The wheel pulls from rest.
+                tryVerify(() => area.parent.resting, 5000, "the wheel at rest")
                 for (let i = 0; i < notches; ++i)
                     mouseWheel(area, x, area.height / 2, 0, 120)
             } else {
