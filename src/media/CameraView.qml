@@ -96,7 +96,8 @@ Item {
                 symbol: root.captured ? "paperplane.circle.fill" : "circle.inset.filled"
                 symbolRotation: root.captured ? 45 : 0
                 drawsCircle: !root.captured
-                symbolColor: root.captured ? SystemPalette_.color(SystemPalette_.Role.accent, root.scheme) : Qt.rgba(1, 1, 1, 0.88)
+                // The send glyph takes its multicolour mark, white, on the accent circle.
+                symbolColor: root.captured ? "white" : Qt.rgba(1, 1, 1, 0.88)
                 diameter: 18 * 3.14
                 tint: root.captured ? root.withAlpha(SystemPalette_.color(SystemPalette_.Role.accent, root.scheme), 0.44)
                                     : root.withAlpha(SystemPalette_.color(SystemPalette_.Role.background, root.scheme), 0.44)
@@ -178,6 +179,7 @@ Item {
                     size: control.drawsCircle ? control.diameter : Math.round(control.diameter * 0.62)
                     color: control.symbolColor
                     rotation: control.symbolRotation
+                    inkCentred: !control.drawsCircle
                 }
 
                 // Every change between taking and sending springs.

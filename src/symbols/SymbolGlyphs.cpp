@@ -3,8 +3,11 @@
 #include "core/LoggingCategories.h"
 #include "symbols/SFSymbol.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QPainterPath>
 #include <QSet>
+#include <QTransform>
 
 #include <algorithm>
 #include <mutex>
@@ -190,6 +193,23 @@ QStringList SymbolGlyphs::mappedNames()
     for (const Glyph &g : kGlyphs)
         names.append(QString::fromUtf16(g.name.data(), qsizetype(g.name.size())));
     return names;
+}
+
+QPointF SymbolGlyphs::inkCentredOrigin(const QString &name, qreal pixelSize, qreal rotation) const
+{
+    const QChar glyph = glyphFor(name);
+    if (glyph.isNull() || pixelSize <= 0)
+        return {};
+    QFont font(fontFamily());
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    QPainterPath path;
+    path.addText(0, 0, font, QString(glyph));
+    QTransform turn;
+    turn.rotate(rotation);
+    const QPointF centre = turn.map(path).boundingRect().center();
+    // The origin o, turned about the item's centre, puts the ink's centre at
+    // turn(o) + centre; that is the item's centre for o = -turn⁻¹(centre).
+    return -turn.inverted().map(centre);
 }
 
 QString SymbolGlyphs::symbolForFileUrl(const QUrl &url) const

@@ -3,6 +3,7 @@
 #include "core/Export.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -44,6 +45,11 @@ public:
     Q_INVOKABLE QString symbolForFileUrl(const QUrl &url) const;
     // SFSymbol::findSymbol as a name; empty when none.
     Q_INVOKABLE QString findSymbol(const QString &text) const;
+    // Where to put the glyph's baseline origin, from the centre of an item
+    // turned by `rotation` degrees (clockwise) about that centre, so that the
+    // turned glyph's ink box is centred on it. The origin itself when the name
+    // has no glyph.
+    Q_INVOKABLE QPointF inkCentredOrigin(const QString &name, qreal pixelSize, qreal rotation) const;
 };
 
 } // namespace mivora

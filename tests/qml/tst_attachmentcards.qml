@@ -263,9 +263,12 @@ Item {
         }
 
         // The map menu opens under the card and stays within the attachment column,
-        // on either side of the chat.
+        // on either side of the chat; near the window's bottom it opens above the
+        // card, never over it.
         function test_mapMenuStaysWithinTheColumn_data() {
-            return [{ tag: "inbound", type: "inbound" }, { tag: "outbound", type: "outbound" }]
+            return [{ tag: "inbound", type: "inbound" }, { tag: "outbound", type: "outbound" },
+                    { tag: "inbound, at the bottom", type: "inbound", bottom: true },
+                    { tag: "outbound, at the bottom", type: "outbound", bottom: true }]
         }
 
         function test_mapMenuStaysWithinTheColumn(data) {
@@ -273,6 +276,10 @@ Item {
                 message: location(data.type, "Office"), stateStore: createTemporaryObject(storeComponent, root),
                 direction: directionOf(data.type) })
             waitForRendering(column)
+            if (data.bottom) {
+                column.y = root.Window.height - column.height - 20
+                waitForRendering(column)
+            }
             // The column's box: as wide as its one entry.
             const slot = column.entries.itemAt(0)
             const card = slot.row
@@ -283,9 +290,42 @@ Item {
             const drawn = menu.mapToItem(null, 0, 0)
             verify(drawn.x >= box.x - 0.5 && drawn.x + menu.width <= box.x + slot.width + 0.5,
                    "menu " + drawn.x + "…" + (drawn.x + menu.width) + " in column " + box.x + "…" + (box.x + slot.width))
-            verify(drawn.y >= box.y + slot.height - 1, "under the card")
+            if (data.bottom)
+                verify(drawn.y + menu.height <= box.y + 1, "above the card: menu " + drawn.y + "…"
+                       + (drawn.y + menu.height) + ", card " + box.y + "…" + (box.y + slot.height))
+            else
+                verify(drawn.y >= box.y + slot.height - 1, "under the card")
             card.menu.close()
             tryCompare(card.menu, "visible", false)
+        }
+
+        // The pin draws in two tiers of the accent: the pin itself in full, its
+        // ground mark fainter.
+        function test_pinDrawsInTwoTiers() {
+            const card = make(location("outbound"))
+            const pin = find(card, "pinSymbol")
+            verify(pin !== null)
+            waitForRendering(card)
+            const image = grabImage(card)
+            const origin = pin.mapToItem(card, 0, 0)
+            const fill = card.background.fillColor
+            const accent = card.accent
+            const span = Math.hypot(accent.r - fill.r, accent.g - fill.g, accent.b - fill.b)
+            // Per row of the symbol's box, the strongest ink: 0 the card's fill, 1 the full accent.
+            const rows = []
+            for (let y = 0; y < pin.height; ++y) {
+                let strongest = 0
+                for (let x = 0; x < pin.width; ++x) {
+                    const p = image.pixel(Math.round(origin.x + x), Math.round(origin.y + y))
+                    strongest = Math.max(strongest, Math.hypot(p.r - fill.r, p.g - fill.g, p.b - fill.b) / span)
+                }
+                rows.push(strongest)
+            }
+            const inked = rows.map((t, y) => t > 0.2 ? y : -1).filter(y => y >= 0)
+            verify(inked.length > 4, "the pin is drawn")
+            const top = inked[0], bottom = inked[inked.length - 1]
+            verify(Math.max(...rows.slice(top, top + (bottom - top) / 2)) > 0.9, "the pin in full: " + rows)
+            verify(rows[bottom] < 0.75, "the ground mark fainter: " + rows)
         }
 
         function test_locationTitleThenTheGeocodedName() {

@@ -116,6 +116,57 @@ Item {
             }
         }
 
+        function luminance(c) {
+            const linear = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+        }
+
+        // The send glyph's ink, as drawn, sits in the middle of its circle and
+        // reads against it at 4.5:1 or more.
+        function test_sendGlyphSitsInTheMiddleOfItsCircle() {
+            const view = live()
+            const shutter = control(view, "shutterControl")
+            mouseClick(shutter)
+            tryVerify(() => view.controller.state === CameraViewController.Captured)
+            const circle = findChild(shutter, "controlCircle")
+            tryVerify(() => Qt.colorEqual(circle.color, shutter.tint))
+            const bar = control(view, "controlBar")
+            waitForRendering(bar)
+            const image = grabImage(bar)
+            const centre = circle.mapToItem(bar, circle.width / 2, circle.height / 2)
+            const radius = circle.width / 2
+            // The circle's own colour, just inside its edge on the left.
+            const fill = image.pixel(Math.round(centre.x - radius + 4), Math.round(centre.y))
+            let brightest = fill
+            for (let y = centre.y - radius; y < centre.y + radius; ++y) {
+                for (let x = centre.x - radius; x < centre.x + radius; ++x) {
+                    const pixel = image.pixel(Math.round(x), Math.round(y))
+                    if (luminance(pixel) > luminance(brightest))
+                        brightest = pixel
+                }
+            }
+            const contrast = (luminance(brightest) + 0.05) / (luminance(fill) + 0.05)
+            verify(contrast >= 4.5, "the glyph reads at " + contrast.toFixed(2) + ":1 on its circle")
+            // Ink: pixels past halfway from the circle's colour to the glyph's.
+            const threshold = (luminance(fill) + luminance(brightest)) / 2
+            let left = Infinity, right = -Infinity, top = Infinity, bottom = -Infinity
+            for (let y = Math.round(centre.y - radius + 3); y < centre.y + radius - 3; ++y) {
+                for (let x = Math.round(centre.x - radius + 3); x < centre.x + radius - 3; ++x) {
+                    if (luminance(image.pixel(x, y)) > threshold) {
+                        left = Math.min(left, x)
+                        right = Math.max(right, x + 1)
+                        top = Math.min(top, y)
+                        bottom = Math.max(bottom, y + 1)
+                    }
+                }
+            }
+            verify(right - left > radius / 2, "the glyph is drawn")
+            verify(Math.abs((left + right) / 2 - centre.x) <= 1.5,
+                   "ink centre x " + (left + right) / 2 + ", circle centre x " + centre.x)
+            verify(Math.abs((top + bottom) / 2 - centre.y) <= 1.5,
+                   "ink centre y " + (top + bottom) / 2 + ", circle centre y " + centre.y)
+        }
+
         function test_controlsFollowTheCapture() {
             const view = live()
             const shutter = control(view, "shutterControl")

@@ -511,6 +511,12 @@ Item {
                     "attachment": [{ "type": "image", "url": url.toString(), "filename": "photo.png",
                                      "mid": "late-img" }] })], ["2026-03-03T13:00:00.000Z"])
                 const item = rowOf(view, "late")
+                // Coming in: the row's way in is held until its picture has loaded.
+                const held = !data.settled && !data.upFirst
+                if (held) {
+                    verify(item.entry !== null, "the row is coming in")
+                    item.entry.pause()
+                }
                 tryVerify(() => item.bubble.attachmentRow.entries.count > 0
                           && item.bubble.attachmentRow.entries.itemAt(0).row !== null)
                 const picture = item.bubble.attachmentRow.entries.itemAt(0).row
@@ -529,8 +535,11 @@ Item {
                 tryVerify(() => picture.loaded && picture.height > 200, 10000, "the picture loaded")
                 if (!data.upFirst)
                     compare(comingIn, !data.settled, "loaded while the row came in")
+                if (held)
+                    item.entry.resume()
                 tryVerify(inPlace, 5000)
-                wait(50)
+                // A frame drawn with the row in its place.
+                waitForRendering(view)
 
                 if (data.up) {
                     const after = topRow(view)

@@ -172,19 +172,56 @@ Item {
 
         function test_longTitleWrapsInsideTheView() {
             const view = createTemporaryObject(emptyComponent, stage,
-                                               { width: 390, title: "No Pending Notifications", symbol: "" })
+                                               { width: 150, title: "No Pending Notifications", symbol: "" })
             const title = findTexts(view).find(t => t.text === "No Pending Notifications")
-            verify(title.lineCount >= 1)
+            verify(title.lineCount >= 2, "wrapped: " + title.lineCount + " lines")
+            verify(!title.truncated)
             const left = title.mapToItem(view, 0, 0).x
             verify(left >= 0 && left + title.width <= view.width, "title spans " + left + "+" + title.width)
+            verify(title.contentWidth <= title.width + 0.5, "lines " + title.contentWidth + " wide in " + title.width)
             // No symbol: nothing drawn and no room kept for it.
             const image = view.children[0].children[0]
             verify(!image.visible)
         }
 
-        function test_screenshotEmptyStates() {
+        // Both kinds of empty state, side by side: each draws its texts (ink in
+        // every text's box) and its button one under the other, none over
+        // another, all inside the view.
+        function test_emptyStatesDrawTheirPartsInsideTheView() {
             const left = createTemporaryObject(emptyWithActionComponent, stage, { x: 10, y: 20, width: 300 })
             const right = createTemporaryObject(cameraComponent, stage, { x: 330, y: 20, width: 300 })
+            waitForRendering(stage)
+            const image = grabImage(stage)
+            for (const view of [left, right]) {
+                const background = image.pixel(Math.round(view.x + 2), Math.round(view.y + 2))
+                const button = findTexts(view.actionButton)
+                const parts = findTexts(view).filter(t => t.visible && t.text !== "" && !button.includes(t))
+                const boxes = parts.map(t => ({ name: t.text, box: t.mapToItem(stage, 0, 0, t.width, t.height) }))
+                boxes.push({ name: "button", box: view.actionButton.mapToItem(stage, 0, 0, view.actionButton.width,
+                                                                              view.actionButton.height) })
+                boxes.sort((a, b) => a.box.y - b.box.y)
+                for (let i = 0; i < boxes.length; ++i) {
+                    const box = boxes[i].box
+                    verify(box.x >= view.x - 0.5 && box.x + box.width <= view.x + view.width + 0.5,
+                           boxes[i].name + " inside the view")
+                    if (i > 0) {
+                        const above = boxes[i - 1].box
+                        verify(above.y + above.height <= box.y + 0.5, boxes[i].name + " under " + boxes[i - 1].name)
+                    }
+                }
+                for (const part of boxes.filter(b => b.name !== "button")) {
+                    let ink = 0
+                    for (let y = Math.ceil(part.box.y); y < part.box.y + part.box.height; ++y) {
+                        for (let x = Math.ceil(part.box.x); x < part.box.x + part.box.width; ++x) {
+                            const p = image.pixel(x, y)
+                            if (Math.abs(p.r - background.r) + Math.abs(p.g - background.g)
+                                    + Math.abs(p.b - background.b) > 0.3)
+                                ++ink
+                        }
+                    }
+                    verify(ink > 10, "\"" + part.name + "\" is drawn")
+                }
+            }
             stage.capture(testCase, "empty-states")
         }
 

@@ -143,9 +143,11 @@ Item {
             SymbolImage {
                 id: symbol
                 x: 6
+                objectName: "pinSymbol"
                 name: "mappin.and.ellipse"
                 size: Fonts.size(Fonts.TextStyle.title2)
                 color: root.accent
+                hierarchical: true
             }
         }
     }
@@ -166,8 +168,16 @@ Item {
         onClicked: {
             logic.showLocationOpener = !logic.showLocationOpener
             if (logic.showLocationOpener)
-                menu.popup(root, (root.width - menu.width) / 2, root.height)
+                menu.popup(root, (root.width - menu.width) / 2, root.menuY())
         }
+    }
+
+    // The menu's top in the card: under it, or above it where the window has
+    // no room below but more above (never over the card itself).
+    function menuY() {
+        const top = root.mapToItem(null, 0, 0).y
+        const below = (root.Window.window ? root.Window.height : top + root.height) - top - root.height
+        return below >= menu.height || below >= top ? root.height : -menu.height
     }
 
     // One map app's action; its title may hold U+F8FF, drawn as the logo.
@@ -185,7 +195,8 @@ Item {
         onTriggered: logic.openMap(action.app, root)
     }
 
-    // Under the card, centred, and no wider: it stays within the attachment column.
+    // Under the card (above it near the window's bottom), centred, and no wider:
+    // it stays within the attachment column.
     Basic.Menu {
         id: menu
         objectName: "mapMenu"
