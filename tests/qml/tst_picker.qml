@@ -12,9 +12,31 @@ Item {
         id: stage
         anchors.fill: parent
 
+        // Something to tap under the sheets: counts what reaches it.
+        Rectangle {
+            id: below
+            property int presses: 0
+            property int taps: 0
+            anchors.fill: parent
+            z: -1
+            color: "transparent"
+            TapHandler {
+                onPressedChanged: if (pressed) ++below.presses
+                onTapped: ++below.taps
+            }
+        }
         PhotoPickerController {
             id: picker
             maxSelectionCount: 3
+        }
+        PhotoPickerController {
+            id: onePicker
+            maxSelectionCount: 1
+        }
+        PhotoPickerSheet {
+            id: oneSheet
+            parent: stage
+            controller: onePicker
         }
         PhotoPickerSheet {
             id: sheet
@@ -78,6 +100,23 @@ Item {
             compare(picker.isPresented, false)
             compare(PickerTesting.fileNames(picker.selection), ["p0.jpg", "p5.jpg", "p2.jpg"])
             tryVerify(() => !sheet.visible)
+        }
+
+        // Taps on a sheet stay on it: the tap that picks (and closes a one-item
+        // picker) reaches nothing below, nor do taps on its buttons.
+        function test_tapsOnTheSheetReachNothingBelow() {
+            onePicker.libraryRoots = [PickerTesting.pictureFolder(8)]
+            onePicker.isPresented = true
+            tryVerify(() => onePicker.model !== null && !onePicker.model.loading)
+            tryVerify(() => oneSheet.opened)
+            tryVerify(() => oneSheet.grid.itemAtIndex(1) !== null)
+            below.presses = 0
+            below.taps = 0
+            mouseClick(oneSheet.grid.itemAtIndex(1))
+            tryVerify(() => !oneSheet.visible)
+            compare(PickerTesting.fileNames(onePicker.selection), ["p1.jpg"])
+            compare(below.taps, 0)
+            compare(below.presses, 0)
         }
 
         function test_anEmptyFolderSaysThereIsNothingAndWhere() {
