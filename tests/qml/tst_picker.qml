@@ -43,6 +43,18 @@ Item {
             parent: stage
             controller: picker
         }
+        PhotoPicker {
+            id: button
+            x: 20
+            y: 20
+            libraryRoots: [PickerTesting.pictureFolder(2)]
+            label: Rectangle {
+                objectName: "hostLabel"
+                implicitWidth: 60
+                implicitHeight: 30
+                color: "green"
+            }
+        }
         QuickLookController {
             id: look
         }
@@ -117,6 +129,37 @@ Item {
             compare(PickerTesting.fileNames(onePicker.selection), ["p1.jpg"])
             compare(below.taps, 0)
             compare(below.presses, 0)
+        }
+
+        // The button shows the host's own label, dims while pressed and opens
+        // on a click, and from the keyboard once it has focus.
+        function test_buttonShowsTheHostsLabelAndOpensByMouseAndKeys_data() {
+            return [{ tag: "click" }, { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return },
+                    { tag: "enter", key: Qt.Key_Enter }]
+        }
+
+        function test_buttonShowsTheHostsLabelAndOpensByMouseAndKeys(data) {
+            const label = findChild(button, "hostLabel")
+            verify(label !== null && label.visible)
+            compare(button.width, 60)
+            compare(button.height, 30)
+            const shown = label.mapToItem(stage, 0, 0)
+            compare(Qt.point(shown.x, shown.y), Qt.point(20, 20))
+            if (data.key === undefined) {
+                mousePress(button)
+                verify(button.opacity < 1)
+                verify(!button.isPresented)
+                mouseRelease(button)
+                compare(button.opacity, 1)
+            } else {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                verify(button.activeFocus)
+                keyClick(data.key)
+            }
+            verify(button.isPresented)
+            tryVerify(() => button.sheet.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !button.isPresented && !button.sheet.visible)
         }
 
         function test_anEmptyFolderSaysThereIsNothingAndWhere() {
