@@ -12,14 +12,48 @@ Item {
         id: stage
         anchors.fill: parent
 
+        // Something to tap under the sheets: counts what reaches it.
+        Rectangle {
+            id: below
+            property int presses: 0
+            property int taps: 0
+            anchors.fill: parent
+            z: -1
+            color: "transparent"
+            TapHandler {
+                onPressedChanged: if (pressed) ++below.presses
+                onTapped: ++below.taps
+            }
+        }
         PhotoPickerController {
             id: picker
             maxSelectionCount: 3
+        }
+        PhotoPickerController {
+            id: onePicker
+            maxSelectionCount: 1
+        }
+        PhotoPickerSheet {
+            id: oneSheet
+            parent: stage
+            controller: onePicker
         }
         PhotoPickerSheet {
             id: sheet
             parent: stage
             controller: picker
+        }
+        PhotoPicker {
+            id: button
+            x: 20
+            y: 20
+            libraryRoots: [PickerTesting.pictureFolder(2)]
+            label: Rectangle {
+                objectName: "hostLabel"
+                implicitWidth: 60
+                implicitHeight: 30
+                color: "green"
+            }
         }
         QuickLookController {
             id: look
@@ -78,6 +112,54 @@ Item {
             compare(picker.isPresented, false)
             compare(PickerTesting.fileNames(picker.selection), ["p0.jpg", "p5.jpg", "p2.jpg"])
             tryVerify(() => !sheet.visible)
+        }
+
+        // Taps on a sheet stay on it: the tap that picks (and closes a one-item
+        // picker) reaches nothing below, nor do taps on its buttons.
+        function test_tapsOnTheSheetReachNothingBelow() {
+            onePicker.libraryRoots = [PickerTesting.pictureFolder(8)]
+            onePicker.isPresented = true
+            tryVerify(() => onePicker.model !== null && !onePicker.model.loading)
+            tryVerify(() => oneSheet.opened)
+            tryVerify(() => oneSheet.grid.itemAtIndex(1) !== null)
+            below.presses = 0
+            below.taps = 0
+            mouseClick(oneSheet.grid.itemAtIndex(1))
+            tryVerify(() => !oneSheet.visible)
+            compare(PickerTesting.fileNames(onePicker.selection), ["p1.jpg"])
+            compare(below.taps, 0)
+            compare(below.presses, 0)
+        }
+
+        // The button shows the host's own label, dims while pressed and opens
+        // on a click, and from the keyboard once it has focus.
+        function test_buttonShowsTheHostsLabelAndOpensByMouseAndKeys_data() {
+            return [{ tag: "click" }, { tag: "space", key: Qt.Key_Space }, { tag: "return", key: Qt.Key_Return },
+                    { tag: "enter", key: Qt.Key_Enter }]
+        }
+
+        function test_buttonShowsTheHostsLabelAndOpensByMouseAndKeys(data) {
+            const label = findChild(button, "hostLabel")
+            verify(label !== null && label.visible)
+            compare(button.width, 60)
+            compare(button.height, 30)
+            const shown = label.mapToItem(stage, 0, 0)
+            compare(Qt.point(shown.x, shown.y), Qt.point(20, 20))
+            if (data.key === undefined) {
+                mousePress(button)
+                verify(button.opacity < 1)
+                verify(!button.isPresented)
+                mouseRelease(button)
+                compare(button.opacity, 1)
+            } else {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                verify(button.activeFocus)
+                keyClick(data.key)
+            }
+            verify(button.isPresented)
+            tryVerify(() => button.sheet.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !button.isPresented && !button.sheet.visible)
         }
 
         function test_anEmptyFolderSaysThereIsNothingAndWhere() {
