@@ -71,6 +71,7 @@ struct DataLoader::Handler
 DataLoader::DataLoader(QNetworkAccessManager *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_onSharedSession(!session)
     , m_awaitsSharedSession(!session)
 {
     if (m_awaitsSharedSession)
@@ -280,6 +281,9 @@ void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
 void DataLoader::onAuthentication(QNetworkReply *task, QAuthenticator *authenticator)
 {
     const std::shared_ptr<Handler> handler = handlerOf(task);
+    // The shared session also runs the library's and other loaders' requests.
+    if (!handler && m_onSharedSession)
+        return;
     std::optional<bool> answered;
     if (handler && handler->delegate)
         answered = handler->delegate->didReceiveChallenge(task, authenticator);

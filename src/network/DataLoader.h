@@ -137,6 +137,8 @@ class MIVORA_EXPORT DataLoader : public QObject
 public:
     // A null session means the library's shared session, taken when the loader
     // is made, or at its first task when there was no application object then.
+    // On the shared session the loader answers authentication challenges of its
+    // own tasks only; on a session of its own, those of every task there.
     explicit DataLoader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
     ~DataLoader() override;
 
@@ -185,6 +187,8 @@ private:
     void takeSharedSession();
 
     QPointer<QNetworkAccessManager> m_session;
+    // Made without a session: challenges of requests not started here are not ours.
+    const bool m_onSharedSession;
     // The shared session is wanted and was not there yet.
     bool m_awaitsSharedSession = false;
     mutable QMutex m_lock;
