@@ -60,6 +60,7 @@ struct DataLoader::Handler
     TaskMetrics metrics;
     bool responseSeen = false;
     bool cancelled = false; // a delegate refused the answer
+    bool redirectRefused = false; // the redirect is the answer
     QByteArray data;
     // Downloads: the file being written, where it went, what went wrong.
     std::unique_ptr<QFile> file;
@@ -70,6 +71,7 @@ struct DataLoader::Handler
 DataLoader::DataLoader(QNetworkAccessManager *session, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_onSharedSession(!session)
     , m_awaitsSharedSession(!session)
 {
     if (m_awaitsSharedSession)
@@ -155,6 +157,7 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     }
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    URLRequest::askForIdentityEncoding(request);
     handler->originalRequest = request;
     handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
@@ -263,6 +266,8 @@ void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
             follow = userTaskDelegate->willPerformRedirection(task, url);
     }
     if (downgrade || leaks || !follow.value_or(true)) {
+        if (handler)
+            handler->redirectRefused = true;
         task->abort();
         return;
     }
@@ -276,6 +281,9 @@ void DataLoader::onRedirected(QNetworkReply *task, const QUrl &url)
 void DataLoader::onAuthentication(QNetworkReply *task, QAuthenticator *authenticator)
 {
     const std::shared_ptr<Handler> handler = handlerOf(task);
+    // The shared session also runs the library's and other loaders' requests.
+    if (!handler && m_onSharedSession)
+        return;
     std::optional<bool> answered;
     if (handler && handler->delegate)
         answered = handler->delegate->didReceiveChallenge(task, authenticator);
@@ -325,6 +333,20 @@ void DataLoader::finishDownload(QNetworkReply *task, Handler &handler)
         userDownloadDelegate->didFinishDownloadingTo(task, *handler.location);
 }
 
+// An answer with an HTTP status is an answer, unless its body broke off or a
+// delegate refused it; without a status, an error is the transport's.
+std::exception_ptr DataLoader::transportError(const QNetworkReply &task, const Handler &handler)
+{
+    const bool hasStatus = task.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (handler.cancelled || (!hasStatus && task.error() != QNetworkReply::NoError))
+        return std::make_exception_ptr(URLError(task.error(), task.errorString()));
+    if (handler.redirectRefused)
+        return {};
+    if (const std::optional<URLError> cut = URLError::ofCutOffBody(task))
+        return std::make_exception_ptr(*cut);
+    return {};
+}
+
 void DataLoader::onFinished(QNetworkReply *task)
 {
     task->deleteLater();
@@ -333,15 +355,10 @@ void DataLoader::onFinished(QNetworkReply *task)
     if (!handler)
         return;
 
-    // An answer with an HTTP status is an answer; without one, an error is the transport's.
-    const bool answered = !handler->cancelled
-        && (task->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-            || task->error() == QNetworkReply::NoError);
-    std::exception_ptr error;
-    if (!answered)
-        error = std::make_exception_ptr(URLError(task->error(), task->errorString()));
+    // A file that could not be written is the download's error (its abort is ours).
+    std::exception_ptr error = handler->downloadError ? handler->downloadError : transportError(*task, *handler);
     if (handler->isDownload) {
-        if (answered && !handler->downloadError)
+        if (!error)
             finishDownload(task, *handler);
         else if (handler->file)
             handler->file->remove();

@@ -118,11 +118,15 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 // the task's own delegates, then to the loader's delegates, and at the end to
 // the task's completion, exactly once:
 //   - a task that got an answer (any HTTP status) completes with its Response;
-//   - a transport failure completes with DataLoaderError (its URLError);
+//   - a transport failure completes with DataLoaderError (its URLError), also
+//     after the answer's header when the body then broke off (fewer bytes
+//     than its Content-Length, a chunked body without its last chunk): a
+//     download keeps no file of it;
 //   - a download whose file cannot be moved into the download folder
 //     completes with DataLoaderError (its FileSystemError).
 // Downloads are written into a private temporary file and then moved into
-// the download folder (downloadFolder()). A redirect from https to plain
+// the download folder (downloadFolder()). Every request asks for an unencoded
+// body (URLRequest::askForIdentityEncoding). A redirect from https to plain
 // http, or one to another origin of a request with an Authorization or
 // Cookie field, is never followed: the redirect itself is the answer. Lives
 // on the session's thread; call it there.
@@ -133,6 +137,8 @@ class MIVORA_EXPORT DataLoader : public QObject
 public:
     // A null session means the library's shared session, taken when the loader
     // is made, or at its first task when there was no application object then.
+    // On the shared session the loader answers authentication challenges of its
+    // own tasks only; on a session of its own, those of every task there.
     explicit DataLoader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
     ~DataLoader() override;
 
@@ -175,11 +181,14 @@ private:
     void onFinished(QNetworkReply *task);
     static void openDownloadFile(Handler &handler);
     void finishDownload(QNetworkReply *task, Handler &handler);
+    static std::exception_ptr transportError(const QNetworkReply &task, const Handler &handler);
 
     // Takes the shared session when it is wanted and not yet taken.
     void takeSharedSession();
 
     QPointer<QNetworkAccessManager> m_session;
+    // Made without a session: challenges of requests not started here are not ours.
+    const bool m_onSharedSession;
     // The shared session is wanted and was not there yet.
     bool m_awaitsSharedSession = false;
     mutable QMutex m_lock;

@@ -49,7 +49,8 @@ struct MIVORA_EXPORT FileUploadOutput
 //
 // upload() gives the answer of a 200 with "fileUrl", else throws:
 //   writing the body fails        FileSystemError; nothing sent
-//   the transfer fails            URLError (no connection, time-out, TLS)
+//   the transfer fails            URLError (no connection, time-out, TLS, an
+//                                 answer whose body broke off)
 //   the answer is not HTTP        NetworkError::responceInvalid
 //   any status other than 200     NetworkError::requestFailed (logged on the UI logger)
 //   no JSON or no "fileUrl"       the DecodingError

@@ -248,6 +248,8 @@ QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainU
             throw URLError(reply->error(), reply->errorString());
         throw APIError::invalidResponse(data, URLResponse::fromReply(*reply));
     }
+    if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply))
+        throw *cut;
     log->info(QStringLiteral("HTTP Response: ") + responseText(URLResponse::fromReply(*reply), data.size()));
     validateStatusCode(*status);
     if (*status == 204)
@@ -321,7 +323,7 @@ void NetworkService::finishCall(const std::shared_ptr<Call> &call, QNetworkReply
         if (call->onMainThread || call->queue)
             completeOnQueue(call->queue, std::move(response), call->completion);
     };
-    if (!status && reply->error() != QNetworkReply::NoError)
+    if ((!status && reply->error() != QNetworkReply::NoError) || URLError::ofCutOffBody(*reply))
         return deliver(APIResponse<std::any>::failure(APIError::network(reply->errorString())));
     if (status == 204)
         return deliver(APIResponse<std::any>::success());

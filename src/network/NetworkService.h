@@ -32,6 +32,7 @@ namespace mivora {
 //   no URL                 throws APIError::request        | failure(request), no reply
 //   body not writable      throws EncodingError            | failure(unknown), no reply
 //   transport failure      throws URLError                 | failure(network(text))
+//   body broke off         throws URLError                 | failure(network(text))
 //   no HTTP status         throws APIError::invalidResponse | failure(invalidResponse)
 //   status not 2xx (≠403)  throws APIError::httpError      | failure(httpError)
 //   204                    no value                        | success(none)
@@ -39,7 +40,9 @@ namespace mivora {
 //   answer not parsable    throws the parser's error       | failure(unknown)
 //   renewal fails          throws its error                | failure(unknown)
 // An answer that carries an HTTP status is an HTTP answer even when Qt flags
-// an error for it; only an answer without a status is a transport failure.
+// an error for it (a refused redirect), unless its body broke off
+// (URLError::ofCutOffBody); else only an answer without a status is a
+// transport failure. Requests ask for unencoded bodies, so a cut shows.
 //
 // Threads: the session lives on one thread (the GUI thread for the shared
 // session). The asynchronous form may be awaited on any thread with an event

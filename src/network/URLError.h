@@ -4,6 +4,8 @@
 
 #include <QNetworkReply>
 
+#include <optional>
+
 namespace mivora {
 
 // The transport failed: no HTTP answer arrived (no connection, TLS refused,
@@ -15,6 +17,12 @@ public:
     URLError(QNetworkReply::NetworkError code, const QString &description);
     // A failure of an unknown kind with Qt's own text for it.
     URLError();
+
+    // The error of an answer whose body broke off (fewer bytes than its
+    // Content-Length, a chunked body without its last chunk): the reply has an
+    // HTTP status and a connection error. Nothing for a whole answer, a
+    // refused redirect, or a reply without a status.
+    static std::optional<URLError> ofCutOffBody(const QNetworkReply &reply);
 
     QNetworkReply::NetworkError code() const { return m_code; }
     // "URLError(<code name>): <description>"

@@ -40,6 +40,7 @@ QNetworkRequest URLRequest::networkRequest() const
     request.setTransferTimeout(int(m_timeout.count()));
     for (const auto &[name, value] : m_headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    askForIdentityEncoding(request);
     // Qt copies every header field and the body onto the redirected request.
     // Set on each request: the session's own policy may be another.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -58,6 +59,12 @@ bool URLRequest::carriesCredentials() const
             return true;
     }
     return false;
+}
+
+void URLRequest::askForIdentityEncoding(QNetworkRequest &request)
+{
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "identity");
 }
 
 bool URLRequest::carriesCredentials(const QNetworkRequest &request)

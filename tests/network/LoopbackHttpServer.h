@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace networktest {
+
+// A plain HTTP/1.1 server on loopback whose answers break off. The first path
+// segment names the answer's shape:
+//   /whole/...       200, the body whole (Content-Length)
+//   /short/...       Content-Length of the whole body, a tenth of it, then a close
+//   /chunked/...     chunked, the first chunk, then a close before the last one
+//   /headers/...     Content-Length of the whole body, no byte of it, then a close
+//   /compressed/...  as /short, deflate-encoded when the request accepts deflate
+//   /challenge/...   401 asking for Basic credentials, 200 once they come
+// With `wholeBodies` set every shape but /challenge answers whole.
+class LoopbackHttpServer
+{
+public:
+    struct Request
+    {
+        QString path;
+        QByteArray acceptEncoding;
+        QByteArray authorization;
+    };
+
+    static QByteArray body()
+    {
+        QByteArray bytes(1000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char('a' + i % 26);
+        return bytes;
+    }
+
+    LoopbackHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            }
+        });
+    }
+
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    bool wholeBodies = false;
+    QList<Request> requests;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        qsizetype length = 0;
+        Request request;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "accept-encoding")
+                request.acceptEncoding = value;
+            else if (name == "authorization")
+                request.authorization = value;
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        m_buffers.remove(socket);
+        request.path = QUrl(QString::fromLatin1(lines.first().split(' ').value(1))).path();
+        requests.append(request);
+        answer(socket, request);
+    }
+
+    void answer(QTcpSocket *socket, const Request &request)
+    {
+        const QString shape = wholeBodies && !request.path.startsWith(QLatin1String("/challenge/"))
+            ? QStringLiteral("whole")
+            : request.path.section(u'/', 1, 1);
+        const QByteArray whole = body();
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+        const QByteArray length = "Content-Length: " + QByteArray::number(whole.size()) + "\r\n\r\n";
+        if (shape == QLatin1String("challenge")) {
+            if (request.authorization.isEmpty())
+                socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"loopback\"\r\n"
+                              "Content-Length: 0\r\n\r\n");
+            else
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            return;
+        }
+        if (shape == QLatin1String("whole")) {
+            socket->write(head + length + whole);
+            return;
+        }
+        if (shape == QLatin1String("chunked")) {
+            socket->write(head + "Transfer-Encoding: chunked\r\n\r\n"
+                + QByteArray::number(100, 16) + "\r\n" + whole.left(100) + "\r\n");
+        } else if (shape == QLatin1String("headers")) {
+            socket->write(head + length);
+        } else if (shape == QLatin1String("compressed") && request.acceptEncoding.contains("deflate")) {
+            const QByteArray deflated = qCompress(whole).mid(4); // zlib stream, without Qt's size prefix
+            socket->write(head + "Content-Encoding: deflate\r\nContent-Length: "
+                + QByteArray::number(deflated.size()) + "\r\n\r\n" + deflated.left(deflated.size() / 2));
+        } else {
+            socket->write(head + length + whole.left(whole.size() / 10));
+        }
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace networktest
