@@ -8,8 +8,13 @@
 // between two of its beats from the chat's opening until the history is in
 // the list, cached, and the log lines are appended: how long the GUI thread
 // could not draw a frame.
-// Prints "figure: value" lines; the last one is history_socket_longest_stall_ms,
-// the longest gap over every run (the target is at most 16 ms).
+// After each run the chat is closed and opened again: its history then comes
+// from the message cache first, and the server answers it again; the
+// history_reopen_ figures measure that reopen as the history_socket_ ones the
+// first opening.
+// Prints "figure: value" lines; history_reopen_longest_stall_ms is the longest
+// gap over every reopen, and the last line history_socket_longest_stall_ms the
+// longest gap over every first opening (the target of both is at most 16 ms).
 // history_socket_stall_cpu_ms is the GUI thread's own CPU time within that gap:
 // what is left of it when a busy machine gives the thread no core for a while.
 // history_socket_busiest_gap_cpu_ms is the most CPU time the GUI thread spent
@@ -185,16 +190,14 @@ int main(int argc, char **argv)
     // The mid of the history's last message ("mid-" and its number, ChatHistory.h).
     const QString lastMid = QStringLiteral("mid-%1").arg(100000 + answered - 1);
     FrameClock heartbeat;
-    std::vector<Run> results;
-    for (int run = 0; run < runs; ++run) {
-        const QString thread = QStringLiteral("history-thread-%1").arg(run);
-        auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
+    // Opens `chat` and runs until its history is listed and logged.
+    auto measure = [&](ChatModel &chat) {
         Run result;
         heartbeat.start();
         const qint64 cpuStart = threadCpuNs();
         result.readyMs = timeMs([&] {
-            chat->initialize();
-            spinUntil([&] { return chat->chat().messages().contains(lastMid) && !chat->isLoading(); });
+            chat.initialize();
+            spinUntil([&] { return chat.chat().messages().contains(lastMid) && !chat.isLoading(); });
         });
         // The log lines still on their way: until the loggers hold still for 100 ms.
         for (qsizetype held = -1; held != loggedEvents();) {
@@ -208,40 +211,78 @@ int main(int argc, char **argv)
         result.stallMs = heartbeat.longestMs();
         result.stallCpuMs = heartbeat.cpuInLongestMs();
         result.busiestMs = heartbeat.busiestMs();
-        if (chat->chat().count() < answered / 2) {
-            std::fprintf(stderr, "bench_history: only %d rows\n", chat->chat().count());
-            return 1;
-        }
-        results.push_back(result);
+        return result;
+    };
+    // Ends `chat` and lets what it left behind settle.
+    auto close = [&](std::unique_ptr<ChatModel> &chat) {
         chat.reset();
         QElapsedTimer settle;
         settle.start();
         heartbeat.start();
         spinUntil([&] { return settle.elapsed() >= 200; });
         heartbeat.stop();
+    };
+    std::vector<Run> results;
+    std::vector<Run> reopens;
+    for (int run = 0; run < runs; ++run) {
+        const QString thread = QStringLiteral("history-thread-%1").arg(run);
+        auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
+        results.push_back(measure(*chat));
+        if (chat->chat().count() < answered / 2) {
+            std::fprintf(stderr, "bench_history: only %d rows\n", chat->chat().count());
+            return 1;
+        }
+        close(chat);
+        // The same chat again: its history comes from the cache, then the server answers it again.
+        chat = std::make_unique<ChatModel>(chatParameters(thread, session));
+        reopens.push_back(measure(*chat));
+        close(chat);
     }
     keys::cache().reset(FactoryResetOptions::registration);
 
-    std::vector<double> ready;
-    std::vector<double> guiCpu;
-    const Run *worst = &results.front();
-    double busiest = 0;
-    for (const Run &result : results) {
-        ready.push_back(result.readyMs);
-        guiCpu.push_back(result.guiCpuMs);
-        busiest = std::max(busiest, result.busiestMs);
-        if (result.stallMs > worst->stallMs)
-            worst = &result;
-    }
+    struct Summary
+    {
+        double readyMs = 0;
+        double slowestReadyMs = 0;
+        double guiCpuMs = 0;
+        double busiestMs = 0;
+        const Run *worst = nullptr;
+    };
+    auto summarize = [](const std::vector<Run> &runs) {
+        std::vector<double> ready;
+        std::vector<double> guiCpu;
+        Summary summary;
+        summary.worst = &runs.front();
+        for (const Run &result : runs) {
+            ready.push_back(result.readyMs);
+            guiCpu.push_back(result.guiCpuMs);
+            summary.busiestMs = std::max(summary.busiestMs, result.busiestMs);
+            if (result.stallMs > summary.worst->stallMs)
+                summary.worst = &result;
+        }
+        summary.readyMs = median(ready);
+        summary.slowestReadyMs = *std::max_element(ready.begin(), ready.end());
+        summary.guiCpuMs = median(guiCpu);
+        return summary;
+    };
+    const Summary first = summarize(results);
+    const Summary reopen = summarize(reopens);
     std::printf("history_messages: %d\n", answered);
     std::printf("history_socket_runs: %d\n", runs);
-    figure("history_socket_ready_ms", median(ready));
-    figure("history_socket_slowest_ready_ms", *std::max_element(ready.begin(), ready.end()));
-    figure("history_socket_gui_cpu_ms", median(guiCpu));
+    figure("history_reopen_ready_ms", reopen.readyMs);
+    figure("history_reopen_gui_cpu_ms", reopen.guiCpuMs);
+    for (std::size_t i = 0; i < reopens.size(); ++i)
+        std::printf("history_reopen_run%zu_stall_ms: %.3f\n", i + 1, reopens[i].stallMs);
+    figure("history_reopen_busiest_gap_cpu_ms", reopen.busiestMs);
+    figure("history_reopen_stall_cpu_ms", reopen.worst->stallCpuMs);
+    figure("history_reopen_longest_stall_ms", reopen.worst->stallMs);
+    figure("history_socket_ready_ms", first.readyMs);
+    figure("history_socket_slowest_ready_ms", first.slowestReadyMs);
+    figure("history_socket_gui_cpu_ms", first.guiCpuMs);
     for (std::size_t i = 0; i < results.size(); ++i)
         std::printf("history_socket_run%zu_stall_ms: %.3f\n", i + 1, results[i].stallMs);
-    figure("history_socket_busiest_gap_cpu_ms", busiest);
-    figure("history_socket_stall_cpu_ms", worst->stallCpuMs);
-    figure("history_socket_longest_stall_ms", worst->stallMs);
+    figure("history_socket_busiest_gap_cpu_ms", first.busiestMs);
+    figure("history_socket_stall_cpu_ms", first.worst->stallCpuMs);
+    figure("history_socket_longest_stall_ms", first.worst->stallMs);
     return 0;
 }
