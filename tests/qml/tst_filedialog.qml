@@ -85,6 +85,18 @@ Item {
             accepted.target = dialog
             accepted.clear()
             mouseClick(row)
+            // Picked, its texts still read on its fill.
+            tryVerify(() => row.highlighted)
+            const luminance = c => {
+                const linear = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+                return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+            }
+            const fill = row.background.color
+            for (const text of texts(row)) {
+                const [light, dark] = [luminance(text.color), luminance(fill)].sort((x, y) => y - x)
+                const contrast = (light + 0.05) / (dark + 0.05)
+                verify(contrast >= 4.5, "\"" + text.text + "\" at " + contrast.toFixed(2) + ":1")
+            }
             const open = texts(overlay).find(t => t.text === "Open")
             verify(open !== undefined)
             mouseClick(open)

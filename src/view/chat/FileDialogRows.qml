@@ -87,7 +87,9 @@ Item {
 
             icon.width: 16
             icon.height: 16
-            icon.color: highlighted ? palette.highlightedText : palette.text
+            // The text colour also when picked: the picked row's fill is only
+            // lightly tinted, where the highlighted text's white would not read.
+            icon.color: palette.text
             icon.source: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/images/"
                          + (fileIsDir ? "folder" : "file") + "-icon-round.png"
 
