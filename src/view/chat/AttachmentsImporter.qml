@@ -174,4 +174,8 @@ Item {
         }
         onRejected: controller.showFilePicker = false
     }
+
+    FileDialogRows {
+        dialog: fileDialog
+    }
 }
