@@ -4,12 +4,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-// Presses on a popup (a sheet, a menu, a dialog, its dimmed surround) stay on
-// it. A modal popup keeps the items below from the press, but Qt Quick still
+// Presses on a popup (a sheet, a menu, a dialog, its dimmed surround) or a
+// toast stay on it. A modal popup keeps the items below from the press, but Qt Quick still
 // offers it to the pointer handlers of every item under the point, which then
 // see a tap on release: a tap on a sheet's tile also tapped the picture below.
-// While such a press is delivered, the handlers outside the popups' layer are
-// switched off.
+// While such a press is delivered, the handlers outside the popups' layer (or
+// the toast) are switched off.
 
 namespace mivora {
 
@@ -35,6 +35,22 @@ bool overAnyPopup(QQuickItem *overlay, const QPointF &scenePoint)
             return true;
     }
     return false;
+}
+
+// The topmost item under the point that takes every press over it (it says so
+// with a `takesAllPresses: true` property, as a toast does), if any.
+QQuickItem *pressTakerAt(QQuickItem *item, const QPointF &scenePoint)
+{
+    if (!item->isVisible())
+        return nullptr;
+    const QList<QQuickItem *> children = item->childItems();
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if (QQuickItem *found = pressTakerAt(*child, scenePoint))
+            return found;
+    }
+    if (item->contains(item->mapFromScene(scenePoint)) && item->property("takesAllPresses").toBool())
+        return item;
+    return nullptr;
 }
 
 void collectHandlersOutside(QQuickItem *item, const QQuickItem *skip, QList<QPointer<QObject>> &handlers)
@@ -63,14 +79,17 @@ public:
         auto *window = qobject_cast<QQuickWindow *>(watched);
         if (!window)
             return false;
-        QQuickItem *overlay = shownOverlay(window);
         auto *pointerEvent = static_cast<QPointerEvent *>(event);
-        if (!overlay || pointerEvent->pointCount() == 0
-            || !overAnyPopup(overlay, pointerEvent->point(0).scenePosition()))
+        if (pointerEvent->pointCount() == 0)
+            return false;
+        const QPointF at = pointerEvent->point(0).scenePosition();
+        QQuickItem *overlay = shownOverlay(window);
+        QQuickItem *taker = overlay && overAnyPopup(overlay, at) ? overlay : pressTakerAt(window->contentItem(), at);
+        if (!taker)
             return false;
 
         QList<QPointer<QObject>> handlers;
-        collectHandlersOutside(window->contentItem(), overlay, handlers);
+        collectHandlersOutside(window->contentItem(), taker, handlers);
         if (handlers.isEmpty())
             return false;
         for (const QPointer<QObject> &handler : std::as_const(handlers))

@@ -48,6 +48,8 @@ Item {
             id: loader
 
             property real shownOffset: controller.offset
+            // Presses on the content stay on it: nothing below sees them.
+            readonly property bool takesAllPresses: true
 
             x: 12
             y: 16 + shownOffset
@@ -70,6 +72,12 @@ Item {
                 if (loader.item)
                     controller.contentSize = Qt.size(loader.item.width, loader.item.height)
                 controller.contentAppeared()
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                z: -1
+                acceptedButtons: Qt.AllButtons
             }
 
             DragHandler {

@@ -17,6 +17,8 @@ Item {
         Rectangle {
             id: host
             property alias popup: popup
+            property alias presses: below.presses
+            property alias taps: below.taps
             x: 40
             y: 60
             width: 280
@@ -27,6 +29,21 @@ Item {
                 anchors.centerIn: parent
                 text: "Host"
                 color: SystemPalette_.secondary(host.Environment.colorScheme)
+            }
+
+            // What lies under the popup: counts the presses that reach it.
+            Item {
+                id: below
+                property int presses: 0
+                property int taps: 0
+                anchors.fill: parent
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: ++below.presses
+                }
+                TapHandler {
+                    onTapped: ++below.taps
+                }
             }
 
             Popup_ {
@@ -80,6 +97,18 @@ Item {
             compare(content.y, 220 - 16 - 60)
             host.popup.item = "Again"
             compare(host.popup.contentItem.item, "Again")
+        }
+
+        // A click on the shown content stays on it; one beside it reaches the host.
+        function test_pressesOnTheContentStayOnIt() {
+            const host = createTemporaryObject(hostComponent, stage)
+            host.popup.item = "Saved"
+            tryVerify(() => host.popup.contentItem !== null)
+            mouseClick(host.popup.contentItem)
+            compare(host.presses, 0)
+            compare(host.taps, 0)
+            mouseClick(host, 5, 5)
+            compare(host.presses, 1)
         }
 
         function test_nothingIsDrawnOutsideTheHost() {
