@@ -94,7 +94,9 @@ const control = {
   httpDelay: {}, // path → milliseconds to hold the answer back
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
-  uploadAnswer: null, // {status, body}: answers an upload that arrived instead of its file URL
+  // {status, body, cut}: answers an upload that arrived instead of its file URL; with
+  // cut, the connection closes after the JSON, 64 bytes short of its Content-Length
+  uploadAnswer: null,
   userSessions: {}, // user id → the session list answered to that user instead of the fixture
   redirect: {}, // path → {status, to: "other" | "plain"}: redirects there, same path and query
 };
@@ -184,6 +186,13 @@ const upload = multer({
 app.post('/upload', upload.single('file'), (req, res) => {
   if (!req.file) {
     res.status(400).json({ error: 'multipart part "file" missing' });
+    return;
+  }
+  if (control.uploadAnswer && control.uploadAnswer.cut) {
+    const body = Buffer.from(JSON.stringify(control.uploadAnswer.body));
+    res.writeHead(control.uploadAnswer.status,
+      { 'Content-Type': 'application/json', 'Content-Length': body.length + 64 });
+    res.write(body, () => req.socket.destroy());
     return;
   }
   if (control.uploadAnswer) {

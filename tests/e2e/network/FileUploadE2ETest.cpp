@@ -121,3 +121,16 @@ TEST_F(FileUploadE2ETest, transferFailureLeavesNoBodyFile)
     ASSERT_TRUE(outcome.done);
     EXPECT_TRUE(errorOf<URLError>(outcome)) << errorText(outcome.error).toStdString();
 }
+
+TEST_F(FileUploadE2ETest, anAnswerCutOffIsATransferFailure)
+{
+    // The JSON whole, the connection closed before the rest of its Content-Length.
+    ASSERT_TRUE(server().control({{"uploadAnswer",
+        QJsonObject({{"status", 200}, {"body", QJsonObject({{"fileUrl", "x"}})}, {"cut", true}})}}));
+    const auto outcome
+        = awaitTask(FileUploadService::upload({"data", QStringLiteral("a.txt"), "text/plain"}));
+    ASSERT_TRUE(outcome.done);
+    const std::optional<URLError> error = errorOf<URLError>(outcome);
+    ASSERT_TRUE(error) << (outcome.value ? outcome.value->fileUrl : errorText(outcome.error)).toStdString();
+    EXPECT_EQ(error->code(), QNetworkReply::RemoteHostClosedError);
+}

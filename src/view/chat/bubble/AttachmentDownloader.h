@@ -35,8 +35,8 @@ struct DownloadedFile
 // Local copies of attachment files and their hand-off to quick look. A copy of a
 // URL lives in <folder>/<hex digest of the URL>/<last path component, made safe>,
 // so two URLs with one file name keep two files. Only http(s) URLs are fetched
-// (one GET, no Authorization, on the library's shared session), only 2xx answers
-// are kept; a URL that already has its copy, or a file of our own folder, is not
+// (one GET, no Authorization, on the library's shared session), only whole 2xx
+// answers are kept (a body cut off is the transport error: no copy); a URL that already has its copy, or a file of our own folder, is not
 // fetched again; one fetch per URL runs at a time. An LZFSE body is kept decoded
 // when its decoded size is within `maxDecodedSize`, else as fetched. Fetching on
 // the session's thread, decoding and writing on workers. Use from the GUI thread.
