@@ -3,7 +3,7 @@ import MivoraChat
 
 // The empty state shown while the camera cannot be used. Its button asks the
 // camera screen to probe the camera again (retryRequested). The application's
-// display name is read once, when the view is made.
+// name is read once per process.
 ContentUnavailableView {
     id: root
 
@@ -11,11 +11,8 @@ ContentUnavailableView {
 
     title: "Camera not avaible"
     symbol: "questionmark.video"
+    message: "Camera not avaible. Please go to Settings > " + StandardButtons.appName() + " > Camera"
     action: function () {
         root.retryRequested()
-    }
-
-    Component.onCompleted: {
-        message = "Camera not avaible. Please go to Settings > " + Qt.application.displayName + " > Camera"
     }
 }

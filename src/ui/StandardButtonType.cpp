@@ -3,6 +3,7 @@
 #include "core/Bundle.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaEnum>
 
 #include <array>
@@ -141,6 +142,12 @@ ButtonRole StandardButtons::role(StandardButtonType type) const
 QString StandardButtons::localizedTitle(const QString &key, const QString &bundle) const
 {
     return standardButton::localizedTitle(key, bundle);
+}
+
+QString StandardButtons::appName() const
+{
+    static const QString name = QGuiApplication::applicationDisplayName();
+    return name;
 }
 
 } // namespace mivora

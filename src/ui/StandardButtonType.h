@@ -36,6 +36,9 @@ public:
     Q_INVOKABLE QString imageName(mivora::Ui::StandardButtonType type) const;
     Q_INVOKABLE mivora::StandardButtons::ButtonRole role(mivora::Ui::StandardButtonType type) const;
     Q_INVOKABLE QString localizedTitle(const QString &key, const QString &bundle = {}) const;
+    // The host application's name as its settings show it (its display name),
+    // read once per process.
+    Q_INVOKABLE QString appName() const;
 };
 
 using ButtonRole = StandardButtons::ButtonRole;

@@ -117,13 +117,30 @@ Item {
             verify(!view.controller.isLoading)
             verify(findChild(view, "skeleton") === null)
             verify(findChild(view, "missingKeyView") === null)
-            compare(findChild(view, "emptyView").message, "Чат пока не доступен")
+            const empty = findChild(view, "emptyView")
+            compare(empty.message, "Чат пока не доступен")
+            // In the text font, reading at 4.5:1 or more on what lies behind it.
+            const message = findChild(empty, "message")
+            compare(message.font.family, Fonts.style(Fonts.TextStyle.body).family)
+            waitForRendering(view)
+            const shot = grabImage(stage)
+            const at = message.mapToItem(stage, 0, 0)
+            const paper = shot.pixel(Math.round(at.x) - 4, Math.round(at.y + message.height / 2))
+            let best = 1
+            for (let x = Math.ceil(at.x); x < at.x + message.width; ++x) {
+                for (let y = Math.ceil(at.y); y < at.y + message.height; ++y)
+                    best = Math.max(best, ChatThemeProvider.contrast(shot.pixel(x, y), paper))
+            }
+            verify(best >= 4.5, "message contrast " + best.toFixed(2))
+            // It offers the reload a pull gives.
+            verify(empty.actionButton !== null)
+            compare(empty.actionButton.label.text, "Обновить")
             stage.capture(testCase, "entry-empty")
         }
 
         // Pulls the entry view's content (in its Refreshable) down as a user would:
-        // a drag with the mouse or a finger, the wheel turned up (`notches` of it), or F5. `hold` runs
-        // while a drag is still held.
+        // a drag with the mouse or a finger, the wheel turned up (`notches` of it),
+        // the empty view's button, or F5. `hold` runs while a drag is still held.
         function pull(area, gesture, distance, notches, hold) {
             const x = area.width / 2
             const steps = 20
@@ -149,6 +166,8 @@ Item {
                 tryVerify(() => area.parent.resting, 5000, "the wheel at rest")
                 for (let i = 0; i < notches; ++i)
                     mouseWheel(area, x, area.height / 2, 0, 120)
+            } else if (gesture === "button") {
+                mouseClick(findChild(area, "emptyView").actionButton)
             } else {
                 keyClick(Qt.Key_F5)
             }
@@ -164,6 +183,7 @@ Item {
                 { tag: "empty view, touch", from: "emptyView", gesture: "touch" },
                 { tag: "empty view, wheel", from: "emptyView", gesture: "wheel" },
                 { tag: "empty view, F5", from: "emptyView", gesture: "key" },
+                { tag: "empty view, its button", from: "emptyView", gesture: "button" },
                 { tag: "list, mouse", from: "sessionList", gesture: "mouse" },
                 { tag: "list, touch", from: "sessionList", gesture: "touch" },
                 { tag: "list, wheel", from: "sessionList", gesture: "wheel" },

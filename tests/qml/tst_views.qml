@@ -39,6 +39,23 @@ Item {
         }
     }
 
+    // A title that wraps, no message, and content under them.
+    Component {
+        id: wrappedTitleComponent
+        ContentUnavailableView {
+            property alias block: block
+            width: 240
+            symbol: "tray"
+            title: "Nothing here yet, come back later on"
+            Rectangle {
+                id: block
+                width: 40
+                height: 20
+                color: "gray"
+            }
+        }
+    }
+
     Component {
         id: cameraComponent
         CameraUnavailableView {}
@@ -142,6 +159,67 @@ Item {
             tryVerify(() => !view.actionButton.isRunning)
         }
 
+        // A host's own image in place of the symbol.
+        function test_emptyStateShowsAnImageOfTheCaller() {
+            const view = createTemporaryObject(emptyComponent, stage,
+                                               { image: "qrc:/mivora.chat.sdk/images/VantiroLogo.svg" })
+            const image = findChild(view, "image")
+            tryCompare(image, "status", Image.Ready)
+            verify(image.visible && image.paintedHeight > 0)
+            const picture = findChild(view, "picture")
+            verify(picture.visible && picture.height >= image.height)
+        }
+
+        // A wrapped title keeps its lines at the leading edge, the block centred;
+        // the empty message keeps its place between the title and the content.
+        function test_wrappedTitleAndEmptyMessage() {
+            const view = createTemporaryObject(wrappedTitleComponent, stage, { x: 20, y: 20 })
+            const title = findTexts(view).find(t => t.text === view.title)
+            verify(title.lineCount >= 2, "lines " + title.lineCount)
+            const left = title.mapToItem(view, 0, 0).x
+            verify(Math.abs(left * 2 + title.width - view.width) <= 1, "the block centred: " + left + "+" + title.width)
+            // The first dark pixel of each line: all at the same place.
+            // (The stage's grab: that of a nested item is not where the item is.)
+            waitForRendering(view)
+            const shot = grabImage(stage)
+            const origin = title.mapToItem(stage, 0, 0)
+            const starts = []
+            const line = title.height / title.lineCount
+            for (let i = 0; i < title.lineCount; ++i) {
+                let first = -1
+                for (let x = 0; x < title.width && first < 0; ++x) {
+                    for (let y = Math.round(i * line); y < Math.round((i + 1) * line) && first < 0; ++y) {
+                        if (ChatThemeProvider.contrast(shot.pixel(origin.x + x, origin.y + y), stage.color) > 2)
+                            first = x
+                    }
+                }
+                starts.push(first)
+            }
+            verify(starts.every(x => x >= 0 && Math.abs(x - starts[0]) <= 2), "lines start at " + starts)
+            const titleBottom = title.mapToItem(view, 0, title.height).y
+            compare(Math.round(view.block.mapToItem(view, 0, 0).y - titleBottom), 32)
+        }
+
+        // Only the button lights up under the pointer: over the message and the
+        // title nothing changes on screen; over the button it does.
+        function test_onlyTheButtonHovers() {
+            const view = createTemporaryObject(emptyWithActionComponent, stage, { x: 100, y: 40 })
+            const message = findTexts(view).find(t => t.text === view.message)
+            mouseMove(stage, 2, 2)
+            waitForRendering(view)
+            const plain = grabImage(view)
+            mouseMove(message, message.width / 2, message.height / 2)
+            waitForRendering(view)
+            verify(grabImage(view).equals(plain), "the message lit up")
+            const button = view.actionButton
+            mouseMove(button, button.width / 2, button.height / 2)
+            const hover = findChild(view, "actionHover")
+            tryVerify(() => hover !== null && hover.hovered, 5000, "the button took no hover")
+            waitForRendering(view)
+            verify(!grabImage(view).equals(plain), "the button did not light up")
+            mouseMove(stage, 2, 2)
+        }
+
         function test_cameraUnavailable() {
             const view = createTemporaryObject(cameraComponent, stage)
             compare(view.title, "Camera not avaible")
@@ -151,6 +229,15 @@ Item {
             const spy = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "retryRequested" })
             mouseClick(view.actionButton)
             compare(spy.count, 1)
+            // The name is read once per process: a later view keeps it.
+            const name = Qt.application.displayName
+            Qt.application.displayName = "Renamed"
+            try {
+                const later = createTemporaryObject(cameraComponent, stage)
+                compare(later.message, view.message)
+            } finally {
+                Qt.application.displayName = name
+            }
         }
 
         Component {

@@ -168,13 +168,17 @@ Item {
         }
     }
 
-    // The list's place when no session is loaded.
+    // The list's place when no session is loaded: its button reloads as a pull does.
     Component {
         id: noSessions
         Pullable {
             Unavailable {
                 objectName: "emptyView"
                 anchors.fill: parent
+                actionTitle: "Обновить"
+                action: function () {
+                    contentController.refresh()
+                }
             }
         }
     }
@@ -187,7 +191,14 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
     }
 
-    component Unavailable: ContentUnavailableView {
+    // The entry view's empty states read in the text font, their message in the
+    // label colour (the secondary one reads below 4.5:1 on the pattern).
+    component EntryUnavailable: ContentUnavailableView {
+        design: Fonts.Design.default_
+        messageColor: SystemPalette_.primary(scheme)
+    }
+
+    component Unavailable: EntryUnavailable {
         symbol: "envelope.open"
         // No title: the key of the no-app text read as a raw key on screen
         // and in the bar.
@@ -198,7 +209,7 @@ Item {
     Component {
         id: missingKey
         Pullable {
-            ContentUnavailableView {
+            EntryUnavailable {
                 objectName: "missingKeyView"
                 anchors.fill: parent
                 title: "API Key is missing!"
