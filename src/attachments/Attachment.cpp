@@ -429,6 +429,17 @@ AttachData::AttachData(std::shared_ptr<ProductAttachment> product)
     : m_value(std::move(product))
 { }
 
+QString AttachData::shownName() const
+{
+    if (const auto image = as<ImageAttachment>())
+        return image->filename;
+    if (const auto video = as<VideoAttachment>())
+        return video->filename;
+    if (const auto file = as<FileAttachment>())
+        return file->filename.value_or(QString());
+    return {};
+}
+
 std::shared_ptr<BaseAttachment> AttachData::attachment() const
 {
     return std::visit([](const auto &held) -> std::shared_ptr<BaseAttachment> { return held; }, m_value);

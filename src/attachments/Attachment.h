@@ -274,6 +274,9 @@ public:
     AttachType type() const { return AttachType(m_value.index()); }
     // The carried object.
     std::shared_ptr<BaseAttachment> attachment() const;
+    // The name its row shows for the file: an image's, a video's or a file's
+    // `filename`; empty for other kinds or none.
+    QString shownName() const;
     const Value &value() const { return m_value; }
     // The carried object when the case holds a T; else null.
     template<class T> std::shared_ptr<T> as() const

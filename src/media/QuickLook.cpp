@@ -170,11 +170,9 @@ void QuickLookController::loadText(const QUrl &url)
 QVariantMap QuickLookController::fileCard(const QUrl &url)
 {
     if (!url.isLocalFile() || url.toLocalFile().isEmpty())
-        return {{QStringLiteral("name"), url.fileName()}, {QStringLiteral("size"), QString()},
-            {QStringLiteral("type"), QString()}};
+        return {{QStringLiteral("size"), QString()}, {QStringLiteral("type"), QString()}};
     const QFileInfo info(url.toLocalFile());
     return {
-        {QStringLiteral("name"), info.fileName()},
         {QStringLiteral("size"),
             info.isFile() ? getSizeText(quint64(info.size()), DataUnits::kilobyte) : QString()},
         {QStringLiteral("type"), QMimeDatabase().mimeTypeForFile(info).comment()},

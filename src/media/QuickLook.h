@@ -76,8 +76,9 @@ public:
     static QString readText(const QString &path);
     // readText on a worker; textLoaded(url, text) follows on the GUI thread.
     Q_INVOKABLE void loadText(const QUrl &url);
-    // The name, size text (as the file rows write it, getSizeText in KB) and
-    // MIME type's comment of a local file, for the card.
+    // The size text (as the file rows write it, getSizeText in KB) and MIME
+    // type's comment of a local file, for the card ("size", "type"); the card
+    // shows the item's title as its name.
     Q_INVOKABLE static QVariantMap fileCard(const QUrl &url);
 
 signals:

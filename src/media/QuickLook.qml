@@ -48,10 +48,17 @@ T.Popup {
             id: bar
             width: parent.width
             height: 48
+            // Centred on the bar while it fits there, else moved aside within
+            // the room between the edge (or the counter) and Done; cut in the
+            // middle only when the room is full.
             Text {
+                id: title
                 objectName: "title"
-                anchors.centerIn: parent
-                width: parent.width - 160
+                readonly property real roomStart: counter.visible ? counter.x + counter.width + 8 : 16
+                readonly property real roomEnd: doneButton.x - 8
+                width: Math.max(0, Math.min(title.implicitWidth, title.roomEnd - title.roomStart))
+                x: Math.max(title.roomStart, Math.min((bar.width - title.width) / 2, title.roomEnd - title.width))
+                anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideMiddle
                 text: look.controller ? look.controller.currentTitle : ""
@@ -61,6 +68,7 @@ T.Popup {
                 color: look.textColor
             }
             Text {
+                id: doneButton
                 objectName: "doneButton"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
@@ -73,6 +81,7 @@ T.Popup {
                 TapHandler { onTapped: look.close() }
             }
             Text {
+                id: counter
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter

@@ -172,7 +172,7 @@ TEST(QuickLook, textIsReadAsUtf8ElseLatin1WithinAMiB)
     EXPECT_EQ(loaded.size(), 1);
 
     const QVariantMap card = QuickLookController::fileCard(url);
-    EXPECT_EQ(card.value(QStringLiteral("name")).toString(), QStringLiteral("u.txt"));
+    EXPECT_EQ(card.keys(), QStringList({QStringLiteral("size"), QStringLiteral("type")}));
     EXPECT_FALSE(card.value(QStringLiteral("type")).toString().isEmpty());
 }
 

@@ -187,6 +187,24 @@ public:
         return qobject_cast<mivora::ChatScreenController *>(screen)->chatModel()->chatModel()->markSent(mid);
     }
 
+    // The row of `mid` takes the attachments of `message` (a chatMessage) in
+    // place, as the answer of an own file's upload does.
+    Q_INVOKABLE bool replaceAttachments(QObject *screen, const QString &mid, const QVariant &message)
+    {
+        using namespace mivora;
+        MessageStore *store = qobject_cast<ChatScreenController *>(screen)->chatModel()->chatModel();
+        const std::shared_ptr<ChatMessage> from = message.value<ChatMessageRef>().get();
+        bool found = false;
+        for (const std::shared_ptr<ChatMessage> &held : store->messages().items()) {
+            if (held->mid == mid) {
+                held->attachments = from->attachments;
+                found = true;
+            }
+        }
+        store->changed(mid);
+        return found;
+    }
+
 private:
     void add(QObject *screen, int count, bool before)
     {
@@ -317,6 +335,8 @@ public:
         }
     }
     Q_INVOKABLE int fetchCount() const { return m_downloader ? m_downloader->fetchCount() : 0; }
+    // Removes a file made here (a picked copy the store let go).
+    Q_INVOKABLE bool removeFile(const QUrl &file) const { return QFile::remove(file.toLocalFile()); }
     // Puts the message into the error state with an event of that text.
     Q_INVOKABLE void fail(const QVariant &message, const QString &text) const
     {

@@ -734,6 +734,9 @@ Item {
                   name: "Акт приёма-передачи оборудования по договору № 17.pdf" },
                 { tag: "own picture", kind: "image", copy: "6f32798d-a1b2-4c3d-8e9f-0a1b2c3d4e5f-sunset.png",
                   name: "sunset.png" },
+                // Wider than the title's box once was (the window less 160), narrower than the bar beside Done.
+                { tag: "a name that fits beside Done", kind: "image", copy: "0b1c-report.png",
+                  name: "Отчёт за март 2026 года.png", fitsBesideDone: true },
             ]
         }
         function test_quickLookNamesTheFileAsItsRowDoes(data) {
@@ -759,6 +762,16 @@ Item {
                 tryVerify(() => slot.item !== null && slot.item.opened, 10000, "quick look opens")
                 const look = slot.item
                 compare(findChild(look.contentItem, "title").text, data.name)
+                // Between the bar's edge and Done, and whole while the name fits there.
+                const title = findChild(look.contentItem, "title")
+                const done = findChild(look.contentItem, "doneButton")
+                verify(title.x >= 16 && title.x + title.width <= done.x - 8,
+                       title.x + " + " + title.width + " before " + done.x)
+                if (data.fitsBesideDone) {
+                    verify(title.implicitWidth > look.width - 160 && title.implicitWidth <= done.x - 24,
+                           "the name's width " + title.implicitWidth)
+                    verify(!title.truncated, title.implicitWidth + " in " + title.width)
+                }
                 if (data.kind === "file") {
                     compare(findChild(row, "fileName").text, data.name)
                     compare(findChild(row, "fileSize").text, "3 KB")
@@ -776,6 +789,71 @@ Item {
                 }
                 look.close()
                 tryVerify(() => AttachmentTesting.quickPreview() === "", 5000, "the slot empties")
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
+
+        // The user's own picture or file, its upload answered while on screen
+        // (the server's copy in place of the picked one, which is then
+        // removed): the row opens the server's copy, and once wheeled out of
+        // view and back it fetches and shows it; a load never waits without a
+        // request.
+        function test_anOwnAttachmentFollowsItsUploadedCopy_data() {
+            return [{ tag: "picture", kind: "image", name: "own.png" }, { tag: "file", kind: "file", name: "own.pdf" }]
+        }
+        function test_anOwnAttachmentFollowsItsUploadedCopy(data) {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(30)
+                AttachmentTesting.shareStorage(view.screen)
+                const picked = data.kind === "image" ? AttachmentTesting.picture("picked-" + data.name, 300, 200)
+                                                     : AttachmentTesting.file("picked-" + data.name, 2048)
+                const served = data.kind === "image" ? AttachmentTesting.picture("served-" + data.name, 300, 200, "teal")
+                                                     : AttachmentTesting.file("served-" + data.name, 2048)
+                const message = url => BubbleTesting.message({ "mid": "own", "type": "inbound", "date": "2026-03-04T13:00:00.000Z",
+                    "attachment": [{ "type": data.kind, "url": url.toString(), "filename": data.name, "mid": "own" }] })
+                ChatScreenTesting.fill(view.screen, [message(picked)], ["2026-03-04T13:00:00.000Z"])
+                const shownRow = () => {
+                    const item = view.rowItem(30)
+                    const entries = item && item.mid === "own" && item.bubble.attachmentRow
+                        ? item.bubble.attachmentRow.entries : null
+                    return entries && entries.count === 1 && entries.itemAt(0).row ? entries.itemAt(0).row : null
+                }
+                tryVerify(() => shownRow() !== null && (data.kind !== "image" || shownRow().loaded)
+                          && view.rowItem(30).scale === 1 && view.rowItem(30).slideX === 0, 10000)
+
+                const server = AttachmentTesting.heldUrl("files/" + data.name)
+                verify(ChatScreenTesting.replaceAttachments(view.screen, "own", message(server)))
+                verify(AttachmentTesting.removeFile(picked))
+                // On screen: a tap asks the server for its copy and opens it.
+                tryVerify(() => shownRow() !== null && shownRow().width > 0 && shownRow().height > 0)
+                const slot = findChild(view, "quickLookSlot")
+                mouseClick(shownRow())
+                tryVerify(() => AttachmentTesting.heldRequests() === 1, 5000, "the tap asks the server")
+                AttachmentTesting.releaseHeld(served)
+                tryVerify(() => slot.item !== null && slot.item.opened, 10000, "quick look opens")
+                compare(findChild(slot.item.contentItem, "title").text, data.name)
+                slot.item.close()
+                tryVerify(() => AttachmentTesting.quickPreview() === "", 5000, "the slot empties")
+
+                // Wheeled away until the row is gone, then back.
+                for (let i = 0; i < 80 && view.rowItem(30) !== null; ++i) {
+                    mouseWheel(view.list, view.list.width / 2, view.list.height / 2, 0, 120)
+                    wait(20)
+                }
+                verify(view.rowItem(30) === null, "the row was let go")
+                for (let i = 0; i < 80 && !(shownRow() !== null && view.list.atYEnd); ++i) {
+                    mouseWheel(view.list, view.list.width / 2, view.list.height / 2, 0, -120)
+                    wait(20)
+                }
+                tryVerify(() => shownRow() !== null, 5000, "the row is back")
+                if (data.kind === "image")
+                    tryVerify(() => shownRow().loaded, 10000, "the picture shows again")
+                mouseClick(shownRow())
+                tryVerify(() => slot.item.opened, 10000, "quick look opens again")
+                compare(findChild(slot.item.contentItem, "title").text, data.name)
+                slot.item.close()
             } finally {
                 AttachmentTesting.uninstall()
             }

@@ -81,6 +81,12 @@ Item {
     onTextChanged: bubble.model.refresh()
     onStatusChanged: bubble.model.refresh()
     onTriggerRedrawChanged: bubble.model.refresh()
+    // An own file's upload answered: the server's copy in place of the picked one.
+    onAttachmentsChanged: {
+        bubble.model.refresh()
+        if (bubble.attachmentRow)
+            bubble.attachmentRow.refresh()
+    }
 
     Column {
         id: column

@@ -7,8 +7,6 @@
 #include "ui/OrientationManager.h"
 #include "ui/UiHelpers.h"
 #include "view/chat/MivoraContentController.h"
-#include "view/chat/bubble/AttachmentDownloader.h"
-#include "view/chat/bubble/AttachmentEntry.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -18,6 +16,8 @@ namespace mivora {
 namespace {
 
 const QString quickPreviewStorageKey = QStringLiteral("quickPreview");
+// The name the row that wrote the slot shows for the file, written with it.
+const QString quickPreviewTitleStorageKey = QStringLiteral("quickPreviewTitle");
 
 void quickPreviewMissing()
 {
@@ -177,6 +177,7 @@ void ChatScreenController::initializeOnce()
 
 void ChatScreenController::disappear()
 {
+    m_storage->setText(quickPreviewTitleStorageKey, QString());
     m_storage->setText(quickPreviewStorageKey, QString());
 }
 
@@ -222,6 +223,7 @@ std::optional<QUrl> ChatScreenController::quickPreview() const
 void ChatScreenController::setQuickPreview(const std::optional<QUrl> &url)
 {
     if (!url) {
+        m_storage->setText(quickPreviewTitleStorageKey, QString());
         m_storage->setText(quickPreviewStorageKey, QString());
         return;
     }
@@ -229,6 +231,8 @@ void ChatScreenController::setQuickPreview(const std::optional<QUrl> &url)
         quickPreviewMissing();
         return;
     }
+    // A file given without a name: titled by its file name.
+    m_storage->setText(quickPreviewTitleStorageKey, QString());
     m_storage->setText(quickPreviewStorageKey, url->toLocalFile());
 }
 
@@ -239,8 +243,9 @@ void ChatScreenController::setQuickPreviewUrl(const QUrl &url)
 
 QString ChatScreenController::quickPreviewTitle() const
 {
-    const QString stored = m_storage->text(quickPreviewStorageKey).value_or(QString());
-    return stored.isEmpty() ? QString() : AttachmentEntry::downloader()->previewTitle(stored);
+    if (m_storage->text(quickPreviewStorageKey).value_or(QString()).isEmpty())
+        return {};
+    return m_storage->text(quickPreviewTitleStorageKey).value_or(QString());
 }
 
 void ChatScreenController::setSceneStorage(std::shared_ptr<SceneStorage> storage)

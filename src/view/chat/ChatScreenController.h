@@ -37,7 +37,8 @@ class SceneStorage;
 // message count are taken together per event-loop turn: one feedback for the
 // last message (while connected) and one scrollRequested() per batch; an
 // in-place replacement gives neither. The environment's quick-look file of
-// `page` is kept in scene storage under "quickPreview"; every write to that
+// `page` is kept in scene storage under "quickPreview" (its title beside it,
+// "quickPreviewTitle", written first); every write to that
 // slot, also by the attachment rows through a storage of their own over the
 // same settings, is told by quickPreviewChanged(). GUI thread.
 class MIVORA_EXPORT ChatScreenController : public QObject
@@ -62,8 +63,9 @@ class MIVORA_EXPORT ChatScreenController : public QObject
     // The quick-look file as the binding reads it (empty for none); writing
     // an empty URL clears the slot.
     Q_PROPERTY(QUrl quickPreviewUrl READ quickPreviewUrl WRITE setQuickPreviewUrl NOTIFY quickPreviewChanged)
-    // The name the attachment row that wrote the slot shows for the file;
-    // empty when none (quick look then titles it by its file name).
+    // The name the attachment row that wrote the slot shows for the file, as
+    // written with it; empty when none (quick look then titles it by its file
+    // name).
     Q_PROPERTY(QString quickPreviewTitle READ quickPreviewTitle NOTIFY quickPreviewChanged)
 
 public:

@@ -5,6 +5,7 @@
 #include "support/Wait.h"
 #include "view/chat/ChatScreenController.h"
 #include "view/chat/MivoraContentController.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -208,4 +209,29 @@ TEST_F(ScreenFixture, quickLookPathWrittenElsewhereIsNoticed)
     EXPECT_EQ(changed.count(), 2) << "another key, another scene";
     controller->setQuickPreview(std::nullopt);
     EXPECT_EQ(changed.count(), 3);
+}
+
+// A row hands its file and title over through a downloader with a storage of
+// its own over the same settings (not the shared one): the screen reads the
+// title with the path; a file set through the screen has none, nor an empty slot.
+TEST_F(ScreenFixture, quickLookTitleTravelsWithItsPath)
+{
+    auto controller = screen();
+    QFile file(dir.filePath("copy-1f3a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    AttachmentDownloader rows;
+    rows.setSceneStorage(std::make_shared<SceneStorage>(
+        "t", std::make_shared<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat)));
+    QStringList seen; // the title as each change is told
+    QObject::connect(controller.get(), &ChatScreenController::quickPreviewChanged, controller.get(),
+        [&] { seen.append(controller->quickPreviewTitle()); });
+
+    rows.writeQuickPreview(file.fileName(), QStringLiteral("Договор.pdf"));
+    controller->setQuickPreview(QUrl::fromLocalFile(file.fileName()));
+    rows.writeQuickPreview(file.fileName(), QStringLiteral("Акт.pdf"));
+    controller->setQuickPreview(std::nullopt);
+
+    EXPECT_EQ(seen, QStringList({"Договор.pdf", "", "Акт.pdf", ""}));
+    EXPECT_EQ(controller->quickPreviewTitle(), QString());
 }

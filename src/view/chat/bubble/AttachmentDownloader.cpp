@@ -25,6 +25,7 @@ namespace mivora {
 namespace {
 
 const QString quickPreviewSlot = QStringLiteral("quickPreview");
+const QString quickPreviewTitleSlot = QStringLiteral("quickPreviewTitle");
 
 bool isWebUrl(const QUrl &url)
 {
@@ -302,7 +303,7 @@ QCoro::Task<bool> AttachmentDownloader::openPreview(
             throw ClientError(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString());
         if (!context)
             co_return false;
-        writeQuickPreview(file.url.toLocalFile(), shownName(attachment));
+        writeQuickPreview(file.url.toLocalFile(), attachment.shownName());
         co_return true;
     } catch (...) {
         logger->error(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString() + QLatin1Char(' ')
@@ -317,30 +318,13 @@ void AttachmentDownloader::writeQuickPreview(const QString &path, const QString 
     if (!m_storage)
         m_storage = std::make_shared<SceneStorage>();
     // Known before the slot tells its readers.
-    m_previewPath = path;
-    m_previewTitle = title;
+    m_storage->setText(quickPreviewTitleSlot, title);
     m_storage->setText(quickPreviewSlot, path);
-}
-
-QString AttachmentDownloader::previewTitle(const QString &path) const
-{
-    return !path.isEmpty() && path == m_previewPath ? m_previewTitle : QString();
 }
 
 bool AttachmentDownloader::isAllowed(const QUrl &url) const
 {
     return isWebUrl(url) || isOwnFile(url, m_folder);
-}
-
-QString shownName(const AttachData &attachment)
-{
-    if (const auto image = attachment.as<ImageAttachment>())
-        return image->filename;
-    if (const auto video = attachment.as<VideoAttachment>())
-        return video->filename;
-    if (const auto file = attachment.as<FileAttachment>())
-        return file->filename.value_or(QString());
-    return {};
 }
 
 QUrl drawnUrl(const AttachData &attachment)

@@ -86,11 +86,10 @@ public:
     // is gone.
     QCoro::Task<bool> openPreview(AttachData attachment, std::shared_ptr<ChatLogger> logger, QPointer<QObject> context);
 
-    // Writes `path` into the "quickPreview" slot: the chat screen previews it,
-    // titled `title` (previewTitle) when that is not empty.
+    // Writes `path` into the "quickPreview" slot and `title` beside it (the
+    // "quickPreviewTitle" slot, written first): the chat screen previews the
+    // file, titled `title` when that is not empty.
     void writeQuickPreview(const QString &path, const QString &title = {});
-    // The title given with `path` when it was the last one written; else empty.
-    QString previewTitle(const QString &path) const;
     // Whether `url` may be fetched or played: http(s), or a file of our folder.
     bool isAllowed(const QUrl &url) const;
 
@@ -105,14 +104,8 @@ private:
     QUrl m_folder;
     std::shared_ptr<SceneStorage> m_storage;
     QHash<QUrl, QFuture<Outcome>> m_running;
-    QString m_previewPath;
-    QString m_previewTitle;
     int m_fetchCount = 0;
 };
-
-// The name an attachment's row shows for its file: an image's, a video's or a
-// file's `filename`; empty for other kinds or none.
-MIVORA_EXPORT QString shownName(const AttachData &attachment);
 
 // The URL an image or video attachment is drawn from: its local copy when that
 // file exists, else its own URL.

@@ -158,7 +158,7 @@ void AttachmentEntry::setPicture(const QImage &image)
 
 QString AttachmentEntry::title() const
 {
-    return m_attachment.get() ? shownName(*m_attachment.get()) : QString();
+    return m_attachment.get() ? m_attachment.get()->shownName() : QString();
 }
 
 QString AttachmentEntry::sizeText() const

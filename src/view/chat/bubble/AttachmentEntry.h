@@ -35,7 +35,7 @@ class MIVORA_EXPORT AttachmentEntry : public QObject
     // Image: the picture as decode() last brought it; null before.
     Q_PROPERTY(QImage picture READ picture NOTIFY pictureChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
-    // Image, video, file: the file name (shownName), "" when none. Quick look
+    // Image, video, file: the file name (AttachData::shownName), "" when none. Quick look
     // takes it as the file's title.
     Q_PROPERTY(QString title READ title NOTIFY changed)
     // Video: "N MB" of its length; file: "N KB" of its size (0 when unknown).

@@ -5,8 +5,8 @@ import MivoraChat
 // sender's side (leading for outbound, else trailing) like a text bubble, with one
 // entry per attachment in the message's order, each centred in the column, drawn by
 // the row of its kind and clipped to its box.
-// The state that outlives this delegate (the message and list as first given, the
-// video player, the location text and flag) is the AttachmentRowState kept in
+// The state that outlives this delegate (the message and list as first given,
+// following a list replaced in place, the video player, the location text and flag) is the AttachmentRowState kept in
 // `stateStore`. Give it the width the entries may take.
 //     AttachmentRow { width: column.width; message: entry; direction: model.direction; stateStore: bubbleState }
 Item {
@@ -20,6 +20,9 @@ Item {
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
+
+    // The message's attachments changed in place: the entries follow.
+    function refresh() { rowModel.refresh() }
 
     AttachmentRowModel {
         id: rowModel
@@ -39,12 +42,14 @@ Item {
 
         Repeater {
             id: entries
-            model: root.rowState ? root.rowState.count : 0
+            // Made again when the list is replaced.
+            model: root.rowState ? root.rowState.entries : []
 
             Item {
                 id: slot
                 required property int index
-                readonly property attachmentRef attachment: root.rowState.attachment(slot.index)
+                required property var modelData
+                readonly property attachmentRef attachment: slot.modelData
                 readonly property Item row: loader.item
 
                 objectName: "attachmentEntry"

@@ -103,6 +103,23 @@ AttachmentRef AttachmentRowState::attachment(int index) const
     return m_attachments.at(index);
 }
 
+QVariantList AttachmentRowState::entries() const
+{
+    QVariantList list;
+    list.reserve(m_attachments.size());
+    for (const AttachData &attachment : m_attachments)
+        list.append(QVariant::fromValue(AttachmentRef(attachment)));
+    return list;
+}
+
+void AttachmentRowState::follow(const QList<AttachData> &attachments)
+{
+    if (attachments.isEmpty() || attachments == m_attachments)
+        return;
+    m_attachments = attachments;
+    Q_EMIT attachmentsChanged();
+}
+
 QString AttachmentRowState::attachmentsText() const
 {
     return compactJson(m_attachments);
@@ -191,6 +208,13 @@ void AttachmentRowModel::update()
     }
     m_state = AttachmentRowState::of(m_store, m_message.get(), m_direction, this);
     Q_EMIT changed();
+    refresh();
+}
+
+void AttachmentRowModel::refresh()
+{
+    if (m_state && m_message.get())
+        m_state->follow(m_message.get()->attachments);
 }
 
 } // namespace mivora

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QUrl>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -64,7 +65,9 @@ private:
 // The state of a message's attachment column that outlives its delegate: the
 // message and the attachment list as first given (later rebuilds with a replaced
 // message object keep these), the video player on show, the location row's text
-// and flag. Kept in the screen's BubbleStateStore under the message's mid, owned by
+// and flag. The list follows its message when the message's own list is
+// replaced by another (an own file's upload answered: the picked copy goes, the
+// server's takes its place). Kept in the screen's BubbleStateStore under the message's mid, owned by
 // the store (or by whoever asked, without a store). GUI thread.
 class MIVORA_EXPORT AttachmentRowState : public QObject
 {
@@ -73,7 +76,9 @@ class MIVORA_EXPORT AttachmentRowState : public QObject
     QML_UNCREATABLE("made by AttachmentRowModel")
     Q_PROPERTY(mivora::ChatMessageRef message READ message CONSTANT)
     Q_PROPERTY(mivora::ChatBubbleShape::Direction direction READ direction CONSTANT)
-    Q_PROPERTY(int count READ count CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY attachmentsChanged)
+    // The attachments as `attachmentRef` values, for a Repeater.
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY attachmentsChanged)
     // The player of the video row's popover; none when nothing plays. Owned here.
     Q_PROPERTY(mivora::VideoPlayer *player READ player NOTIFY playerChanged)
     Q_PROPERTY(QString locationDescription READ locationDescription WRITE setLocationDescription NOTIFY
@@ -98,6 +103,9 @@ public:
     ChatBubbleShape::Direction direction() const { return m_direction; }
     const QList<AttachData> &attachments() const { return m_attachments; }
     int count() const { return int(m_attachments.size()); }
+    QVariantList entries() const;
+    // Takes `attachments` when they differ from the list held.
+    void follow(const QList<AttachData> &attachments);
     Q_INVOKABLE mivora::AttachmentRef attachment(int index) const;
     // The debug text of the whole list: its JSON form on one line.
     Q_INVOKABLE QString attachmentsText() const;
@@ -115,6 +123,7 @@ public:
     void setShowLocationOpener(bool show);
 
 Q_SIGNALS:
+    void attachmentsChanged();
     void playerChanged();
     void locationDescriptionChanged();
     void showLocationOpenerChanged();
@@ -150,6 +159,8 @@ public:
     ChatBubbleShape::Direction direction() const { return m_direction; }
     void setDirection(ChatBubbleShape::Direction direction);
     AttachmentRowState *state() const { return m_state; }
+    // The message's attachments may have changed in place: the state follows.
+    Q_INVOKABLE void refresh();
 
     void classBegin() override { }
     void componentComplete() override;
