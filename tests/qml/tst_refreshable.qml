@@ -16,6 +16,8 @@ Item {
             property alias list: list
             anchors.fill: parent
             flickable: list
+            // Longer than a stall of a loaded machine between two notches of a spin.
+            restInterval: 2000
             onRefresh: area.refreshes++
 
             ListView {
@@ -43,6 +45,7 @@ Item {
             property alias list: still
             anchors.fill: parent
             flickable: still
+            restInterval: 2000
             onRefresh: area.refreshes++
 
             Flickable {
