@@ -15,12 +15,26 @@ QString fixed(double value, int precision)
     return QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
 }
 
-// The value in bytes taken down to the unit, one factor of 1024 per step.
+// The value in bytes taken down to the unit (exact: the factors are powers of two).
 double inUnit(double value, DataUnits unit)
 {
-    for (int step = 0; step < int(unit); ++step)
-        value *= 1.0 / 1024;
-    return value;
+    return value / bytes(unit);
+}
+
+// The unit's symbol after a size, with its space.
+QLatin1String symbol(DataUnits unit)
+{
+    switch (unit) {
+    case DataUnits::byte:
+        return QLatin1String(" B");
+    case DataUnits::kilobyte:
+        return QLatin1String(" KB");
+    case DataUnits::megabyte:
+        return QLatin1String(" MB");
+    case DataUnits::gigabyte:
+        return QLatin1String(" GB");
+    }
+    return QLatin1String();
 }
 
 } // namespace
@@ -76,8 +90,7 @@ QString getSizeIn(quint64 count, DataUnits unit)
 
 QString getSizeText(quint64 count, DataUnits unit)
 {
-    static const char *const symbols[] = {" B", " KB", " MB", " GB"};
-    return getSizeIn(count, unit) + QLatin1String(symbols[int(unit)]);
+    return getSizeIn(count, unit) + symbol(unit);
 }
 
 double getSizeValue(const QImage &image, DataUnits unit, const JPEGEncoder &encode)

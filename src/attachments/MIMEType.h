@@ -17,6 +17,7 @@ namespace mivora {
 class MIVORA_EXPORT TypeError : public Error, public ErrorAlertConvertible
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind { invalidMimeType };
 
     static TypeError invalidMimeType(QString type);

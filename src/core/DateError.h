@@ -8,6 +8,7 @@ namespace mivora {
 class MIVORA_EXPORT DateError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         valueNotFound, // no text or no pattern was given
         invalidFormat, // the text matched none of the patterns tried

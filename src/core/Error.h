@@ -25,6 +25,12 @@ public:
     // The same text as UTF-8, for std::exception users.
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // Throws a copy of this error as its own class, also when it is reached
+    // through a reference to a base class. Every subclass overrides it with
+    // `void raise() const override { throw *this; }`; one that does not is
+    // thrown as the nearest class above it that does.
+    [[noreturn]] virtual void raise() const { throw *this; }
+
 private:
     QString m_description;
     QByteArray m_what;

@@ -45,8 +45,8 @@ inline char *putYear(char *p, qint64 year)
     return p;
 }
 
-// Snapshots alive on this thread.
-thread_local int zoneSnapshots = 0;
+// LocalZoneReadOnce scopes alive on this thread.
+thread_local int zoneReadOnceScopes = 0;
 
 // Qt converts instants of 1970 to 2037 to local time and back with the C
 // library alone (the others by rules of its own); these keep two days off both ends.
@@ -55,8 +55,8 @@ constexpr qint64 libraryLocalTimeLast = 2145916799'000 - 2 * msPerDay;
 
 int localOffset(qint64 msecs)
 {
-    if (zoneSnapshots > 0 && msecs >= libraryLocalTimeFirst && msecs <= libraryLocalTimeLast) {
-        // The zone the snapshot read; the conversion Qt makes, without reading it again.
+    if (zoneReadOnceScopes > 0 && msecs >= libraryLocalTimeFirst && msecs <= libraryLocalTimeLast) {
+        // The zone read when the scope began; the conversion Qt makes, without reading it again.
         const std::time_t seconds = std::time_t(msecs / 1000);
         std::tm local {};
         if (localtime_r(&seconds, &local))
@@ -149,16 +149,16 @@ template<typename Ch> std::optional<qint64> parse(const Ch *p, qsizetype n)
 
 } // namespace
 
-LocalZoneSnapshot::LocalZoneSnapshot()
+LocalZoneReadOnce::LocalZoneReadOnce()
 {
     // Qt's conversion reads the zone (from TZ, else the system's zone file).
-    if (zoneSnapshots++ == 0)
+    if (zoneReadOnceScopes++ == 0)
         QDateTime::fromMSecsSinceEpoch(libraryLocalTimeFirst, Qt::LocalTime).offsetFromUtc();
 }
 
-LocalZoneSnapshot::~LocalZoneSnapshot()
+LocalZoneReadOnce::~LocalZoneReadOnce()
 {
-    --zoneSnapshots;
+    --zoneReadOnceScopes;
 }
 
 int Iso8601::write(qint64 msecsSinceEpoch, int offsetSeconds, char *out)

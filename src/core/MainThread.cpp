@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <mutex>
+#include <vector>
 
 namespace mivora {
 
@@ -38,13 +39,8 @@ QCoro::Task<> guarded(std::function<QCoro::Task<>()> body)
     }
 }
 
-} // namespace
-
-void runOnMain(std::function<void()> body)
+void post(QCoreApplication *app, std::function<void()> body)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !body)
-        return;
     QMetaObject::invokeMethod(
         app,
         [body = std::move(body)] {
@@ -56,6 +52,56 @@ void runOnMain(std::function<void()> body)
             }
         },
         Qt::QueuedConnection);
+}
+
+// Work submitted while there is no application object, in submission order.
+struct Waiting
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> bodies;
+};
+
+Waiting &waiting()
+{
+    static auto *state = new Waiting;
+    return *state;
+}
+
+// Posts the waiting work ahead of anything submitted later. Holds the lock.
+void postWaiting(QCoreApplication *app, Waiting &state)
+{
+    for (std::function<void()> &body : state.bodies)
+        post(app, std::move(body));
+    state.bodies.clear();
+}
+
+// Called as each application object is built.
+void postWaitingWork()
+{
+    Waiting &state = waiting();
+    std::lock_guard guard(state.mutex);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        postWaiting(app, state);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(postWaitingWork)
+
+void runOnMain(std::function<void()> body)
+{
+    if (!body)
+        return;
+    Waiting &state = waiting();
+    std::lock_guard guard(state.mutex);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        state.bodies.push_back(std::move(body));
+        return;
+    }
+    if (!state.bodies.empty())
+        postWaiting(app, state);
+    post(app, std::move(body));
 }
 
 void asyncOnMainActor(std::function<QCoro::Task<>()> body)

@@ -11,9 +11,11 @@
 namespace mivora {
 
 // Runs `body` once on the GUI thread, later (never inside this call), in the
-// order of submission. Any thread; returns at once. Dropped when there is no
-// application object. An exception that escapes `body` goes to the escaped
-// error reporter, never into the event loop.
+// order of submission. Any thread; returns at once. Work submitted before the
+// application object exists waits for it and runs first once it does (work
+// submitted after an application object is gone waits for the next one). An
+// exception that escapes `body` goes to the escaped error reporter, never into
+// the event loop.
 MIVORA_EXPORT void runOnMain(std::function<void()> body);
 
 // The same: the GUI thread is the main queue and the main actor here.

@@ -1,15 +1,33 @@
 #pragma once
 
+#include "core/Error.h"
+
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace mivora {
 
-// The value held by `value`; else throws `error` (a copy of its static type).
+namespace detail {
+
+// Throws `error`: a library error as its own class (Error::raise), even when
+// given through a reference to a base; any other value as E.
+template<typename E> void raise(const E &error)
+{
+    if constexpr (std::is_base_of_v<Error, E>)
+        error.raise();
+    else
+        throw error;
+}
+
+} // namespace detail
+
+// The value held by `value`; else throws `error` (a library error as its own
+// class, see Error::raise).
 template<typename T, typename E> T unwrapOrThrow(std::optional<T> value, const E &error)
 {
     if (!value)
-        throw error;
+        detail::raise(error);
     return std::move(*value);
 }
 
@@ -23,7 +41,7 @@ requires requires(const P &p)
 P unwrapOrThrow(P pointer, const E &error)
 {
     if (!pointer)
-        throw error;
+        detail::raise(error);
     return pointer;
 }
 
@@ -31,7 +49,7 @@ P unwrapOrThrow(P pointer, const E &error)
 template<typename E> void trueOrThrow(bool condition, const E &error)
 {
     if (!condition)
-        throw error;
+        detail::raise(error);
 }
 
 } // namespace mivora

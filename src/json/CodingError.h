@@ -13,6 +13,7 @@ namespace mivora {
 class MIVORA_EXPORT DecodingError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
 
     struct Context
@@ -54,6 +55,7 @@ private:
 class MIVORA_EXPORT EncodingError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     struct Context
     {
         CodingPath codingPath;

@@ -13,6 +13,7 @@ namespace mivora {
 class MIVORA_EXPORT JSONError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum Code : int {
         unsupportedType = 999,
         indexOutOfBounds = 900,

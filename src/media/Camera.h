@@ -23,6 +23,7 @@ class SerialQueue;
 class MIVORA_EXPORT CameraError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Code {
         missingPhotoOutput, // asked before the session was configured (or after the camera went)
         missingVideoOutput,

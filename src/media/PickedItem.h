@@ -30,6 +30,7 @@ namespace mivora {
 class MIVORA_EXPORT PhotoError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     explicit PhotoError(QString typeName);
     QString typeName() const { return m_typeName; }
 

@@ -14,6 +14,7 @@ namespace mivora {
 class MIVORA_EXPORT SocketError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         invalidResponse,
         socketError,

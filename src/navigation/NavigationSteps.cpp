@@ -226,6 +226,7 @@ void withDelaysIfUnsupported(const ValueBinding<NBNavigationPath> &binding,
 QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<NBNavigationPath> binding,
     std::function<void(NBNavigationPath &)> transform, CancellationToken token)
 {
+    co_await ToGuiThread();
     NBNavigationPath path = binding.value();
     const QList<QVariant> start = path.elements;
     transform(path);
@@ -262,6 +263,7 @@ void withDelaysIfUnsupported(QObject *object, const char *property,
 QCoro::Task<> withDelaysIfUnsupportedAsync(QPointer<QObject> object, QByteArray property,
     std::function<void(QList<QVariant> &)> transform, CancellationToken token)
 {
+    co_await ToGuiThread();
     if (!object)
         co_return;
     const QList<QVariant> start = readListProperty(object.data(), property.constData());

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,18 @@ struct StepHolder
 using StepWrite = std::function<bool()>;
 
 MIVORA_EXPORT bool isGuiThread();
+
+// Awaited in a coroutine: the coroutine goes on on the GUI thread (at once
+// when it is there already; else on a later turn of the GUI thread).
+struct ToGuiThread
+{
+    bool await_ready() const noexcept { return isGuiThread(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        runOnMain([handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
 // A new change of the holder: the stepping running on it, if any, writes
 // nothing more and its completion runs (once, on a later turn).
 MIVORA_EXPORT void supersede(const StepHolder &holder);
@@ -117,10 +130,12 @@ MIVORA_EXPORT bool writeListProperty(QObject *object, const char *property, cons
 //
 // A new change of the same holder supersedes a running stepping: it writes
 // nothing more and its completion still runs, once. The completion forms may
-// be called from any thread (calls off the GUI thread are posted to it); the
-// awaited forms (…Async) are awaited on the GUI thread and return when the
-// stepping ends, also when it is superseded or cancelled through `token`
-// (checked at the end of each pause; the path stays at the last step written).
+// be called from any thread (calls off the GUI thread are posted to it). The
+// awaited forms (…Async) may be awaited on any thread: they move to the GUI
+// thread first (the holder is read, transformed and written there, and the
+// awaiting coroutine goes on there), and return when the stepping ends, also
+// when it is superseded or cancelled through `token` (checked at the end of
+// each pause; the path stays at the last step written).
 
 // A binding to a screen array.
 template<class Screen>
@@ -147,6 +162,7 @@ template<class Screen>
 QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<QList<Screen>> binding,
     std::function<void(QList<Screen> &)> transform, CancellationToken token = {})
 {
+    co_await navigation::detail::ToGuiThread();
     const QList<Screen> start = binding.value();
     QList<Screen> target = start;
     transform(target);

@@ -22,6 +22,7 @@ MIVORA_EXPORT QString toString(HTTPError error);
 class MIVORA_EXPORT APIError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         network, // the transport failed (callback form); carries its text
         parseResponse, // declared; the library does not raise it

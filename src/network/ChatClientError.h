@@ -14,6 +14,7 @@ namespace mivora {
 class MIVORA_EXPORT ChatClientError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         failedToLoadAppSettings,
         failedToLoadSessions,

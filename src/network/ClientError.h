@@ -19,6 +19,7 @@ namespace mivora {
 class MIVORA_EXPORT ClientError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     struct Location
     {
         QString file;
@@ -73,12 +74,14 @@ private:
 class MIVORA_EXPORT ClientError::Unexpected : public ClientError
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     using ClientError::ClientError;
 };
 
 class MIVORA_EXPORT ClientError::Unknown : public ClientError
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     using ClientError::ClientError;
 };
 

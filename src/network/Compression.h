@@ -24,6 +24,7 @@ enum class CompressionAlgorithm { lz4, zlib, lzma, lzfse };
 class MIVORA_EXPORT CompressionError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         savingFailed,
         invalidFilePath,

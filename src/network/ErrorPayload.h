@@ -15,6 +15,7 @@ namespace mivora {
 class MIVORA_EXPORT ErrorPayload : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     ErrorPayload(qint64 code, QString message, qint64 statusCode);
 
     qint64 code() const { return m_code; }

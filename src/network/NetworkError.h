@@ -20,6 +20,7 @@ namespace mivora {
 class MIVORA_EXPORT NetworkError : public Error, public ErrorAlertConvertible
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         invalidURL,
         urlError,

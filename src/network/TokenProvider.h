@@ -25,6 +25,7 @@ namespace mivora {
 class MIVORA_EXPORT TokenManagerError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind { notSet, refreshNeeded };
 
     explicit TokenManagerError(Kind kind);

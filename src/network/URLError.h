@@ -14,6 +14,7 @@ namespace mivora {
 class MIVORA_EXPORT URLError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     URLError(QNetworkReply::NetworkError code, const QString &description);
     // A failure of an unknown kind with Qt's own text for it.
     URLError();

@@ -11,6 +11,7 @@ namespace mivora {
 class MIVORA_EXPORT FileSystemError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     // `action` says what failed ("opened", "saved", "removed", ...); the text
     // names only the file's last path component.
     FileSystemError(const QString &path, const QString &action, std::error_code code);

@@ -9,6 +9,7 @@ namespace mivora {
 class MIVORA_EXPORT StorageError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind {
         missingFileAttributeKey, // a file has no modification date
         expired, // a file is older than the allowed age

@@ -117,6 +117,7 @@ template<> struct MIVORA_EXPORT Coding<ChatEventType>
 class MIVORA_EXPORT ChatPushNotificationError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind { invalidUserInfo };
     static ChatPushNotificationError invalidUserInfo(const QString &reason);
     Kind kind() const { return Kind::invalidUserInfo; }

@@ -85,11 +85,13 @@ struct MIVORA_EXPORT Device
 class MIVORA_EXPORT UnknownChannelEvent : public ClientError
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     explicit UnknownChannelEvent(const ChatEventType &type);
 };
 class MIVORA_EXPORT UnknownUserEvent : public ClientError
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     explicit UnknownUserEvent(const ChatEventType &type);
 };
 

@@ -229,7 +229,7 @@ bool CachingService::holds(const QString &threadId, const QString &user) const
 QByteArray CachingService::encode(const Messages &messages) const
 {
     // Every date of one save in the zone of the moment it started.
-    const LocalZoneSnapshot zone;
+    const LocalZoneReadOnce zone;
     return m_decoratee->options().encoder.encode(messages);
 }
 

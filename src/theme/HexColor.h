@@ -18,6 +18,7 @@ class Encoder;
 class MIVORA_EXPORT ColorError : public Error
 {
 public:
+    [[noreturn]] void raise() const override { throw *this; }
     enum class Kind { invalidHexString, invalidScanHexInt64, invalidHexDigitInIntegerLiteral };
 
     explicit ColorError(Kind kind);

@@ -109,10 +109,10 @@ TEST(Iso8601, WritesInTheCurrentSystemZone)
     }
 }
 
-// Under a snapshot of the zone, the texts are those written without one (also
-// for instants Qt converts by rules of its own); the next zone is followed once
-// the snapshot ends.
-TEST(Iso8601, AZoneSnapshotWritesWhatEachCallWrites)
+// With the zone read once, the texts are those written without it (also for
+// instants Qt converts by rules of its own); the next zone is followed once
+// the scope ends.
+TEST(Iso8601, ReadingTheZoneOnceWritesWhatEachCallWrites)
 {
     const QDateTime dates[]
         = {utc(1969, 7, 20, 20, 17), utc(1970, 1, 1), utc(1970, 1, 3, 1), utc(2024, 3, 10, 6, 59, 59, 999),
@@ -124,19 +124,19 @@ TEST(Iso8601, AZoneSnapshotWritesWhatEachCallWrites)
         QStringList each;
         for (const QDateTime &date : dates)
             each.append(Iso8601::toString(date));
-        const LocalZoneSnapshot snapshot;
+        const LocalZoneReadOnce zoneReadOnce;
         for (qsizetype i = 0; i < each.size(); ++i)
             EXPECT_EQ(Iso8601::toString(dates[i]), each[i]) << name;
     }
     const QDateTime date = utc(2024, 5, 1, 14, 3, 7, 250);
     SystemZone zone("Europe/Moscow");
     {
-        const LocalZoneSnapshot snapshot;
+        const LocalZoneReadOnce zoneReadOnce;
         EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T17:03:07.250+03:00"));
     }
     SystemZone next("America/New_York");
     EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T10:03:07.250-04:00"));
-    const LocalZoneSnapshot snapshot;
+    const LocalZoneReadOnce zoneReadOnce;
     EXPECT_EQ(Iso8601::toString(date), QStringLiteral("2024-05-01T10:03:07.250-04:00"));
 }
 

@@ -1,6 +1,7 @@
 #include "core/MainThread.h"
 #include "core/DateError.h"
 #include "core/Throwing.h"
+#include "network/ClientError.h"
 #include "ui/UiHelpers.h"
 
 #include "support/Wait.h"
@@ -13,14 +14,45 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <memory>
+#include <typeinfo>
 
 using namespace mivora;
+
+namespace {
+
+// Work submitted before main() makes the application object.
+QList<int> &earlyRuns()
+{
+    static QList<int> runs;
+    return runs;
+}
+QThread *earlyThread = nullptr;
+const bool submittedEarly = [] {
+    runOnMain([] { earlyRuns().append(1); });
+    runOnMain([] {
+        earlyRuns().append(2);
+        earlyThread = QThread::currentThread();
+    });
+    return true;
+}();
+
+} // namespace
+
+TEST(MainThread, WorkSubmittedBeforeTheApplicationRunsOnceItExists)
+{
+    ASSERT_TRUE(submittedEarly);
+    ASSERT_TRUE(test::waitUntil([] { return earlyRuns().size() >= 2; }));
+    EXPECT_EQ(earlyRuns(), (QList<int> {1, 2}));
+    EXPECT_EQ(earlyThread, QCoreApplication::instance()->thread());
+}
 
 TEST(MainThread, RunsLaterInOrderOnTheGuiThread)
 {
@@ -110,16 +142,62 @@ TEST(Throwing, UnwrapAndTrueOrThrow)
     EXPECT_THROW(trueOrThrow(false, error), DateError);
 }
 
-TEST(UiHelpers, ScreenSizeAndKeyWindow)
+// An error given through a reference to a base class is thrown as its own class.
+TEST(Throwing, ThrowsTheErrorsOwnClass)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(ui::screenWidth(), screen->size().width());
-    EXPECT_EQ(ui::screenHeight(), screen->size().height());
-    QWindow *expected = QGuiApplication::applicationState() == Qt::ApplicationActive
-        ? QGuiApplication::focusWindow()
-        : nullptr;
-    EXPECT_EQ(ui::keyWindow(), expected);
+    const DateError date(DateError::Kind::valueNotFound);
+    const ClientError::Unexpected unexpected(QStringLiteral("boom"));
+    const std::function<void(const Error &)> throwers[] = {
+        [](const Error &e) { unwrapOrThrow(std::optional<int>(), e); },
+        [](const Error &e) { unwrapOrThrow(std::shared_ptr<int>(), e); },
+        [](const Error &e) { trueOrThrow(false, e); },
+    };
+    for (const Error *error : {static_cast<const Error *>(&date), static_cast<const Error *>(&unexpected)}) {
+        for (const auto &thrower : throwers) {
+            try {
+                thrower(*error);
+                ADD_FAILURE() << "no throw";
+            } catch (const Error &caught) {
+                EXPECT_EQ(typeid(caught), typeid(*error)) << typeid(caught).name();
+                EXPECT_EQ(caught.localizedDescription(), error->localizedDescription());
+            }
+        }
+    }
+    const ClientError &base = unexpected;
+    EXPECT_THROW(trueOrThrow(false, base), ClientError::Unexpected);
+}
+
+// X focus moved off every window of the application makes it inactive: no key
+// window then. The screen's size is the X screen's.
+TEST(UiHelpers, KeyWindowOnlyWhileTheApplicationIsActive)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        GTEST_SKIP() << "needs an X display";
+    xcb_connection_t *connection = x11->connection();
+    const xcb_screen_t *xScreen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    ASSERT_NE(xScreen, nullptr);
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    EXPECT_EQ(ui::screenWidth(), xScreen->width_in_pixels / ratio);
+    EXPECT_EQ(ui::screenHeight(), xScreen->height_in_pixels / ratio);
+
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(test::waitUntil([&] { return ui::keyWindow() == &window; }, std::chrono::seconds(5)));
+
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    ASSERT_TRUE(test::waitUntil(
+        [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, std::chrono::seconds(5)));
+    EXPECT_EQ(ui::keyWindow(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+
+    xcb_set_input_focus(
+        connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    EXPECT_TRUE(test::waitUntil([&] { return ui::keyWindow() == &window; }, std::chrono::seconds(5)));
 }
 
 TEST(UiHelpers, EndEditingTakesTheFocusAndRunsTheAction)

@@ -1,6 +1,7 @@
 #include "NavigationTestSupport.h"
 #include "navigation/NavigationPathHolder.h"
 #include "navigation/NavigationSteps.h"
+#include "navigation/Navigator.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ QCoro::Task<> awaitThenMark(QCoro::Task<> task, bool *done)
 {
     co_await std::move(task);
     *done = true;
+}
+
+QCoro::Task<> awaitThenNoteThread(QCoro::Task<> task, QThread **thread)
+{
+    co_await std::move(task);
+    *thread = QThread::currentThread();
 }
 
 } // namespace
@@ -254,4 +261,61 @@ TEST(NavigationSteps, callsOffTheGuiThreadArePostedToIt)
     EXPECT_TRUE(value.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !value.isEmpty(); }));
     EXPECT_EQ(writer, QCoreApplication::instance()->thread());
+}
+
+// Awaited on another thread, every form reads, transforms and writes its
+// holder on the GUI thread, and the awaiting coroutine goes on there.
+TEST(NavigationSteps, awaitedFormsMoveToTheGuiThread)
+{
+    QThread *const gui = QCoreApplication::instance()->thread();
+    QList<QThread *> threads;
+    const auto note = [&threads] { threads.append(QThread::currentThread()); };
+
+    QList<QVariant> list;
+    const ValueBinding<QList<QVariant>> listBinding([&] {
+        note();
+        return list;
+    },
+        [&](const QList<QVariant> &v) {
+            note();
+            list = v;
+        });
+    NBNavigationPath path;
+    const ValueBinding<NBNavigationPath> pathBinding([&] {
+        note();
+        return path;
+    },
+        [&](const NBNavigationPath &v) {
+            note();
+            path = v;
+        });
+    NavigationPathHolder holder(QList<QVariant> {});
+    QObject::connect(&holder, &NavigationPathHolder::pathChanged, note);
+    Navigator navigator(listBinding);
+
+    const auto push = [&](QList<QVariant> &p) {
+        note();
+        p.append(1);
+    };
+    const std::function<QCoro::Task<>()> forms[] = {
+        [&] { return withDelaysIfUnsupportedAsync<QVariant>(listBinding, push); },
+        [&] {
+            return withDelaysIfUnsupportedAsync(pathBinding, [&](NBNavigationPath &p) { push(p.elements); });
+        },
+        [&] { return withDelaysIfUnsupportedAsync(&holder, "path", push); },
+        [&] { return navigator.withDelaysIfUnsupportedAsync(push); },
+    };
+    for (qsizetype i = 0; i < std::ssize(forms); ++i) {
+        SCOPED_TRACE(i);
+        threads.clear();
+        QThread *goesOnIn = nullptr;
+        std::thread([&] { awaitThenNoteThread(forms[i](), &goesOnIn); }).join();
+        ASSERT_TRUE(waitUntil([&] { return goesOnIn != nullptr; }));
+        EXPECT_EQ(goesOnIn, gui);
+        EXPECT_GE(threads.size(), 2); // the transform and a write (and a read where seen)
+        EXPECT_EQ(threads.count(gui), threads.size());
+    }
+    EXPECT_EQ(list, variants({1, 1}));
+    EXPECT_EQ(path.elements, variants({1}));
+    EXPECT_EQ(holder.path(), variants({1}));
 }

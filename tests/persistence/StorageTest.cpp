@@ -484,21 +484,47 @@ TEST(StorageCreationTest, AFolderThatIsTheBaseIsRefused)
     }
 }
 
+// The default store is built twice, each time from new default options (the
+// base folder is switched when the second options are made): the second
+// build's folder is the store's, unless only that build fails.
 TEST(StorageCreationTest, TheDefaultStoreIsBuiltTwice)
 {
     QTemporaryDir dir;
+    const QString first = dir.path() + QStringLiteral("/first");
+    const QString second = dir.path() + QStringLiteral("/second");
+    const QString blocker = dir.path() + QStringLiteral("/not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case
+    {
+        const char *name;
+        QString firstBase;
+        QString secondBase;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"both builds succeed", first, second, second},
+        {"only the second fails", first, blocker, first},
+        {"only the first fails", blocker, second, second},
+    };
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    test::ConsoleCapture console;
-    Storage storage;
-    qputenv("XDG_DATA_HOME", previous);
-
-    // The default options are made, and printed, once per build.
-    const QString printed = QString::fromStdString(console.take());
-    EXPECT_EQ(printed.count(QStringLiteral("Options:")), 2) << printed.toStdString();
-    EXPECT_TRUE(storage.folderUrl().toLocalFile().startsWith(dir.path()));
-    storage.save(QByteArray("v"), "k");
-    EXPECT_EQ(storage.loadData("k"), "v");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(c.firstBase));
+        int optionsMade = 0;
+        test::ConsoleCapture console([&](const QString &line) {
+            if (line.startsWith(QLatin1String("Options:")) && ++optionsMade == 2)
+                qputenv("XDG_DATA_HOME", QFile::encodeName(c.secondBase));
+        });
+        Storage storage;
+        qputenv("XDG_DATA_HOME", previous);
+        EXPECT_EQ(optionsMade, 2);
+        EXPECT_TRUE(storage.folderUrl().toLocalFile().startsWith(c.kept + QLatin1Char('/')))
+            << storage.folderUrl().toLocalFile().toStdString();
+        storage.save(QByteArray(c.name), "k");
+        EXPECT_EQ(storage.loadData("k"), QByteArray(c.name));
+    }
 }
 
 TEST(StorageCreationTest, AStoreWithoutAFolderFailsEveryOperation)
