@@ -68,6 +68,11 @@ public:
 
     const char *identifier(const char *path)
     {
+        // The library's own sites never change their text: each thread keeps the
+        // ones it met, so logging does not wait for another thread's lookup.
+        thread_local QHash<const char *, const char *> libraryTexts;
+        if (const char *text = libraryTexts.value(path))
+            return text;
         std::lock_guard guard(lock_);
         auto site = sites_.find(path);
         if (site == sites_.end()) {
@@ -81,6 +86,8 @@ public:
             site->text = texts_.insert((module + QLatin1Char('/')).toStdString() + (slash ? slash + 1 : path))
                              .first->c_str();
         }
+        if (site->library)
+            libraryTexts.insert(path, site->text);
         return site->text;
     }
 
@@ -147,8 +154,6 @@ ChatLogger::ChatLogger(SUILogScope scope)
                 std::source_location::current().line()))})
 {
 }
-
-ChatLogger::~ChatLogger() = default;
 
 namespace {
 
@@ -320,52 +325,58 @@ QStringList ChatLogger::searchTags(const QStringList &tags, const QString &searc
 void ChatLogger::log(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
                      const char *file, qint64 line)
 {
-    enqueue(PendingCall {level, std::move(message), std::move(error), std::move(tags), file, line});
+    enqueue(LogEvent(level, std::move(message), std::move(error), LogMetadata(file, line, std::move(tags))));
 }
 
 void ChatLogger::logAt(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
     const std::source_location &where)
 {
-    enqueue(PendingCall {
-        level, std::move(message), std::move(error), std::move(tags), where.file_name(), where.line(), true});
+    enqueue(LogEvent(level, std::move(message), std::move(error),
+        LogMetadata(sourceFileIdentifier(where), where.line(), std::move(tags))));
 }
 
-void ChatLogger::enqueue(PendingCall call)
+void ChatLogger::enqueue(LogEvent event)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
         // No event loop to post to: append at once, under the lock.
-        append(makeEvent(std::move(call)));
+        append(std::move(event));
         return;
     }
-    // One posted call per batch: only the call that finds its queue empty posts.
-    bool post = false;
-    const bool gui = onGuiThread(app);
-    {
-        std::lock_guard guard(pendingLock_);
-        std::deque<PendingCall> &queue = gui ? guiPending_ : workerPending_;
-        post = queue.empty();
-        queue.push_back(std::move(call));
-    }
-    if (!post)
+    // One posted call per batch: only the event that finds its queue empty posts.
+    if (onGuiThread(app)) {
+        const bool post = guiPending_.empty();
+        guiPending_.push_back(std::move(event));
+        if (post)
+            QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
         return;
-    if (gui)
-        QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
-    else
+    }
+    auto *handed = new Handed {std::move(event), workerPending_.load(std::memory_order_relaxed)};
+    while (!workerPending_.compare_exchange_weak(
+        handed->next, handed, std::memory_order_release, std::memory_order_relaxed)) { }
+    if (!handed->next)
         QMetaObject::invokeMethod(this, &ChatLogger::stageWorkerCalls, Qt::QueuedConnection);
 }
 
-// A call from another thread is logged again on the GUI thread, one turn
-// later, as if it were made there: it is appended in the turn after that.
+ChatLogger::~ChatLogger()
+{
+    for (Handed *handed = workerPending_.exchange(nullptr); handed;)
+        delete std::exchange(handed, handed->next);
+}
+
+// An event from another thread is queued again on the GUI thread, one turn
+// later, as if its call were made there: it is appended in the turn after that.
 void ChatLogger::stageWorkerCalls()
 {
-    bool post = false;
-    {
-        std::lock_guard guard(pendingLock_);
-        post = guiPending_.empty() && !workerPending_.empty();
-        for (PendingCall &call : workerPending_)
-            guiPending_.push_back(std::move(call));
-        workerPending_.clear();
+    // Newest first: turned around, each thread's events are in call order.
+    Handed *handed = workerPending_.exchange(nullptr, std::memory_order_acquire);
+    Handed *oldest = nullptr;
+    while (handed)
+        oldest = std::exchange(handed, std::exchange(handed->next, oldest));
+    const bool post = guiPending_.empty() && oldest;
+    while (oldest) {
+        guiPending_.push_back(std::move(oldest->event));
+        delete std::exchange(oldest, oldest->next);
     }
     if (post)
         QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
@@ -376,42 +387,22 @@ void ChatLogger::appendPending()
     // A bounded share per turn: thousands of calls (a long history arriving)
     // would otherwise hold the GUI thread in one go. The rest follows next turn.
     constexpr std::size_t perTurn = 256;
-    std::vector<PendingCall> calls;
-    bool more = false;
-    {
-        std::lock_guard guard(pendingLock_);
-        const auto end = guiPending_.begin() + std::ptrdiff_t(std::min(perTurn, guiPending_.size()));
-        calls.assign(std::make_move_iterator(guiPending_.begin()), std::make_move_iterator(end));
-        guiPending_.erase(guiPending_.begin(), end);
-        more = !guiPending_.empty();
-    }
-    if (more)
-        QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
-    appendNow(std::move(calls));
-}
-
-void ChatLogger::appendNow(std::vector<PendingCall> calls)
-{
-    if (calls.empty())
+    const auto end = guiPending_.begin() + std::ptrdiff_t(std::min(perTurn, guiPending_.size()));
+    if (end == guiPending_.begin())
         return;
     {
         std::lock_guard guard(lock_);
-        for (PendingCall &call : calls) {
-            LogEvent event = makeEvent(std::move(call));
-            noteTags(event);
-            if (!filteredTags_.isEmpty() && admits(event))
-                displayed_.append(event);
-            logs_.append(std::move(event));
+        for (auto event = guiPending_.begin(); event != end; ++event) {
+            noteTags(*event);
+            if (!filteredTags_.isEmpty() && admits(*event))
+                displayed_.append(*event);
+            logs_.append(std::move(*event));
         }
     }
+    guiPending_.erase(guiPending_.begin(), end);
+    if (!guiPending_.empty())
+        QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
     Q_EMIT logsChanged();
-}
-
-LogEvent ChatLogger::makeEvent(PendingCall &&call)
-{
-    const char *file = call.sourceLocation ? SourceFiles::instance().identifier(call.file) : call.file;
-    return LogEvent(call.level, std::move(call.message), std::move(call.error),
-        LogMetadata(file, call.line, std::move(call.tags)));
 }
 
 void ChatLogger::trace(QString message, QList<LogTag> tags, const std::source_location &where)
@@ -447,8 +438,8 @@ void ChatLogger::fault(QString message, QList<LogTag> tags, const std::source_lo
 void ChatLogger::logLazily(
     LogLevel level, std::function<QString()> message, QList<LogTag> tags, const std::source_location &where)
 {
-    enqueue(PendingCall {level, LogText::later(std::move(message)), {}, std::move(tags), where.file_name(),
-        where.line(), true});
+    enqueue(LogEvent(level, LogText::later(std::move(message)), {},
+        LogMetadata(sourceFileIdentifier(where), where.line(), std::move(tags))));
 }
 
 void ChatLogger::error(QString message, std::exception_ptr error, QList<LogTag> tags,

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -26,8 +27,8 @@ namespace mivora {
 // An in-memory, observable list of levelled log events.
 //
 // Level operations may be called from any thread and never block: the event
-// is built and appended on the GUI thread (a call from another thread is
-// posted there first, so events of one thread stay in order). Before the Qt
+// is built where the call is made and appended on the GUI thread (an event of
+// another thread is handed there first, so events of one thread stay in order). Before the Qt
 // application exists, and after it is gone, events are appended at once.
 // `logs`, `filteredTags` and the displayed events change on the GUI thread
 // only; read them there. Nothing is written to a file or the console.
@@ -126,27 +127,19 @@ Q_SIGNALS:
     void filteredTagsChanged();
 
 private:
-    // A level call waiting for its turn on the GUI thread.
-    struct PendingCall
+    // An event made on another thread, waiting to be handed to the GUI thread.
+    struct Handed
     {
-        LogLevel level;
-        LogText message;
-        std::exception_ptr error;
-        QList<LogTag> tags;
-        const char *file;
-        qint64 line;
-        // `file` is a source location's file name, made an identifier when the event is built.
-        bool sourceLocation = false;
+        LogEvent event;
+        Handed *next = nullptr;
     };
 
     void logAt(LogLevel level, QString message, std::exception_ptr error, QList<LogTag> tags,
         const std::source_location &where);
-    void enqueue(PendingCall call);
+    void enqueue(LogEvent event);
 
     void stageWorkerCalls();
     void appendPending();
-    void appendNow(std::vector<PendingCall> calls);
-    static LogEvent makeEvent(PendingCall &&call);
     static QString exportStamp(const QDateTime &date);
     static void appendExportLine(QString &text, const QString &stamp, const LogEvent &event);
     void append(LogEvent event);
@@ -156,12 +149,12 @@ private:
     QStringList filteredTagList() const;
     void setFilteredTagList(const QStringList &tags);
 
-    // Calls made on other threads, then calls made (or staged) on the GUI thread.
-    std::mutex pendingLock_;
-    // Queues: a long one is neither moved when it grows nor shifted when a
-    // share is taken from its front.
-    std::deque<PendingCall> workerPending_;
-    std::deque<PendingCall> guiPending_;
+    // Events of other threads, newest first: pushed without a lock, taken by the
+    // GUI thread all at once, so neither side ever waits for the other.
+    std::atomic<Handed *> workerPending_ {nullptr};
+    // Events waiting for their turn on the GUI thread (only it touches them); a
+    // long queue is neither moved when it grows nor shifted when a share is taken.
+    std::deque<LogEvent> guiPending_;
 
     mutable std::mutex lock_;
     const std::optional<QString> name_;

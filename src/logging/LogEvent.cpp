@@ -41,11 +41,13 @@ size_t qHash(const LogMetadata &metadata, size_t seed)
 
 namespace {
 
-// A random (version 4) UUID from the process's seeded generator: no system call per event.
+// A random (version 4) UUID from the calling thread's own generator, seeded once
+// from the process's: no system call per event, and no lock shared with other threads.
 QUuid freshUuid()
 {
+    thread_local QRandomGenerator generator(QRandomGenerator::global()->generate());
     quint32 words[4];
-    QRandomGenerator::global()->fillRange(words);
+    generator.fillRange(words);
     QByteArray bytes(reinterpret_cast<const char *>(words), sizeof words);
     bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);

@@ -184,11 +184,15 @@ TEST_F(LoggingTest, callsAreAppendedOnTheGuiThreadInOrder)
 {
     ChatLogger logger;
     std::thread([&] { logger.info("from worker"); }).join();
+    const QDateTime called = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(logger.logs().isEmpty()) << "not yet appended when the call returns";
     logger.info("from main");
+    // The clock moves on before the events are appended: each keeps the time of its call.
+    while (QDateTime::currentDateTimeUtc() <= called) { }
     ASSERT_TRUE(waitForCount(logger, 2));
     EXPECT_EQ(logger.logs()[0].message(), "from main");
     EXPECT_EQ(logger.logs()[1].message(), "from worker");
+    EXPECT_LE(logger.logs()[1].dateCreated(), called);
 
     // Many calls from two threads: each thread's events keep their order.
     ChatLogger busy;
