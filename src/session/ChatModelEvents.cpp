@@ -134,7 +134,7 @@ void ChatModel::receiveEvent(const EventData &event)
 {
     if (const auto postback = event.event<Postback>()) {
         sharedLoggerService().socket->debug(debugDictionaryText(*postback));
-        return;
+        return cacheChat();
     }
     if (const auto form = event.event<FormEventData>())
         return merge(std::make_shared<ChatMessage>(ChatMessage::fromFormEvent(form)));
@@ -152,7 +152,7 @@ void ChatModel::receiveEvent(const EventData &event)
     if (const auto typing = event.event<TypingEvent>()) {
         setTypingEvent(TypingEvent::withUuid(
             QUuid::createUuid(), typing->timeout, originatorText(m_channel.originators), typing->date));
-        return;
+        return cacheChat();
     }
     if (const auto edit = event.event<ModifyOrDeleteEvent>()) {
         const bool known = m_chat.messages().contains(edit->mId);
@@ -169,6 +169,7 @@ void ChatModel::receiveEvent(const EventData &event)
         return;
     }
     sharedLoggerService().ui->debug(dictionaryText(event));
+    cacheChat();
 }
 
 void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)

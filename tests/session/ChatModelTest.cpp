@@ -232,6 +232,34 @@ TEST_F(ChatModelTest, RecordsWaitingWhenTheSubscriptionsEndAreDropped)
     EXPECT_EQ(received, 0);
 }
 
+// Every received event saves the chat (which ends a busy state), except an
+// acceptance or an edit that names no message of the list.
+TEST_F(ChatModelTest, ReceivedEventsSaveTheChatUnlessTheyNameNoMessage)
+{
+    ChatModel &chat = started();
+    const QString t = QStringLiteral("thread-1");
+    const struct
+    {
+        const char *event;
+        bool saves;
+    } cases[] = {
+        {R"({"type":"postback","value":"v","caption":"c"})", true},
+        {R"({"type":"typing","timeout":3000})", true},
+        {R"({"type":"zzz","eventId":"u1"})", true},
+        {R"({"type":"message-accepted","mid":"nobody"})", false},
+        {R"({"type":"modifyOrDelete","mId":"nobody"})", false},
+    };
+    // A message's save ends the busy state the start left.
+    receive(t, message({.mid = "a", .text = "hi", .seconds = 1}));
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::waitUntil([&] { return !chat.isLoading(); })) << c.event;
+        QSignalSpy loading(&chat, &ChatModel::isLoadingChanged);
+        receive(t, c.event);
+        EXPECT_EQ(!loading.isEmpty(), c.saves) << c.event;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !chat.isLoading(); }));
+}
+
 TEST_F(ChatModelTest, EventRows)
 {
     ChatModel &chat = started();
