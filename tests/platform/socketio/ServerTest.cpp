@@ -262,7 +262,9 @@ TEST_F(SocketServerTest, serverSideDisconnectStopsWithoutReconnecting)
 
     // Connecting again works; a server closing the connection is a server disconnect too.
     socket->connect();
-    ASSERT_TRUE(events.waitFor(kConnectEvent));
+    // The recorder may have seen the first connect late: wait for the server to hold the new one.
+    ASSERT_TRUE(waitUntil([&] { return socket->status() == SocketStatus::connected; }));
+    ASSERT_TRUE(waitUntil([&] { return !connectionsOf(socket->sid()).isEmpty(); }));
     ASSERT_TRUE(server().control(QJsonObject {{QStringLiteral("disconnectAll"), true}}));
     ASSERT_TRUE(events.waitFor(kDisconnect, 2));
     EXPECT_EQ(events.events(kDisconnect).at(1).items, (Items {"io server disconnect"}));
