@@ -10,34 +10,20 @@
 
 namespace networktest {
 
-// A plain HTTP/1.1 server on loopback whose answers break off. The first path
-// segment names the answer's shape:
-//   /whole/...       200, the body whole (Content-Length)
-//   /short/...       Content-Length of the whole body, a tenth of it, then a close
-//   /chunked/...     chunked, the first chunk, then a close before the last one
-//   /headers/...     Content-Length of the whole body, no byte of it, then a close
-//   /compressed/...  as /short, deflate-encoded when the request accepts deflate
-//   /challenge/...   401 asking for Basic credentials, 200 once they come
-// With `wholeBodies` set every shape but /challenge answers whole.
-class LoopbackHttpServer
+// A plain HTTP/1.1 server on loopback: it reads each request (keep-alive
+// too), records it and hands it to `answer`.
+class LoopbackHttp
 {
 public:
     struct Request
     {
         QString path;
+        QUrl target; // path and query
         QByteArray acceptEncoding;
         QByteArray authorization;
     };
 
-    static QByteArray body()
-    {
-        QByteArray bytes(1000, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            bytes[i] = char('a' + i % 26);
-        return bytes;
-    }
-
-    LoopbackHttpServer()
+    LoopbackHttp()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
@@ -47,14 +33,19 @@ public:
             }
         });
     }
+    virtual ~LoopbackHttp() = default;
+    LoopbackHttp(const LoopbackHttp &) = delete;
+    LoopbackHttp &operator=(const LoopbackHttp &) = delete;
 
     QUrl url(const QString &path) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
 
-    bool wholeBodies = false;
     QList<Request> requests;
+
+protected:
+    virtual void answer(QTcpSocket *socket, const Request &request) = 0;
 
 private:
     void read(QTcpSocket *socket)
@@ -80,13 +71,41 @@ private:
         }
         if (buffer.size() < end + 4 + length)
             return;
-        m_buffers.remove(socket);
-        request.path = QUrl(QString::fromLatin1(lines.first().split(' ').value(1))).path();
+        request.target = QUrl(QString::fromLatin1(lines.first().split(' ').value(1)));
+        request.path = request.target.path();
+        buffer.remove(0, end + 4 + length);
         requests.append(request);
         answer(socket, request);
     }
 
-    void answer(QTcpSocket *socket, const Request &request)
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A loopback server whose answers break off. The first path segment names
+// the answer's shape:
+//   /whole/...       200, the body whole (Content-Length)
+//   /short/...       Content-Length of the whole body, a tenth of it, then a close
+//   /chunked/...     chunked, the first chunk, then a close before the last one
+//   /headers/...     Content-Length of the whole body, no byte of it, then a close
+//   /compressed/...  as /short, deflate-encoded when the request accepts deflate
+//   /challenge/...   401 asking for Basic credentials, 200 once they come
+// With `wholeBodies` set every shape but /challenge answers whole.
+class LoopbackHttpServer : public LoopbackHttp
+{
+public:
+    static QByteArray body()
+    {
+        QByteArray bytes(1000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char('a' + i % 26);
+        return bytes;
+    }
+
+    bool wholeBodies = false;
+
+private:
+    void answer(QTcpSocket *socket, const Request &request) override
     {
         const QString shape = wholeBodies && !request.path.startsWith(QLatin1String("/challenge/"))
             ? QStringLiteral("whole")
@@ -121,9 +140,6 @@ private:
         socket->flush();
         socket->disconnectFromHost();
     }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
 } // namespace networktest

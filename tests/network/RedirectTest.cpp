@@ -1,6 +1,7 @@
 // Redirects of requests that carry credentials, between two local servers on
 // different ports (two origins): the credentials never reach the other one.
 #include "network/DataLoader.h"
+#include "network/LoopbackHttpServer.h"
 #include "network/NetworkService.h"
 #include "network/URLRequest.h"
 #include "support/TaskOutcome.h"
@@ -8,7 +9,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -19,33 +19,12 @@ using namespace mivora::test;
 
 namespace {
 
-// A plain HTTP/1.1 server: "/redirect?status=S&to=URL" answers S with that
+// A loopback server: "/redirect?status=S&to=URL" answers S with that
 // Location, anything else 200 with {"ok":true}. It records each request's path
 // and Authorization field.
-class HttpServer
+class HttpServer : public networktest::LoopbackHttp
 {
 public:
-    struct Request
-    {
-        QString path;
-        QByteArray authorization;
-    };
-
-    HttpServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-            }
-        });
-    }
-
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
-    }
     QUrl redirect(int status, const QUrl &to) const
     {
         QUrl url = this->url(QStringLiteral("/redirect"));
@@ -56,35 +35,10 @@ public:
         return url;
     }
 
-    QList<Request> requests;
-
 private:
-    void read(QTcpSocket *socket)
+    void answer(QTcpSocket *socket, const Request &request) override
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        qsizetype length = 0;
-        Request request;
-        for (const QByteArray &line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length")
-                length = value.toLongLong();
-            if (name == "authorization")
-                request.authorization = value;
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        buffer.remove(0, end + 4 + length);
-        const QUrl target(QString::fromLatin1(lines.first().split(' ').value(1)));
-        request.path = target.path();
-        requests.append(request);
-        const QUrlQuery query(target);
+        const QUrlQuery query(request.target);
         QByteArray answer;
         if (request.path == QStringLiteral("/redirect")) {
             const QByteArray location
@@ -96,9 +50,6 @@ private:
         }
         socket->write(answer);
     }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
 const QByteArray bearer = "Bearer secret-token";
