@@ -120,6 +120,12 @@ public slots:
 
 int main(int argc, char **argv)
 {
+    // Qt Quick Test's waitForRendering() waits on a signal spy for the window's
+    // frameSwapped(); the threaded render loop emits it on the render thread,
+    // which can write into a spy that the test thread has just destroyed. The
+    // basic loop renders and emits on the test thread.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     Setup setup;
     const int status = quick_test_main_with_setup(argc, argv, "mivora_qml", QUICK_TEST_SOURCE_DIR, &setup);
     for (const QString &warning : std::as_const(qmlWarnings))
