@@ -205,11 +205,18 @@ QPointF SymbolGlyphs::inkCentredOrigin(const QString &name, qreal pixelSize, qre
     QPainterPath path;
     path.addText(0, 0, font, QString(glyph));
     QTransform turn;
-    turn.rotate(rotation);
+    turn.rotate(rotation + glyphTurn(name));
     const QPointF centre = turn.map(path).boundingRect().center();
     // The origin o, turned about the item's centre, puts the ink's centre at
-    // turn(o) + centre; that is the item's centre for o = -turn⁻¹(centre).
-    return -turn.inverted().map(centre);
+    // itemTurn(o) + centre; that is the item's centre for o = -itemTurn⁻¹(centre).
+    QTransform itemTurn;
+    itemTurn.rotate(rotation);
+    return -itemTurn.inverted().map(centre);
+}
+
+qreal SymbolGlyphs::glyphTurn(const QString &name)
+{
+    return name.startsWith(u"paperplane") && isMapped(name) ? -45 : 0;
 }
 
 QString SymbolGlyphs::symbolForFileUrl(const QUrl &url) const

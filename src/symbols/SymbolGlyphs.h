@@ -45,10 +45,14 @@ public:
     Q_INVOKABLE QString symbolForFileUrl(const QUrl &url) const;
     // SFSymbol::findSymbol as a name; empty when none.
     Q_INVOKABLE QString findSymbol(const QString &text) const;
+    // The turn, in degrees clockwise, the glyph is drawn at so that it faces
+    // as the named symbol does (the font's paper plane points right, the
+    // symbol's up and to the right); 0 for most names.
+    Q_INVOKABLE static qreal glyphTurn(const QString &name);
     // Where to put the glyph's baseline origin, from the centre of an item
     // turned by `rotation` degrees (clockwise) about that centre, so that the
-    // turned glyph's ink box is centred on it. The origin itself when the name
-    // has no glyph.
+    // turned glyph's ink box (the glyph drawn at its own turn about that
+    // origin) is centred on it. The origin itself when the name has no glyph.
     Q_INVOKABLE QPointF inkCentredOrigin(const QString &name, qreal pixelSize, qreal rotation) const;
 };
 

@@ -79,6 +79,13 @@ Item {
         font.family: SymbolGlyphs.fontFamily
         font.pixelSize: root.size
         visible: root.layerSplit === undefined
+        // Ink-centred, the glyph turns about its baseline origin (where the
+        // origin above is measured from); else about its middle.
+        transform: Rotation {
+            angle: SymbolGlyphs.glyphTurn(root.name)
+            origin.x: root.inkCentred ? 0 : glyphText.width / 2
+            origin.y: root.inkCentred ? glyphText.baselineOffset : glyphText.height / 2
+        }
     }
 
     // The two layers: the glyph clipped above the split, and again below it.

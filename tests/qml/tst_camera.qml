@@ -165,6 +165,14 @@ Item {
                    "ink centre x " + (left + right) / 2 + ", circle centre x " + centre.x)
             verify(Math.abs((top + bottom) / 2 - centre.y) <= 1.5,
                    "ink centre y " + (top + bottom) / 2 + ", circle centre y " + centre.y)
+            // The plane points right (the symbol's up-and-right plane turned by
+            // 45°): its tip, the rightmost ink, is level with the middle.
+            let tip = []
+            for (let y = top; y < bottom; ++y)
+                if (luminance(image.pixel(right - 1, y)) > threshold)
+                    tip.push(y)
+            const tipY = (tip[0] + tip[tip.length - 1] + 1) / 2
+            verify(Math.abs(tipY - centre.y) <= radius * 0.15, "the tip at y " + tipY + ", the middle at " + centre.y)
         }
 
         function test_controlsFollowTheCapture() {
