@@ -122,7 +122,7 @@ void PresentationDeclaration::present(const QVariant &value)
     if (!presented.isValid() || presented.isNull())
         return;
     const bool sameIdentity
-        = m_item.isValid() && navigation::identityOf(m_item) == navigation::identityOf(presented);
+        = m_item.isValid() && navigation::sameValue(navigation::identityOf(m_item), navigation::identityOf(presented));
     m_item = presented;
     if (!sameIdentity)
         emit presentationStarted();

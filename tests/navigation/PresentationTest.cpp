@@ -100,6 +100,14 @@ TEST(Presentation, aValueOfTheSameIdentityUpdatesTheShownView)
     EXPECT_EQ(declaration->item().toMap().value("name"), "renamed");
     declaration->present(QVariantMap {{"id", 2}});
     EXPECT_EQ(started.count(), 2);
+    // Identities of different types never match (the text "2" is a new view);
+    // numbers match by value.
+    declaration->present(QVariantMap {{"id", "2"}});
+    EXPECT_EQ(started.count(), 3);
+    declaration->present(QVariantMap {{"id", 2.0}});
+    EXPECT_EQ(started.count(), 4);
+    declaration->present(QVariantMap {{"id", 2}});
+    EXPECT_EQ(started.count(), 4);
 
     // The presented view dismisses through the environment.
     QQuickItem content;
