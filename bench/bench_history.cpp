@@ -38,6 +38,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -238,6 +239,8 @@ int main(int argc, char **argv)
         reopens.push_back(measure(*chat));
         close(chat);
     }
+    // The last saves run on the pool: they end before the cache's folder goes.
+    QThreadPool::globalInstance()->waitForDone();
     keys::cache().reset(FactoryResetOptions::registration);
 
     struct Summary
