@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import MivoraChat
 import MivoraTesting
@@ -56,6 +57,17 @@ Item {
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragOverBounds
             }
+        }
+    }
+
+    Component {
+        id: popupComponent
+        Popup {
+            x: 20
+            y: 20
+            width: 260
+            height: 300
+            closePolicy: Popup.NoAutoClose
         }
     }
 
@@ -122,6 +134,26 @@ Item {
             }
         }
 
+        // The wheel over a popup (a sheet, a menu) never reaches the content below it.
+        function test_wheelOverAPopupPullsNothingBelow_data() {
+            return [{ tag: "modal", modal: true }, { tag: "modeless", modal: false }]
+        }
+
+        function test_wheelOverAPopupPullsNothingBelow(data) {
+            const area = makeArea()
+            settle(area)
+            const popup = createTemporaryObject(popupComponent, root, { modal: data.modal })
+            popup.open()
+            tryCompare(popup, "opened", true)
+            for (let i = 0; i < 10; ++i)
+                notch(area, 40)
+            compare(area.list.verticalOvershoot, 0)
+            settle(area)
+            compare(area.refreshes, 0)
+            popup.close()
+            tryCompare(popup, "visible", false)
+        }
+
         // A touchpad's momentum never pulls: neither the glide of a flick that
         // scrolled the list up to its top, nor one that starts at the top.
         function test_touchpadMomentumNeverPulls_data() {
@@ -130,7 +162,8 @@ Item {
 
         function test_touchpadMomentumNeverPulls(data) {
             const area = makeArea()
-            area.list.contentY = data.from
+            // From the list's own top (its origin need not be 0).
+            area.list.contentY = area.list.originY + data.from
             settle(area)
             const at = [area.width / 2, area.height / 2]
             if (data.from > 0) {
