@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace mivora;
@@ -268,24 +269,24 @@ int main(int argc, char **argv)
         summary.guiCpuMs = median(guiCpu);
         return summary;
     };
-    const Summary first = summarize(results);
-    const Summary reopen = summarize(reopens);
     std::printf("history_messages: %d\n", answered);
     std::printf("history_socket_runs: %d\n", runs);
-    figure("history_reopen_ready_ms", reopen.readyMs);
-    figure("history_reopen_gui_cpu_ms", reopen.guiCpuMs);
-    for (std::size_t i = 0; i < reopens.size(); ++i)
-        std::printf("history_reopen_run%zu_stall_ms: %.3f\n", i + 1, reopens[i].stallMs);
-    figure("history_reopen_busiest_gap_cpu_ms", reopen.busiestMs);
-    figure("history_reopen_stall_cpu_ms", reopen.worst->stallCpuMs);
-    figure("history_reopen_longest_stall_ms", reopen.worst->stallMs);
-    figure("history_socket_ready_ms", first.readyMs);
-    figure("history_socket_slowest_ready_ms", first.slowestReadyMs);
-    figure("history_socket_gui_cpu_ms", first.guiCpuMs);
-    for (std::size_t i = 0; i < results.size(); ++i)
-        std::printf("history_socket_run%zu_stall_ms: %.3f\n", i + 1, results[i].stallMs);
-    figure("history_socket_busiest_gap_cpu_ms", first.busiestMs);
-    figure("history_socket_stall_cpu_ms", first.worst->stallCpuMs);
-    figure("history_socket_longest_stall_ms", first.worst->stallMs);
+    // One kind of open's figures, "history_<kind>_...", its longest stall last.
+    const auto report = [&summarize](const char *kind, const std::vector<Run> &runs) {
+        const Summary summary = summarize(runs);
+        const auto name = [kind](const char *figureName) {
+            return std::string("history_") + kind + '_' + figureName;
+        };
+        figure(name("ready_ms").c_str(), summary.readyMs);
+        figure(name("slowest_ready_ms").c_str(), summary.slowestReadyMs);
+        figure(name("gui_cpu_ms").c_str(), summary.guiCpuMs);
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            std::printf("history_%s_run%zu_stall_ms: %.3f\n", kind, i + 1, runs[i].stallMs);
+        figure(name("busiest_gap_cpu_ms").c_str(), summary.busiestMs);
+        figure(name("stall_cpu_ms").c_str(), summary.worst->stallCpuMs);
+        figure(name("longest_stall_ms").c_str(), summary.worst->stallMs);
+    };
+    report("reopen", reopens);
+    report("socket", results);
     return 0;
 }
