@@ -12,6 +12,8 @@
 #include "persistence/FileSystemError.h"
 #include "ui/Images.h"
 #include "view/chat/ChatDraft.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
+#include "view/chat/bubble/AttachmentEntry.h"
 #include "json/EncodableConveniences.h"
 
 #include <QFileInfo>
@@ -29,6 +31,19 @@ namespace {
 QString imageDescription(const QImage &image)
 {
     return QStringLiteral("QImage(%1x%2)").arg(image.width()).arg(image.height());
+}
+
+// The server's copy is the picked file: the picked file becomes the
+// downloader's copy of it, and its emptied folder goes.
+QCoro::Task<> keepAsDownloaded(AttachmentStore store, AttachData uploaded, QUrl picked)
+{
+    if (!store.owns(picked))
+        co_return;
+    QCoro::Task<std::optional<DownloadedFile>> keeping
+        = AttachmentEntry::downloader()->keepOwnCopy(std::move(uploaded), picked);
+    const std::optional<DownloadedFile> kept = co_await std::move(keeping);
+    if (kept)
+        QThreadPool::globalInstance()->start([store, picked] { store.discard(picked); });
 }
 
 } // namespace
@@ -181,7 +196,8 @@ QCoro::Task<> AttachmentsController::send(std::shared_ptr<BaseAttachment> attach
     if (!draft)
         co_return;
     const AttachmentStore store = m_store;
-    QCoro::Task<bool> sending = draft->sendAttachment(std::move(attachment), url);
+    QCoro::Task<bool> sending = draft->sendAttachment(std::move(attachment), url,
+        [store](AttachData uploaded, QUrl picked) { return keepAsDownloaded(store, std::move(uploaded), picked); });
     const bool uploaded = co_await std::move(sending);
     // The server has the file now: the stored copy goes.
     if (uploaded)

@@ -36,8 +36,10 @@ class ChatDraft;
 // checks, the flags that show the photo picker, the camera screen and the file
 // dialog, and the turning of what was picked into a stored file
 // (AttachmentStore) and an attachment whose mid is the draft's id, handed to
-// `onSend` (by default the draft's sendAttachment(); once that has uploaded the
-// file, the stored copy is removed).
+// `onSend` (by default the draft's sendAttachment(): once the upload is
+// answered, the stored file becomes the attachment downloader's copy of the
+// server's URL, so the user's own file is not fetched back; when it cannot,
+// it is removed once the message is sent).
 //
 // Names: a camera shot "capture_" + the image provider's suggested name (else
 // the image's id) + ".jpg"; a library still its suggested name (else the

@@ -36,7 +36,7 @@ void ChatDraft::reset()
 }
 
 QCoro::Task<bool> ChatDraft::sendAttachment(
-    std::shared_ptr<BaseAttachment> attachment, QUrl localUrl)
+    std::shared_ptr<BaseAttachment> attachment, QUrl localUrl, Uploaded onUploaded)
 {
     QPointer<ChatModel> model = m_model;
     if (!model || !attachment)
@@ -81,6 +81,12 @@ QCoro::Task<bool> ChatDraft::sendAttachment(
         co_return false;
     }
 
+    if (onUploaded) {
+        QCoro::Task<> handing = onUploaded(*uploaded, localUrl);
+        co_await std::move(handing);
+        if (!model)
+            co_return false;
+    }
     message->attachments = {*uploaded};
     model->chatModel()->changed(message->mid);
     model->sendMessage(message);

@@ -57,11 +57,16 @@ public:
     using Uploader = std::function<QCoro::Task<AttachData>(std::shared_ptr<BaseAttachment>, std::optional<QUrl>)>;
     void setUploader(Uploader uploader) { m_uploader = std::move(uploader); }
 
-    // The hand-over described above. Completes once the message is sent or has
-    // turned error; never throws. True when the file was uploaded and the
-    // message sent (the local file is no longer needed); false after a failed
-    // upload or without a model.
-    QCoro::Task<bool> sendAttachment(std::shared_ptr<BaseAttachment> attachment, QUrl localUrl);
+    // What becomes of the local file once its upload is answered, awaited before
+    // the message shows the server's copy: the upload's answer and the file.
+    using Uploaded = std::function<QCoro::Task<>(AttachData uploaded, QUrl localUrl)>;
+
+    // The hand-over described above, `onUploaded` called once the upload is
+    // answered. Completes once the message is sent or has turned error; never
+    // throws. True when the file was uploaded and the message sent (the local
+    // file is no longer needed); false after a failed upload or without a model.
+    QCoro::Task<bool> sendAttachment(
+        std::shared_ptr<BaseAttachment> attachment, QUrl localUrl, Uploaded onUploaded = {});
 
 Q_SIGNALS:
     void idChanged();

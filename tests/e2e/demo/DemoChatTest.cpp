@@ -4,6 +4,8 @@
 // screenshot in the build's screenshots folder (demo-chat-<step>.png); the
 // devserver's switches hold a state (a message not yet accepted, an operator
 // still typing) while it is looked at.
+#include "logging/LogEvent.h"
+#include "network/FileUploadService.h"
 #include "persistence/Keychain.h"
 #include "persistence/Storage.h"
 #include "platform/keychain/InMemoryKeychainBackend.h"
@@ -18,11 +20,13 @@
 #include "view/chat/ChatRowsModel.h"
 
 #include "support/DevServer.h"
+#include "support/TaskOutcome.h"
 #include "support/Wait.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLinearGradient>
@@ -35,6 +39,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +80,20 @@ bool showsLoadedImage(QQuickItem *item)
         return true;
     const QList<QQuickItem *> children = item->childItems();
     return std::any_of(children.cbegin(), children.cend(), showsLoadedImage);
+}
+
+// The shown item under `item` that draws `text`, or null.
+QQuickItem *shownItemWithText(QQuickItem *item, const QString &text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property("text").toString() == text && item->width() > 0)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = shownItemWithText(child, text))
+            return found;
+    }
+    return nullptr;
 }
 
 // Where an item sits, for failure messages.
@@ -338,6 +358,153 @@ protected:
     static QString statusOf(const ChatRowsModel &rows, int row)
     {
         return rows.index(row).data(MessageStore::StatusRole).toString();
+    }
+
+    // Picks the one picture of the photo library in `folder` through the attach
+    // menu (a screenshot of the picker when `screenshot` names one); the picker closes.
+    void pickLibraryPicture(const QString &folder, const QString &screenshot = {})
+    {
+        QQuickItem *page = chatPage();
+        ASSERT_NE(page, nullptr);
+        page->setProperty("libraryRoots", QStringList {folder});
+        click(QStringLiteral("attachButton"));
+        click(QStringLiteral("photoLibraryAction"));
+        QQuickItem *grid = waitForItem(QStringLiteral("photoGrid"));
+        ASSERT_NE(grid, nullptr) << "the photo picker opens";
+        QQuickItem *cell = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 0));
+                if (!cell || cell->width() <= 0 || grid->property("count").toInt() != 1)
+                    return false;
+                return showsLoadedImage(cell); // the thumbnail
+            },
+            stepPatience))
+            << "the picker lists the library's picture";
+        if (!screenshot.isEmpty())
+            capture(screenshot);
+        // One picture at most: a tap picks it and closes the picker.
+        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        ASSERT_TRUE(
+            waitUntil([&] { return !shownDemoItem(window->contentItem(), QStringLiteral("photoGrid")); }, stepPatience))
+            << "the picker closes";
+    }
+
+    // Picks the file at `path` through the attach menu's file dialog: its row, then Open.
+    void pickFile(const QString &path)
+    {
+        const QFileInfo file(path);
+        click(QStringLiteral("attachButton"));
+        QQuickItem *importerSlot = waitForItem(QStringLiteral("importerSlot"));
+        ASSERT_NE(importerSlot, nullptr);
+        auto *importer = importerSlot->property("item").value<QObject *>();
+        ASSERT_NE(importer, nullptr);
+        auto *dialog = importer->property("fileDialog").value<QObject *>();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(file.absolutePath()));
+        click(QStringLiteral("fileAction"));
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("fileDialogListView"));
+                for (int i = 0; list && !row && i < list->property("count").toInt(); ++i) {
+                    QQuickItem *item = nullptr;
+                    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                    if (item && item->property("fileName").toString() == file.fileName())
+                        row = item;
+                }
+                return row && row->width() > 0 && !list->property("moving").toBool();
+            },
+            stepPatience))
+            << "the dialog lists " << qPrintable(file.fileName());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QQuickItem *open = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                open = shownItemWithText(window->contentItem(), QStringLiteral("Open"));
+                return open && open->isEnabled();
+            },
+            stepPatience));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }, stepPatience))
+            << "the dialog closes";
+    }
+
+    // The row (image, file) drawn for the first attachment of the chat's `row`, when made.
+    QQuickItem *attachmentRow(int row)
+    {
+        QQuickItem *item = rowItem(row);
+        QQuickItem *entry = item ? shownDemoItem(item, QStringLiteral("attachmentEntry")) : nullptr;
+        return entry ? entry->property("row").value<QQuickItem *>() : nullptr;
+    }
+
+    // One notch of the mouse wheel over the list: up shows older rows.
+    void wheel(bool up)
+    {
+        QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+        ASSERT_NE(list, nullptr);
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As a device sends it: spontaneous, after the last mouse event.
+        event.setTimestamp(++QTest::lastMouseTimestamp);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QGuiApplication::sendEvent(window, &event);
+    }
+
+    // The server's GETs whose path ends with `url`'s file name.
+    static qsizetype getsOf(const QUrl &url)
+    {
+        qsizetype count = 0;
+        for (const QJsonObject &entry : server().log("http")) {
+            count += entry["method"].toString() == u"GET"
+                && QUrl::fromPercentEncoding(entry["path"].toString().toUtf8()).endsWith(u'/' + url.fileName());
+        }
+        return count;
+    }
+
+    // Wheels the list (up: towards older rows) until `done` holds; at most 200 notches.
+    bool wheelUntil(bool up, const std::function<bool()> &done)
+    {
+        for (int notch = 0; notch < 200 && !done(); ++notch) {
+            wheel(up);
+            waitUntil(done, std::chrono::milliseconds(30));
+        }
+        return done();
+    }
+
+    // Quick look, once loaded.
+    QObject *quickLook()
+    {
+        QQuickItem *slot = shownDemoItem(window->contentItem(), QStringLiteral("quickLookSlot"));
+        return slot ? slot->property("item").value<QObject *>() : nullptr;
+    }
+    // The title quick look shows; empty while it is closed.
+    QString quickLookTitle()
+    {
+        QObject *look = quickLook();
+        auto *content = look && look->property("opened").toBool() ? look->property("contentItem").value<QQuickItem *>()
+                                                                   : nullptr;
+        QQuickItem *title = content ? shownDemoItem(content, QStringLiteral("title")) : nullptr;
+        return title ? title->property("text").toString() : QString();
+    }
+    // Taps the attachment of the chat's `row`; quick look opens on it, titled `title`, and is closed with Done.
+    void openInQuickLook(int row, const QString &title)
+    {
+        ASSERT_TRUE(wheelUntil(true, [&] { return rowInView(row) && attachmentRow(row); })) << qPrintable(title);
+        QQuickItem *shown = attachmentRow(row);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            shown->mapToScene(QPointF(shown->width() / 2, shown->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return quickLookTitle() == title; }, stepPatience))
+            << "quick look opens on " << qPrintable(title) << ", not " << qPrintable(quickLookTitle());
+        QObject *look = quickLook();
+        QQuickItem *done = shownDemoItem(look->property("contentItem").value<QQuickItem *>(), QStringLiteral("doneButton"));
+        ASSERT_NE(done, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+            done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return !look->property("visible").toBool(); }, stepPatience)) << "quick look closes";
     }
 
     QTemporaryDir cacheFolder;
@@ -614,33 +781,10 @@ TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
     openFirstSession();
     ChatRowsModel *rows = chatRows();
     ASSERT_NE(rows, nullptr);
-    QQuickItem *page = chatPage();
-    ASSERT_NE(page, nullptr);
-    page->setProperty("libraryRoots", QStringList {library.path()});
     const QStringList before = midsOf(*rows);
     const qsizetype uploadsBefore = server().log("http").size();
 
-    click(QStringLiteral("attachButton"));
-    click(QStringLiteral("photoLibraryAction"));
-    QQuickItem *grid = waitForItem(QStringLiteral("photoGrid"));
-    ASSERT_NE(grid, nullptr) << "the photo picker opens";
-    QQuickItem *cell = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 0));
-            if (!cell || cell->width() <= 0 || grid->property("count").toInt() != 1)
-                return false;
-            return showsLoadedImage(cell); // the thumbnail
-        },
-        stepPatience))
-        << "the picker lists the library's picture";
-    capture(QStringLiteral("photo-picker"));
-    // One picture at most: a tap picks it and closes the picker.
-    const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    ASSERT_TRUE(
-        waitUntil([&] { return !shownDemoItem(window->contentItem(), QStringLiteral("photoGrid")); }, stepPatience))
-        << "the picker closes";
+    ASSERT_NO_FATAL_FAILURE(pickLibraryPicture(library.path(), QStringLiteral("photo-picker")));
 
     // A new row of the user's with the picture, sent once uploaded.
     int row = -1;
@@ -708,6 +852,138 @@ TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
         stepPatience))
         << "the picture's row is in view, the picture drawn";
     capture(QStringLiteral("image-sent"));
+}
+
+// The user's own picture and file, sent through the attach menu, scrolled out of
+// view and back and opened in quick look: the server is never asked for either
+// (the picked files are their copies). The same picture sent from another device
+// of the user is fetched.
+TEST_F(DemoChat, neverFetchesBackWhatTheUserSentButFetchesAnotherDevicesCopy)
+{
+    QTemporaryDir picked;
+    ASSERT_TRUE(picked.isValid());
+    const QString library = picked.filePath(QStringLiteral("library"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    QImage picture(480, 360, QImage::Format_RGB32);
+    picture.fill(QColor(0x2e, 0x86, 0xc1));
+    ASSERT_TRUE(picture.save(library + QStringLiteral("/harbour.png")));
+    const QString filePath = picked.filePath(QStringLiteral("Договор поставки.pdf"));
+    {
+        QFile out(filePath);
+        const QByteArray bytes = QByteArray("%PDF-1.4\n") + QByteArray(24 * 1024, 'x');
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+
+    // The operator's typing notice is short: the list settles sooner.
+    ASSERT_TRUE(server().control({{"typingTimeout", 1500}}));
+    openFirstSession();
+    ChatRowsModel *rows = chatRows();
+    ASSERT_NE(rows, nullptr);
+    const QStringList before = midsOf(*rows);
+    ASSERT_NO_FATAL_FAILURE(pickLibraryPicture(library));
+    ASSERT_NO_FATAL_FAILURE(pickFile(filePath));
+
+    // Both sent with the server's copies: kind → the server's URL and the row's mid.
+    const QMap<QString, QString> names {{"image", "harbour.jpg"}, {"file", "Договор поставки.pdf"}};
+    QMap<QString, QUrl> uploaded;
+    QMap<QString, QString> mids;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                const QModelIndex index = rows->index(row);
+                const QVariantList attachments = index.data(MessageStore::AttachmentsRole).toList();
+                const QString mid = index.data(MessageStore::MidRole).toString();
+                const QString status = statusOf(*rows, row);
+                if (before.contains(mid) || attachments.isEmpty() || (status != u"sent" && status != u"read"))
+                    continue;
+                const QVariantMap attachment = attachments.constFirst().toMap();
+                const QString kind = attachment.value(QStringLiteral("type")).toString();
+                const QUrl url(attachment.value(QStringLiteral("url")).toString());
+                if (url.scheme() == u"https" && attachment.value(QStringLiteral("filename")) == names.value(kind)) {
+                    uploaded.insert(kind, url);
+                    mids.insert(kind, mid);
+                }
+            }
+            return uploaded.size() == 2;
+        },
+        stepPatience))
+        << qPrintable(describe(*rows));
+    const auto rowOf = [&](const QString &kind) { return int(midsOf(*rows).indexOf(mids.value(kind))); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *shown = attachmentRow(rowOf(QStringLiteral("image")));
+            return shown && shown->property("loaded").toBool();
+        },
+        stepPatience))
+        << "the sent picture is drawn";
+    // Opened while still on screen since the send, once the operator's answers
+    // (their names) are in.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int last = rows->rowCount() - 1;
+            return rowWithText(*rows, names.value("image"), QStringLiteral("outbound")) >= 0
+                && rowWithText(*rows, names.value("file"), QStringLiteral("outbound")) >= 0 && rowInView(last)
+                && !typingIndicator();
+        },
+        stepPatience))
+        << qPrintable(describe(*rows));
+    ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("image"), names.value("image")));
+    ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("file"), names.value("file")));
+
+    // The same picture from another device of the user: uploaded there, then
+    // delivered here after enough of the operator's texts to push both rows away.
+    QFile pictureFile(library + QStringLiteral("/harbour.png"));
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const auto elsewhere = awaitTask(FileUploadService::upload(
+        FileUploadInput {pictureFile.readAll(), QStringLiteral("harbour.png"), QStringLiteral("image/png")}));
+    ASSERT_TRUE(elsewhere.value) << qPrintable(describeError(elsewhere.error));
+    const QUrl otherCopy(elsewhere.value->fileUrl);
+    // The first row's conversation: the fixture's newest session.
+    const QString session = QStringLiteral("session-2");
+    QJsonArray messages;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto envelope = [&](const QString &mid, const QString &type, const QJsonObject &msg) {
+        return QJsonObject {{"_id", mid}, {"msg", msg}, {"type", type}, {"status", "sent"}, {"sessionId", session},
+            {"time", now.addMSecs(messages.size()).toString(Qt::ISODateWithMs)}};
+    };
+    for (int i = 0; i < 24; ++i) {
+        const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        messages.append(envelope(mid, "outbound",
+            {{"mid", mid}, {"text", QStringLiteral("Текст оператора %1").arg(i)}, {"type", "outbound"}}));
+    }
+    const QString otherMid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    messages.append(envelope(otherMid, "inbound",
+        {{"mid", otherMid}, {"text", ""}, {"type", "inbound"},
+            {"attachment",
+                QJsonArray {QJsonObject {{"type", "image"}, {"url", otherCopy.toString()},
+                    {"filename", "harbour.jpg"}, {"mid", otherMid}}}}}));
+    ASSERT_TRUE(server().control(
+        {{"deliver", QJsonObject {{"sessionId", session}, {"threadId", "thread-delivery"}, {"messages", messages}}}}));
+
+    // The list follows to the other device's picture, fetched; ours are let go.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int row = int(midsOf(*rows).indexOf(otherMid));
+            QQuickItem *shown = row < 0 ? nullptr : attachmentRow(row);
+            return shown && shown->property("loaded").toBool() && rowInView(row);
+        },
+        stepPatience))
+        << "the other device's picture is drawn" << qPrintable(describe(*rows));
+    EXPECT_GE(getsOf(otherCopy), 1);
+    EXPECT_TRUE(waitUntil([&] { return !rowItem(rowOf("image")) && !rowItem(rowOf("file")); }, stepPatience))
+        << "the sent rows are let go";
+
+    // Wheeled back to them: made and drawn again, and opened again.
+    ASSERT_TRUE(wheelUntil(true, [&] {
+        QQuickItem *shown = attachmentRow(rowOf("image"));
+        return rowInView(rowOf("image")) && rowInView(rowOf("file")) && shown && shown->property("loaded").toBool();
+    })) << "the sent rows are back";
+    capture(QStringLiteral("own-attachments-back"));
+    ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("image"), names.value("image")));
+    ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("file"), names.value("file")));
+
+    EXPECT_EQ(getsOf(uploaded.value("image")), 0) << qPrintable(uploaded.value("image").toString());
+    EXPECT_EQ(getsOf(uploaded.value("file")), 0) << qPrintable(uploaded.value("file").toString());
 }
 
 TEST_F(DemoChat, keepsItsPlaceWhileTheServerIsDownAndCatchesUpWhenItIsBack)

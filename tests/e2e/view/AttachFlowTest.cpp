@@ -4,6 +4,7 @@
 // checked. Also a refused upload and picks followed by a text.
 #include "view/chat/AttachmentsController.h"
 
+#include "logging/LogEvent.h"
 #include "media/AudioPlayer.h"
 #include "media/HapticStyle.h"
 #include "persistence/Storage.h"
@@ -14,9 +15,11 @@
 #include "session/ChatModel.h"
 #include "view/chat/ChatDraft.h"
 #include "view/chat/ChatInputController.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
 #include "view/chat/bubble/AttachmentEntry.h"
 
 #include "support/DevServer.h"
+#include "support/TaskOutcome.h"
 #include "support/Wait.h"
 
 #include <QBuffer>
@@ -50,6 +53,12 @@ QByteArray pngOf(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray bytesOf(const QUrl &file)
+{
+    QFile in(file.toLocalFile());
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 // The URL of a picked kind's attachment.
@@ -100,6 +109,8 @@ protected:
         draft.setModel(chat.get());
         controller.setDraft(&draft);
         controller.setStore(AttachmentStore(dir.filePath(QStringLiteral("picks"))));
+        downloads.setFolder(QUrl::fromLocalFile(dir.filePath(QStringLiteral("documents"))));
+        AttachmentEntry::setDownloader(&downloads);
         controller.setCameraBackend(std::make_shared<FakeCameraBackend>());
         composer.setChatModel(chat.get());
         composer.setDraft(&draft);
@@ -115,6 +126,7 @@ protected:
         keys::audioBackend().reset(FactoryResetOptions::registration);
         EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1; }));
         KeychainBackend::setShared(nullptr);
+        AttachmentEntry::setDownloader(nullptr);
     }
 
     // A file the user picks from; its URL.
@@ -203,6 +215,8 @@ protected:
     ChatDraft draft;
     AttachmentsController controller;
     ChatInputController composer;
+    // This device's copies of attachment files.
+    AttachmentDownloader downloads;
 };
 
 } // namespace
@@ -265,8 +279,24 @@ TEST_F(AttachFlowTest, eachSourceIsUploadedThenSentWithTheServersCopyAndItsStore
         // Each keeps the name it was picked with (the server stores it under another).
         EXPECT_EQ(sentAttachment["filename"].toString(), uploadName);
 
-        // The stored copy goes once the server has the file.
+        // The stored copy goes once the server has the file: it is this
+        // device's copy of the server's, drawn from at once and not fetched back.
         EXPECT_TRUE(waitUntil([&] { return storedFiles().isEmpty(); })) << storedFiles().join(u' ').toStdString();
+        const auto here = awaitTask(downloads.downloadFile(url));
+        ASSERT_TRUE(here.value) << describeError(here.error).toStdString();
+        EXPECT_EQ(here.value->url.toString(), downloads.localFileFor(url).toString());
+        if (c.kind != u"file") {
+            EXPECT_EQ(drawnUrl(shown->attachments[0]).toString(), here.value->url.toString());
+        }
+        EXPECT_EQ(downloads.fetchCount(), 0);
+        // Another device of the user fetches it: the very bytes kept here.
+        AttachmentDownloader elsewhere;
+        elsewhere.setFolder(QUrl::fromLocalFile(dir.filePath(QStringLiteral("elsewhere"))));
+        const auto there = awaitTask(elsewhere.downloadFile(url));
+        ASSERT_TRUE(there.value) << describeError(there.error).toStdString();
+        EXPECT_EQ(elsewhere.fetchCount(), 1);
+        EXPECT_EQ(bytesOf(there.value->url), bytesOf(here.value->url));
+        EXPECT_FALSE(bytesOf(here.value->url).isEmpty());
     }
 }
 

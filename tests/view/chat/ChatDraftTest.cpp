@@ -92,6 +92,45 @@ TEST_F(ChatDraftTest, anUploadedAttachmentIsShownFirstThenSentWithTheServersCopy
         (QStringLiteral("Draft Message ID: ") + mid + QStringLiteral(" at index: ") + QString::number(before)).toStdString());
 }
 
+// What becomes of the local file is settled before the row shows the server's
+// copy (a row shown then finds the copy in place) and before anything is sent;
+// a failed upload settles nothing.
+TEST_F(ChatDraftTest, theUploadsAnswerIsHandedOnBeforeTheRowShowsIt)
+{
+    const QString local = dir.filePath(QStringLiteral("кот.png"));
+    const QString mid = draft.idText();
+    auto server = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
+        .url = QUrl(QStringLiteral("https://files.example.com/u/2.png")), .filename = QStringLiteral("кот.png"), .mid = mid});
+    bool fails = false;
+    draft.setUploader([&](std::shared_ptr<BaseAttachment>, std::optional<QUrl>) -> QCoro::Task<AttachData> {
+        if (fails)
+            throw Error(QStringLiteral("refused"));
+        co_return AttachData(server);
+    });
+    QStringList handed;
+    const auto onUploaded = [&](AttachData uploaded, QUrl file) -> QCoro::Task<> {
+        const auto shown = row(mid);
+        handed.append(uploaded.as<ImageAttachment>()->url.toString() + u' ' + file.fileName() + u' '
+            + (shown ? shown->attachments.at(0).as<ImageAttachment>()->url.fileName() : QString()) + u' '
+            + QString::number(recording.messages.size()));
+        co_return;
+    };
+
+    const auto sent = test::awaitTask(draft.sendAttachment(image(mid, local), QUrl::fromLocalFile(local), onUploaded));
+    ASSERT_TRUE(sent.done && sent.value && *sent.value);
+    EXPECT_EQ(handed, QStringList {QStringLiteral("https://files.example.com/u/2.png кот.png кот.png 0")});
+    EXPECT_EQ(row(mid)->attachments.at(0).as<ImageAttachment>(), server);
+    EXPECT_TRUE(test::waitUntil([&] { return recording.sentMids() == QStringList {mid}; }));
+
+    fails = true;
+    const QString failing = draft.idText();
+    const auto refused
+        = test::awaitTask(draft.sendAttachment(image(failing, local), QUrl::fromLocalFile(local), onUploaded));
+    ASSERT_TRUE(refused.done && refused.value);
+    EXPECT_FALSE(*refused.value);
+    EXPECT_EQ(handed.size(), 1);
+}
+
 TEST_F(ChatDraftTest, aFailedUploadTurnsTheMessageErrorAndSendsNothing)
 {
     struct Case

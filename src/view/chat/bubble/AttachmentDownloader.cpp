@@ -20,6 +20,9 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <filesystem>
+#include <system_error>
+
 namespace mivora {
 
 namespace {
@@ -66,6 +69,53 @@ void copyInto(const QString &source, QSaveFile &target)
         if (target.write(chunk) != chunk.size())
             throw ClientError(target.errorString());
     }
+}
+
+std::filesystem::path fileSystemPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Moves the regular file `source` to `target` whole (its folder made): renamed,
+// else, on another file system, copied through a temporary file that takes the
+// target's name only once every byte is in, then `source` removed. The size
+// moved; nothing (logged) when `source` is no regular file or the move failed,
+// `source` then left as it was and nothing written at `target`.
+std::optional<quint64> moveWhole(const QString &source, const QString &target)
+{
+    const auto fail = [&](const QString &reason) {
+        sharedLoggerService().global->error(QStringLiteral("Keeping own file failed: ") + reason);
+        return std::nullopt;
+    };
+    const QFileInfo from(source);
+    if (from.isSymLink() || !from.isFile())
+        return fail(QStringLiteral("not a regular file: ") + source);
+    const qint64 size = from.size();
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return fail(QStringLiteral("cannot make the folder of ") + target);
+    std::error_code renamed;
+    std::filesystem::rename(fileSystemPath(source), fileSystemPath(target), renamed);
+    if (!renamed)
+        return quint64(size);
+    if (renamed != std::errc::cross_device_link)
+        return fail(QString::fromStdString(renamed.message()));
+    QSaveFile out(target);
+    try {
+        if (!out.open(QIODevice::WriteOnly))
+            throw ClientError(out.errorString());
+        copyInto(source, out);
+        // A read cut short ends like the file's end: the count tells.
+        if (out.size() != size)
+            throw ClientError(QStringLiteral("%1 of %2 bytes copied").arg(out.size()).arg(size));
+        if (!out.commit())
+            throw ClientError(out.errorString());
+    } catch (const ClientError &error) {
+        out.cancelWriting();
+        return fail(error.localizedDescription());
+    }
+    if (!QFile::remove(source))
+        sharedLoggerService().global->error(QStringLiteral("Keeping own file: the copy stays at ") + source);
+    return quint64(size);
 }
 
 // The worker's part of a fetch: the fetched file (in the loader's folder) decoded
@@ -267,6 +317,32 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
     if (const auto *error = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*error);
     co_return std::get<DownloadedFile>(outcome);
+}
+
+QCoro::Task<std::optional<DownloadedFile>> AttachmentDownloader::keepOwnCopy(AttachData uploaded, QUrl file)
+{
+    const std::optional<QUrl> remote = remoteUrlOf(uploaded);
+    const QString folder = m_folder.isLocalFile() ? m_folder.toLocalFile() : QString();
+    if (!remote || !isWebUrl(*remote) || !file.isLocalFile() || !QDir::isAbsolutePath(folder)
+        || m_running.contains(*remote))
+        co_return std::nullopt;
+    const QString target = localFileFor(*remote).toLocalFile();
+    const QString source = file.toLocalFile();
+    // Checked on the worker too: a copy that came meanwhile is not replaced.
+    QFuture<std::optional<quint64>> moving = QtConcurrent::run([source, target]() -> std::optional<quint64> {
+        if (QFileInfo::exists(target))
+            return std::nullopt;
+        return moveWhole(source, target);
+    });
+    const std::optional<quint64> moved = co_await moving;
+    if (!moved)
+        co_return std::nullopt;
+    const QUrl copy = QUrl::fromLocalFile(target);
+    if (const auto image = uploaded.as<ImageAttachment>())
+        image->setLocal(copy, *moved);
+    else if (const auto video = uploaded.as<VideoAttachment>())
+        video->setLocal(copy, *moved);
+    co_return DownloadedFile {copy, *moved};
 }
 
 QCoro::Task<> AttachmentDownloader::storeLocalCopy(AttachData attachment, QPointer<QObject> context)

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class QNetworkAccessManager;
@@ -75,6 +76,17 @@ public:
     // missing). Refuses "", ".", ".." and names with a separator. Throws
     // CompressionError::invalidFilePath. Any thread.
     static QUrl saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder);
+
+    // Makes `file`, the user's own file of which `uploaded` is the upload's
+    // answer, the local copy of `uploaded`'s server URL (the bytes are the
+    // same), so that URL is not fetched back: moved into place (renamed; on
+    // another file system copied whole, checked, then removed), and an image or
+    // video attachment pointed at it (setLocal, its size kept). Nothing moves
+    // when the URL is no http(s) URL, `file` is no regular file (a link is not
+    // followed), the URL has a copy or a fetch already, or the move fails:
+    // `file` then stays where it was and the URL is fetched when asked for. The
+    // copy when one was made. The file work runs on a worker.
+    QCoro::Task<std::optional<DownloadedFile>> keepOwnCopy(AttachData uploaded, QUrl file);
 
     // Points an image or video attachment at its local copy (fetched when it has
     // none); a failure is logged on the global logger. Nothing is written once
