@@ -395,7 +395,8 @@ Item {
         function test_galleryScreenshots() {
             const stage = createTemporaryObject(galleryComponent, root)
             waitForRendering(stage)
-            verify(findChild(stage, "bubble-postback").textRow.visible, "the stored caption shows")
+            // The stored caption is read on a worker: it shows once that read ends.
+            tryVerify(() => findChild(stage, "bubble-postback").textRow.visible, 5000, "the stored caption shows")
             for (const mid of ["card-location-in", "card-location-out", "card-contact-in", "card-contact-out",
                                "card-product-in", "card-product-out"]) {
                 const card = findChild(stage, "bubble-" + mid).attachmentRow.entries.itemAt(0).row
