@@ -176,9 +176,10 @@ bool matches(const QString &text, const QString &pattern)
     if (pattern.isEmpty())
         return true;
     // The empty group after our limits keeps a pattern's own start-of-pattern
-    // options (which could raise them) from being read as options.
-    const QRegularExpression regex(
-        QString::fromUtf16(limitedPattern) + pattern, QRegularExpression::CaseInsensitiveOption);
+    // options (which could raise them) from being read as options. \w, \d, \s
+    // and \b take their Unicode meaning (Cyrillic letters are word characters).
+    const QRegularExpression regex(QString::fromUtf16(limitedPattern) + pattern,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!regex.isValid())
         return false;
     return regex.match(text).hasMatch();

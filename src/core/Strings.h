@@ -47,7 +47,8 @@ MIVORA_EXPORT QString lastPathComponent(const QString &text);
 // when it has none), after printing "Invalid URL" (the text is not printed).
 MIVORA_EXPORT QString pathExtension(const QString &text);
 
-// Whether `pattern` (case-insensitive, unanchored) matches somewhere in `text`.
+// Whether `pattern` (case-insensitive, unanchored; \w, \d, \s and \b by their
+// Unicode meaning) matches somewhere in `text`.
 // False for an empty text or one shorter than 3 UTF-16 units; true for an empty
 // pattern. Patterns come from the server: a pattern that does not compile, that
 // starts with engine options, or whose match hits the backtracking limit does
