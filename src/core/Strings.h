@@ -57,7 +57,8 @@ MIVORA_EXPORT bool matches(const QString &text, const QString &pattern);
 MIVORA_EXPORT bool matches(const std::optional<QString> &text, const std::optional<QString> &pattern);
 
 // Every occurrence of `phrase` in `text` (literal, ignoring case) replaced by the
-// phrase capitalised ("hello world" -> "Hello World"). Prints nothing.
+// phrase as capitalized() writes it in the C locale ("hello world" -> "Hello
+// World", "JEAN-LUC" -> "Jean-Luc"). Prints nothing.
 MIVORA_EXPORT QString mask(const QString &text, const QString &phrase);
 
 // The decimal digits of `text` placed into `pattern` at each `symbol`; other

@@ -175,8 +175,11 @@ TEST(Strings, Mask)
         {"say HELLO world now", "hello world", "say Hello World now"},
         {"hello and Hello", "hello", "Hello and Hello"},
         {"nothing here", "absent", "nothing here"},
-        {"price is $1.50 (a+b)", "$1.50 (A+B)", "price is $1.50 (a+b)"}, // metacharacters literal
-        {"a\\b a\\B", "A\\b", "A\\b A\\b"},
+        {"price is $1.50 (a+b)", "$1.50 (A+B)", "price is $1.50 (A+B)"}, // metacharacters literal
+        {"a\\b a\\B", "A\\b", "A\\B A\\B"},
+        // Words end at any character that is no letter or digit, as in capitalized().
+        {"say jean-luc here", "JEAN-LUC", "say Jean-Luc here"},
+        {"звоните в службу ПОДДЕРЖКИ", "службу поддержки", "звоните в Службу Поддержки"},
         {"text", "", "text"},
     };
     console.take();
