@@ -79,7 +79,11 @@ Item {
         row.measured = true
     }
     onTextChanged: bubble.model.refresh()
-    onStatusChanged: bubble.model.refresh()
+    onStatusChanged: {
+        bubble.model.refresh()
+        if (bubble.attachmentRow)
+            bubble.attachmentRow.refresh()
+    }
     onTriggerRedrawChanged: bubble.model.refresh()
     // An own file's upload answered: the server's copy in place of the picked one.
     onAttachmentsChanged: {
