@@ -381,6 +381,20 @@ Item {
             compare(name.width, name.implicitWidth)
         }
 
+        // A message without text: the card still starts with its (empty) text
+        // line and the spacing after it, as one with a line of text does.
+        function test_productWithoutTextStartsWithAnEmptyLine() {
+            const bare = make(product("outbound", {}))
+            const worded = make(product("outbound", { text: "Look" }))
+            const line = find(bare, "messageText")
+            compare(line.text, "")
+            verify(line.height > 0, "the empty line takes its height")
+            compare(line.height, find(worded, "messageText").height)
+            compare(find(bare, "productBlock").y, line.height + 8)
+            compare(find(bare, "productBlock").y, find(worded, "productBlock").y)
+            compare(bare.height, worded.height)
+        }
+
         function test_productWithoutStatusHasNoMark() {
             const card = make(product("inbound", { text: "x" }), ChatBubbleShape.Direction.inbound)
             compare(find(card, "caption").visible, true)

@@ -67,7 +67,9 @@ Item {
         Text {
             id: messageText
             objectName: "messageText"
-            width: Math.min(Math.ceil(messageText.implicitWidth), content.available)
+            // An empty text still takes its line (the column passes over an item
+            // without width).
+            width: Math.max(1, Math.min(Math.ceil(messageText.implicitWidth), content.available))
             text: logic.messageHtml
             textFormat: Text.RichText
             wrapMode: Text.Wrap
