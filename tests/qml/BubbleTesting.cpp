@@ -3,6 +3,7 @@
 
 #include "core/NotificationCenter.h"
 #include "json/Decoder.h"
+#include "logging/SUILoggerService.h"
 #include "media/Camera.h"
 #include "model/ActionDataSubject.h"
 #include "model/DebugSocketEvent.h"
@@ -78,6 +79,15 @@ public:
         const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
         auto event = std::make_shared<DebugSocketEvent>(JSONDecoder().decode<DebugSocketEvent>(json));
         return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromDebugEvent(event))));
+    }
+    // The messages of the UI logger's error events, oldest first.
+    Q_INVOKABLE QStringList uiErrors() const
+    {
+        QStringList messages;
+        for (const mivora::LogEvent &event : mivora::sharedLoggerService().ui->logs())
+            if (event.level() == mivora::LogLevel::error)
+                messages.append(event.message());
+        return messages;
     }
     // Collects what the library prints ("mivora.console", turned on) until
     // takeConsole(), which returns it and stops.

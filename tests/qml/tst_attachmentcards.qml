@@ -18,6 +18,14 @@ Item {
         BubbleStateStore {}
     }
 
+    Component {
+        id: bubbleComponent
+        ChatBubble {
+            width: 390
+            stateStore: BubbleStateStore {}
+        }
+    }
+
     // Every card both ways in its bubble on the chat background, phone-wide.
     Component {
         id: galleryComponent
@@ -393,6 +401,35 @@ Item {
             compare(find(bare, "productBlock").y, line.height + 8)
             compare(find(bare, "productBlock").y, find(worded, "productBlock").y)
             compare(bare.height, worded.height)
+        }
+
+        // A tap on the error mark logs the failed message's event on the UI
+        // logger, under the caption as on a product card.
+        function test_anErrorMarkLogsWhereverItIsPlaced_data() {
+            return [ { tag: "caption", card: false }, { tag: "product card", card: true } ]
+        }
+        function test_anErrorMarkLogsWhereverItIsPlaced(data) {
+            const failed = data.card ? product("inbound", { text: "x" })
+                                     : BubbleTesting.message({ mid: "m-fails-" + (++made), type: "inbound",
+                                                               text: "Where is my order?", date: "2024-03-05T10:05:00Z" })
+            const reason = "Upload failed: " + data.tag
+            AttachmentTesting.fail(failed, reason)
+            let flag = null
+            if (data.card) {
+                const card = make(failed, ChatBubbleShape.Direction.inbound)
+                flag = find(card, "readFlag")
+            } else {
+                const bubble = createTemporaryObject(bubbleComponent, root, { message: failed })
+                waitForRendering(bubble)
+                flag = find(bubble.caption, "readFlag")
+            }
+            compare(flag.status, "error")
+            const before = BubbleTesting.uiErrors().length
+            mouseClick(find(flag, "errorButton"))
+            tryVerify(() => BubbleTesting.uiErrors().length === before + 1)
+            compare(BubbleTesting.uiErrors()[before], reason)
+            mouseClick(find(flag, "errorButton"))
+            tryVerify(() => BubbleTesting.uiErrors().length === before + 2)
         }
 
         function test_productWithoutStatusHasNoMark() {

@@ -446,8 +446,9 @@ TEST_F(BubbleTest, eachErrorTapLogsTheCarriedEventOnce)
     EXPECT_EQ(model.flagStatus(), QStringLiteral("error"));
 
     const qsizetype before = ui->logs().size();
-    model.logError();
-    model.logError();
+    const BubbleText bubbleText;
+    bubbleText.logStatusError(message);
+    bubbleText.logStatusError(message);
     ASSERT_TRUE(test::waitUntil([&] { return ui->logs().size() == before + 2; }));
     test::spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(ui->logs().size(), before + 2);

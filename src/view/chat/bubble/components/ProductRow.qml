@@ -31,6 +31,7 @@ Item {
     readonly property real leadingPadding: root.isInbound ? 12 : 18
     readonly property real trailingPadding: root.isInbound ? 16 : 12
     readonly property real inset: background.horizontalInset
+    property chatMessage noMessage
 
     visible: logic.isShown
     implicitWidth: logic.isShown ? Math.ceil(Math.max(messageText.implicitWidth, block.implicitWidth))
@@ -208,6 +209,7 @@ Item {
                     anchors.bottomMargin: 2
                     visible: logic.flagStatus !== ""
                     status: logic.flagStatus
+                    message: root.rowState ? root.rowState.message : root.noMessage
                     clip: true
                 }
             }
