@@ -120,12 +120,11 @@ Item {
                     borderWidth: 0.33
                 }
 
-                Text {
+                CapsuleText {
                     id: chipText
                     objectName: "dayChipText"
                     anchors.centerIn: parent
                     text: row.dayText
-                    textFormat: Text.PlainText
                     color: "white"
                     font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.default_, Fonts.Weight.regular)
                 }
@@ -225,7 +224,6 @@ Item {
             objectName: "statusRow"
             width: row.width
             text: row.statusText
-            font: Fonts.style(Fonts.TextStyle.footnote)
         }
     }
 }
