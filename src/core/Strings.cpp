@@ -1,5 +1,6 @@
 #include "core/Strings.h"
 
+#include "core/Capitalization.h"
 #include "core/Console.h"
 #include "core/Iso8601.h"
 #include "core/Urls.h"
@@ -40,29 +41,6 @@ QString sliceCharacters(const QString &text, qsizetype from, qsizetype to)
     if (to <= from)
         return {};
     return text.mid(b[from], b[to] - b[from]);
-}
-
-// Words are delimited by white space: first letter upper case, the rest lower.
-QString capitalized(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    bool wordStart = true;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    qsizetype end;
-    while ((end = finder.toNextBoundary()) != -1 && start < text.size()) {
-        const QString piece = text.mid(start, end - start);
-        if (piece.front().isSpace()) {
-            result += piece;
-            wordStart = true;
-        } else {
-            result += wordStart ? piece.toUpper() : piece.toLower();
-            wordStart = false;
-        }
-        start = end;
-    }
-    return result;
 }
 
 } // namespace
@@ -176,9 +154,10 @@ bool matches(const QString &text, const QString &pattern)
     if (pattern.isEmpty())
         return true;
     // The empty group after our limits keeps a pattern's own start-of-pattern
-    // options (which could raise them) from being read as options.
-    const QRegularExpression regex(
-        QString::fromUtf16(limitedPattern) + pattern, QRegularExpression::CaseInsensitiveOption);
+    // options (which could raise them) from being read as options. \w, \d, \s
+    // and \b take their Unicode meaning (Cyrillic letters are word characters).
+    const QRegularExpression regex(QString::fromUtf16(limitedPattern) + pattern,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!regex.isValid())
         return false;
     return regex.match(text).hasMatch();
@@ -197,7 +176,7 @@ QString mask(const QString &text, const QString &phrase)
 {
     if (phrase.isEmpty())
         return text;
-    const QString replacement = capitalized(phrase);
+    const QString replacement = capitalized(phrase, QLocale::c());
     QString result;
     qsizetype from = 0;
     qsizetype at;

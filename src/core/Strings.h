@@ -47,7 +47,8 @@ MIVORA_EXPORT QString lastPathComponent(const QString &text);
 // when it has none), after printing "Invalid URL" (the text is not printed).
 MIVORA_EXPORT QString pathExtension(const QString &text);
 
-// Whether `pattern` (case-insensitive, unanchored) matches somewhere in `text`.
+// Whether `pattern` (case-insensitive, unanchored; \w, \d, \s and \b by their
+// Unicode meaning) matches somewhere in `text`.
 // False for an empty text or one shorter than 3 UTF-16 units; true for an empty
 // pattern. Patterns come from the server: a pattern that does not compile, that
 // starts with engine options, or whose match hits the backtracking limit does
@@ -56,7 +57,8 @@ MIVORA_EXPORT bool matches(const QString &text, const QString &pattern);
 MIVORA_EXPORT bool matches(const std::optional<QString> &text, const std::optional<QString> &pattern);
 
 // Every occurrence of `phrase` in `text` (literal, ignoring case) replaced by the
-// phrase capitalised ("hello world" -> "Hello World"). Prints nothing.
+// phrase as capitalized() writes it in the C locale ("hello world" -> "Hello
+// World", "JEAN-LUC" -> "Jean-Luc"). Prints nothing.
 MIVORA_EXPORT QString mask(const QString &text, const QString &phrase);
 
 // The decimal digits of `text` placed into `pattern` at each `symbol`; other

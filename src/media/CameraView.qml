@@ -85,7 +85,7 @@ Item {
                 title: "Close Camera"
                 symbol: "xmark.circle"
                 symbolColor: root.withAlpha(SystemPalette_.color(SystemPalette_.Role.red, root.scheme), 0.66)
-                diameter: 14.88 * 3.14
+                size: 14.88
                 tint: SystemPalette_.material(Ui.Material.bar, root.scheme)
                 onClicked: controller.close()
             }
@@ -98,7 +98,7 @@ Item {
                 drawsCircle: !root.captured
                 // The send glyph takes its multicolour mark, white, on the accent circle.
                 symbolColor: root.captured ? "white" : Qt.rgba(1, 1, 1, 0.88)
-                diameter: 18 * 3.14
+                size: 18
                 tint: root.captured ? root.withAlpha(SystemPalette_.color(SystemPalette_.Role.accent, root.scheme), 0.44)
                                     : root.withAlpha(SystemPalette_.color(SystemPalette_.Role.background, root.scheme), 0.44)
                 // Dimmed while no camera can take a picture.
@@ -112,7 +112,7 @@ Item {
                 symbol: root.captured ? "arrow.triangle.2.circlepath.camera" : "arrow.triangle.2.circlepath.circle"
                 drawsCircle: false
                 symbolColor: SystemPalette_.color(SystemPalette_.Role.label, root.scheme)
-                diameter: 14.88 * 3.14
+                size: 14.88
                 tint: SystemPalette_.material(Ui.Material.bar, root.scheme)
                 onClicked: controller.switchOrRetake()
             }
@@ -151,26 +151,30 @@ Item {
         property string symbol
         property color symbolColor
         property real symbolRotation: 0
-        property real diameter
+        // The style's size: the circle is size × iconWidth across.
+        property real size
+        readonly property real diameter: labelStyle.diameter
         property color tint
         // Whether the symbol's glyph is a circle of its own (as the close mark's),
         // drawn as large as the control; other glyphs draw smaller, inside it.
         property bool drawsCircle: true
+        readonly property alias labelStyle: labelStyle
 
         implicitHeight: control.diameter
         text: control.title
+        hoverEnabled: true
         Accessible.name: control.title
         opacity: control.enabled ? 1 : 0.5
 
         contentItem: Item {
-            Rectangle {
-                objectName: "controlCircle"
+            CameraContolLabelStyle {
+                id: labelStyle
                 anchors.centerIn: parent
-                width: control.diameter
-                height: control.diameter
-                radius: control.diameter / 2
-                color: control.tint
-                scale: control.pressed ? 0.92 : 1
+                title: control.title
+                tint: control.tint
+                size: control.size
+                hovered: control.hovered
+                pressed: control.pressed
 
                 SymbolImage {
                     objectName: "controlSymbol"
@@ -180,13 +184,6 @@ Item {
                     color: control.symbolColor
                     rotation: control.symbolRotation
                     inkCentred: !control.drawsCircle
-                }
-
-                // Every change between taking and sending springs.
-                Behavior on color {
-                    ColorAnimation {
-                        duration: Animations.spring(0.5, 0.7).duration
-                    }
                 }
             }
         }

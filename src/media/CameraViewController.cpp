@@ -25,6 +25,8 @@ QCoro::Task<bool> CameraViewController::cameraAccessGranted()
     CameraBackend &backend = m_camera->backend();
     if (backend.authorizationStatus() == CameraAuthorizationStatus::authorized)
         co_return true;
+    if (!m_options.automaticallyRequestAuthorization)
+        co_return false;
     QCoro::Task<bool> asking = backend.requestAccess();
     const bool granted = co_await std::move(asking);
     co_return granted;
@@ -113,9 +115,13 @@ QCoro::Task<> CameraViewController::runTake()
     if (!self)
         co_return;
     setCapturePending(false);
-    const AnyFeedback shutter = AnyFeedback::flash(QColor::fromRgbF(1, 1, 1, 0.88), 0.1488)
-                                    .combined(AnyFeedback::haptic(HapticStyle::impact()));
-    withFeedback(shutter, [this] { m_camera->stop(); });
+    if (m_options.isTakePictureFeedbackEnabled) {
+        const AnyFeedback shutter = AnyFeedback::flash(QColor::fromRgbF(1, 1, 1, 0.88), 0.1488)
+                                        .combined(AnyFeedback::haptic(HapticStyle::impact()));
+        withFeedback(shutter, [this] { m_camera->stop(); });
+    } else {
+        m_camera->stop();
+    }
     const auto oriented = images::fromPhoto(photo.fileData);
     setCapturedImage(oriented ? images::fixOrientation(*oriented) : QImage());
 }
@@ -188,6 +194,14 @@ QCoro::Task<> CameraViewController::runCapturePicture()
     setCapturedImage(oriented->image);
     m_stillImage = oriented->image;
     emit stillImageChanged();
+}
+
+void CameraViewController::setOptions(const CameraViewOptions &options)
+{
+    if (m_options == options)
+        return;
+    m_options = options;
+    emit optionsChanged();
 }
 
 void CameraViewController::setState(State state)

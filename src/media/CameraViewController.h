@@ -13,6 +13,24 @@
 
 namespace mivora {
 
+// What the camera screen does by itself: ask for camera access when it needs
+// it (off: only access already granted counts), and flash and knock when Take
+// Photo succeeds. Both on by default. Value type `cameraViewOptions` in QML.
+struct MIVORA_EXPORT CameraViewOptions
+{
+    Q_GADGET
+    QML_VALUE_TYPE(cameraViewOptions)
+    Q_PROPERTY(bool automaticallyRequestAuthorization MEMBER automaticallyRequestAuthorization)
+    Q_PROPERTY(bool isTakePictureFeedbackEnabled MEMBER isTakePictureFeedbackEnabled)
+
+public:
+    bool automaticallyRequestAuthorization = true;
+    bool isTakePictureFeedbackEnabled = true;
+
+    static CameraViewOptions default_() { return {}; }
+    bool operator==(const CameraViewOptions &) const = default;
+};
+
 // The logic of the camera screen (CameraView.qml): owns one Camera (from the
 // container's backend) for its life, probes availability when the screen
 // appears, starts the preview, and runs the controls: close, take, send,
@@ -31,6 +49,7 @@ class MIVORA_EXPORT CameraViewController : public QObject
     // capture action, else nothing.
     Q_PROPERTY(QImage stillImage READ stillImage NOTIFY stillImageChanged)
     Q_PROPERTY(QObject *frames READ frames CONSTANT)
+    Q_PROPERTY(mivora::CameraViewOptions options READ options WRITE setOptions NOTIFY optionsChanged)
 
 public:
     enum class State { Starting, Live, Unavailable, Captured };
@@ -47,6 +66,8 @@ public:
     QImage stillImage() const { return m_stillImage; }
     QObject *frames() const { return m_frames.get(); }
     Camera &camera() { return *m_camera; }
+    CameraViewOptions options() const { return m_options; }
+    void setOptions(const CameraViewOptions &options);
 
     // The screen appeared: probe availability and start the preview.
     Q_INVOKABLE void appear();
@@ -65,7 +86,8 @@ public:
     // photo without feedback, camera left running.
     Q_INVOKABLE void capturePicture();
 
-    // Whether the app may use the camera, asking when undecided.
+    // Whether the app may use the camera, asking when undecided (unless the
+    // options say not to).
     QCoro::Task<bool> cameraAccessGranted();
     // A camera source exists and access is granted.
     QCoro::Task<bool> cameraAvailable();
@@ -83,6 +105,7 @@ signals:
     void capturePendingChanged();
     void capturedImageChanged();
     void stillImageChanged();
+    void optionsChanged();
     // Sent Photo: the upright photo, every time Send is pressed.
     void photoSent(const QImage &image);
     // The screen should close (the presenter's business).
@@ -98,6 +121,7 @@ private:
 
     std::unique_ptr<Camera> m_camera;
     std::shared_ptr<FrameMailbox> m_frames;
+    CameraViewOptions m_options;
     State m_state = State::Starting;
     bool m_sheetPresented = false;
     bool m_capturePending = false;

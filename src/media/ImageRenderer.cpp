@@ -34,20 +34,40 @@ void logUnavailableOnce(const char *reason)
     });
 }
 
-// Puts an item into the drawing window and back where it was.
+// Puts an item into the drawing window, at its origin, and back where it was:
+// under its parent, between the same siblings (a positioner places it as
+// before), at its position.
 class Borrowed
 {
 public:
     Borrowed(QQuickItem *item, QQuickItem *into)
         : m_item(item)
         , m_parent(item->parentItem())
+        , m_position(item->position())
     {
+        if (m_parent) {
+            const QList<QQuickItem *> siblings = m_parent->childItems();
+            const qsizetype at = siblings.indexOf(item);
+            if (at > 0)
+                m_before = siblings.at(at - 1);
+            if (at >= 0 && at + 1 < siblings.size())
+                m_after = siblings.at(at + 1);
+        }
         item->setParentItem(into);
+        item->setPosition(QPointF());
     }
     ~Borrowed()
     {
-        if (m_item)
-            m_item->setParentItem(m_parent);
+        if (!m_item)
+            return;
+        m_item->setPosition(m_position);
+        m_item->setParentItem(m_parent);
+        if (!m_parent)
+            return;
+        if (m_after && m_after->parentItem() == m_parent)
+            m_item->stackBefore(m_after);
+        else if (m_before && m_before->parentItem() == m_parent)
+            m_item->stackAfter(m_before);
     }
     Borrowed(const Borrowed &) = delete;
     Borrowed &operator=(const Borrowed &) = delete;
@@ -55,6 +75,9 @@ public:
 private:
     QPointer<QQuickItem> m_item;
     QPointer<QQuickItem> m_parent;
+    QPointF m_position;
+    QPointer<QQuickItem> m_before; // the sibling before it
+    QPointer<QQuickItem> m_after; // the sibling after it
 };
 
 // Draws `item` at `size` points and `scale` pixels per point through a scene

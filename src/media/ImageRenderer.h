@@ -92,7 +92,8 @@ public:
     // The content drawn at `scale` (the image's device pixel ratio); where it
     // draws nothing transparent, unless opaque (then black). Null without a
     // content, with an empty size or without OpenGL. An item shown elsewhere
-    // leaves its parent for the drawing and comes back.
+    // leaves its parent for the drawing and comes back to its place among its
+    // siblings, at its position.
     QImage uiImage() const;
 
 signals:

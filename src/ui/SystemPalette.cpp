@@ -73,6 +73,8 @@ QColor SystemPalette::colorOf(Role role, ColorScheme scheme)
         return dark ? rgba(28, 28, 30) : rgba(255, 255, 255);
     case Role::opaqueSeparator:
         return dark ? rgba(56, 56, 58) : rgba(198, 198, 200);
+    case Role::secondaryFill:
+        return dark ? rgba(120, 120, 128, 0.32) : rgba(120, 120, 128, 0.16);
     }
     return {};
 }

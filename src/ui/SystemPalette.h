@@ -49,6 +49,7 @@ public:
         white,
         secondaryGroupedBackground,
         opaqueSeparator,
+        secondaryFill, // the secondary system fill
     };
     Q_ENUM(Role)
 

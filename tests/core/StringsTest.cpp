@@ -119,6 +119,13 @@ TEST(Strings, Matches)
         {"test@example.com", "^[^@\\s]+@[^@\\s]+\\.[a-z]{2,}$", true},
         {"+7 (999) 123-45-67", "^\\+7 \\(\\d{3}\\) \\d{3}-\\d{2}-\\d{2}$", true},
         {"Привет", "привет", true},
+        // Character classes and word boundaries are Unicode-aware.
+        {"Привет", "^\\w+$", true},
+        {"Иван Петров", "^[\\w\\s]+$", true},
+        {"слово тут", "\\bтут\\b", true},
+        {"словотут", "\\bтут\\b", false},
+        {"٧٩٩", "^\\d+$", true},
+        {"a\u00a0bc", "a\\sb", true}, // a no-break space
     };
     for (const Case &c : cases)
         EXPECT_EQ(strings::matches(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.expected)
@@ -133,17 +140,24 @@ TEST(Strings, Matches)
 TEST(Strings, CatastrophicPatternReturnsInBoundedTime)
 {
     const QString subject = QString(40, u'a') + u'!';
-    const QString patterns[] = {
-        QStringLiteral("^(a+)+$"),
-        QStringLiteral("^(a|aa)+$"),
-        QStringLiteral("(a*)*b"),
-        QStringLiteral("^(([a-z])+.)+[A-Z]([a-z])+$"),
+    const QString cyrillic = QString(40, u'я') + u'!';
+    const struct
+    {
+        QString subject, pattern;
+    } cases[] = {
+        {subject, QStringLiteral("^(a+)+$")},
+        {subject, QStringLiteral("^(a|aa)+$")},
+        {subject, QStringLiteral("(a*)*b")},
+        {subject, QStringLiteral("^(([a-z])+.)+[A-Z]([a-z])+$")},
+        // Unicode classes, as a name field's pattern has them.
+        {cyrillic, QStringLiteral("^(\\w+)+$")},
+        {cyrillic, QStringLiteral("^([\\w\\s]+\\s?)+$")},
     };
-    for (const QString &pattern : patterns) {
+    for (const auto &c : cases) {
         QElapsedTimer timer;
         timer.start();
-        EXPECT_FALSE(strings::matches(subject, pattern)) << pattern.toStdString();
-        EXPECT_LT(timer.elapsed(), 1000) << pattern.toStdString();
+        EXPECT_FALSE(strings::matches(c.subject, c.pattern)) << c.pattern.toStdString();
+        EXPECT_LT(timer.elapsed(), 1000) << c.pattern.toStdString();
     }
     // A long ordinary text still matches an ordinary pattern.
     const QString longText = QString(20000, u'x') + QStringLiteral("needle");
@@ -161,8 +175,11 @@ TEST(Strings, Mask)
         {"say HELLO world now", "hello world", "say Hello World now"},
         {"hello and Hello", "hello", "Hello and Hello"},
         {"nothing here", "absent", "nothing here"},
-        {"price is $1.50 (a+b)", "$1.50 (A+B)", "price is $1.50 (a+b)"}, // metacharacters literal
-        {"a\\b a\\B", "A\\b", "A\\b A\\b"},
+        {"price is $1.50 (a+b)", "$1.50 (A+B)", "price is $1.50 (A+B)"}, // metacharacters literal
+        {"a\\b a\\B", "A\\b", "A\\B A\\B"},
+        // Words end at any character that is no letter or digit, as in capitalized().
+        {"say jean-luc here", "JEAN-LUC", "say Jean-Luc here"},
+        {"звоните в службу ПОДДЕРЖКИ", "службу поддержки", "звоните в Службу Поддержки"},
         {"text", "", "text"},
     };
     console.take();

@@ -134,6 +134,36 @@ TEST_F(CameraScreenTest, theShutterFlashesAndKnocksThenStopsTheCamera)
     EXPECT_TRUE(sessionDid(QStringLiteral("stop")));
 }
 
+// Both options are on unless the screen is told otherwise: off, the screen
+// does not ask for access by itself, and the shutter neither flashes nor knocks.
+TEST_F(CameraScreenTest, optionsTurnOffTheAccessQuestionAndTheShutterFeedback)
+{
+    EXPECT_TRUE(CameraViewOptions::default_().automaticallyRequestAuthorization);
+    EXPECT_TRUE(CameraViewOptions::default_().isTakePictureFeedbackEnabled);
+    EXPECT_EQ(CameraViewController().options(), CameraViewOptions::default_());
+    EXPECT_NE(CameraViewOptions::default_(), (CameraViewOptions {false, true}));
+
+    fake->setAuthorizationStatus(CameraAuthorizationStatus::notDetermined);
+    fake->setAccessAnswer(std::nullopt);
+    {
+        CameraViewController screen;
+        screen.setOptions({.automaticallyRequestAuthorization = false, .isTakePictureFeedbackEnabled = true});
+        screen.appear();
+        ASSERT_TRUE(waitUntil([&] { return screen.state() == State::Unavailable && screen.sheetPresented(); }));
+        settle();
+        EXPECT_EQ(fake->openAccessQuestions(), 0) << "not asked";
+    }
+    fake->setAuthorizationStatus(CameraAuthorizationStatus::authorized);
+    auto screen = liveScreen();
+    screen->setOptions({.automaticallyRequestAuthorization = true, .isTakePictureFeedbackEnabled = false});
+    fake->clearLog();
+    screen->take();
+    ASSERT_TRUE(waitUntil([&] { return screen->state() == State::Captured; }));
+    EXPECT_TRUE(sessionDid(QStringLiteral("stop")));
+    settle();
+    EXPECT_TRUE(fired().isEmpty());
+}
+
 TEST_F(CameraScreenTest, oneCaptureAtATimeAndSendWritesEveryTime)
 {
     auto screen = liveScreen();

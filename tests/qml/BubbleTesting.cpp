@@ -3,9 +3,11 @@
 
 #include "core/NotificationCenter.h"
 #include "json/Decoder.h"
+#include "logging/SUILoggerService.h"
 #include "media/Camera.h"
 #include "model/ActionDataSubject.h"
 #include "model/DebugSocketEvent.h"
+#include "model/EventData.h"
 #include "model/Session.h"
 #include "persistence/Keychain.h"
 #include "platform/camera/FakeCameraBackend.h"
@@ -78,6 +80,23 @@ public:
         const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
         auto event = std::make_shared<DebugSocketEvent>(JSONDecoder().decode<DebugSocketEvent>(json));
         return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromDebugEvent(event))));
+    }
+    // A general message carrying the event of this wire name (typed content,
+    // typing finished, …), as the chat state makes it.
+    Q_INVOKABLE QVariant eventMessage(const QString &name) const
+    {
+        using namespace mivora;
+        return QVariant::fromValue(
+            ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromEventData(EventData::fromEventName(name)))));
+    }
+    // The messages of the UI logger's error events, oldest first.
+    Q_INVOKABLE QStringList uiErrors() const
+    {
+        QStringList messages;
+        for (const mivora::LogEvent &event : mivora::sharedLoggerService().ui->logs())
+            if (event.level() == mivora::LogLevel::error)
+                messages.append(event.message());
+        return messages;
     }
     // Collects what the library prints ("mivora.console", turned on) until
     // takeConsole(), which returns it and stops.

@@ -18,6 +18,14 @@ Item {
         BubbleStateStore {}
     }
 
+    Component {
+        id: bubbleComponent
+        ChatBubble {
+            width: 390
+            stateStore: BubbleStateStore {}
+        }
+    }
+
     // Every card both ways in its bubble on the chat background, phone-wide.
     Component {
         id: galleryComponent
@@ -379,6 +387,49 @@ Item {
             compare(name.truncated, false)
             compare(name.lineCount, 1)
             compare(name.width, name.implicitWidth)
+        }
+
+        // A message without text: the card still starts with its (empty) text
+        // line and the spacing after it, as one with a line of text does.
+        function test_productWithoutTextStartsWithAnEmptyLine() {
+            const bare = make(product("outbound", {}))
+            const worded = make(product("outbound", { text: "Look" }))
+            const line = find(bare, "messageText")
+            compare(line.text, "")
+            verify(line.height > 0, "the empty line takes its height")
+            compare(line.height, find(worded, "messageText").height)
+            compare(find(bare, "productBlock").y, line.height + 8)
+            compare(find(bare, "productBlock").y, find(worded, "productBlock").y)
+            compare(bare.height, worded.height)
+        }
+
+        // A tap on the error mark logs the failed message's event on the UI
+        // logger, under the caption as on a product card.
+        function test_anErrorMarkLogsWhereverItIsPlaced_data() {
+            return [ { tag: "caption", card: false }, { tag: "product card", card: true } ]
+        }
+        function test_anErrorMarkLogsWhereverItIsPlaced(data) {
+            const failed = data.card ? product("inbound", { text: "x" })
+                                     : BubbleTesting.message({ mid: "m-fails-" + (++made), type: "inbound",
+                                                               text: "Where is my order?", date: "2024-03-05T10:05:00Z" })
+            const reason = "Upload failed: " + data.tag
+            AttachmentTesting.fail(failed, reason)
+            let flag = null
+            if (data.card) {
+                const card = make(failed, ChatBubbleShape.Direction.inbound)
+                flag = find(card, "readFlag")
+            } else {
+                const bubble = createTemporaryObject(bubbleComponent, root, { message: failed })
+                waitForRendering(bubble)
+                flag = find(bubble.caption, "readFlag")
+            }
+            compare(flag.status, "error")
+            const before = BubbleTesting.uiErrors().length
+            mouseClick(find(flag, "errorButton"))
+            tryVerify(() => BubbleTesting.uiErrors().length === before + 1)
+            compare(BubbleTesting.uiErrors()[before], reason)
+            mouseClick(find(flag, "errorButton"))
+            tryVerify(() => BubbleTesting.uiErrors().length === before + 2)
         }
 
         function test_productWithoutStatusHasNoMark() {

@@ -333,6 +333,101 @@ Item {
             tryVerify(() => row.rowState.player === null)
         }
 
+        // The picture and the video card are buttons: dimmed while pressed, pressed
+        // by Space, Return or Enter as by a tap.
+        function test_cardsAreButtons_data() {
+            return [
+                { tag: "video, space", kind: "video", key: Qt.Key_Space },
+                { tag: "video, return", kind: "video", key: Qt.Key_Return },
+                { tag: "video, enter", kind: "video", key: Qt.Key_Enter },
+                { tag: "picture, space", kind: "image", key: Qt.Key_Space },
+                { tag: "picture, return", kind: "image", key: Qt.Key_Return },
+            ]
+        }
+        function test_cardsAreButtons(data) {
+            const isVideo = data.kind === "video"
+            const url = isVideo ? "" : AttachmentTesting.picture("key.png", 300, 200)
+            const row = makeRow(message("m-key-" + data.tag, "inbound", [isVideo ? video({}) : image(url)]),
+                                ChatBubbleShape.Direction.inbound)
+            const card = firstRow(row)
+            if (!isVideo)
+                tryVerify(() => card.loaded, 10000)
+            compare(card.Accessible.role, Accessible.Button)
+            verify(card.activeFocusOnTab, "reached by Tab")
+            if (isVideo) {
+                compare(card.opacity, 1)
+                mousePress(card)
+                tryCompare(card, "opacity", 0.6)
+                mouseRelease(card)
+                compare(card.opacity, 1)
+                tryVerify(() => row.rowState.player !== null)
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => row.rowState.player === null)
+            }
+            card.forceActiveFocus()
+            keyClick(data.key)
+            if (isVideo)
+                tryVerify(() => row.rowState.player !== null)
+            else
+                tryVerify(() => AttachmentTesting.quickPreview().endsWith("/key.png"), 10000)
+        }
+
+        // "Full Screen" shows its symbol alone, white at the headline's size with a
+        // fine dark shadow, 4 inside its edges; the title names it.
+        function test_fullScreenIsTheSymbolAlone() {
+            const row = makeRow(message("m-full", "outbound", [video({})]), ChatBubbleShape.Direction.outbound)
+            const card = firstRow(row)
+            if (!LogViews.contextMenusAvailable())
+                skip("no context menus on this platform level")
+            mouseClick(card, card.width / 2, card.height / 2, Qt.RightButton)
+            tryVerify(() => card.contextMenu.menu.opened)
+            let item = null
+            tryVerify(() => (item = findChild(card.contextMenu.menu.contentItem, "fullScreen")) !== null)
+            compare(item.Accessible.name, "Full Screen")
+            compare(item.padding, 4)
+            const symbol = findChild(item, "fullScreenSymbol")
+            compare(symbol.name, "arrow.down.left.and.arrow.up.right")
+            verify(Qt.colorEqual(symbol.color, "white"))
+            compare(symbol.size, Fonts.size(Fonts.TextStyle.headline))
+            verify(symbol.multicolor)
+            verify(symbol.layer.enabled, "it casts a shadow")
+            compare(item.width, symbol.width + 8)
+            const texts = []
+            const collect = node => {
+                if (node.visible && node.text !== undefined && node.text === "Full Screen"
+                        && node.textFormat !== undefined)
+                    texts.push(node)
+                for (let i = 0; i < node.children.length; ++i)
+                    collect(node.children[i])
+            }
+            collect(item)
+            compare(texts.length, 0, "no title drawn")
+            card.contextMenu.menu.close()
+        }
+
+        // A message that fails while its video plays: the popover shows nothing
+        // and the player stops, as when it hides.
+        function test_thePopoverShowsNothingOnceTheMessageFailed() {
+            const msg = message("m-fails", "inbound", [video({})])
+            const row = makeRow(msg, ChatBubbleShape.Direction.inbound)
+            const card = firstRow(row)
+            mouseClick(card)
+            tryVerify(() => row.rowState.player !== null && card.popover.shown)
+            const player = row.rowState.player
+            const view = findChild(card.popover.popup.contentItem, "videoPlayerView")
+            const output = findChild(view, "videoOutput")
+            verify(output.visible)
+            tryCompare(player, "playing", true)
+            AttachmentTesting.fail(msg, "Send failed")
+            row.refresh()
+            verify(row.rowState.isError)
+            verify(!output.visible, "nothing shows")
+            compare(player.playing, false)
+            compare(AttachmentTesting.playerCalls(player).slice(-2), ["pause", "seek 0"])
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => row.rowState.player === null)
+        }
+
         function test_anErrorMessageGetsNoPlayer() {
             const failed = message("m-err", "inbound", [video({})])
             AttachmentTesting.fail(failed, "Send failed")

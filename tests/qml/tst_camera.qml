@@ -75,7 +75,7 @@ Item {
         // What a control draws outside its circle, in a ring just past its edge:
         // the places whose colour is not the bar's own.
         function inkOutside(bar, image, control, background) {
-            const circle = control.contentItem.children[0]
+            const circle = findChild(control, "controlCircle")
             const centre = circle.mapToItem(bar, circle.width / 2, circle.height / 2)
             const radius = circle.width / 2
             const marks = []
@@ -99,6 +99,9 @@ Item {
             const view = live()
             const bar = control(view, "controlBar")
             const names = ["closeControl", "shutterControl", "switchControl"]
+            // The glyphs alone: the circles' shadow lies there too (its own test below).
+            for (const name of names)
+                control(view, name).labelStyle.shadowColor = "transparent"
             for (const captured of [false, true]) {
                 if (captured) {
                     mouseClick(control(view, "shutterControl"))
@@ -113,6 +116,51 @@ Item {
                     compare(marks.length, 0, name + (captured ? " (captured)" : "") + " draws outside its circle at "
                             + marks.slice(0, 6).join(" "))
                 }
+            }
+        }
+
+        // Each control casts a shadow of the secondary system fill, radius 4, all
+        // round its circle, and shows its title as help text under the pointer.
+        function test_controlsCastAShadowAndShowTheirTitle() {
+            const view = live()
+            const bar = control(view, "controlBar")
+            const fill = SystemPalette_.color(SystemPalette_.Role.secondaryFill, Ui.ColorScheme.dark)
+            const names = ["closeControl", "shutterControl", "switchControl"]
+            for (const name of names) {
+                const style = control(view, name).labelStyle
+                verify(Qt.colorEqual(style.shadowColor, fill), name)
+                compare(style.shadowRadius, 4)
+            }
+            waitForRendering(bar)
+            const shaded = grabImage(bar)
+            for (const name of names)
+                control(view, name).labelStyle.shadowColor = "transparent"
+            waitForRendering(bar)
+            const plain = grabImage(bar)
+            for (const name of names) {
+                // Around the circle, 2 past its edge: changed by the shadow at every angle.
+                const circle = findChild(control(view, name), "controlCircle")
+                const centre = circle.mapToItem(bar, circle.width / 2, circle.height / 2)
+                let shadowed = 0
+                for (let degree = 0; degree < 360; degree += 10) {
+                    const angle = degree * Math.PI / 180
+                    const x = Math.round(centre.x + (circle.width / 2 + 2) * Math.cos(angle))
+                    const y = Math.round(centre.y + (circle.width / 2 + 2) * Math.sin(angle))
+                    const a = shaded.pixel(x, y), b = plain.pixel(x, y)
+                    if (Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b) > 0.01)
+                        ++shadowed
+                }
+                compare(shadowed, 36, name + " is shadowed all round")
+            }
+
+            for (const name of names) {
+                const button = control(view, name)
+                const tip = button.labelStyle.helpTip
+                mouseMove(button)
+                tryVerify(() => tip.visible, 5000, name + " shows its help")
+                compare(tip.text, button.title)
+                mouseMove(bar, 2, 2)
+                tryVerify(() => !tip.visible, 5000)
             }
         }
 

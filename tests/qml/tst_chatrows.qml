@@ -169,8 +169,12 @@ Item {
                 return
             }
             if (data.content === "button") {
-                verify(findChild(row, "openLinkerButton") !== null)
+                const button = findChild(row, "openLinkerButton")
+                verify(button !== null)
                 verify(findChild(row, "statusText") === null)
+                // Centred in the row.
+                verify(button.width < row.width - 12)
+                fuzzyCompare(button.mapToItem(row, 0, 0).x + button.width / 2, row.width / 2, 0.5)
                 return
             }
             const text = findChild(row, "statusText")
@@ -180,6 +184,17 @@ Item {
                                                       Fonts.Weight.medium).family, data.monospaced)
             const capsule = findChild(row, "statusCapsule")
             fuzzyCompare(capsule.x + capsule.width / 2, row.width / 2, 1)
+            // The text casts its faint shadow: the secondary colour at 0.3, under its letters.
+            const shadow = findChild(text, "textShadow")
+            verify(shadow !== null, "a shadow")
+            compare(shadow.text, text.text)
+            compare(shadow.font, text.font)
+            compare(Qt.point(shadow.x, shadow.y), Qt.point(0, 0))
+            compare(shadow.z, -1)
+            const secondary = SystemPalette_.secondary(row.Environment.colorScheme)
+            for (const channel of ["r", "g", "b"])
+                fuzzyCompare(shadow.color[channel], secondary[channel], 0.005)
+            fuzzyCompare(shadow.color.a, secondary.a * 0.3, 0.005)
         }
 
         function test_statusRowMaterialFollowsTheScheme() {

@@ -441,6 +441,61 @@ Item {
             tryCompare(flag, "status", "sent")
         }
 
+        // The day chip's text casts a faint shadow (the secondary colour at 0.3)
+        // under its letters; an event of no other row kind is shown in a status
+        // row in the body font.
+        function test_dayChipShadowAndTheFallbackStatusRow() {
+            const view = makeScreen(1)
+            ChatScreenTesting.fill(view.screen, [BubbleTesting.eventMessage("typing-finished")],
+                                   ["2026-03-03T13:00:00.000Z"])
+            tryVerify(() => view.list.count === 2)
+            let chipRow = null, statusItem = null
+            tryVerify(() => {
+                for (let row = 0; row < 2; ++row) {
+                    const item = view.rowItem(row)
+                    if (item && item.showDayChip)
+                        chipRow = item
+                    if (item && item.eventKind === "status")
+                        statusItem = item
+                }
+                return chipRow !== null && statusItem !== null
+            })
+            const chipText = findChild(chipRow, "dayChipText")
+            const shadow = findChild(chipText, "textShadow")
+            verify(shadow !== null, "the chip's text casts a shadow")
+            compare(shadow.text, chipText.text)
+            compare(shadow.font, chipText.font)
+            const secondary = SystemPalette_.secondary(chipRow.Environment.colorScheme)
+            for (const channel of ["r", "g", "b"])
+                fuzzyCompare(shadow.color[channel], secondary[channel], 0.005)
+            fuzzyCompare(shadow.color.a, secondary.a * 0.3, 0.005)
+            // Drawn: the letters' edges darken with it (once the row has come in).
+            tryVerify(() => chipRow.slideX === 0 && chipRow.slideY === 0 && chipRow.scale === 1
+                      && chipRow.opacity === 1, 5000)
+            // (The window's picture: grabImage crops an item by its place in its parent.)
+            const at = chipText.mapToItem(null, 0, 0)
+            waitForRendering(chipText)
+            const shaded = grabImage(root)
+            shadow.visible = false
+            waitForRendering(chipText)
+            const plain = grabImage(root)
+            let changed = 0
+            for (let y = Math.floor(at.y); y < at.y + chipText.height; ++y)
+                for (let x = Math.floor(at.x); x < at.x + chipText.width; ++x)
+                    if (!Qt.colorEqual(shaded.pixel(x, y), plain.pixel(x, y)))
+                        ++changed
+            verify(changed > 0, "the shadow is drawn")
+            shadow.visible = true
+
+            const status = findChild(statusItem, "statusRow")
+            verify(status !== null, "the fallback row")
+            const body = Fonts.style(Fonts.TextStyle.body)
+            compare(status.font.family, body.family)
+            compare(status.font.pixelSize, body.pixelSize)
+            compare(status.font.pointSize, body.pointSize)
+            compare(status.font.weight, body.weight)
+        }
+
         // A row coming in whose transition a newer row cuts short still ends at
         // full size.
         function test_rowsCutShortComeInWhole() {

@@ -29,6 +29,22 @@ Item {
         }
     }
 
+    // Shown items to draw, among siblings.
+    Column {
+        id: shown
+        x: 100
+        Rectangle { id: shownA; objectName: "a"; width: 30; height: 20; color: "red" }
+        Rectangle { id: shownB; objectName: "b"; width: 30; height: 20; color: "green" }
+        Rectangle { id: shownC; objectName: "c"; width: 30; height: 20; color: "blue" }
+    }
+    Row {
+        id: shownRow
+        y: 100
+        Rectangle { objectName: "a"; width: 20; height: 10; color: "red" }
+        Rectangle { objectName: "b"; width: 20; height: 10; color: "green" }
+        Rectangle { objectName: "c"; width: 20; height: 10; color: "blue" }
+    }
+
     SignalSpy {
         id: changes
         target: renderer
@@ -114,6 +130,39 @@ Item {
             empty.content = Qt.createQmlObject("import QtQuick; Item {}", empty)
             verify(ImageTesting.isNull(empty.uiImage))
             empty.destroy()
+        }
+
+        function names(parent) {
+            return Array.from(parent.children).map(child => child.objectName).join(" ")
+        }
+
+        // Drawing a shown item leaves it where it was among its siblings, and
+        // its positioner places every sibling as before.
+        function test_aShownItemKeepsItsPlace_data() {
+            return [
+                { tag: "first of a column", parent: shown, index: 0, axis: "y" },
+                { tag: "middle of a column", parent: shown, index: 1, axis: "y" },
+                { tag: "last of a column", parent: shown, index: 2, axis: "y" },
+                { tag: "first of a row", parent: shownRow, index: 0, axis: "x" },
+            ]
+        }
+        function test_aShownItemKeepsItsPlace(data) {
+            const parent = data.parent
+            const item = parent.children[data.index]
+            const places = Array.from(parent.children).map(child => child[data.axis])
+            compare(names(parent), "a b c")
+            const drawer = Qt.createQmlObject("import MivoraChat; ImageRenderer { scale: 1 }", root)
+            drawer.content = item
+            const image = drawer.uiImage
+            compare(ImageTesting.size(image), Qt.size(item.width, item.height))
+            // The item itself, drawn from its own origin.
+            const middle = ImageTesting.pixel(image, item.width / 2, item.height / 2)
+            verify(Qt.colorEqual(middle, item.color), item.objectName + ": " + middle)
+            compare(item.parent, parent)
+            compare(names(parent), "a b c")
+            waitForItemPolished(parent)
+            compare(Array.from(parent.children).map(child => child[data.axis]), places)
+            drawer.destroy()
         }
 
         function test_aViewSharedAsAJpegFile() {

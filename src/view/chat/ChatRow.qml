@@ -79,7 +79,11 @@ Item {
         row.measured = true
     }
     onTextChanged: bubble.model.refresh()
-    onStatusChanged: bubble.model.refresh()
+    onStatusChanged: {
+        bubble.model.refresh()
+        if (bubble.attachmentRow)
+            bubble.attachmentRow.refresh()
+    }
     onTriggerRedrawChanged: bubble.model.refresh()
     // An own file's upload answered: the server's copy in place of the picked one.
     onAttachmentsChanged: {
@@ -116,12 +120,11 @@ Item {
                     borderWidth: 0.33
                 }
 
-                Text {
+                CapsuleText {
                     id: chipText
                     objectName: "dayChipText"
                     anchors.centerIn: parent
                     text: row.dayText
-                    textFormat: Text.PlainText
                     color: "white"
                     font: Fonts.system(Fonts.TextStyle.caption, Fonts.Design.default_, Fonts.Weight.regular)
                 }
@@ -221,7 +224,6 @@ Item {
             objectName: "statusRow"
             width: row.width
             text: row.statusText
-            font: Fonts.style(Fonts.TextStyle.footnote)
         }
     }
 }

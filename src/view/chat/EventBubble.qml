@@ -3,8 +3,8 @@ import MivoraChat
 
 // The row of a message that carries a system event (its `event` a
 // SocketChatEvent): a StatusRow for joins, leaves, conversation, analytics,
-// read and block notices, the "continue in messenger" button for open-linker,
-// nothing for typing. The first message given stays. Give it the list's width.
+// read and block notices, the "continue in messenger" button (centred) for
+// open-linker, nothing for typing. The first message given stays. Give it the list's width.
 //     EventBubble { width: list.width; message: entry }
 Item {
     id: root
@@ -39,10 +39,11 @@ Item {
             width: root.width
             implicitWidth: button.width + 12
             implicitHeight: button.height
+            // Centred in the row, as the list's rows centre their content.
             RowButton {
                 id: button
                 objectName: "openLinkerButton"
-                x: 6
+                anchors.horizontalCenter: parent.horizontalCenter
                 maximumWidth: root.width > 12 ? root.width - 12 : Infinity
                 type: rowText.buttonType
                 value: rowText.buttonValue

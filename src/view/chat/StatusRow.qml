@@ -2,7 +2,8 @@ import QtQuick
 import MivoraChat
 
 // A centred capsule with one system text, shown verbatim (no Markdown, no
-// lookup) and centred when it wraps. The font is the caller's. The capsule's
+// lookup) and centred when it wraps, with the capsule text's faint shadow. The
+// font is the caller's (the body style unless set). The capsule's
 // material is the light chrome in the dark scheme and the dark chrome in the
 // light one, tinted with the theme's button colour. Give it the list's width.
 //     StatusRow { width: list.width; text: "Conversation ended" }
@@ -40,14 +41,14 @@ Item {
             borderWidth: 0.33
         }
 
-        Text {
+        CapsuleText {
             id: label
             objectName: "statusText"
             x: 12
             width: capsule.width - 24
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
-            textFormat: Text.PlainText
+            font: Fonts.style(Fonts.TextStyle.body)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: SystemPalette_.color(SystemPalette_.Role.label, root.scheme)

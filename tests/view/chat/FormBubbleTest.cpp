@@ -85,6 +85,10 @@ TEST(FormBubble, fieldChecks)
         {"ABC", "abc", true}, // case-insensitive
         {"abc", "[a-", false}, // does not compile
         {"ab", R"(.*)", false},
+        // A name field: word characters of any script.
+        {"Иван Петров", R"(^[\w\s]+$)", true},
+        {"Анна", R"(^\w{2,}$)", true},
+        {"Анна!", R"(^\w+$)", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormBubbleController::passes(formField(QStringLiteral("f"), c.value, c.mask)), c.passes)

@@ -77,6 +77,7 @@ AttachmentRowState::AttachmentRowState(
     , m_message(message)
     , m_attachments(message ? message->attachments : QList<AttachData>())
     , m_direction(direction)
+    , m_status(message && message->status ? message->status->rawValue() : QString())
 { }
 
 AttachmentRowState::~AttachmentRowState()
@@ -94,6 +95,15 @@ AttachmentRowState *AttachmentRowState::of(BubbleStateStore *store, const std::s
     auto *made = new AttachmentRowState(message, direction, store);
     store->setValue(message->mid, storeKey, QVariant::fromValue<QObject *>(made));
     return made;
+}
+
+void AttachmentRowState::refreshStatus(const ChatMessage *message)
+{
+    const QString status = message && message->status ? message->status->rawValue() : QString();
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
 }
 
 AttachmentRef AttachmentRowState::attachment(int index) const
@@ -213,8 +223,10 @@ void AttachmentRowModel::update()
 
 void AttachmentRowModel::refresh()
 {
-    if (m_state && m_message.get())
+    if (m_state && m_message.get()) {
         m_state->follow(m_message.get()->attachments);
+        m_state->refreshStatus(m_message.get().get());
+    }
 }
 
 } // namespace mivora

@@ -81,6 +81,8 @@ class MIVORA_EXPORT AttachmentRowState : public QObject
     Q_PROPERTY(QVariantList entries READ entries NOTIFY attachmentsChanged)
     // The player of the video row's popover; none when nothing plays. Owned here.
     Q_PROPERTY(mivora::VideoPlayer *player READ player NOTIFY playerChanged)
+    // The message is in the error state (as of the last refreshStatus()).
+    Q_PROPERTY(bool isError READ isError NOTIFY statusChanged)
     Q_PROPERTY(QString locationDescription READ locationDescription WRITE setLocationDescription NOTIFY
             locationDescriptionChanged)
     Q_PROPERTY(bool showLocationOpener READ showLocationOpener WRITE setShowLocationOpener NOTIFY
@@ -112,6 +114,11 @@ public:
     // The column's appearance line on the global logger.
     Q_INVOKABLE void logAppeared() const;
 
+    bool isError() const { return m_status == QLatin1String("error"); }
+    // The status of `message` (the row's message now), changed in place or
+    // given with a new object: statusChanged() when it differs.
+    void refreshStatus(const ChatMessage *message);
+
     VideoPlayer *player() const { return m_player; }
     // Takes the player (a new one replaces and deletes the old one later); none clears.
     void setPlayer(std::unique_ptr<VideoPlayer> player);
@@ -125,6 +132,7 @@ public:
 Q_SIGNALS:
     void attachmentsChanged();
     void playerChanged();
+    void statusChanged();
     void locationDescriptionChanged();
     void showLocationOpenerChanged();
 
@@ -133,6 +141,7 @@ private:
     QList<AttachData> m_attachments;
     ChatBubbleShape::Direction m_direction;
     QPointer<VideoPlayer> m_player;
+    QString m_status; // the raw value; empty for none
     QString m_locationDescription = QStringLiteral("No value");
     bool m_showLocationOpener = false;
 };
@@ -159,7 +168,7 @@ public:
     ChatBubbleShape::Direction direction() const { return m_direction; }
     void setDirection(ChatBubbleShape::Direction direction);
     AttachmentRowState *state() const { return m_state; }
-    // The message's attachments may have changed in place: the state follows.
+    // The message's attachments or status may have changed in place: the state follows.
     Q_INVOKABLE void refresh();
 
     void classBegin() override { }

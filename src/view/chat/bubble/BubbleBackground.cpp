@@ -70,7 +70,7 @@ void BubbleBackground::paint(QPainter *painter)
     if (size.isEmpty())
         return;
     const BubbleGeometry::Position position = BubbleGeometry::position(m_pre, m_next);
-    const QPainterPath outline = BubbleGeometry::outline(m_direction, position, size);
+    const QPainterPath outline = BubbleGeometry::drawnOutline(m_direction, position, size);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->fillPath(outline, m_fill);

@@ -13,7 +13,9 @@ namespace mivora {
 // The background of a message: the outline BubbleGeometry gives for the direction and
 // the neighbour flags, filled and stroked, antialiased; `image`, when set, is drawn
 // over the fill clipped to the outline (scaled to fill, centred). Fills the item; the
-// first and middle outlines leave 2 on each side. GUI thread.
+// first and middle outlines leave 2 on each side. The outline is drawn a little
+// inside the item (BubbleGeometry::borderInset), so the border has one weight on
+// every side. GUI thread.
 class MIVORA_EXPORT BubbleBackground : public QQuickPaintedItem
 {
     Q_OBJECT

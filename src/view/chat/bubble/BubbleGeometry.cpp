@@ -153,6 +153,30 @@ qreal BubbleGeometry::strokeWidth(Position position)
     return position == Position::last ? 1 : 0.66;
 }
 
+qreal BubbleGeometry::borderInset(Position position)
+{
+    switch (position) {
+    case Position::alone:
+        return 0.66;
+    case Position::first:
+    case Position::middle:
+        return 0.5;
+    case Position::last:
+        break;
+    }
+    return 0;
+}
+
+QPainterPath BubbleGeometry::drawnOutline(BubbleDirection direction, Position position, const QSizeF &size)
+{
+    const qreal inset = borderInset(position);
+    if (inset == 0)
+        return outline(direction, position, size);
+    QPainterPath path = outline(direction, position, size.shrunkBy(QMarginsF(inset, inset, inset, inset)));
+    path.translate(inset, inset);
+    return path;
+}
+
 QPainterPath BubbleGeometry::outline(BubbleDirection direction, Position position, const QSizeF &size)
 {
     switch (position) {

@@ -69,6 +69,14 @@ public:
     // The stroke width: 1 for the last of a group, 0.66 otherwise.
     static qreal strokeWidth(Position position);
 
+    // How far inside the item the background's outline is drawn, on every side,
+    // so its border shows its whole width: 0.66 for the tailed outline alone,
+    // 0.5 for first and middle, none for the last of a group.
+    static qreal borderInset(Position position);
+    // The outline filled and stroked for a background of `size`: outline()
+    // of the size less the inset on every side, moved in by the inset.
+    static QPainterPath drawnOutline(ChatBubbleShape::Direction direction, Position position, const QSizeF &size);
+
     // The radius of the squared-off top corner of the last of a group.
     static constexpr qreal lastCornerRadius = 7.8;
 };

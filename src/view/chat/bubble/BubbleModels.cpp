@@ -198,16 +198,6 @@ QString CaptionModel::flagStatus() const
     return m_message.get()->status->rawValue();
 }
 
-void CaptionModel::logError() const
-{
-    if (!m_message.get() || !m_message.get()->status)
-        return;
-    const std::optional<LogEvent> &event = m_message.get()->status->errorEvent();
-    if (!event)
-        return;
-    sharedLoggerService().ui->error(event->message(), event->error());
-}
-
 QString BubbleText::html(const QString &text) const
 {
     return InlineMarkdown::html(text);
@@ -221,6 +211,16 @@ QString BubbleText::plainText(const QString &text) const
 QUrl BubbleText::imageUrl(const QString &name) const
 {
     return ImageResource(name, Bundle::framework()).url();
+}
+
+void BubbleText::logStatusError(const ChatMessageRef &message) const
+{
+    if (!message.get() || !message.get()->status)
+        return;
+    const std::optional<LogEvent> &event = message.get()->status->errorEvent();
+    if (!event)
+        return;
+    sharedLoggerService().ui->error(event->message(), event->error());
 }
 
 } // namespace mivora

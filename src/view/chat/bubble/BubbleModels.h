@@ -146,8 +146,6 @@ public:
     QString bullet() const;
     QString flagStatus() const;
 
-    // The error status's event, logged once per call on the UI logger at error level.
-    Q_INVOKABLE void logError() const;
     Q_INVOKABLE void refresh() { Q_EMIT changed(); }
 
 Q_SIGNALS:
@@ -158,7 +156,7 @@ private:
     QString m_time;
 };
 
-// Texts of the bubbles in QML.
+// Texts of the bubbles in QML, and the log of a tapped error mark.
 class MIVORA_EXPORT BubbleText : public QObject
 {
     Q_OBJECT
@@ -173,6 +171,9 @@ public:
     Q_INVOKABLE QString plainText(const QString &text) const;
     // The library's image of that name ("Tick", "DoubleTick"), for Image.source.
     Q_INVOKABLE QUrl imageUrl(const QString &name) const;
+    // The event of the message's error status, logged once per call on the UI
+    // logger at error level; nothing for another status or none.
+    Q_INVOKABLE void logStatusError(const mivora::ChatMessageRef &message) const;
 };
 
 } // namespace mivora

@@ -67,8 +67,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: model.flagStatus !== ""
             status: model.flagStatus
+            message: root.message
             clip: true
-            onErrorTapped: model.logError()
         }
     }
 

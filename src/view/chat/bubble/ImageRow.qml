@@ -8,8 +8,8 @@ import MivoraChat
 // cropped), at least 111 square, at most half the window's width and a third of its
 // height, outlined 0.66; until the copy is there and decoded, a 150 square of the
 // tiled "Pattern", shimmering, with a spinner. The picture is decoded on a worker
-// at its drawn size. It is a button: dimmed while pressed, a tap hands the file
-// to quick look.
+// at its drawn size. It is a button: dimmed while pressed, a tap (or Space,
+// Return or Enter) hands the file to quick look.
 //     ImageRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
@@ -33,7 +33,18 @@ Item {
     implicitWidth: root.loaded ? root.frame.width : 150
     implicitHeight: root.loaded ? root.frame.height : 150
     opacity: tap.pressed ? 0.6 : 1
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
+    Accessible.name: entry.title
+    Accessible.onPressAction: root.press()
+    Keys.onSpacePressed: root.press()
+    Keys.onReturnPressed: root.press()
+    Keys.onEnterPressed: root.press()
+
+    function press() {
+        root.tapped()
+        entry.openPreview()
+    }
 
     AttachmentEntry {
         id: entry
@@ -116,10 +127,7 @@ Item {
 
     TapHandler {
         id: tap
-        onTapped: {
-            root.tapped()
-            entry.openPreview()
-        }
+        onTapped: root.press()
     }
 
     Component.onCompleted: {

@@ -6,12 +6,15 @@ import MivoraChat
 // The delivery mark after a message's time, 13 pixels square: a spinner in the
 // primary colour while sending, "Tick" in the caption colour once sent,
 // "DoubleTick" in the primary colour once read, and for an error a button with the
-// "exclamationmark.circle.fill" symbol (`errorTapped` on each tap).
+// "exclamationmark.circle.fill" symbol: each tap logs the event the message's
+// error status carries on the UI logger, then sends `errorTapped`.
 Item {
     id: root
 
     // "sending", "sent", "read" or "error".
     property string status
+    // The message whose error a tap logs.
+    property chatMessage message
     readonly property var theme: ChatThemeProvider.theme
 
     signal errorTapped
@@ -53,7 +56,10 @@ Item {
         visible: root.status === "error"
         Accessible.role: Accessible.Button
         Accessible.name: "exclamationmark.circle.fill"
-        onClicked: root.errorTapped()
+        onClicked: {
+            BubbleText.logStatusError(root.message)
+            root.errorTapped()
+        }
 
         SymbolImage {
             anchors.fill: parent

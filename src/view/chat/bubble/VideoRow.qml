@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Templates as T
 import QtMultimedia
 import MivoraChat
 
 // A video attachment: a card ("movieclapper.fill", the name cut in the middle, the
 // size in MB) in the tailed bubble, insets 12 above and below, 12 leading and 18
-// trailing when inbound, mirrored otherwise. A tap plays it in a popover of the
+// trailing when inbound, mirrored otherwise. It is a button: dimmed while pressed,
+// pressed by Space, Return or Enter too. A tap plays it in a popover of the
 // window's width − 32 by half its height, from 0 each time it shows (paused and
-// rewound when it hides); a message in the error state gets no player. A press and
-// hold offers "Full Screen", which hands a local thumbnail to quick look.
+// rewound when it hides); a message in the error state gets no player, and the
+// popover shows nothing once its message has failed. A press and hold offers
+// "Full Screen" (the symbol alone), which hands a local thumbnail to quick look.
 //     VideoRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
@@ -27,6 +30,14 @@ Item {
     readonly property real trailingInset: root.isInbound ? 18 : 12
 
     implicitHeight: card.implicitHeight + 24
+    opacity: tap.pressed ? 0.6 : 1
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: entry.title
+    Accessible.onPressAction: entry.playVideo()
+    Keys.onSpacePressed: entry.playVideo()
+    Keys.onReturnPressed: entry.playVideo()
+    Keys.onEnterPressed: entry.playVideo()
 
     AttachmentEntry {
         id: entry
@@ -94,20 +105,39 @@ Item {
     implicitWidth: card.implicitWidthValue + root.leadingInset + root.trailingInset
 
     TapHandler {
+        id: tap
         onTapped: entry.playVideo()
     }
 
     ContextMenu {
         id: contextMenu
         menuItems: Component {
-            LabelButton {
+            // The symbol alone, white with a fine dark shadow; the title names it.
+            T.Button {
+                id: fullScreen
                 objectName: "fullScreen"
-                titleKey: "Full Screen"
-                symbolName: "arrow.down.left.and.arrow.up.right"
+                text: StandardButtons.localizedTitle("Full Screen", "")
+                Accessible.name: fullScreen.text
+                padding: 4
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                opacity: fullScreen.down ? 0.6 : 1
                 onClicked: {
                     entry.showFullScreen()
                     contextMenu.menu.close()
                 }
+                contentItem: SymbolImage {
+                    objectName: "fullScreenSymbol"
+                    name: "arrow.down.left.and.arrow.up.right"
+                    size: Fonts.size(Fonts.TextStyle.headline)
+                    multicolor: true
+                    color: "white"
+                    layer.enabled: true
+                    layer.effect: Shadow {
+                        style: ViewShadowStyles.make(Qt.rgba(0, 0, 0, 0.33), 1, 0, 0)
+                    }
+                }
+                background: null
             }
         }
     }
@@ -127,17 +157,27 @@ Item {
                 objectName: "videoPlayerView"
                 readonly property real screenWidth: root.Window.width > 0 ? root.Window.width : 390
                 readonly property real screenHeight: root.Window.height > 0 ? root.Window.height : 844
+                // The message failed: nothing shows, and the player stops as when it hides.
+                readonly property bool failed: !!root.rowState && root.rowState.isError
                 implicitWidth: Math.max(0, view.screenWidth - 32)
                 implicitHeight: view.screenHeight / 2
 
                 VideoOutput {
                     id: output
+                    objectName: "videoOutput"
                     anchors.fill: parent
+                    visible: !view.failed
                     fillMode: VideoOutput.PreserveAspectCrop
+                }
+                onFailedChanged: {
+                    if (view.failed && view.item) {
+                        view.item.pause()
+                        view.item.seek(0)
+                    }
                 }
                 // Given once the view is made: starts from 0.
                 onItemChanged: {
-                    if (!view.item)
+                    if (!view.item || view.failed)
                         return
                     view.item.videoOutput = output
                     view.item.seek(0)

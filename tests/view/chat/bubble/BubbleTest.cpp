@@ -167,6 +167,50 @@ TEST(BubbleGeometry, backgroundPaintsItsImageInsideTheOutline)
     EXPECT_EQ(canvas.pixelColor(1, 1).alpha(), 0) << "outside the rounded corner";
 }
 
+// The border shows its whole weight on every side: the outline is stroked
+// inside the item (the tailed one inset 0.66, first and middle 0.5), not on the
+// item's edge, where half of it was cut away.
+TEST(BubbleGeometry, borderHasOneWeightOnEverySide)
+{
+    const QSize size(200, 60);
+    // The ink of the line across one side at its middle: 255 per pixel covered.
+    const auto ink = [&](const QImage &canvas, int x0, int y0, int dx, int dy, int steps) {
+        int sum = 0;
+        for (int i = 0; i < steps; ++i)
+            sum += 255 - qRed(canvas.pixel(x0 + i * dx, y0 + i * dy));
+        return sum;
+    };
+    const struct
+    {
+        bool pre, next;
+    } positions[] = {{false, false}, {false, true}, {true, true}};
+    for (const auto &p : positions) {
+        for (const Direction direction : {Direction::inbound, Direction::outbound}) {
+            BubbleBackground background;
+            background.setSize(size);
+            background.setDirection(direction);
+            background.setPre(p.pre);
+            background.setNext(p.next);
+            background.setFillColor(Qt::white);
+            background.setStrokeColor(Qt::black);
+            QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            background.paint(&painter);
+            painter.end();
+            const int sides[] = {
+                ink(canvas, 100, 0, 0, 1, 6), // top
+                ink(canvas, 100, 59, 0, -1, 6), // bottom
+                ink(canvas, 0, 30, 1, 0, 8), // left (a tail side inset 4)
+                ink(canvas, 199, 30, -1, 0, 8), // right
+            };
+            for (int side = 0; side < 4; ++side)
+                EXPECT_NEAR(sides[side], 0.66 * 255, 0.66 * 255 * 0.15)
+                    << "side " << side << ", direction " << int(direction) << ", pre " << p.pre << ", next " << p.next;
+        }
+    }
+}
+
 TEST(ChatBubbleLogic, captionRule)
 {
     struct Case
@@ -402,8 +446,9 @@ TEST_F(BubbleTest, eachErrorTapLogsTheCarriedEventOnce)
     EXPECT_EQ(model.flagStatus(), QStringLiteral("error"));
 
     const qsizetype before = ui->logs().size();
-    model.logError();
-    model.logError();
+    const BubbleText bubbleText;
+    bubbleText.logStatusError(message);
+    bubbleText.logStatusError(message);
     ASSERT_TRUE(test::waitUntil([&] { return ui->logs().size() == before + 2; }));
     test::spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(ui->logs().size(), before + 2);

@@ -31,6 +31,7 @@ Item {
     readonly property real leadingPadding: root.isInbound ? 12 : 18
     readonly property real trailingPadding: root.isInbound ? 16 : 12
     readonly property real inset: background.horizontalInset
+    property chatMessage noMessage
 
     visible: logic.isShown
     implicitWidth: logic.isShown ? Math.ceil(Math.max(messageText.implicitWidth, block.implicitWidth))
@@ -67,7 +68,9 @@ Item {
         Text {
             id: messageText
             objectName: "messageText"
-            width: Math.min(Math.ceil(messageText.implicitWidth), content.available)
+            // An empty text still takes its line (the column passes over an item
+            // without width).
+            width: Math.max(1, Math.min(Math.ceil(messageText.implicitWidth), content.available))
             text: logic.messageHtml
             textFormat: Text.RichText
             wrapMode: Text.Wrap
@@ -206,6 +209,7 @@ Item {
                     anchors.bottomMargin: 2
                     visible: logic.flagStatus !== ""
                     status: logic.flagStatus
+                    message: root.rowState ? root.rowState.message : root.noMessage
                     clip: true
                 }
             }

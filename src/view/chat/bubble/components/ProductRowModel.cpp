@@ -25,7 +25,12 @@ void ProductRowModel::setRowState(AttachmentRowState *state)
 {
     if (state == m_state)
         return;
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
     m_state = state;
+    // The mark follows the message's status.
+    if (m_state)
+        connect(m_state, &AttachmentRowState::statusChanged, this, &ProductRowModel::changed);
     Q_EMIT changed();
 }
 
