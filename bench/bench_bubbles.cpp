@@ -2,11 +2,15 @@
 // of 20 JPEGs up to 4000x3000 held as local copies, so nothing is fetched; files;
 // videos) in a MessageStore, shown as ChatBubbles in a ListView at 1280x1024 and
 // scrolled down and back a fixed step per frame. Pictures decode on workers at their
-// drawn size. Prints "figure: value" lines: the same list standing first (the
-// reference), then the scroll, the target figure last.
+// drawn size. The reference: a plain ListView over the same store, one plain Text of
+// each message's text per row, scrolled by the same script; the two run in turn
+// (the first argument: how many pairs, 3). Prints "figure: value" lines: the bubble
+// list standing, then the scroll of both, the target figure last: the bubbles'
+// p95 frame over the plain list's (at most 1.5).
 // Run under Xvfb with real GL, as the tests do.
 #include "BenchSupport.h"
 #include "support/FrameTiming.h"
+#include "support/Reference.h"
 
 #include "session/MessageStore.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
@@ -21,7 +25,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtQml/qqml.h>
 
 #include <cstdio>
 #include <numeric>
@@ -33,6 +36,7 @@ namespace {
 
 constexpr int messageCount = 10000;
 constexpr int pictureCount = 20;
+const QSize windowSize(1280, 1024);
 
 // The store's rows with the message itself under "message".
 class MessageRows : public QIdentityProxyModel
@@ -90,7 +94,8 @@ std::shared_ptr<ChatMessage> makeMessage(int i, const QStringList &pictures)
         .type = inbound ? MsgBound::inbound : MsgBound::outbound,
         .date = QDateTime(QDate(2024, 3, 5), QTime(0, 0)).addSecs(i * 30)};
     if (!inbound)
-        parameters.originator = Originator::withServiceText(QStringLiteral("agent"), std::nullopt, QStringLiteral("Anna"));
+        parameters.originator
+            = Originator::withServiceText(QStringLiteral("agent"), std::nullopt, QStringLiteral("Anna"));
     switch (i % 10) {
     case 0:
     case 5:
@@ -100,41 +105,43 @@ std::shared_ptr<ChatMessage> makeMessage(int i, const QStringList &pictures)
                 .mid = QStringLiteral("i%1").arg(i)}))};
         break;
     case 3:
-        parameters.attachments = QList<AttachData> {AttachData(std::make_shared<FileAttachment>(
-            FileAttachment::Parameters {.url = QUrl(QStringLiteral("https://files.example/report-%1.pdf").arg(i)),
+        parameters.attachments
+            = QList<AttachData> {AttachData(std::make_shared<FileAttachment>(FileAttachment::Parameters {
+                .url = QUrl(QStringLiteral("https://files.example/report-%1.pdf").arg(i)),
                 .mid = QStringLiteral("f%1").arg(i),
                 .filename = QStringLiteral("Report %1.pdf").arg(i),
                 .filesize = quint64(2048 + i)}))};
         break;
     case 7:
-        parameters.attachments = QList<AttachData> {AttachData(std::make_shared<VideoAttachment>(
-            VideoAttachment::Parameters {.url = QUrl(QStringLiteral("https://files.example/clip-%1.mp4").arg(i)),
+        parameters.attachments
+            = QList<AttachData> {AttachData(std::make_shared<VideoAttachment>(VideoAttachment::Parameters {
+                .url = QUrl(QStringLiteral("https://files.example/clip-%1.mp4").arg(i)),
                 .filename = QStringLiteral("clip-%1.mp4").arg(i),
                 .length = quint64(1572864 + i),
                 .mid = QStringLiteral("v%1").arg(i)}))};
         break;
     default:
-        parameters.text = i % 4 == 0 ? QStringLiteral("A longer message number %1 that wraps over two or three lines "
-                                                      "in a bubble, as answers from support often do.")
-                                              .arg(i)
-                                      : QStringLiteral("Message %1").arg(i);
+        parameters.text = i % 4 == 0
+            ? QStringLiteral("A longer message number %1 that wraps over two or three lines "
+                             "in a bubble, as answers from support often do.")
+                  .arg(i)
+            : QStringLiteral("Message %1").arg(i);
     }
     return std::make_shared<ChatMessage>(parameters);
 }
 
 // Sized in the document: a list created without its size lays out all of its rows.
-QByteArray scene(QSize size)
+// Its model is the initial property "model" (each run has an engine of its own).
+QByteArray scene()
 {
     return QStringLiteral(R"(
     import QtQuick
     import MivoraChat
-    import MivoraBench
     ListView {
         id: list
         objectName: "list"
         width: %1
         height: %2
-        model: BenchRows
         cacheBuffer: 400
         BubbleStateStore { id: store }
         delegate: ChatBubble {
@@ -145,8 +152,8 @@ QByteArray scene(QSize size)
         }
     }
 )")
-        .arg(size.width())
-        .arg(size.height())
+        .arg(windowSize.width())
+        .arg(windowSize.height())
         .toUtf8();
 }
 
@@ -161,7 +168,6 @@ int main(int argc, char **argv)
         qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also when piped
-    const QSize size(1280, 1024);
     QTemporaryDir dir;
     // Pictures lie in the downloader's folder: local copies, never fetched.
     AttachmentDownloader downloader;
@@ -177,34 +183,51 @@ int main(int argc, char **argv)
         messages.append(makeMessage(i, pictures));
     figure("bubbles_store_ms", timeMs([&] { store.reset(messages); }));
     MessageRows rows(&store);
-    qmlRegisterSingletonInstance<QAbstractItemModel>("MivoraBench", 1, 0, "BenchRows", &rows);
+    const QVariantMap bubbleRows {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&rows)}};
 
-    // The reference: the same list standing, redrawn every frame.
-    printFrameStats("bubbles_standing", measureFrames(scene(size), size, 300));
+    // The bubble list standing, redrawn every frame.
+    FrameOptions standing;
+    standing.properties = bubbleRows;
+    printFrameStats("bubbles_standing", measureFrames(scene(), windowSize, 300, {}, standing));
 
     // Down for half the frames, then back up, a fixed step each frame (down
     // again should the first row come into view).
     const int frames = 900;
-    const qreal step = 60;
-    qreal direction = 1;
-    const FrameStats scroll = measureFrames(scene(size), size, frames, [&](QQuickItem *list, int frame) {
-        const qreal y = list->property("contentY").toReal();
-        if (frame == frames / 2)
-            direction = -1;
-        int topRow = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, topRow), Q_ARG(qreal, 1), Q_ARG(qreal, y + 1));
-        if (direction < 0 && topRow == 0)
-            direction = 1;
-        list->setProperty("contentY", y + direction * step);
-    });
-    if (scroll.frames == 0) {
-        std::fprintf(stderr, "bench_bubbles: no scroll frames were measured\n");
-        return 1;
+    const auto scroll = [frames](const QByteArray &qml, const QVariantMap &properties) {
+        const qreal step = 60;
+        qreal direction = 1;
+        FrameOptions options;
+        options.properties = properties;
+        return measureFrames(
+            qml, windowSize, frames,
+            [&](QQuickItem *list, int frame) {
+                const qreal y = list->property("contentY").toReal();
+                if (frame == frames / 2)
+                    direction = -1;
+                int topRow = -1;
+                QMetaObject::invokeMethod(
+                    list, "indexAt", Q_RETURN_ARG(int, topRow), Q_ARG(qreal, 1), Q_ARG(qreal, y + 1));
+                if (direction < 0 && topRow == 0)
+                    direction = 1;
+                list->setProperty("contentY", y + direction * step);
+            },
+            options);
+    };
+    std::vector<FrameStats> ours;
+    std::vector<FrameStats> plain;
+    alternate(
+        pairsArgument(), [&] { ours.push_back(scroll(scene(), bubbleRows)); },
+        [&] {
+            plain.push_back(scroll(plainListQml(windowSize, QStringLiteral("text")),
+                {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&store)}}));
+        });
+    for (const FrameStats &run : ours) {
+        if (run.frames == 0) {
+            std::fprintf(stderr, "bench_bubbles: no scroll frames were measured\n");
+            return 1;
+        }
     }
-    figure("bubbles_scroll_frames", scroll.frames);
-    figure("bubbles_scroll_p50_frame_ms", scroll.p50Ms);
-    figure("bubbles_scroll_max_frame_ms", scroll.maxMs);
-    figure("bubbles_scroll_p95_frame_ms", scroll.p95Ms);
+    printFrameComparison("bubbles_scroll", ours, "bubbles_plain_list", plain, "bubbles_scroll_p95_ratio");
     AttachmentEntry::setDownloader(nullptr);
     return 0;
 }

@@ -34,17 +34,16 @@
 #include "session/CachingService.h"
 #include "session/ChatModel.h"
 #include "support/DevServerProcess.h"
+#include "support/FrameClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,65 +52,6 @@ using namespace mivora;
 using namespace mivora::bench;
 
 namespace {
-
-// Beats every millisecond on the GUI thread and keeps the longest gap between two beats.
-class FrameClock
-{
-public:
-    FrameClock()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-
-    void start()
-    {
-        m_longestNs = 0;
-        m_cpuInLongestNs = 0;
-        m_busiestNs = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-
-    void stop()
-    {
-        beat();
-        m_timer.stop();
-    }
-
-    double longestMs() const { return double(m_longestNs) / 1e6; }
-    double cpuInLongestMs() const { return double(m_cpuInLongestNs) / 1e6; }
-    // The most CPU time the thread spent between two beats.
-    double busiestMs() const { return double(m_busiestNs) / 1e6; }
-
-private:
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        if (qEnvironmentVariableIsSet("BENCH_HISTORY_GAPS") && now - m_last > 8000000)
-            std::fprintf(stderr, "gap %.1f ms cpu %.1f ms at %.3f s\n", double(now - m_last) / 1e6,
-                double(cpu - m_lastCpu) / 1e6, double(now) / 1e9);
-        if (now - m_last > m_longestNs) {
-            m_longestNs = now - m_last;
-            m_cpuInLongestNs = cpu - m_lastCpu;
-        }
-        m_busiestNs = std::max(m_busiestNs, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestNs = 0;
-    qint64 m_cpuInLongestNs = 0;
-    qint64 m_busiestNs = 0;
-};
 
 // Runs the event loop, sleeping while it has nothing to do (the heartbeat wakes it
 // every millisecond), until `done`.
@@ -191,7 +131,7 @@ int main(int argc, char **argv)
 
     // The mid of the history's last message ("mid-" and its number, ChatHistory.h).
     const QString lastMid = QStringLiteral("mid-%1").arg(100000 + answered - 1);
-    FrameClock heartbeat;
+    FrameClock heartbeat(qEnvironmentVariableIsSet("BENCH_HISTORY_GAPS"));
     // Opens `chat` and runs until its history is listed and logged.
     auto measure = [&](ChatModel &chat) {
         Run result;
@@ -274,9 +214,8 @@ int main(int argc, char **argv)
     // One kind of open's figures, "history_<kind>_...", its longest stall last.
     const auto report = [&summarize](const char *kind, const std::vector<Run> &runs) {
         const Summary summary = summarize(runs);
-        const auto name = [kind](const char *figureName) {
-            return std::string("history_") + kind + '_' + figureName;
-        };
+        const auto name
+            = [kind](const char *figureName) { return std::string("history_") + kind + '_' + figureName; };
         figure(name("ready_ms").c_str(), summary.readyMs);
         figure(name("slowest_ready_ms").c_str(), summary.slowestReadyMs);
         figure(name("gui_cpu_ms").c_str(), summary.guiCpuMs);

@@ -1,11 +1,16 @@
 // The log viewer over 100,000 events (mixed levels and lengths, some with
 // errors) in a 1280x1024 window: how long it takes to open (first frame), and
-// the frame times of a scripted flick from the newest event to the oldest and
-// back while 200 events a second are appended. Run under xvfb-run. Prints
-// "figure: value" lines; the last one is logviewer_p95_frame_ms.
+// the frame times of a scripted flick from the list's top to its bottom and
+// back while 200 events a second are appended. The reference: a plain
+// ListView over the same events, one plain Text of each event's message per
+// row, flicked by the same script while the same appends run; the two run in
+// turn (the first argument: how many pairs, 3). Run under xvfb-run. Prints
+// "figure: value" lines; the last one, the target, is logviewer_p95_ratio:
+// the viewer's p95 frame over the plain list's (at most 1.5).
 
 #include "BenchSupport.h"
 #include "support/FrameTiming.h"
+#include "support/Reference.h"
 #include "support/ShownWindow.h"
 
 #include "logging/ChatLogger.h"
@@ -59,6 +64,12 @@ LogEvent eventOf(int i)
     return LogEvent(level, messageOf(i), error, LogMetadata("MivoraChatSDK/ChatModel.cpp", 100 + i % 900));
 }
 
+void append(ChatLogger &logger, int i)
+{
+    const LogEvent made = eventOf(i);
+    logger.log(made.level(), made.message(), made.error(), {}, made.metadata().file, made.metadata().line);
+}
+
 // Time from building the viewer in a window already on screen to the first
 // frame that shows it (the first opening in the process: it loads the types).
 double openMs()
@@ -109,30 +120,52 @@ int main(int argc, char **argv)
     // The same screen standing still: what drawing it costs on this machine.
     printFrameStats("logviewer_static", measureFrames(viewerQml, windowSize, 300));
 
-    QElapsedTimer clock;
+    // A flick from the top to the bottom in the first half, back in the second,
+    // while events are appended at 200 a second.
     int appended = 0;
-    const FrameStats stats = measureFrames(
-        viewerQml, windowSize, measuredFrames, [&](QQuickItem *root, int frame) {
-            if (frame == 0)
-                clock.start();
-            // Appends at 200 a second.
-            const int due = static_cast<int>(clock.elapsed() * appendsPerSecond / 1000);
-            for (; appended < due; ++appended) {
-                const LogEvent made = eventOf(eventCount + appended);
-                logger->log(made.level(), made.message(), made.error(), {}, made.metadata().file,
-                    made.metadata().line);
-            }
-            // A flick from the top to the bottom in the first half, back in the second.
-            auto *list = root->findChild<QQuickItem *>(QStringLiteral("events"));
-            if (!list)
-                return;
-            const qreal range = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
-            const qreal half = measuredFrames / 2.0;
-            const qreal t = frame < half ? frame / half : (measuredFrames - frame) / half;
-            list->setProperty("contentY", list->property("originY").toReal() + t * range);
+    int total = 0;
+    const auto flick = [&](const QByteArray &qml, const QVariantMap &properties) {
+        QElapsedTimer clock;
+        FrameOptions options;
+        options.properties = properties;
+        return measureFrames(
+            qml, windowSize, measuredFrames,
+            [&](QQuickItem *root, int frame) {
+                if (frame == 0)
+                    clock.start();
+                const int due = static_cast<int>(clock.elapsed() * appendsPerSecond / 1000);
+                for (; appended < due; ++appended)
+                    append(*logger, eventCount + total++);
+                auto *list = root->objectName() == QLatin1String("events")
+                    ? root
+                    : root->findChild<QQuickItem *>(QStringLiteral("events"));
+                if (!list)
+                    return;
+                const qreal range
+                    = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+                const qreal half = measuredFrames / 2.0;
+                const qreal t = frame < half ? frame / half : (measuredFrames - frame) / half;
+                list->setProperty("contentY", list->property("originY").toReal() + t * range);
+            },
+            options);
+    };
+    std::vector<FrameStats> ours;
+    std::vector<FrameStats> plain;
+    int oursAppended = 0;
+    alternate(
+        pairsArgument(),
+        [&] {
+            appended = 0;
+            ours.push_back(flick(viewerQml, {}));
+            oursAppended = appended;
+        },
+        [&] {
+            appended = 0;
+            plain.push_back(flick(plainListQml(windowSize, QStringLiteral("message")),
+                {{QStringLiteral("model"), QVariant::fromValue<QObject *>(viewModel.events())},
+                    {QStringLiteral("objectName"), QStringLiteral("events")}}));
         });
-    figure("logviewer_appended", appended);
-    printFrameStats("logviewer", stats);
-    figure("logviewer_p95_frame_ms", stats.p95Ms);
+    figure("logviewer_appended", oursAppended);
+    printFrameComparison("logviewer", ours, "logviewer_plain_list", plain, "logviewer_p95_ratio");
     return 0;
 }

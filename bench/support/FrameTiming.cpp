@@ -29,15 +29,26 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-FrameStats measureFrames(const QByteArray &qml, QSize size, int frames,
-    const std::function<void(QQuickItem *root, int frame)> &drive, int warmupFrames)
+FrameStats frameStats(const std::vector<double> &intervals)
 {
+    FrameStats stats;
+    stats.frames = static_cast<int>(intervals.size());
+    stats.p50Ms = percentile(intervals, 50);
+    stats.p95Ms = percentile(intervals, 95);
+    stats.maxMs = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
+    return stats;
+}
+
+FrameStats measureFrames(const QByteArray &qml, QSize size, int frames,
+    const std::function<void(QQuickItem *root, int frame)> &drive, const FrameOptions &options)
+{
+    const int warmupFrames = options.warmupFrames;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(MIVORA_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
     // A local scheme: a network one makes the component load asynchronously.
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench/scene.qml")));
-    std::unique_ptr<QObject> object(component.create());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(options.properties));
     auto *root = qobject_cast<QQuickItem *>(object.get());
     if (!root) {
         std::fprintf(stderr, "frame timing: %s\n", qPrintable(component.errorString()));
@@ -80,6 +91,8 @@ FrameStats measureFrames(const QByteArray &qml, QSize size, int frames,
             if (static_cast<int>(swaps.size()) >= total)
                 break;
         }
+        if (options.finished && options.finished())
+            break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     window.hide();
@@ -88,12 +101,7 @@ FrameStats measureFrames(const QByteArray &qml, QSize size, int frames,
     std::vector<double> intervals;
     for (std::size_t i = static_cast<std::size_t>(warmupFrames) + 1; i < swaps.size(); ++i)
         intervals.push_back(static_cast<double>(swaps[i] - swaps[i - 1]) / 1e6);
-    FrameStats stats;
-    stats.frames = static_cast<int>(intervals.size());
-    stats.p50Ms = percentile(intervals, 50);
-    stats.p95Ms = percentile(intervals, 95);
-    stats.maxMs = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
-    return stats;
+    return frameStats(intervals);
 }
 
 void printFrameStats(const char *name, const FrameStats &stats)

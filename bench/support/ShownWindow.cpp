@@ -4,20 +4,25 @@
 #include <QElapsedTimer>
 #include <QQuickWindow>
 
+#include <atomic>
+#include <memory>
+
 namespace mivora::bench {
 
 bool waitForFrame(QQuickWindow &window, const std::function<bool()> &ready, int timeoutMs)
 {
-    bool swapped = false;
-    const QMetaObject::Connection connection
-        = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swapped] { swapped = true; });
+    // Swaps may be reported on the render thread, also after this returns: the
+    // flag is shared.
+    const auto swapped = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [swapped] { *swapped = true; }, Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     while (!done && clock.elapsed() < timeoutMs) {
         window.update();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (std::exchange(swapped, false))
+        if (swapped->exchange(false))
             done = !ready || ready();
     }
     QObject::disconnect(connection);

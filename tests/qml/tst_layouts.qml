@@ -155,6 +155,19 @@ Item {
         }
     }
 
+    // A page of a document, shown as it is made (as a stack pushes it).
+    Component {
+        id: lazyDocumentComponent
+        LazyView {
+            id: page
+            property var value
+            width: 100
+            height: 100
+            source: Qt.resolvedUrl("LazyDocument.qml")
+            properties: ({ "value": page.value })
+        }
+    }
+
     Component {
         id: firstAppearComponent
         Rectangle {
@@ -308,6 +321,13 @@ Item {
             host.holder.visible = true
             waitForRendering(stage)
             compare(root.built, 1)
+        }
+
+        function test_lazyViewBuildsADocumentWithItsProperties() {
+            const page = createTemporaryObject(lazyDocumentComponent, stage, { "value": 7 })
+            tryVerify(() => page.item !== null)
+            compare(page.item.valueWhenMade, 7)
+            compare(page.item.width, 100)
         }
 
         function test_onFirstAppearRunsEachActionOnce() {

@@ -117,6 +117,16 @@ Item {
         }
     }
 
+    // The chat screen's types and the modules they import load on Qt's type
+    // loader thread once the entry view has been drawn: the view does not wait
+    // for them, and the first chat opens as fast as later ones.
+    ComponentPreload {
+        id: chatScreen
+        objectName: "chatScreenPreload"
+        source: Qt.resolvedUrl("ChatView.qml")
+    }
+
+    // The chat screen by its URL: made with the page, never with the entry view.
     Component {
         id: chatPage
         LazyView {
@@ -124,10 +134,8 @@ Item {
             property var value
             readonly property Component barLeading: lazy.item ? lazy.item.barLeading : null
             readonly property Component barTrailing: lazy.item ? lazy.item.barTrailing : null
-            ChatView {
-                value: lazy.value
-                controller: contentController
-            }
+            source: chatScreen.source
+            properties: ({ "value": lazy.value, "controller": contentController })
         }
     }
 

@@ -1,13 +1,16 @@
 // The root view for C++ hosts: made by the view layer's maker in the parent's
 // QML engine, with the host's theme, route, bar placement and content.
 #include "sdk/MainMivoraChatSDK.h"
+#include "support/Wait.h"
 #include "theme/ChatTheme.h"
 #include "theme/ChatThemeProvider.h"
+#include "ui/ComponentPreload.h"
 
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,16 @@ std::unique_ptr<QQuickItem> makeHostItem(QQmlEngine &engine)
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nItem { width: 390; height: 700 }\n", QUrl());
     return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem *>(component.create()));
+}
+
+// The chat screen's document in the library's module.
+const QUrl chatScreen(QStringLiteral("qrc:/qt-project.org/imports/MivoraChat/view/chat/ChatView.qml"));
+
+// Whether `engine` holds `source` loaded: a component of it is ready at once.
+bool isLoaded(QQmlEngine &engine, const QUrl &source)
+{
+    QQmlComponent probe(&engine, source, QQmlComponent::Asynchronous);
+    return probe.isReady();
 }
 
 } // namespace
@@ -64,4 +77,34 @@ TEST(ChatContentView, nothingWithoutAParentInAnEngine)
     EXPECT_EQ(MainMivoraChatSDK::ChatContentView(
                   ChatTheme::defaultTheme(), {}, ToolbarItemPlacement::automatic, nullptr, nullptr),
         nullptr);
+}
+
+// The chat screen's types and imports (multimedia, effects) load ahead, off the
+// GUI thread, once the root view has been drawn: not as the view is made.
+TEST(ChatContentView, loadsTheChatScreenAheadOnlyOnceDrawn)
+{
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown yet");
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
+        QQuickWindow window;
+        window.resize(390, 700);
+        const std::unique_ptr<QQuickItem> parent = makeHostItem(engine);
+        ASSERT_TRUE(parent);
+        parent->setParentItem(window.contentItem());
+        QQuickItem *view = MainMivoraChatSDK::ChatContentView(
+            ChatTheme::defaultTheme(), {}, ToolbarItemPlacement::automatic, nullptr, parent.get());
+        ASSERT_NE(view, nullptr);
+        auto *preload = view->findChild<ComponentPreload *>(QStringLiteral("chatScreenPreload"));
+        ASSERT_NE(preload, nullptr);
+        EXPECT_EQ(preload->source(), chatScreen);
+        if (!shown) {
+            EXPECT_EQ(preload->status(), ComponentPreload::Status::waiting);
+            EXPECT_FALSE(isLoaded(engine, chatScreen));
+            continue;
+        }
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return preload->status() == ComponentPreload::Status::ready; }));
+        EXPECT_TRUE(isLoaded(engine, chatScreen));
+    }
 }
