@@ -7,11 +7,10 @@
 #include "network/PrivateFolder.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
-#include "persistence/FileSystemError.h"
+#include "persistence/FileWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,7 +62,7 @@ struct DataLoader::Handler
     bool redirectRefused = false; // the redirect is the answer
     QByteArray data;
     // Downloads: the file being written, where it went, what went wrong.
-    std::unique_ptr<QFile> file;
+    std::unique_ptr<FileWriter> file;
     std::optional<QUrl> location;
     std::exception_ptr downloadError;
 };
@@ -233,9 +232,7 @@ void DataLoader::onReadyRead(QNetworkReply *task)
         return;
     try {
         openDownloadFile(*handler);
-        if (handler->file->write(bytes) != bytes.size())
-            throw FileSystemError(
-                handler->file->fileName(), QStringLiteral("written"), handler->file->errorString());
+        handler->file->write(bytes);
     } catch (...) {
         handler->downloadError = std::current_exception();
         task->abort();
@@ -297,36 +294,25 @@ void DataLoader::openDownloadFile(Handler &handler)
     if (handler.file)
         return;
     makePrivateFolder(temporaryFolderPath());
-    const QString path
-        = temporaryFolderPath() + QStringLiteral("/Download_") + uuidString() + QStringLiteral(".tmp");
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(
-            QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw FileSystemError(path, QStringLiteral("created"), file->errorString());
-    handler.file = std::move(file);
+    makePrivateFolder(downloadFolder());
+    // Written on this thread, which a sync would stall; the file is a temporary one.
+    handler.file = std::make_unique<FileWriter>(
+        downloadFolder() + QStringLiteral("/Download_") + uuidString() + QStringLiteral(".tmp"),
+        FileWriter::Sync::none);
 }
 
 void DataLoader::finishDownload(QNetworkReply *task, Handler &handler)
 {
     try {
         openDownloadFile(handler); // an empty answer gives an empty file
+        handler.file->commit();
     } catch (...) {
         handler.downloadError = std::current_exception();
+        handler.file.reset();
         return;
     }
-    const QString from = handler.file->fileName();
-    handler.file->close();
-    const QString to = downloadFolder() + u'/' + QFileInfo(from).fileName();
-    try {
-        makePrivateFolder(downloadFolder());
-        if (!QFile::rename(from, to))
-            throw FileSystemError(to, QStringLiteral("moved"), QStringLiteral("the file could not be moved"));
-    } catch (...) {
-        handler.downloadError = std::current_exception();
-        QFile::remove(from);
-        return;
-    }
-    handler.location = QUrl::fromLocalFile(to);
+    handler.location = QUrl::fromLocalFile(handler.file->path());
+    handler.file.reset();
     if (handler.downloadDelegate)
         handler.downloadDelegate->didFinishDownloadingTo(task, *handler.location);
     if (userDownloadDelegate)
@@ -360,8 +346,8 @@ void DataLoader::onFinished(QNetworkReply *task)
     if (handler->isDownload) {
         if (!error)
             finishDownload(task, *handler);
-        else if (handler->file)
-            handler->file->remove();
+        else
+            handler->file.reset();
         if (!error)
             error = handler->downloadError;
     }

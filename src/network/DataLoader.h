@@ -19,7 +19,6 @@
 #include <optional>
 #include <variant>
 
-class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -122,10 +121,10 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     after the answer's header when the body then broke off (fewer bytes
 //     than its Content-Length, a chunked body without its last chunk): a
 //     download keeps no file of it;
-//   - a download whose file cannot be moved into the download folder
-//     completes with DataLoaderError (its FileSystemError).
-// Downloads are written into a private temporary file and then moved into
-// the download folder (downloadFolder()). Every request asks for an unencoded
+//   - a download whose file cannot be written whole (a full disk) completes
+//     with DataLoaderError (its FileSystemError) and keeps no file;
+// Downloads are written into a private temporary file (FileWriter) and then
+// moved into place in the download folder (downloadFolder()). Every request asks for an unencoded
 // body (URLRequest::askForIdentityEncoding). A redirect from https to plain
 // http, or one to another origin of a request with an Authorization or
 // Cookie field, is never followed: the redirect itself is the answer. Lives
