@@ -54,6 +54,7 @@ struct DataLoader::Handler
     DataCompletion dataCompletion;
     DownloadCompletion downloadCompletion;
     bool isDownload = false;
+    QPointer<QNetworkReply> task;
     QNetworkRequest originalRequest;
     QUrl currentURL; // where the last request went (after redirects)
     TaskMetrics metrics;
@@ -90,7 +91,43 @@ void DataLoader::takeSharedSession()
     connect(m_session, &QNetworkAccessManager::authenticationRequired, this, &DataLoader::onAuthentication);
 }
 
-DataLoader::~DataLoader() = default;
+DataLoader::~DataLoader()
+{
+    // Running tasks end here, cancelled: each aborted reply finishes through
+    // onFinished, which removes its download's file and runs its completion.
+    QList<std::shared_ptr<Handler>> running;
+    {
+        QMutexLocker locker(&m_lock);
+        running = m_handlers.values();
+    }
+    for (const std::shared_ptr<Handler> &handler : std::as_const(running)) {
+        handler->cancelled = true;
+        if (handler->task)
+            handler->task->abort();
+    }
+    // Tasks whose reply is gone already (it never finished) end without one.
+    {
+        QMutexLocker locker(&m_lock);
+        running = m_handlers.values();
+        m_handlers.clear();
+    }
+    for (const std::shared_ptr<Handler> &handler : std::as_const(running))
+        cancel(*handler, QStringLiteral("The loader is gone"));
+}
+
+void DataLoader::fail(Handler &handler, std::exception_ptr error)
+{
+    handler.file.reset();
+    if (handler.isDownload && handler.downloadCompletion)
+        handler.downloadCompletion(DataLoaderError {nullptr, error});
+    else if (!handler.isDownload && handler.dataCompletion)
+        handler.dataCompletion(DataLoaderError {nullptr, error});
+}
+
+void DataLoader::cancel(Handler &handler, const QString &reason)
+{
+    fail(handler, std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError, reason)));
+}
 
 QString DataLoader::downloadFolder()
 {
@@ -138,20 +175,15 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
         takeSharedSession();
     if (!m_session) {
         // No session (no application yet, or gone): the task fails at once.
-        const auto error = std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError,
-            m_awaitsSharedSession ? QStringLiteral("No network session: the application object does not exist yet")
-                                  : QStringLiteral("The network session is gone")));
-        const auto fail = [handler, error] {
-            if (handler->isDownload && handler->downloadCompletion)
-                handler->downloadCompletion(DataLoaderError {nullptr, error});
-            else if (!handler->isDownload && handler->dataCompletion)
-                handler->dataCompletion(DataLoaderError {nullptr, error});
-        };
+        const QString reason = m_awaitsSharedSession
+            ? QStringLiteral("No network session: the application object does not exist yet")
+            : QStringLiteral("The network session is gone");
+        const auto end = [handler, reason] { cancel(*handler, reason); };
         // Later, as any completion; at once when no event loop could deliver it.
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, end, Qt::QueuedConnection);
         else
-            fail();
+            end();
         return nullptr;
     }
     request.setAttribute(
@@ -161,10 +193,16 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
     QNetworkReply *task = m_session->get(request);
+    handler->task = task;
     {
         QMutexLocker locker(&m_lock);
         m_handlers.insert(task, handler);
     }
+    // A reply deleted unfinished (its session went away) ends its task, cancelled.
+    connect(task, &QObject::destroyed, this, [this, task] {
+        if (const std::shared_ptr<Handler> handler = takeHandler(task))
+            cancel(*handler, QStringLiteral("The network session is gone"));
+    });
     connect(task, &QNetworkReply::metaDataChanged, this, [this, task] { onMetaData(task); });
     connect(task, &QNetworkReply::readyRead, this, [this, task] { onReadyRead(task); });
     connect(

@@ -123,6 +123,11 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     download keeps no file of it;
 //   - a download whose file cannot be written whole (a full disk) completes
 //     with DataLoaderError (its FileSystemError) and keeps no file;
+//   - a task still running when the loader is destroyed, or when its session
+//     goes away, completes with DataLoaderError (URLError
+//     OperationCanceledError) and keeps no file; on the loader's destruction
+//     the completions run inside its destructor (they must not start tasks
+//     on it).
 // Downloads are written into a private temporary file (FileWriter) and then
 // moved into place in the download folder (downloadFolder()). Every request asks for an unencoded
 // body (URLRequest::askForIdentityEncoding). A redirect from https to plain
@@ -179,6 +184,9 @@ private:
     void onAuthentication(QNetworkReply *task, QAuthenticator *authenticator);
     void onFinished(QNetworkReply *task);
     static void openDownloadFile(Handler &handler);
+    // Ends a task that has no reply to finish it: its file goes, its completion gets `error`.
+    static void fail(Handler &handler, std::exception_ptr error);
+    static void cancel(Handler &handler, const QString &reason);
     void finishDownload(QNetworkReply *task, Handler &handler);
     static std::exception_ptr transportError(const QNetworkReply &task, const Handler &handler);
 

@@ -154,6 +154,8 @@ AttachmentDownloader::~AttachmentDownloader()
 {
     if (sharedDownloader == this)
         sharedDownloader = nullptr;
+    // Its running fetches end (cancelled) while what their completions use is still here.
+    delete m_loader;
 }
 
 AttachmentDownloader *AttachmentDownloader::shared()
