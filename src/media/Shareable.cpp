@@ -3,13 +3,13 @@
 #include "core/Uuid.h"
 #include "media/ImageRenderer.h"
 #include "network/PrivateFolder.h"
+#include "persistence/FileWriter.h"
 #include "ui/Images.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QQuickItem>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <mutex>
@@ -18,7 +18,6 @@ namespace mivora::shareable {
 
 namespace {
 
-constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr qreal jpegQuality = 0.8;
 
 // The folder, made private; on the first call in the process, the leftovers of
@@ -42,24 +41,13 @@ QString newFilePath(const QString &folder, const QString &extension)
     return folder + u'/' + uuidString() + u'.' + extension;
 }
 
-// Writes `data` into a new owner-only file in one step; false when it could not.
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode) && file.write(data) == data.size()
-        && file.commit())
-        return true;
-    file.cancelWriting();
-    return false;
-}
-
 // A provider owning a new file of `data`; nothing when it cannot be written.
 std::shared_ptr<ItemProvider> fileProvider(const QString &extension, const QByteArray &data)
 {
     try {
         const QString path = newFilePath(preparedFolder(), extension);
-        if (!writeFile(path, data))
-            return nullptr;
+        // A file to hand over, not to keep: not synced.
+        FileWriter::writeFile(path, data, FileWriter::Sync::none);
         return ItemProvider::contentsOf(QUrl::fromLocalFile(path), ItemProvider::Ownership::owned);
     } catch (const std::exception &) {
         return nullptr;

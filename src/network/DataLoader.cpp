@@ -7,11 +7,10 @@
 #include "network/PrivateFolder.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
-#include "persistence/FileSystemError.h"
+#include "persistence/FileWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -55,6 +54,7 @@ struct DataLoader::Handler
     DataCompletion dataCompletion;
     DownloadCompletion downloadCompletion;
     bool isDownload = false;
+    QPointer<QNetworkReply> task;
     QNetworkRequest originalRequest;
     QUrl currentURL; // where the last request went (after redirects)
     TaskMetrics metrics;
@@ -63,7 +63,7 @@ struct DataLoader::Handler
     bool redirectRefused = false; // the redirect is the answer
     QByteArray data;
     // Downloads: the file being written, where it went, what went wrong.
-    std::unique_ptr<QFile> file;
+    std::unique_ptr<FileWriter> file;
     std::optional<QUrl> location;
     std::exception_ptr downloadError;
 };
@@ -91,7 +91,43 @@ void DataLoader::takeSharedSession()
     connect(m_session, &QNetworkAccessManager::authenticationRequired, this, &DataLoader::onAuthentication);
 }
 
-DataLoader::~DataLoader() = default;
+DataLoader::~DataLoader()
+{
+    // Running tasks end here, cancelled: each aborted reply finishes through
+    // onFinished, which removes its download's file and runs its completion.
+    QList<std::shared_ptr<Handler>> running;
+    {
+        QMutexLocker locker(&m_lock);
+        running = m_handlers.values();
+    }
+    for (const std::shared_ptr<Handler> &handler : std::as_const(running)) {
+        handler->cancelled = true;
+        if (handler->task)
+            handler->task->abort();
+    }
+    // Tasks whose reply is gone already (it never finished) end without one.
+    {
+        QMutexLocker locker(&m_lock);
+        running = m_handlers.values();
+        m_handlers.clear();
+    }
+    for (const std::shared_ptr<Handler> &handler : std::as_const(running))
+        cancel(*handler, QStringLiteral("The loader is gone"));
+}
+
+void DataLoader::fail(Handler &handler, std::exception_ptr error)
+{
+    handler.file.reset();
+    if (handler.isDownload && handler.downloadCompletion)
+        handler.downloadCompletion(DataLoaderError {nullptr, error});
+    else if (!handler.isDownload && handler.dataCompletion)
+        handler.dataCompletion(DataLoaderError {nullptr, error});
+}
+
+void DataLoader::cancel(Handler &handler, const QString &reason)
+{
+    fail(handler, std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError, reason)));
+}
 
 QString DataLoader::downloadFolder()
 {
@@ -139,20 +175,15 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
         takeSharedSession();
     if (!m_session) {
         // No session (no application yet, or gone): the task fails at once.
-        const auto error = std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError,
-            m_awaitsSharedSession ? QStringLiteral("No network session: the application object does not exist yet")
-                                  : QStringLiteral("The network session is gone")));
-        const auto fail = [handler, error] {
-            if (handler->isDownload && handler->downloadCompletion)
-                handler->downloadCompletion(DataLoaderError {nullptr, error});
-            else if (!handler->isDownload && handler->dataCompletion)
-                handler->dataCompletion(DataLoaderError {nullptr, error});
-        };
+        const QString reason = m_awaitsSharedSession
+            ? QStringLiteral("No network session: the application object does not exist yet")
+            : QStringLiteral("The network session is gone");
+        const auto end = [handler, reason] { cancel(*handler, reason); };
         // Later, as any completion; at once when no event loop could deliver it.
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(this, fail, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, end, Qt::QueuedConnection);
         else
-            fail();
+            end();
         return nullptr;
     }
     request.setAttribute(
@@ -162,10 +193,16 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
     QNetworkReply *task = m_session->get(request);
+    handler->task = task;
     {
         QMutexLocker locker(&m_lock);
         m_handlers.insert(task, handler);
     }
+    // A reply deleted unfinished (its session went away) ends its task, cancelled.
+    connect(task, &QObject::destroyed, this, [this, task] {
+        if (const std::shared_ptr<Handler> handler = takeHandler(task))
+            cancel(*handler, QStringLiteral("The network session is gone"));
+    });
     connect(task, &QNetworkReply::metaDataChanged, this, [this, task] { onMetaData(task); });
     connect(task, &QNetworkReply::readyRead, this, [this, task] { onReadyRead(task); });
     connect(
@@ -233,9 +270,7 @@ void DataLoader::onReadyRead(QNetworkReply *task)
         return;
     try {
         openDownloadFile(*handler);
-        if (handler->file->write(bytes) != bytes.size())
-            throw FileSystemError(
-                handler->file->fileName(), QStringLiteral("written"), handler->file->errorString());
+        handler->file->write(bytes);
     } catch (...) {
         handler->downloadError = std::current_exception();
         task->abort();
@@ -297,36 +332,25 @@ void DataLoader::openDownloadFile(Handler &handler)
     if (handler.file)
         return;
     makePrivateFolder(temporaryFolderPath());
-    const QString path
-        = temporaryFolderPath() + QStringLiteral("/Download_") + uuidString() + QStringLiteral(".tmp");
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(
-            QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw FileSystemError(path, QStringLiteral("created"), file->errorString());
-    handler.file = std::move(file);
+    makePrivateFolder(downloadFolder());
+    // Written on this thread, which a sync would stall; the file is a temporary one.
+    handler.file = std::make_unique<FileWriter>(
+        downloadFolder() + QStringLiteral("/Download_") + uuidString() + QStringLiteral(".tmp"),
+        FileWriter::Sync::none);
 }
 
 void DataLoader::finishDownload(QNetworkReply *task, Handler &handler)
 {
     try {
         openDownloadFile(handler); // an empty answer gives an empty file
+        handler.file->commit();
     } catch (...) {
         handler.downloadError = std::current_exception();
+        handler.file.reset();
         return;
     }
-    const QString from = handler.file->fileName();
-    handler.file->close();
-    const QString to = downloadFolder() + u'/' + QFileInfo(from).fileName();
-    try {
-        makePrivateFolder(downloadFolder());
-        if (!QFile::rename(from, to))
-            throw FileSystemError(to, QStringLiteral("moved"), QStringLiteral("the file could not be moved"));
-    } catch (...) {
-        handler.downloadError = std::current_exception();
-        QFile::remove(from);
-        return;
-    }
-    handler.location = QUrl::fromLocalFile(to);
+    handler.location = QUrl::fromLocalFile(handler.file->path());
+    handler.file.reset();
     if (handler.downloadDelegate)
         handler.downloadDelegate->didFinishDownloadingTo(task, *handler.location);
     if (userDownloadDelegate)
@@ -360,8 +384,8 @@ void DataLoader::onFinished(QNetworkReply *task)
     if (handler->isDownload) {
         if (!error)
             finishDownload(task, *handler);
-        else if (handler->file)
-            handler->file->remove();
+        else
+            handler->file.reset();
         if (!error)
             error = handler->downloadError;
     }

@@ -19,7 +19,6 @@
 #include <optional>
 #include <variant>
 
-class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -122,10 +121,15 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     after the answer's header when the body then broke off (fewer bytes
 //     than its Content-Length, a chunked body without its last chunk): a
 //     download keeps no file of it;
-//   - a download whose file cannot be moved into the download folder
-//     completes with DataLoaderError (its FileSystemError).
-// Downloads are written into a private temporary file and then moved into
-// the download folder (downloadFolder()). Every request asks for an unencoded
+//   - a download whose file cannot be written whole (a full disk) completes
+//     with DataLoaderError (its FileSystemError) and keeps no file;
+//   - a task still running when the loader is destroyed, or when its session
+//     goes away, completes with DataLoaderError (URLError
+//     OperationCanceledError) and keeps no file; on the loader's destruction
+//     the completions run inside its destructor (they must not start tasks
+//     on it).
+// Downloads are written into a private temporary file (FileWriter) and then
+// moved into place in the download folder (downloadFolder()). Every request asks for an unencoded
 // body (URLRequest::askForIdentityEncoding). A redirect from https to plain
 // http, or one to another origin of a request with an Authorization or
 // Cookie field, is never followed: the redirect itself is the answer. Lives
@@ -180,6 +184,9 @@ private:
     void onAuthentication(QNetworkReply *task, QAuthenticator *authenticator);
     void onFinished(QNetworkReply *task);
     static void openDownloadFile(Handler &handler);
+    // Ends a task that has no reply to finish it: its file goes, its completion gets `error`.
+    static void fail(Handler &handler, std::exception_ptr error);
+    static void cancel(Handler &handler, const QString &reason);
     void finishDownload(QNetworkReply *task, Handler &handler);
     static std::exception_ptr transportError(const QNetworkReply &task, const Handler &handler);
 

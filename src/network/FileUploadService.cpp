@@ -13,6 +13,7 @@
 #include "network/URLRequest.h"
 #include "network/URLResponse.h"
 #include "persistence/FileSystemError.h"
+#include "persistence/FileWriter.h"
 #include "json/Coding.h"
 
 #include <QCoroFuture>
@@ -41,22 +42,18 @@ struct Answer
     std::exception_ptr failure;
 };
 
-// Writes the body into a new private file at `path`; the failure, if any.
+// Writes the body whole into a new private file at `path`, or nothing; the failure, if any.
 std::exception_ptr writeBody(
     const QString &path, const QByteArray &head, const QByteArray &data, const QByteArray &tail)
 {
     try {
         makePrivateFolder(FileUploadService::temporaryFolder());
-        QFile file(path);
-        if (!file.open(
-                QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw FileSystemError(path, QStringLiteral("created"), file.errorString());
-        if (file.write(head) != head.size() || file.write(data) != data.size()
-            || file.write(tail) != tail.size() || !file.flush()) {
-            const QString reason = file.errorString();
-            file.remove();
-            throw FileSystemError(path, QStringLiteral("written"), reason);
-        }
+        // Removed once sent: not synced.
+        FileWriter body(path, FileWriter::Sync::none);
+        body.write(head);
+        body.write(data);
+        body.write(tail);
+        body.commit();
         return {};
     } catch (...) {
         return std::current_exception();

@@ -7,12 +7,12 @@
 #include "logging/SUILoggerService.h"
 #include "persistence/ApplicationGroup.h"
 #include "persistence/FileSystemError.h"
+#include "persistence/FileWriter.h"
 #include "persistence/Utils.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QString modificationDateKey = QStringLiteral("modificationDate");
 
 // The longest file name the file system takes, in bytes.
@@ -85,19 +84,6 @@ File statFile(const QString &name, const QString &path)
 bool isHexDigitChar(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
-}
-
-// Replaces the file at `path` with `bytes` (owner-only) in one step: a failed
-// write leaves the old file. Answers the failure's text, empty on success.
-QString replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(fileMode) && file.write(bytes) == bytes.size()
-        && file.commit())
-        return {};
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
 
 // One character of a key as it appears in its file name.
@@ -287,28 +273,19 @@ QString Storage::indexPath(const QString &fileName) const
     return m_folderPath + QLatin1Char('/') + indexFolder + QLatin1Char('/') + fileName.right(digestLength);
 }
 
-bool Storage::writeIndex(const QString &key, const QString &fileName)
+void Storage::writeIndex(const QString &key, const QString &fileName)
 {
     const QString path = indexPath(fileName);
     const QByteArray bytes = key.toUtf8();
     {
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-            return true;
+            return;
     }
     const QUrl folder = QUrl::fromLocalFile(m_folderPath + QLatin1Char('/') + indexFolder + QLatin1Char('/'));
-    try {
-        createFolderIfNeeded(folder);
-        applyFileProtection(folder);
-    } catch (const FileSystemError &error) {
-        qCWarning(lcStorage) << "key index write failed:" << error.localizedDescription();
-        return false;
-    }
-    if (const QString failure = replaceFile(path, bytes); !failure.isEmpty()) {
-        qCWarning(lcStorage) << "key index write failed:" << failure;
-        return false;
-    }
-    return true;
+    createFolderIfNeeded(folder);
+    applyFileProtection(folder);
+    FileWriter::writeFile(path, bytes);
 }
 
 std::optional<QString> Storage::listedKey(const QString &fileName) const
@@ -377,12 +354,12 @@ void Storage::forget(const QString &key)
 
 void Storage::writeFile(const QString &key, const QString &path, const QByteArray &bytes)
 {
-    const QString name = QFileInfo(path).fileName();
-    const bool indexed = !isCutName(name) || writeIndex(key, name);
-    const QString failure = indexed ? replaceFile(path, bytes) : QString();
-    if (!indexed || !failure.isEmpty()) {
-        if (!failure.isEmpty())
-            qCWarning(lcStorage) << "write failed:" << failure;
+    try {
+        if (const QString name = QFileInfo(path).fileName(); isCutName(name))
+            writeIndex(key, name);
+        FileWriter::writeFile(path, bytes);
+    } catch (const FileSystemError &error) {
+        qCWarning(lcStorage) << "write failed:" << error.localizedDescription();
         // Memory follows what is on disk: the old file, if any.
         forget(key);
         throw StorageError(StorageError::Kind::createFile);

@@ -27,8 +27,8 @@ namespace mivora {
 
 // Values kept as files in one private folder (0700, files 0600), one file per
 // key, with a memory cache in front and an optional maximum age checked when a
-// value is read. Files are replaced atomically: a failed write leaves the old
-// file in place.
+// value is read. Files are replaced atomically (FileWriter): a failed write, a
+// full disk included, leaves the old file in place.
 //
 // A key names one file directly in the folder: "%" and "/" are percent-encoded
 // ("%25", "%2F"), and the keys "." and ".." become "%2E" and "%2E%2E"; any other
@@ -228,8 +228,8 @@ private:
     void rememberRead(const QString &key, std::any object, qsizetype cost, quint64 readAt);
     void forget(const QString &key);
     QString indexPath(const QString &fileName) const;
-    // Keeps a long key in full for its cut name; false when that fails.
-    bool writeIndex(const QString &key, const QString &fileName);
+    // Keeps a long key in full for its cut name. Throws FileSystemError.
+    void writeIndex(const QString &key, const QString &fileName);
     std::optional<QString> listedKey(const QString &fileName) const;
     void writeFile(const QString &key, const QString &path, const QByteArray &bytes);
     QByteArray readFile(const QString &path) const;

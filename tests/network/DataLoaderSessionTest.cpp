@@ -1,10 +1,16 @@
 // A loader without a session (its session gone) starts no task, and says so:
 // each completion gets its error, once, later. A loader made before the
-// application object takes the shared session once there is one.
+// application object takes the shared session once there is one. A loader or
+// session that goes away ends its running tasks as cancelled.
 #include "network/DataLoader.h"
+#include "network/LoopbackHttpServer.h"
+#include "network/PrivateFolder.h"
 #include "network/URLError.h"
+#include "support/TaskOutcome.h"
 #include "support/Wait.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -18,6 +24,38 @@ namespace {
 
 // Made while the program starts, before main() makes the application object.
 const std::unique_ptr<DataLoader> madeBeforeTheApplication = std::make_unique<DataLoader>();
+
+// Sends the head of a 100,000-byte answer and its first 1,000 bytes, then nothing.
+class StallingServer : public networktest::LoopbackHttp
+{
+    void answer(QTcpSocket *socket, const Request &) override
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 's'));
+    }
+};
+
+class ReceiveRecorder : public DataDelegate, public DownloadDelegate
+{
+public:
+    void didReceiveData(QNetworkReply *, const QByteArray &data) override { received += data.size(); }
+    void didWriteData(QNetworkReply *, qint64 bytesWritten, qint64, qint64) override
+    {
+        written += bytesWritten;
+    }
+    qint64 received = 0;
+    qint64 written = 0;
+};
+
+// Every file below the library's temporary folder (the loader's), hidden ones too.
+QStringList temporaryFiles()
+{
+    QStringList files;
+    QDirIterator it(temporaryFolderPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
 
 } // namespace
 
@@ -73,4 +111,80 @@ TEST(DataLoaderWithoutSession, everyTaskCompletesWithAnError)
         }
     }
     EXPECT_EQ(loader.taskCount(), 0);
+}
+
+TEST(DataLoaderGoingAway, runningTasksEndCancelledAndLeaveNoFile)
+{
+    StallingServer server;
+    const QNetworkRequest request(server.url(QStringLiteral("/file.bin")));
+    DataLoader::downloadFolder(); // emptied on its first use
+    for (const bool loaderGoes : {true, false}) {
+        SCOPED_TRACE(loaderGoes ? "the loader goes" : "its session goes");
+        auto *session = new QNetworkAccessManager;
+        auto loader = std::make_unique<DataLoader>(session);
+        const QStringList before = temporaryFiles();
+        auto recorder = std::make_shared<ReceiveRecorder>();
+        // Each completion's deliveries and error.
+        int deliveries[2] = {};
+        std::exception_ptr errors[2];
+        const auto recordInto = [&](int slot) {
+            return [&, slot](auto result) {
+                ++deliveries[slot];
+                if (const auto *failed = std::get_if<DataLoaderError>(&result))
+                    errors[slot] = failed->error;
+            };
+        };
+        loader->dataTask(request, recordInto(0), {}, recorder);
+        loader->downloadTask(request, recordInto(1), {}, recorder);
+        ASSERT_TRUE(waitUntil([&] { return recorder->received == 1000 && recorder->written == 1000; }));
+        EXPECT_NE(temporaryFiles(), before) << "the download is being written";
+
+        if (loaderGoes)
+            loader.reset();
+        else
+            delete session;
+        ASSERT_TRUE(waitUntil([&] { return deliveries[0] == 1 && deliveries[1] == 1; }));
+        for (const std::exception_ptr &error : errors) {
+            if (!error) {
+                ADD_FAILURE() << "an answer, not a cancellation";
+                continue;
+            }
+            try {
+                std::rethrow_exception(error);
+            } catch (const URLError &urlError) {
+                EXPECT_EQ(urlError.code(), QNetworkReply::OperationCanceledError);
+            } catch (...) {
+                ADD_FAILURE() << "not a cancellation";
+            }
+        }
+        EXPECT_EQ(temporaryFiles(), before);
+        loader.reset();
+        if (loaderGoes)
+            delete session;
+        spinFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(deliveries[0], 1) << "once";
+        EXPECT_EQ(deliveries[1], 1) << "once";
+    }
+}
+
+TEST(DataLoaderGoingAway, anAttachmentFetchEndsWithItsDownloader)
+{
+    StallingServer server;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DataLoader::downloadFolder(); // emptied on its first use
+    const QStringList before = temporaryFiles();
+    auto downloader = std::make_unique<AttachmentDownloader>();
+    downloader->setFolder(QUrl::fromLocalFile(folder.path()));
+    const auto fetching = startTask(downloader->downloadFile(server.url(QStringLiteral("/photo.jpg"))));
+    ASSERT_TRUE(waitUntil([&] { return temporaryFiles() != before; })) << "the download is being written";
+
+    downloader.reset();
+    ASSERT_TRUE(waitUntil([&] { return fetching->done; }));
+    EXPECT_FALSE(fetching->value);
+    const std::optional<URLError> error = errorOf<URLError>(*fetching);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(temporaryFiles(), before);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }

@@ -5,18 +5,16 @@
 #include "logging/SUILoggerService.h"
 #include "network/ClientError.h"
 #include "network/PrivateFolder.h"
+#include "persistence/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 
 namespace mivora {
 
 namespace {
 
-constexpr QFileDevice::Permissions storedFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr qsizetype maxNameBytes = 255;
 // Longer tails after the last "." are part of the name, not an extension.
 constexpr qsizetype maxExtensionLength = 16;
@@ -109,19 +107,13 @@ std::optional<QUrl> AttachmentStore::write(
     const QString path = folder + u'/' + name;
     try {
         makePrivateFolder(folder);
+        FileWriter::writeFile(path, data);
+        return QUrl::fromLocalFile(path);
     } catch (...) {
         *failure = errorText(std::current_exception());
+        QDir().rmdir(folder);
         return std::nullopt;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(storedFileMode) && file.write(data) == data.size()
-        && file.commit()) {
-        return QUrl::fromLocalFile(path);
-    }
-    *failure = file.errorString();
-    file.cancelWriting();
-    QDir().rmdir(folder);
-    return std::nullopt;
 }
 
 std::optional<QUrl> AttachmentStore::store(

@@ -15,7 +15,7 @@ namespace mivora {
 // The local files of picked attachments, kept until their upload is done: a
 // "picks" folder in the app-private Documents folder (0700), one fresh
 // subfolder per stored file, so two picks of one name never meet and nothing
-// stored is replaced. Files are written whole (QSaveFile) with mode 0600.
+// stored is replaced. Files are written whole (FileWriter) with mode 0600.
 //
 // The name on disk is the given name made one safe component (safeFileName)
 // and cut to 255 bytes, its extension kept; callers keep the given name as

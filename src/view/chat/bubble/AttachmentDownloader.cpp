@@ -7,6 +7,8 @@
 #include "network/Compression.h"
 #include "network/DataLoader.h"
 #include "network/NetworkService.h"
+#include "persistence/FileSystemError.h"
+#include "persistence/FileWriter.h"
 #include "persistence/SceneStorage.h"
 
 #include <QCryptographicHash>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QPromise>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -58,17 +59,19 @@ std::optional<QUrl> remoteUrlOf(const AttachData &attachment)
     return std::nullopt;
 }
 
-// Copies `source` into `target` atomically, in chunks.
-void copyInto(const QString &source, QSaveFile &target)
+// Copies `source` to `target` whole, in chunks. Throws ClientError or FileSystemError.
+void copyFile(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw ClientError(in.errorString());
+    FileWriter out(target);
     QByteArray chunk;
-    while (!(chunk = in.read(256 * 1024)).isEmpty()) {
-        if (target.write(chunk) != chunk.size())
-            throw ClientError(target.errorString());
-    }
+    while (!(chunk = in.read(256 * 1024)).isEmpty())
+        out.write(chunk);
+    if (in.error() != QFileDevice::NoError)
+        throw ClientError(in.errorString());
+    out.commit();
 }
 
 std::filesystem::path fileSystemPath(const QString &path)
@@ -165,14 +168,9 @@ AttachmentDownloader::Outcome keepFetched(
         }
         if (after < 0) {
             QDir().mkpath(folder.toLocalFile());
-            QSaveFile out(target.toLocalFile());
             try {
-                if (!out.open(QIODevice::WriteOnly))
-                    throw ClientError(out.errorString());
-                copyInto(fetched, out);
-                if (!out.commit())
-                    throw ClientError(out.errorString());
-            } catch (const ClientError &error) {
+                copyFile(fetched, target.toLocalFile());
+            } catch (const Error &error) {
                 sharedLoggerService().global->error(
                     QStringLiteral("Saving file resulted in error: ") + error.localizedDescription());
                 throw invalidPath(folder, fileName);
@@ -206,6 +204,8 @@ AttachmentDownloader::~AttachmentDownloader()
 {
     if (sharedDownloader == this)
         sharedDownloader = nullptr;
+    // Its running fetches end (cancelled) while what their completions use is still here.
+    delete m_loader;
 }
 
 AttachmentDownloader *AttachmentDownloader::shared()
@@ -241,9 +241,11 @@ QUrl AttachmentDownloader::saveToDocuments(const QByteArray &bytes, const QStrin
     if (!QDir().mkpath(folderPath))
         throw refuse(QStringLiteral("cannot make the folder"));
     const QString target = QDir(folderPath).filePath(fileName);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw refuse(out.errorString());
+    try {
+        FileWriter::writeFile(target, bytes);
+    } catch (const FileSystemError &error) {
+        throw refuse(error.localizedDescription());
+    }
     return QUrl::fromLocalFile(target);
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/Export.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace mivora {
+
+// The one way the library writes a file: whole or not at all. The bytes go to
+// a new owner-only (0600) temporary file in the target's folder, each write is
+// checked to its last byte, and commit() syncs it (unless asked not to),
+// closes it and moves it over the target. Any failure (a full disk included)
+// throws FileSystemError naming the target and removes the temporary: the
+// file at the target, if any, stays as it was. A writer destroyed before its
+// commit() removes its temporary.
+//
+// The temporary is a hidden name that is no key of the file store
+// (".XXXXXX%part"). One thread at a time, any thread.
+class MIVORA_EXPORT FileWriter
+{
+public:
+    enum class Sync {
+        // commit() returns once the bytes are on the disk: files kept for good.
+        toDisk,
+        // The system writes the bytes back when it likes: temporary files, and
+        // writes on the GUI thread, where a sync may take tens of milliseconds.
+        none,
+    };
+
+    // Opens the temporary; the target's folder must exist. Throws FileSystemError.
+    explicit FileWriter(QString path, Sync sync = Sync::toDisk);
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    // The target.
+    const QString &path() const { return m_path; }
+
+    // Appends all of `bytes`. Throws FileSystemError; the writer is then spent.
+    void write(QByteArrayView bytes);
+    // Puts the file in place of the target. Throws FileSystemError.
+    void commit();
+
+    // Replaces the file at `path` with `bytes` in one step. Throws FileSystemError.
+    static void writeFile(const QString &path, QByteArrayView bytes, Sync sync = Sync::toDisk);
+
+private:
+    [[noreturn]] void fail(const QString &action, int error);
+    void discard();
+
+    QString m_path;
+    Sync m_sync;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
+
+} // namespace mivora

@@ -1,0 +1,65 @@
+#include "support/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace mivora::test {
+
+namespace {
+
+const QString childVariable = QStringLiteral("MIVORA_CHILD_TEST");
+// Sanitized children are slow; a hung one must still end the test.
+constexpr int childTimeoutMs = 300'000;
+
+} // namespace
+
+bool runsInChildProcess()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(info->test_suite_name()) + u'.' + QString::fromUtf8(info->name());
+    if (qEnvironmentVariable(childVariable.toUtf8().constData()) == name)
+        return true;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childVariable, name);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_color=no")});
+    if (!child.waitForFinished(childTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        ADD_FAILURE() << "the child did not finish: " << child.errorString().toStdString() << "\n"
+                      << child.readAll().toStdString();
+        return false;
+    }
+    const QByteArray output = child.readAll();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        ADD_FAILURE() << "the child failed (exit code " << child.exitCode() << "):\n" << output.toStdString();
+    else if (!output.contains("[  PASSED  ] 1 test"))
+        ADD_FAILURE() << "the child ran no test:\n" << output.toStdString();
+    return false;
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &m_previous);
+    rlimit limit = m_previous;
+    limit.rlim_cur = rlim_t(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ADD_FAILURE() << "the file size limit could not be set";
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+}
+
+} // namespace mivora::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/resource.h>
+
+namespace mivora::test {
+
+// Runs the current test again in a child process of this test program (that
+// test alone) and reports the child's failure, with its output, as this test's
+// failure. Answers whether this process is that child: the test's body then
+// runs here.
+//   if (!test::runsInChildProcess())
+//       return;
+bool runsInChildProcess();
+
+// While it lives, a write that would take any file of the process past `bytes`
+// fails with EFBIG (SIGXFSZ is ignored), as a full disk fails it with ENOSPC.
+// The limit is the whole process's: set it only in a child process (above).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous {};
+};
+
+} // namespace mivora::test
