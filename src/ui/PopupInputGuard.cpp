@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace mivora {
 
 namespace {
@@ -60,6 +62,17 @@ QQuickItem *overlayOf(QQuickWindow *window)
     return nullptr;
 }
 
+// Whether the point lies on a popup shown in the window's overlay.
+bool onAPopup(QQuickWindow *window, QPointF scenePosition)
+{
+    QQuickItem *overlay = overlayOf(window);
+    const QList<QQuickItem *> children = overlay ? overlay->childItems() : QList<QQuickItem *>();
+    return std::any_of(children.cbegin(), children.cend(), [scenePosition](const QQuickItem *child) {
+        return child->isVisible() && child->inherits("QQuickPopupItem")
+            && child->contains(child->mapFromScene(scenePosition));
+    });
+}
+
 QQmlEngine *engineOf(QObject *object)
 {
     for (; object; object = object->parent()) {
@@ -107,13 +120,13 @@ void PopupInputGuard::guardItem(QQuickItem *item)
 {
     if (m_layers.contains(item))
         return;
-    m_layers.insert(item, Layer());
+    m_layers.insert(item, Layer {.popup = item->inherits("QQuickPopupItem")});
     connect(item, &QQuickItem::visibleChanged, this, [this, item] { layerVisibilityChanged(item); });
     connect(item, &QQuickItem::windowChanged, this, [this, item] { layerVisibilityChanged(item); });
     connect(item, &QObject::destroyed, this, [this, item] {
         const Layer layer = m_layers.take(item);
         if (layer.shown)
-            unwatch(layer.window);
+            unwatch(layer.window, layer.popup);
     });
     layerVisibilityChanged(item);
 }
@@ -127,15 +140,15 @@ void PopupInputGuard::layerVisibilityChanged(QQuickItem *item)
     layer.shown = shown;
     if (shown) {
         layer.window = item->window();
-        watch(layer.window);
+        watch(layer.window, layer.popup);
         if (!layer.hasSentinel)
             addSentinel(item);
     } else {
-        unwatch(layer.window);
+        unwatch(layer.window, layer.popup);
     }
 }
 
-void PopupInputGuard::watch(QQuickWindow *window)
+void PopupInputGuard::watch(QQuickWindow *window, bool popup)
 {
     auto watched = m_watched.find(window);
     if (watched == m_watched.end()) {
@@ -145,13 +158,15 @@ void PopupInputGuard::watch(QQuickWindow *window)
         connect(window, &QObject::destroyed, this, [this, window] { m_watched.remove(window); });
     }
     ++watched->shownLayers;
+    watched->shownPopups += popup ? 1 : 0;
 }
 
-void PopupInputGuard::unwatch(QQuickWindow *window)
+void PopupInputGuard::unwatch(QQuickWindow *window, bool popup)
 {
     auto watched = m_watched.find(window);
     if (watched != m_watched.end()) {
         --watched->shownLayers;
+        watched->shownPopups -= popup ? 1 : 0;
         unwatchIfDone(window);
     }
 }
@@ -183,6 +198,14 @@ bool PopupInputGuard::eventFilter(QObject *watched, QEvent *event)
     if (state == m_watched.end())
         return false;
     auto *pointerEvent = static_cast<QPointerEvent *>(event);
+    if (event->type() == QEvent::TabletPress && state->shownPopups > 0
+        && !onAPopup(window, pointerEvent->point(0).scenePosition())) {
+        // Qt Quick's overlay keeps only mouse and touch presses from the items
+        // outside a modal popup; a stylus's goes on as the mouse press Qt
+        // makes of a tablet press that nothing took.
+        event->ignore();
+        return true;
+    }
     if (pointerEvent->isBeginEvent()) {
         connectDevice(pointerEvent->pointingDevice());
         state->pressed = true;

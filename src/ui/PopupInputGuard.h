@@ -38,6 +38,8 @@ namespace mivora {
 // - Before the press's next event (a move, the release) reaches anything, the
 //   passive grabs below the popup (or below a modal popup's surround) that
 //   holds the press are dropped.
+// - A stylus's press outside the guarded popups is left to Qt as a mouse
+//   press (Qt Quick's overlay blocks mouse and touch presses, not tablet ones).
 // Nothing else is touched: no enabled flag, no binding, no application-wide
 // filter. While one of its popups is shown (or a press that began then is
 // down) the guard filters that window's events, passing every event on as
@@ -78,6 +80,7 @@ private:
 
     struct Layer
     {
+        bool popup = false; // else an item
         QQuickWindow *window = nullptr; // where it is shown
         bool shown = false;
         bool hasSentinel = false;
@@ -86,6 +89,7 @@ private:
     struct Watch
     {
         int shownLayers = 0;
+        int shownPopups = 0;
         bool pressed = false;
     };
 
@@ -93,8 +97,8 @@ private:
     void guardDialog(QObject *dialog);
     void guardDrawnDialog(QObject *dialog, bool retry);
     void layerVisibilityChanged(QQuickItem *item);
-    void watch(QQuickWindow *window);
-    void unwatch(QQuickWindow *window);
+    void watch(QQuickWindow *window, bool popup);
+    void unwatch(QQuickWindow *window, bool popup);
     void unwatchIfDone(QQuickWindow *window);
     void addSentinel(QQuickItem *item);
     void connectDevice(const QPointingDevice *device);
