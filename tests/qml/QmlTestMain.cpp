@@ -102,6 +102,7 @@ public slots:
         registerAppTesting(this);
         registerBubbleTesting(this);
         registerScreenTesting(this);
+        registerPointerTesting(this);
         registerOwned<FocusTesting>("FocusTesting", this);
         registerOwned<WheelTesting>("WheelTesting", this);
     }
