@@ -248,8 +248,8 @@ void PopupInputGuard::addSentinel(QQuickItem *item)
 
 void PopupInputGuard::guardDialog(QObject *dialog)
 {
-    static const QMetaMethod shownChanged =
-        metaObject()->method(metaObject()->indexOfSlot("dialogVisibilityChanged()"));
+    static const QMetaMethod shownChanged
+        = metaObject()->method(metaObject()->indexOfSlot("dialogVisibilityChanged()"));
     const int signal = dialog->metaObject()->indexOfSignal("visibleChanged()");
     if (signal < 0)
         return;
@@ -302,7 +302,8 @@ void PopupInputGuard::connectDevice(const QPointingDevice *device)
 {
     if (!device || m_devices.contains(device))
         return;
-    m_devices.insert(device, connect(device, &QPointingDevice::grabChanged, this, &PopupInputGuard::grabChanged));
+    m_devices.insert(
+        device, connect(device, &QPointingDevice::grabChanged, this, &PopupInputGuard::grabChanged));
 }
 
 QQuickItem *PopupInputGuard::guardedLayerOf(QQuickItem *item) const
@@ -321,7 +322,8 @@ QQuickItem *PopupInputGuard::guardedLayerOf(QQuickItem *item) const
 void PopupInputGuard::grabChanged(QObject *grabber, QPointingDevice::GrabTransition transition,
     const QPointerEvent *event, const QEventPoint &point)
 {
-    if (m_grabbing || transition != QPointingDevice::GrabPassive || !event || point.state() != QEventPoint::Pressed)
+    if (m_grabbing || transition != QPointingDevice::GrabPassive || !event
+        || point.state() != QEventPoint::Pressed)
         return;
     QQuickItem *layer = m_sentinels.value(grabber);
     if (!layer || event->exclusiveGrabber(point))
