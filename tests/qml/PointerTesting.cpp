@@ -28,8 +28,8 @@ public:
             return false;
         const QPointF at = item->mapToScene(QPointF(x, y));
         const QPointF global = window->mapToGlobal(at);
-        QTabletEvent press(QEvent::TabletPress, stylus(), at, global, 1, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
-            Qt::LeftButton);
+        QTabletEvent press(QEvent::TabletPress, stylus(), at, global, 1, 0, 0, 0, 0, 0, Qt::NoModifier,
+            Qt::LeftButton, Qt::LeftButton);
         QCoreApplication::sendEvent(window, &press);
         QTabletEvent release(QEvent::TabletRelease, stylus(), at, global, 0, 0, 0, 0, 0, 0, Qt::NoModifier,
             Qt::LeftButton, Qt::NoButton);
