@@ -18,8 +18,10 @@ class QQuickWindow;
 namespace mivora {
 
 // Keeps a press on one of the library's popups from everything beneath it.
-// A popup registers itself once (in QML, Component.onCompleted:
-// PopupInputGuard.guard(popup)); from then on, a press that lands on it, on
+// A popup registers itself before it first shows (in QML,
+// Component.onCompleted: PopupInputGuard.guard(popup), or in onAboutToShow
+// where many wait unshown, as a row's menu; registering again does nothing
+// more); from then on, a press that lands on it, on
 // its dimmed surround, or outside it where the press closes it reaches no
 // item and no pointer handler below it: not the window's content, not a
 // popup under it, not a host's own items in the same window.

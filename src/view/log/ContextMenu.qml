@@ -45,7 +45,8 @@ Item {
         dim: true
         T.Overlay.modal: Item {}
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
-        Component.onCompleted: PopupInputGuard.guard(menu)
+        // Registered as it first shows: one of these waits in every row.
+        onAboutToShow: PopupInputGuard.guard(menu)
         background: MaterialFill {
             radius: 12
             material: Ui.Material.regular

@@ -208,7 +208,8 @@ Item {
         dim: true
         T.Overlay.modal: Item {}
         onClosed: logic.showLocationOpener = false
-        Component.onCompleted: PopupInputGuard.guard(menu)
+        // Registered as it first shows: one of these waits in every row.
+        onAboutToShow: PopupInputGuard.guard(menu)
 
         MapAction {
             app: 0
