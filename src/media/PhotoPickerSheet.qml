@@ -30,6 +30,7 @@ T.Popup {
     focus: true
     dim: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    Component.onCompleted: PopupInputGuard.guard(sheet)
     // Closed by Escape, a press outside or from outside: a dismissal.
     onClosed: {
         if (sheet.model)

@@ -25,6 +25,7 @@ T.Popup {
     modal: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape
+    Component.onCompleted: PopupInputGuard.guard(look)
     onClosed: if (look.controller) look.controller.dismissed()
 
     Connections {

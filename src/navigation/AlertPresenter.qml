@@ -34,6 +34,7 @@ T.Dialog {
     modal: true
     dim: true
     closePolicy: T.Popup.CloseOnEscape
+    Component.onCompleted: PopupInputGuard.guard(presenter)
     padding: 16
     topPadding: 20
     bottomPadding: 0

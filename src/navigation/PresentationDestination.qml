@@ -46,6 +46,7 @@ PresentationDeclaration {
         focus: true
         dim: !declaration.isCover
         closePolicy: declaration.isCover ? T.Popup.NoAutoClose : (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside)
+        Component.onCompleted: PopupInputGuard.guard(popup)
 
         T.Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.35)

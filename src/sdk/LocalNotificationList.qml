@@ -199,6 +199,7 @@ Item {
         objectName: "deleteAllDialog"
         anchors.centerIn: parent
         modal: true
+        Component.onCompleted: PopupInputGuard.guard(deleteAll)
         title: qsTr("Do you really want to delete all notifications?")
         footer: Controls.DialogButtonBox {
             Controls.Button {
@@ -228,6 +229,7 @@ Item {
         height: root.height - 24
         y: 24
         modal: true
+        Component.onCompleted: PopupInputGuard.guard(sheet)
         padding: 0
         onClosed: loader.active = false
         onAboutToShow: loader.active = true

@@ -216,5 +216,6 @@ Item {
         options: root.config.addOpacityToPicker ? ColorDialog.ShowAlphaChannel : 0
         selectedColor: ColorPickerBarColors.isPresent(root.value) ? root.value : "transparent"
         onAccepted: root.write(dialog.selectedColor)
+        Component.onCompleted: PopupInputGuard.guard(dialog)
     }
 }

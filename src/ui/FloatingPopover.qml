@@ -103,9 +103,13 @@ Item {
         x: (root.width - popup.width) / 2
         y: root.height + root.arrowSize
         padding: 0
-        modal: false
-        dim: false
+        // Modal, over a clear dimmer: a press outside closes it and reaches
+        // nothing else.
+        modal: true
+        dim: true
+        T.Overlay.modal: Item {}
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        Component.onCompleted: PopupInputGuard.guard(popup)
         contentWidth: loader.width
         contentHeight: loader.height
         implicitWidth: popup.contentWidth + popup.leftPadding + popup.rightPadding

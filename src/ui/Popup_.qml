@@ -48,8 +48,6 @@ Item {
             id: loader
 
             property real shownOffset: controller.offset
-            // Presses on the content stay on it: nothing below sees them.
-            readonly property bool takesAllPresses: true
 
             x: 12
             y: 16 + shownOffset
@@ -63,6 +61,8 @@ Item {
                 }
             }
 
+            // Presses on the content stay on it: nothing below sees them.
+            Component.onCompleted: PopupInputGuard.guard(loader)
             onLoaded: {
                 if ("item" in loader.item)
                     loader.item.item = Qt.binding(() => controller.item)

@@ -102,6 +102,8 @@ public slots:
         registerAppTesting(this);
         registerBubbleTesting(this);
         registerScreenTesting(this);
+        registerPointerTesting(this);
+        registerFrameTesting(this);
         registerOwned<FocusTesting>("FocusTesting", this);
         registerOwned<WheelTesting>("WheelTesting", this);
     }
@@ -123,7 +125,9 @@ int main(int argc, char **argv)
     // Qt Quick Test's waitForRendering() waits on a signal spy for the window's
     // frameSwapped(); the threaded render loop emits it on the render thread,
     // which can write into a spy that the test thread has just destroyed. The
-    // basic loop renders and emits on the test thread.
+    // basic loop renders and emits on the test thread. Scenes that also run on
+    // the threaded loop (tests/CMakeLists.txt sets QSG_RENDER_LOOP for them)
+    // wait with FrameTesting.waitForFrame instead.
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
     Setup setup;

@@ -8,6 +8,8 @@
 void registerAppTesting(QObject *owner);
 void registerBubbleTesting(QObject *owner);
 void registerScreenTesting(QObject *owner);
+void registerPointerTesting(QObject *owner);
+void registerFrameTesting(QObject *owner);
 
 template <typename T>
 void registerOwned(const char *name, QObject *owner)

@@ -1,6 +1,7 @@
 import QtQuick
 import MivoraChat
 import MivoraTest
+import MivoraTesting
 
 // A backdrop in the system background of its colour scheme for items under
 // test; capture() writes it in light and dark to the build's screenshots folder
@@ -19,7 +20,7 @@ Rectangle {
                          { "suffix": "dark", "scheme": Ui.ColorScheme.dark }]
         for (let i = 0; i < schemes.length; ++i) {
             stage.Environment.colorScheme = schemes[i].scheme
-            testCase.waitForRendering(grabbed)
+            testCase.verify(FrameTesting.waitForFrame(grabbed))
             const path = TestSupport.screenshotDirectory + "/" + name + "-" + schemes[i].suffix + ".png"
             const shot = testCase.grabImage(grabbed)
             shot.save(path) // throws when it cannot write

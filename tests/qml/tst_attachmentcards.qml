@@ -268,6 +268,13 @@ Item {
             tryCompare(card.menu, "visible", false)
             compare(card.logic.showLocationOpener, false)
             compare(BubbleTesting.opened.length, 4, "cancel opens nothing")
+            // A click outside the menu (on the card again) only closes it.
+            mouseClick(card)
+            tryCompare(card.menu, "opened", true)
+            mouseClick(card, 4, 4)
+            verify(!card.menu.opened, "the card's tap does not open it again")
+            tryCompare(card.menu, "visible", false)
+            compare(BubbleTesting.opened.length, 4, "the dismissing click opens nothing")
         }
 
         // The map menu opens under the card and stays within the attachment column,

@@ -107,7 +107,7 @@ Item {
                     mouseClick(control(view, "shutterControl"))
                     tryVerify(() => view.controller.state === CameraViewController.Captured)
                 }
-                waitForRendering(bar)
+                verify(FrameTesting.waitForFrame(bar))
                 const image = grabImage(bar)
                 // The bar's own colour, left of the controls.
                 const background = image.pixel(4, Math.round(bar.height / 2))
@@ -179,7 +179,7 @@ Item {
             const circle = findChild(shutter, "controlCircle")
             tryVerify(() => Qt.colorEqual(circle.color, shutter.tint))
             const bar = control(view, "controlBar")
-            waitForRendering(bar)
+            verify(FrameTesting.waitForFrame(bar))
             const image = grabImage(bar)
             const centre = circle.mapToItem(bar, circle.width / 2, circle.height / 2)
             const radius = circle.width / 2

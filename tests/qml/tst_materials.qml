@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -163,7 +164,7 @@ Item {
 
         function test_insetAtWidthOne() {
             const host = createTemporaryObject(insetComponent, stage)
-            waitForRendering(host)
+            verify(FrameTesting.waitForFrame(host))
             const material = host.background.material
             const inner = material.mapToItem(host, 0, 0)
             compare(inner, Qt.point(1, 1))
@@ -180,7 +181,7 @@ Item {
 
         function test_oneBlurServesEveryMaterial() {
             const screen = createTemporaryObject(screenComponent, stage, { rows: 50 })
-            waitForRendering(screen)
+            verify(FrameTesting.waitForFrame(screen))
             let sampling = 0
             let sampler = null
             for (let i = 0; i < screen.list.contentItem.children[0].children.length; ++i) {
@@ -197,7 +198,7 @@ Item {
             compare(sampler.blurCount, 1)
             // Scrolling moves what each samples, not the blur.
             screen.list.contentY = 200
-            waitForRendering(screen)
+            verify(FrameTesting.waitForFrame(screen))
             compare(sampler.blurCount, 1)
         }
 
@@ -210,7 +211,7 @@ Item {
             screen.backdrop.destroy()
             tryCompare(sampler, "blurCount", 0)
             screen.list.contentY = 40
-            waitForRendering(screen)
+            verify(FrameTesting.waitForFrame(screen))
             verify(screen.list.visible)
         }
 
@@ -222,7 +223,7 @@ Item {
 
         function test_listButtonTakesTapsAcrossTheRow() {
             const buttons = createTemporaryObject(buttonsComponent, stage)
-            waitForRendering(buttons)
+            verify(FrameTesting.waitForFrame(buttons))
             const label = buttons.listButton.label
             compare(label.mapToItem(buttons.listButton, 0, 0).x, 0)
             // The empty part of the row.
@@ -254,14 +255,14 @@ Item {
 
         function test_screenshots() {
             createTemporaryObject(screenComponent, stage)
-            waitForRendering(stage)
+            verify(FrameTesting.waitForFrame(stage))
             stage.capture(testCase, "materials")
         }
 
         function test_screenshotShadowsAndButtons() {
             createTemporaryObject(shadowsComponent, stage)
             createTemporaryObject(buttonsComponent, stage)
-            waitForRendering(stage)
+            verify(FrameTesting.waitForFrame(stage))
             stage.capture(testCase, "shadows-and-buttons")
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -100,7 +101,7 @@ Item {
 
         function test_scrollOffsets() {
             const view = createTemporaryObject(scrollComponent, root)
-            waitForRendering(view)
+            verify(FrameTesting.waitForFrame(view))
             compare(view.offset, Qt.point(0, 0))
             view.contentY = 40
             tryCompare(view, "offset", Qt.point(0, 40))
@@ -111,7 +112,7 @@ Item {
 
         function test_scrollByDragging() {
             const view = createTemporaryObject(scrollComponent, root)
-            waitForRendering(view)
+            verify(FrameTesting.waitForFrame(view))
             mouseDrag(view, 100, 150, 0, -60)
             tryVerify(() => view.offset.y > 0 && !view.moving)
             tryCompare(view, "offset", Qt.point(0, view.contentY))
@@ -119,14 +120,14 @@ Item {
 
         function test_horizontalOffset() {
             const view = createTemporaryObject(horizontalComponent, root)
-            waitForRendering(view)
+            verify(FrameTesting.waitForFrame(view))
             view.contentX = 70
             tryCompare(view, "offset", Qt.point(70, 0))
         }
 
         function test_frameObserverSkipsEmptyFramesAndFollowsMoves() {
             const host = createTemporaryObject(frameComponent, root)
-            waitForRendering(host)
+            verify(FrameTesting.waitForFrame(host))
             wait(0)
             compare(host.frames.length, 0, "zero width: no call")
             host.box.width = 60
@@ -138,7 +139,7 @@ Item {
             compare(host.frames[1], Qt.rect(70, 40, 60, 40))
             // Redrawn in place: no call.
             host.box.color = "green"
-            waitForRendering(host)
+            verify(FrameTesting.waitForFrame(host))
             compare(host.frames.length, 2)
         }
 
@@ -155,7 +156,7 @@ Item {
             compare(host.named[2], Qt.rect(20, 30, 20, 40))
             // Moving the named space itself moves nothing inside it.
             host.x = 80
-            waitForRendering(host)
+            verify(FrameTesting.waitForFrame(host))
             wait(0)
             compare(host.named.length, 3)
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -68,7 +69,7 @@ Item {
 
         function test_inactiveHasNoLayerAndDrawsPlainly() {
             const shimmer = createTemporaryObject(shimmerComponent, stage, { active: false })
-            waitForRendering(shimmer)
+            verify(FrameTesting.waitForFrame(shimmer))
             compare(shimmer.children[0].layer.enabled, false)
             compare(shimmer.sweeping, false)
             const image = grabImage(shimmer)
@@ -81,7 +82,7 @@ Item {
             tryVerify(() => shimmer.sweeping)
             for (const progress of [0, 1]) {
                 shimmer.seek(progress)
-                waitForRendering(shimmer)
+                verify(FrameTesting.waitForFrame(shimmer))
                 const image = grabImage(shimmer)
                 // Black at 0.3 over white.
                 for (const point of [[5, 5], [50, 50], [95, 95], [95, 5]])
@@ -89,7 +90,7 @@ Item {
             }
             // Mid-sweep the band crosses the centre.
             shimmer.seek(0.5)
-            waitForRendering(shimmer)
+            verify(FrameTesting.waitForFrame(shimmer))
             verify(grey(grabImage(shimmer), 50, 50) < 0.2)
         }
 
@@ -99,7 +100,7 @@ Item {
             tryVerify(() => ltr.sweeping && rtl.sweeping)
             ltr.seek(0.3)
             rtl.seek(0.3)
-            waitForRendering(stage)
+            verify(FrameTesting.waitForFrame(stage))
             const left = grabImage(ltr)
             const right = grabImage(rtl)
             // The band starts at the top-leading corner.

@@ -57,6 +57,7 @@ Item {
         dim: true
         focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        Component.onCompleted: PopupInputGuard.guard(menu)
         width: parent ? Math.min(parent.width - 16, 420) : 300
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? parent.height - height - 8 : 0
@@ -173,6 +174,7 @@ Item {
             controller.handleImportResult([fileDialog.selectedFile])
         }
         onRejected: controller.showFilePicker = false
+        Component.onCompleted: PopupInputGuard.guard(fileDialog)
     }
 
     FileDialogRows {

@@ -96,6 +96,7 @@ Item {
         // Focused, so that Escape reaches it.
         focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        Component.onCompleted: PopupInputGuard.guard(dialog)
         anchors.centerIn: parent
         width: parent ? Math.min(parent.width - 32, 360) : 300
         padding: 12

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
+import QtQuick.Templates as T
 import MivoraChat
 
 // A context menu with a preview for the item it is placed in, opened by a
@@ -38,7 +39,14 @@ Item {
         objectName: "contextMenu"
         padding: 8
         focus: true
+        // Modal, over a clear dimmer: a press outside closes it and reaches
+        // nothing else.
+        modal: true
+        dim: true
+        T.Overlay.modal: Item {}
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
+        // Registered as it first shows: one of these waits in every row.
+        onAboutToShow: PopupInputGuard.guard(menu)
         background: MaterialFill {
             radius: 12
             material: Ui.Material.regular

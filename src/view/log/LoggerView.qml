@@ -263,6 +263,7 @@ Item {
         y: 40
         padding: 0
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
+        Component.onCompleted: PopupInputGuard.guard(sheet)
         visible: root.viewModel !== null && root.viewModel.isPresentedFilter
         onClosed: {
             if (root.viewModel)

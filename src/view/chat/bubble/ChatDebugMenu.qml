@@ -34,7 +34,13 @@ T.AbstractButton {
         y: root.height
         padding: 8
         focus: true
+        // Modal, over a clear dimmer: a press outside closes it and reaches
+        // nothing else.
+        modal: true
+        dim: true
+        T.Overlay.modal: Item {}
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
+        Component.onCompleted: PopupInputGuard.guard(menu)
         background: Rectangle {
             objectName: "debugMenuBackground"
             readonly property color tint: SystemPalette_.material(Ui.Material.regular, root.scheme)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 import MivoraChat
 
 // One location entry: a card on the last-of-group background with the place's
@@ -201,7 +202,14 @@ Item {
         id: menu
         objectName: "mapMenu"
         width: Math.min(implicitWidth, root.width)
+        // Modal, over a clear dimmer: a press outside closes it and reaches
+        // nothing else.
+        modal: true
+        dim: true
+        T.Overlay.modal: Item {}
         onClosed: logic.showLocationOpener = false
+        // Registered as it first shows: one of these waits in every row.
+        onAboutToShow: PopupInputGuard.guard(menu)
 
         MapAction {
             app: 0
