@@ -120,13 +120,14 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //   - a task that got an answer (any HTTP status) completes with its Response;
 //   - a transport failure completes with DataLoaderError (its URLError), also
 //     after the answer's header when the body then broke off (fewer bytes
-//     than its Content-Length, a chunked body without its last chunk): a
-//     download keeps no file of it;
+//     than its Content-Length, also over HTTP/2; a chunked body without its
+//     last chunk): a download keeps no file of it;
 //   - a download whose file cannot be moved into the download folder
 //     completes with DataLoaderError (its FileSystemError).
 // Downloads are written into a private temporary file and then moved into
-// the download folder (downloadFolder()). Every request asks for an unencoded
-// body (URLRequest::askForIdentityEncoding). A redirect from https to plain
+// the download folder (downloadFolder()). Every request asks for a body whose
+// end shows (URLRequest::askForCheckableBody: unencoded, over HTTP/1.1 unless
+// the request asks for HTTP/2 itself). A redirect from https to plain
 // http, or one to another origin of a request with an Authorization or
 // Cookie field, is never followed: the redirect itself is the answer. Lives
 // on the session's thread; call it there.
