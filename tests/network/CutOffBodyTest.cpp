@@ -51,6 +51,8 @@ QStringList filesUnder(const QString &folder)
 
 std::optional<URLError> urlErrorOf(const std::exception_ptr &error)
 {
+    if (!error)
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const URLError &e) {
