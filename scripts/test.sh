@@ -7,7 +7,7 @@
 # plain pass only).
 # MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer;
 # or thread: the tests of the code that hands work between threads without a
-# lock (the loggers, the chat's record queue) built with ThreadSanitizer
+# lock (the loggers', the chat's record queue's) built with ThreadSanitizer
 # (build-tsan/), where any report fails the run. Not part of all: a third
 # build of the library.
 set -euo pipefail
@@ -17,7 +17,7 @@ asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
 tsan_build="${MIVORA_THREAD_SANITIZER_BUILD_DIR:-$root/build-tsan}"
 # The thread pass's test programs and their ctest names.
 tsan_targets=(tst_logging tst_session)
-tsan_tests='^(logging|session)$'
+tsan_tests='^(logging|session_record_queue)$'
 
 # One pass's build: plain (build/) or sanitizer (build-asan/).
 build_pass() {
