@@ -24,10 +24,11 @@
 // Then, once per run, a chat is left during its history: opened with an empty
 // cache, held until the socket thread has sent the whole history while the GUI
 // thread merged only its first share, then released. history_leave_ figures:
-// the records still waiting when it was left, the longest gap of the heartbeat
-// from the release until its last save has ended (target: at most 16 ms), and
-// the messages that save kept (every one: the history and the session's
-// message).
+// the records still waiting when it was left, the rows its last save kept
+// (those of the whole history merged, or the run fails), the longest gap of the
+// heartbeat from the release until that save has ended (target: at most
+// 16 ms) with the GUI thread's CPU time within it, and the most CPU time the
+// GUI thread spent between two beats then.
 // Runs: the first argument (3). BENCH_HISTORY_GAPS=1 lists each gap over 8 ms on
 // standard error.
 
@@ -236,10 +237,13 @@ int main(int argc, char **argv)
     };
     std::vector<Run> results;
     std::vector<Run> reopens;
+    // The rows of the whole history merged (a repeat of the entry before is dropped).
+    int wholeRows = 0;
     for (int run = 0; run < runs; ++run) {
         const QString thread = QStringLiteral("history-thread-%1").arg(run);
         auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
         results.push_back(measure(*chat));
+        wholeRows = chat->chat().count();
         if (chat->chat().count() < answered / 2) {
             std::fprintf(stderr, "bench_history: only %d rows\n", chat->chat().count());
             return 1;
@@ -252,10 +256,11 @@ int main(int argc, char **argv)
     }
     // Leaving during the history: the chat and what it left behind hold the
     // cache until the last save has ended.
+    QThreadPool::globalInstance()->waitForDone();
     const long idleCacheUses = cache.use_count();
-    std::vector<double> leaveStalls;
+    std::vector<Run> leaves;
     qsizetype fewestWaiting = answered;
-    qsizetype fewestKept = answered + 1;
+    qsizetype fewestKept = wholeRows;
     for (int run = 0; run < runs; ++run) {
         const QString thread = QStringLiteral("history-leave-%1").arg(run);
         auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
@@ -282,7 +287,9 @@ int main(int argc, char **argv)
         chat.reset();
         spinUntil([&] { return cache.use_count() == idleCacheUses; });
         heartbeat.stop();
-        leaveStalls.push_back(heartbeat.longestMs());
+        leaves.push_back({.stallMs = heartbeat.longestMs(),
+            .stallCpuMs = heartbeat.cpuInLongestMs(),
+            .busiestMs = heartbeat.busiestMs()});
         fewestKept = std::min(
             fewestKept, cache->preload(thread, CachingService::userScope(QStringLiteral("user-1"))).size());
     }
@@ -334,15 +341,23 @@ int main(int argc, char **argv)
         figure(name("longest_stall_ms").c_str(), summary.worst->stallMs);
     };
     figure("history_leave_waiting_records", double(fewestWaiting));
-    figure("history_leave_kept_messages", double(fewestKept));
-    for (std::size_t i = 0; i < leaveStalls.size(); ++i)
-        std::printf("history_leave_run%zu_stall_ms: %.3f\n", i + 1, leaveStalls[i]);
-    figure("history_leave_longest_stall_ms", *std::max_element(leaveStalls.begin(), leaveStalls.end()));
+    figure("history_leave_kept_rows", double(fewestKept));
+    const Run *worstLeave = &leaves.front();
+    double busiestLeave = 0;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        std::printf("history_leave_run%zu_stall_ms: %.3f\n", i + 1, leaves[i].stallMs);
+        busiestLeave = std::max(busiestLeave, leaves[i].busiestMs);
+        if (leaves[i].stallMs > worstLeave->stallMs)
+            worstLeave = &leaves[i];
+    }
+    figure("history_leave_busiest_gap_cpu_ms", busiestLeave);
+    figure("history_leave_stall_cpu_ms", worstLeave->stallCpuMs);
+    figure("history_leave_longest_stall_ms", worstLeave->stallMs);
     report("reopen", reopens);
     report("socket", results);
-    if (fewestKept != answered + 1) {
-        std::fprintf(stderr, "bench_history: a chat left during its history kept %lld of %d messages\n",
-            static_cast<long long>(fewestKept), answered + 1);
+    if (fewestKept != wholeRows) {
+        std::fprintf(stderr, "bench_history: a chat left during its history kept %lld of its %d rows\n",
+            static_cast<long long>(fewestKept), wholeRows);
         return 1;
     }
     return 0;

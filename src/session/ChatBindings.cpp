@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QThread>
 
-#include <algorithm>
 #include <atomic>
 #include <type_traits>
 
@@ -34,15 +33,17 @@ struct ChatBindings::Inbox
         auto *node = new Node {std::move(record), head.load()};
         while (!head.compare_exchange_weak(node->next, node)) { }
     }
-    // Everything pushed so far, oldest first, appended to `to`.
+    // Everything pushed so far, oldest first, appended to `to`. The nodes are
+    // turned around by their links first, so each record moves once.
     void takeInto(std::deque<Record> &to)
     {
-        Node *newest = head.exchange(nullptr);
-        const std::size_t before = to.size();
-        for (Node *node = newest; node; node = node->next)
-            to.push_back(std::move(node->record));
-        std::reverse(to.begin() + std::ptrdiff_t(before), to.end());
-        release(newest);
+        Node *oldest = nullptr;
+        for (Node *node = head.exchange(nullptr); node;)
+            oldest = std::exchange(node, std::exchange(node->next, oldest));
+        while (oldest) {
+            to.push_back(std::move(oldest->record));
+            delete std::exchange(oldest, oldest->next);
+        }
     }
     static void release(Node *node)
     {

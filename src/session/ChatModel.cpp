@@ -149,6 +149,8 @@ public:
     {
         connect(m_bindings, &ChatBindings::drained, this, [this] {
             save();
+            // A long list is freed on a worker, not on the GUI thread.
+            (void)QtConcurrent::run([](auto) {}, m_list->takeAll());
             deleteLater();
         });
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
