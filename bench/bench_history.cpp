@@ -21,6 +21,14 @@
 // between two beats in any run: the longest stall its own work makes.
 // history_socket_gui_cpu_ms is the GUI thread's whole CPU time in a run (the
 // median run): the less of it, the less a busy machine holds the thread back.
+// Then, once per run, a chat is left during its history: opened with an empty
+// cache, held until the socket thread has sent the whole history while the GUI
+// thread merged only its first share, then released. history_leave_ figures:
+// the records still waiting when it was left, the rows its last save kept
+// (those of the whole history merged, or the run fails), the longest gap of the
+// heartbeat from the release until that save has ended (target: at most
+// 16 ms) with the GUI thread's CPU time within it, and the most CPU time the
+// GUI thread spent between two beats then.
 // Runs: the first argument (3). BENCH_HISTORY_GAPS=1 lists each gap over 8 ms on
 // standard error.
 
@@ -33,15 +41,18 @@
 #include "platform/keychain/InMemoryKeychainBackend.h"
 #include "session/CachingService.h"
 #include "session/ChatModel.h"
+#include "session/EventBus.h"
 #include "support/DevServerProcess.h"
 #include "support/FrameClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -166,10 +177,13 @@ int main(int argc, char **argv)
     };
     std::vector<Run> results;
     std::vector<Run> reopens;
+    // The rows of the whole history merged (a repeat of the entry before is dropped).
+    int wholeRows = 0;
     for (int run = 0; run < runs; ++run) {
         const QString thread = QStringLiteral("history-thread-%1").arg(run);
         auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
         results.push_back(measure(*chat));
+        wholeRows = chat->chat().count();
         if (chat->chat().count() < answered / 2) {
             std::fprintf(stderr, "bench_history: only %d rows\n", chat->chat().count());
             return 1;
@@ -180,6 +194,46 @@ int main(int argc, char **argv)
         reopens.push_back(measure(*chat));
         close(chat);
     }
+    // Leaving during the history: the chat and what it left behind hold the
+    // cache until the last save has ended.
+    QThreadPool::globalInstance()->waitForDone();
+    const long idleCacheUses = cache.use_count();
+    std::vector<Run> leaves;
+    qsizetype fewestWaiting = answered;
+    qsizetype fewestKept = wholeRows;
+    for (int run = 0; run < runs; ++run) {
+        const QString thread = QStringLiteral("history-leave-%1").arg(run);
+        auto chat = std::make_unique<ChatModel>(chatParameters(thread, session));
+        std::atomic<int> sent {0};
+        const QString route = chat->socketClient()->route();
+        const QMetaObject::Connection counting = QObject::connect(
+            &EventBus::shared(), &EventBus::chatMessageSubject, chat.get(),
+            [&sent, route](const QString &to, const std::shared_ptr<ChatMessage> &) {
+                if (to == route)
+                    ++sent;
+            },
+            Qt::DirectConnection);
+        chat->initialize();
+        const QString firstMid = QStringLiteral("mid-%1").arg(100000);
+        spinUntil([&] { return chat->chat().messages().contains(firstMid); });
+        // The GUI thread takes no further share while the socket thread sends the rest.
+        QElapsedTimer limit;
+        limit.start();
+        while (sent.load() < answered && limit.elapsed() < 120000)
+            QThread::msleep(1);
+        QObject::disconnect(counting);
+        fewestWaiting = std::min(fewestWaiting, qsizetype(answered) - chat->chat().count() + 1);
+        heartbeat.start();
+        chat.reset();
+        spinUntil([&] { return cache.use_count() == idleCacheUses; });
+        heartbeat.stop();
+        leaves.push_back({.stallMs = heartbeat.longestMs(),
+            .stallCpuMs = heartbeat.cpuInLongestMs(),
+            .busiestMs = heartbeat.busiestMs()});
+        fewestKept = std::min(
+            fewestKept, cache->preload(thread, CachingService::userScope(QStringLiteral("user-1"))).size());
+    }
+
     // The last saves run on the pool: they end before the cache's folder goes.
     QThreadPool::globalInstance()->waitForDone();
     keys::cache().reset(FactoryResetOptions::registration);
@@ -225,7 +279,25 @@ int main(int argc, char **argv)
         figure(name("stall_cpu_ms").c_str(), summary.worst->stallCpuMs);
         figure(name("longest_stall_ms").c_str(), summary.worst->stallMs);
     };
+    figure("history_leave_waiting_records", double(fewestWaiting));
+    figure("history_leave_kept_rows", double(fewestKept));
+    const Run *worstLeave = &leaves.front();
+    double busiestLeave = 0;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        std::printf("history_leave_run%zu_stall_ms: %.3f\n", i + 1, leaves[i].stallMs);
+        busiestLeave = std::max(busiestLeave, leaves[i].busiestMs);
+        if (leaves[i].stallMs > worstLeave->stallMs)
+            worstLeave = &leaves[i];
+    }
+    figure("history_leave_busiest_gap_cpu_ms", busiestLeave);
+    figure("history_leave_stall_cpu_ms", worstLeave->stallCpuMs);
+    figure("history_leave_longest_stall_ms", worstLeave->stallMs);
     report("reopen", reopens);
     report("socket", results);
+    if (fewestKept != wholeRows) {
+        std::fprintf(stderr, "bench_history: a chat left during its history kept %lld of its %d rows\n",
+            static_cast<long long>(fewestKept), wholeRows);
+        return 1;
+    }
     return 0;
 }

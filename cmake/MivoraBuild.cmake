@@ -6,13 +6,18 @@ if(MIVORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O0 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(MIVORA_THREAD_SANITIZE)
+  # -Wno-tsan: Qt's global statics use a fence, which the sanitizer does not model.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1 -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Warnings as errors in our own code (MIVORA_WARNINGS_AS_ERRORS); Qt and Boost
 # come in as system headers.
 function(mivora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     $<$<BOOL:${MIVORA_WARNINGS_AS_ERRORS}>:-Werror> -Wno-error=deprecated-declarations)
-  if(MIVORA_SANITIZE)
+  if(MIVORA_SANITIZE OR MIVORA_THREAD_SANITIZE)
     # GCC's uninitialised-use analysis misfires on instrumented code (std::any in
     # std::optional, dozens of false reports); the plain build still fails on it.
     target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)

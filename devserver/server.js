@@ -10,7 +10,6 @@ const path = require('node:path');
 const http = require('node:http');
 const https = require('node:https');
 const crypto = require('node:crypto');
-const { execFileSync } = require('node:child_process');
 const express = require('express');
 const multer = require('multer');
 const { Server } = require('socket.io');
@@ -19,6 +18,7 @@ const { dataLoaderRoutes } = require('./routes/data-loader');
 const { attachmentRoutes } = require('./routes/attachments');
 const { elsewhereApp } = require('./routes/elsewhere');
 const { createChat, typingEvent } = require('./chat');
+const { makeCertificate } = require('./certificate');
 
 function parseArgs(argv) {
   const options = {
@@ -56,31 +56,6 @@ fs.mkdirSync(uploads, { recursive: true });
 
 function record(entry) {
   fs.appendFileSync(options.log, `${JSON.stringify({ time: new Date().toISOString(), ...entry })}\n`);
-}
-
-// The certificate of the data folder, made there when it has none (or one
-// that ends within a day): a restarted server keeps it, so clients that trust
-// it reconnect.
-function makeCertificate(dir) {
-  const key = path.join(dir, 'devserver-key.pem');
-  const cert = path.join(dir, 'devserver-cert.pem');
-  if (fs.existsSync(key) && fs.existsSync(cert)) {
-    try {
-      execFileSync('openssl', ['x509', '-checkend', '86400', '-noout', '-in', cert], { stdio: 'ignore' });
-      return { key, cert };
-    } catch (err) {
-      // Ends soon or unreadable: made anew below.
-    }
-  }
-  execFileSync('openssl', [
-    'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
-    '-days', '7', '-subj', '/CN=127.0.0.1', '-keyout', key, '-out', cert,
-    '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
-    '-addext', 'basicConstraints=critical,CA:TRUE',
-    '-addext', 'keyUsage=critical,digitalSignature,keyCertSign',
-    '-addext', 'extendedKeyUsage=serverAuth',
-  ], { stdio: 'ignore' });
-  return { key, cert };
 }
 
 const fixtures = path.join(__dirname, 'fixtures');

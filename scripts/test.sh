@@ -5,17 +5,29 @@
 # UBSan at -O0 (build-asan/), where any report fails the run (checks of the
 # sources and the build, which run none of the library's code, run in the
 # plain pass only).
-# MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer.
+# MIVORA_TEST_PASS=all (the default: both, in that order), plain or sanitizer;
+# or thread: the tests of the code that hands work between threads without a
+# lock (the loggers', the chat's record queue's) built with ThreadSanitizer
+# (build-tsan/), where any report fails the run. Not part of all: a third
+# build of the library.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MIVORA_BUILD_DIR:-$root/build}"
 asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
+tsan_build="${MIVORA_THREAD_SANITIZER_BUILD_DIR:-$root/build-tsan}"
+# The thread pass's test programs and their ctest names.
+tsan_targets=(tst_logging tst_session)
+tsan_tests='^(logging|session_record_queue)$'
 
 # One pass's build: plain (build/) or sanitizer (build-asan/).
 build_pass() {
   if [ "$1" = plain ]; then
     bash "$root/scripts/build.sh"
     mkdir -p "$build/screenshots"
+  elif [ "$1" = thread ]; then
+    MIVORA_BUILD_DIR="$tsan_build" MIVORA_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DMIVORA_THREAD_SANITIZE=ON
+      -DMIVORA_BUILD_BENCHMARKS=OFF -DMIVORA_BUILD_EXAMPLES=OFF" bash "$root/scripts/build.sh" "${tsan_targets[@]}"
+    mkdir -p "$tsan_build/screenshots"
   else
     # Debug keeps Qt's and our assertions on; no benchmarks or demo here.
     MIVORA_BUILD_DIR="$asan_build" MIVORA_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZE=ON
@@ -40,12 +52,16 @@ if [ "${1:-}" = --in-session ]; then
   status=0
   for pass in $MIVORA_PASSES; do
     env=()
-    skip=()
+    filter=()
     dir="$build"
-    if [ "$pass" = sanitizer ]; then
+    if [ "$pass" = thread ]; then
+      dir="$tsan_build"
+      filter=(-R "$tsan_tests")
+      env=("TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp")
+    elif [ "$pass" = sanitizer ]; then
       dir="$asan_build"
       # Checks that run none of the library's code ran in the plain pass.
-      skip=(-LE source_checks)
+      filter=(-LE source_checks)
       # Stop at the first report of either sanitizer; leaks are checked at exit.
       env=("ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
         "LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -59,7 +75,7 @@ if [ "${1:-}" = --in-session ]; then
     start=$SECONDS
     result=passed
     # shellcheck disable=SC2086 # MIVORA_CTEST_ARGS is a list of words
-    env "${env[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${skip[@]}" ${MIVORA_CTEST_ARGS:-} \
+    env "${env[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ${MIVORA_CTEST_ARGS:-} \
       || { result=FAILED; status=1; }
     echo "== $pass pass: tests took $((SECONDS - start)) s, $result"
   done
@@ -69,8 +85,9 @@ fi
 case "${MIVORA_TEST_PASS:-}" in
   plain) passes="plain" ;;
   sanitizer) passes="sanitizer" ;;
+  thread) passes="thread" ;;
   "" | all) passes="plain sanitizer" ;;
-  *) echo "MIVORA_TEST_PASS must be plain, sanitizer or all" >&2; exit 2 ;;
+  *) echo "MIVORA_TEST_PASS must be plain, sanitizer, thread or all" >&2; exit 2 ;;
 esac
 
 # Fresh per-run folders: an old keyring would have another password and stay locked.

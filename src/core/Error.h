@@ -26,9 +26,11 @@ public:
     const char *what() const noexcept override { return m_what.constData(); }
 
     // Throws a copy of this error as its own class, also when it is reached
-    // through a reference to a base class. Every subclass overrides it with
-    // `void raise() const override { throw *this; }`; one that does not is
-    // thrown as the nearest class above it that does.
+    // through a reference to a base class. Every subclass of the library
+    // overrides it with `void raise() const override { throw *this; }`; one
+    // that does not is thrown by it as the nearest class above it that does.
+    // (unwrapOrThrow and trueOrThrow throw an error given as its own class as
+    // it is, override or not; only one given through a base needs it.)
     [[noreturn]] virtual void raise() const { throw *this; }
 
 private:

@@ -4,26 +4,32 @@
 
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace mivora {
 
 namespace detail {
 
-// Throws `error`: a library error as its own class (Error::raise), even when
-// given through a reference to a base; any other value as E.
+// Throws `error` as its own class: given as that class (a host's subclass
+// that overrides nothing too), it is thrown as it is; given through a
+// reference to a base, its own raise() throws it (see Error::raise). Any
+// other value is thrown as E.
 template<typename E> void raise(const E &error)
 {
-    if constexpr (std::is_base_of_v<Error, E>)
+    if constexpr (std::is_base_of_v<Error, E>) {
+        if (typeid(error) == typeid(E))
+            throw error;
         error.raise();
-    else
+    } else {
         throw error;
+    }
 }
 
 } // namespace detail
 
-// The value held by `value`; else throws `error` (a library error as its own
-// class, see Error::raise).
+// The value held by `value`; else throws `error` as its own class
+// (detail::raise).
 template<typename T, typename E> T unwrapOrThrow(std::optional<T> value, const E &error)
 {
     if (!value)

@@ -351,10 +351,15 @@ void ChatLogger::enqueue(LogEvent event)
             QMetaObject::invokeMethod(this, &ChatLogger::appendPending, Qt::QueuedConnection);
         return;
     }
-    auto *handed = new Handed {std::move(event), workerPending_.load(std::memory_order_relaxed)};
-    while (!workerPending_.compare_exchange_weak(
-        handed->next, handed, std::memory_order_release, std::memory_order_relaxed)) { }
-    if (!handed->next)
+    // Once published the node is the GUI thread's (which rewrites and frees it):
+    // whether the list was empty is read from `before`, never from the node.
+    auto *handed = new Handed {std::move(event), nullptr};
+    Handed *before = workerPending_.load(std::memory_order_relaxed);
+    do {
+        handed->next = before;
+    } while (!workerPending_.compare_exchange_weak(
+        before, handed, std::memory_order_release, std::memory_order_relaxed));
+    if (!before)
         QMetaObject::invokeMethod(this, &ChatLogger::stageWorkerCalls, Qt::QueuedConnection);
 }
 

@@ -3,8 +3,11 @@
 #include "core/MainThread.h"
 #include "navigation/NavigationPathHolder.h"
 #include "navigation/NavigationSteps.h"
+#include "navigation/ScreenTypeRegistry.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/ObservableEnvironment.h"
+
+#include <algorithm>
 
 namespace mivora {
 
@@ -120,10 +123,11 @@ void NavigationDestination::setIsPresented(bool presented)
     if (presented) {
         path.append(id);
     } else {
-        const qsizetype index = path.lastIndexOf(id);
-        if (index < 0)
+        const auto found = std::find_if(path.crbegin(), path.crend(),
+            [&](const QVariant &entry) { return navigation::sameValue(entry, id); });
+        if (found == path.crend())
             return;
-        path.removeAt(index);
+        path.erase(std::prev(found.base()));
     }
     // Like a push or a back step, it ends a stepped change under way.
     navigation::detail::supersede({m_pathHolder.data(), "path"});
@@ -174,7 +178,10 @@ void NavigationDestination::pathChanged()
 {
     if (!m_isPresented || !m_valueType.isEmpty() || !m_pathHolder)
         return;
-    if (!m_pathHolder->path().contains(QVariant::fromValue(m_id)))
+    const QList<QVariant> path = m_pathHolder->path();
+    const QVariant id = QVariant::fromValue(m_id);
+    if (std::none_of(path.cbegin(), path.cend(),
+            [&](const QVariant &entry) { return navigation::sameValue(entry, id); }))
         setIsPresented(false);
 }
 

@@ -233,7 +233,7 @@ void NavigationStackController::workingChanged()
 {
     emit workingPathChanged();
     const QList<QVariant> typed = typedFrom(m_holder->path());
-    if (typed != typedPath())
+    if (!navigation::sameValues(typed, typedPath()))
         setTypedPath(typed);
     if (m_started)
         sync(true);
@@ -260,7 +260,8 @@ void NavigationStackController::sync(bool animated)
 {
     const QList<QVariant> working = m_holder->path();
     qsizetype keep = 0;
-    while (keep < m_shown.size() && keep < working.size() && m_shown.at(keep) == working.at(keep))
+    while (keep < m_shown.size() && keep < working.size()
+        && navigation::sameValue(m_shown.at(keep), working.at(keep)))
         ++keep;
     if (keep == m_shown.size() && keep == working.size())
         return;
@@ -284,7 +285,7 @@ void NavigationStackController::sync(bool animated)
 void NavigationStackController::append(const QVariant &value)
 {
     QList<QVariant> path = m_holder->path();
-    if (m_pushing && !path.isEmpty() && path.last() == value) {
+    if (m_pushing && !path.isEmpty() && navigation::sameValue(path.last(), value)) {
         qCInfo(lcNavigation, "A second push of the top value while it moves in was ignored");
         return;
     }

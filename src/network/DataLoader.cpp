@@ -188,7 +188,7 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     }
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    URLRequest::askForIdentityEncoding(request);
+    URLRequest::askForCheckableBody(request);
     handler->originalRequest = request;
     handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
@@ -366,7 +366,7 @@ std::exception_ptr DataLoader::transportError(const QNetworkReply &task, const H
         return std::make_exception_ptr(URLError(task.error(), task.errorString()));
     if (handler.redirectRefused)
         return {};
-    if (const std::optional<URLError> cut = URLError::ofCutOffBody(task))
+    if (const std::optional<URLError> cut = URLError::ofCutOffBody(task, handler.metrics.bytesReceived))
         return std::make_exception_ptr(*cut);
     return {};
 }

@@ -119,8 +119,8 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //   - a task that got an answer (any HTTP status) completes with its Response;
 //   - a transport failure completes with DataLoaderError (its URLError), also
 //     after the answer's header when the body then broke off (fewer bytes
-//     than its Content-Length, a chunked body without its last chunk): a
-//     download keeps no file of it;
+//     than its Content-Length, also over HTTP/2; a chunked body without its
+//     last chunk): a download keeps no file of it;
 //   - a download whose file cannot be written whole (a full disk) completes
 //     with DataLoaderError (its FileSystemError) and keeps no file;
 //   - a task still running when the loader is destroyed, or when its session
@@ -129,10 +129,11 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     the completions run inside its destructor (they must not start tasks
 //     on it).
 // Downloads are written into a private temporary file (FileWriter) and then
-// moved into place in the download folder (downloadFolder()). Every request asks for an unencoded
-// body (URLRequest::askForIdentityEncoding). A redirect from https to plain
-// http, or one to another origin of a request with an Authorization or
-// Cookie field, is never followed: the redirect itself is the answer. Lives
+// moved into place in the download folder (downloadFolder()). Every request
+// asks for a body whose end shows (URLRequest::askForCheckableBody:
+// unencoded, over HTTP/1.1 unless the request asks for HTTP/2 itself). A
+// redirect from https to plain http, or one to another origin of a request
+// with an Authorization or Cookie field, is never followed: the redirect itself is the answer. Lives
 // on the session's thread; call it there.
 class MIVORA_EXPORT DataLoader : public QObject
 {

@@ -84,7 +84,7 @@ QCoro::Task<Answer> transfer(QNetworkAccessManager *session, URLRequest request,
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
         && reply->error() != QNetworkReply::NoError)
         answer.failure = std::make_exception_ptr(URLError(reply->error(), reply->errorString()));
-    else if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply))
+    else if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply, answer.data.size()))
         answer.failure = std::make_exception_ptr(*cut);
     else
         answer.response = URLResponse::fromReply(*reply);

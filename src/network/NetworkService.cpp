@@ -248,7 +248,7 @@ QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainU
             throw URLError(reply->error(), reply->errorString());
         throw APIError::invalidResponse(data, URLResponse::fromReply(*reply));
     }
-    if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply))
+    if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply, data.size()))
         throw *cut;
     log->info(QStringLiteral("HTTP Response: ") + responseText(URLResponse::fromReply(*reply), data.size()));
     validateStatusCode(*status);
@@ -323,8 +323,10 @@ void NetworkService::finishCall(const std::shared_ptr<Call> &call, QNetworkReply
         if (call->onMainThread || call->queue)
             completeOnQueue(call->queue, std::move(response), call->completion);
     };
-    if ((!status && reply->error() != QNetworkReply::NoError) || URLError::ofCutOffBody(*reply))
+    if (!status && reply->error() != QNetworkReply::NoError)
         return deliver(APIResponse<std::any>::failure(APIError::network(reply->errorString())));
+    if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply, data.size()))
+        return deliver(APIResponse<std::any>::failure(APIError::network(cut->localizedDescription())));
     if (status == 204)
         return deliver(APIResponse<std::any>::success());
     if (!status)

@@ -42,7 +42,8 @@ namespace mivora {
 // An answer that carries an HTTP status is an HTTP answer even when Qt flags
 // an error for it (a refused redirect), unless its body broke off
 // (URLError::ofCutOffBody); else only an answer without a status is a
-// transport failure. Requests ask for unencoded bodies, so a cut shows.
+// transport failure. Requests ask for unencoded bodies over HTTP/1.1
+// (URLRequest::askForCheckableBody), so a cut shows, with or without a length.
 //
 // Threads: the session lives on one thread (the GUI thread for the shared
 // session). The asynchronous form may be awaited on any thread with an event

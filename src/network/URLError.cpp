@@ -1,6 +1,7 @@
 #include "network/URLError.h"
 
 #include <QMetaEnum>
+#include <QNetworkAccessManager>
 
 namespace mivora {
 
@@ -13,16 +14,38 @@ URLError::URLError()
     : URLError(QNetworkReply::UnknownNetworkError, QStringLiteral("Unknown error"))
 { }
 
-std::optional<URLError> URLError::ofCutOffBody(const QNetworkReply &reply)
+namespace {
+
+// Whether the answer has a body at all: not for HEAD, 1xx, 204 or 304, whatever
+// length its header gives.
+bool hasBody(const QNetworkReply &reply, int status)
 {
+    const bool head = reply.operation() == QNetworkAccessManager::HeadOperation
+        || (reply.operation() == QNetworkAccessManager::CustomOperation
+            && reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD");
+    return !head && status >= 200 && status != 204 && status != 304;
+}
+
+} // namespace
+
+std::optional<URLError> URLError::ofCutOffBody(const QNetworkReply &reply, qint64 bodySize)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError code = reply.error();
-    // 1-99 are the connection's errors; a redirect refused by policy leaves
-    // its answer whole.
-    const bool connectionError = code > QNetworkReply::NoError && code <= QNetworkReply::UnknownNetworkError
-        && code != QNetworkReply::TooManyRedirectsError && code != QNetworkReply::InsecureRedirectError;
-    if (!connectionError || !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    // A redirect refused by policy leaves its answer whole.
+    if (!status.isValid() || code == QNetworkReply::TooManyRedirectsError
+        || code == QNetworkReply::InsecureRedirectError)
         return std::nullopt;
-    return URLError(code, reply.errorString());
+    // 1-99 are the connection's errors.
+    if (code > QNetworkReply::NoError && code <= QNetworkReply::UnknownNetworkError)
+        return URLError(code, reply.errorString());
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && bodySize < length.toLongLong() && hasBody(reply, status.toInt()))
+        return URLError(QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("Connection closed: %1 of the body's %2 bytes arrived")
+                .arg(bodySize)
+                .arg(length.toLongLong()));
+    return std::nullopt;
 }
 
 QString URLError::debugDescription() const

@@ -19,11 +19,15 @@ public:
     // A failure of an unknown kind with Qt's own text for it.
     URLError();
 
-    // The error of an answer whose body broke off (fewer bytes than its
-    // Content-Length, a chunked body without its last chunk): the reply has an
-    // HTTP status and a connection error. Nothing for a whole answer, a
-    // refused redirect, or a reply without a status.
-    static std::optional<URLError> ofCutOffBody(const QNetworkReply &reply);
+    // The error of an answer whose body broke off, `bodySize` being the bytes
+    // read of it: a reply with an HTTP status and a connection error (a
+    // chunked body without its last chunk, a closed connection), or a body
+    // shorter than its Content-Length (over HTTP/2 a reset stream ends the
+    // reply without an error), which is RemoteHostClosedError. Nothing for a
+    // whole answer, an answer without a body (HEAD, 1xx, 204, 304), a refused
+    // redirect, or a reply without a status. The length is the body's only when
+    // Qt does not decode it (see URLRequest::askForCheckableBody).
+    static std::optional<URLError> ofCutOffBody(const QNetworkReply &reply, qint64 bodySize);
 
     QNetworkReply::NetworkError code() const { return m_code; }
     // "URLError(<code name>): <description>"

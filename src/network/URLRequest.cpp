@@ -40,7 +40,7 @@ QNetworkRequest URLRequest::networkRequest() const
     request.setTransferTimeout(int(m_timeout.count()));
     for (const auto &[name, value] : m_headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
-    askForIdentityEncoding(request);
+    askForCheckableBody(request);
     // Qt copies every header field and the body onto the redirected request.
     // Set on each request: the session's own policy may be another.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -61,10 +61,13 @@ bool URLRequest::carriesCredentials() const
     return false;
 }
 
-void URLRequest::askForIdentityEncoding(QNetworkRequest &request)
+void URLRequest::askForCheckableBody(QNetworkRequest &request)
 {
     if (!request.hasRawHeader("Accept-Encoding"))
         request.setRawHeader("Accept-Encoding", "identity");
+    if (!request.attribute(QNetworkRequest::Http2AllowedAttribute).isValid()
+        && !request.attribute(QNetworkRequest::Http2DirectAttribute).toBool())
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 }
 
 bool URLRequest::carriesCredentials(const QNetworkRequest &request)

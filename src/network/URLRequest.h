@@ -52,17 +52,19 @@ public:
     bool carriesCredentials() const;
 
     // The request for QNetworkAccessManager: URL, header fields, time-out, the
-    // protocol's default cache policy, the body unencoded
-    // (askForIdentityEncoding). Method and body go with the send call.
+    // protocol's default cache policy, a body whose end shows
+    // (askForCheckableBody). Method and body go with the send call.
     // It never follows a redirect from https to plain http; and one that
     // carries credentials follows only redirects within its origin. Either
     // ends it with an insecure-redirect error, nothing sent there.
     QNetworkRequest networkRequest() const;
 
-    // Asks for the body as stored (Accept-Encoding: identity) unless the request
-    // names encodings itself: a body Qt decodes on the fly ends without an
-    // error when its connection breaks, so a cut-off one would pass as whole.
-    static void askForIdentityEncoding(QNetworkRequest &request);
+    // Asks for a body whose end shows: as stored (Accept-Encoding: identity)
+    // unless the request names encodings itself, and over HTTP/1.1 unless it
+    // asks for HTTP/2 itself. A body Qt decodes on the fly, or one whose HTTP/2
+    // stream is reset, ends without an error when it breaks off: without a
+    // Content-Length to compare with, a cut-off one would pass as whole.
+    static void askForCheckableBody(QNetworkRequest &request);
     // Whether a request carries credentials of its own (Authorization, Cookie).
     static bool carriesCredentials(const QNetworkRequest &request);
     // A redirect from https to anything but https.

@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QThread>
 
-#include <algorithm>
 #include <atomic>
 #include <type_traits>
 
@@ -34,15 +33,17 @@ struct ChatBindings::Inbox
         auto *node = new Node {std::move(record), head.load()};
         while (!head.compare_exchange_weak(node->next, node)) { }
     }
-    // Everything pushed so far, oldest first, appended to `to`.
+    // Everything pushed so far, oldest first, appended to `to`. The nodes are
+    // turned around by their links first, so each record moves once.
     void takeInto(std::deque<Record> &to)
     {
-        Node *newest = head.exchange(nullptr);
-        const std::size_t before = to.size();
-        for (Node *node = newest; node; node = node->next)
-            to.push_back(std::move(node->record));
-        std::reverse(to.begin() + std::ptrdiff_t(before), to.end());
-        release(newest);
+        Node *oldest = nullptr;
+        for (Node *node = head.exchange(nullptr); node;)
+            oldest = std::exchange(node, std::exchange(node->next, oldest));
+        while (oldest) {
+            to.push_back(std::move(oldest->record));
+            delete std::exchange(oldest, oldest->next);
+        }
     }
     static void release(Node *node)
     {
@@ -128,11 +129,25 @@ void ChatBindings::unsubscribe()
     m_pendingPostback = nullptr;
 }
 
+void ChatBindings::drain()
+{
+    if (m_draining)
+        return;
+    if (m_inbox->open)
+        takeInbox();
+    std::deque<Record> kept = std::move(m_waiting);
+    unsubscribe();
+    m_waiting = std::move(kept);
+    m_draining = true;
+    QMetaObject::invokeMethod(this, &ChatBindings::deliverDraining, Qt::QueuedConnection);
+}
+
 void ChatBindings::finish()
 {
-    if (!m_inbox->open)
+    if (m_inbox->open)
+        takeInbox();
+    else if (!m_draining)
         return;
-    takeInbox();
     const QPointer<ChatBindings> self(this);
     while (!m_waiting.empty()) {
         const Record record = std::move(m_waiting.front());
@@ -147,6 +162,32 @@ void ChatBindings::finish()
             return;
     }
     unsubscribe();
+    if (std::exchange(m_draining, false))
+        Q_EMIT drained();
+}
+
+void ChatBindings::deliverDraining()
+{
+    if (!m_draining)
+        return;
+    if (!m_waiting.empty()) {
+        const QPointer<ChatBindings> self(this);
+        bool gone = false;
+        try {
+            gone = deliverShare();
+        } catch (...) {
+            reportEscapedError(
+                QStringLiteral("Error escaped a chat record's receiver"), std::current_exception());
+        }
+        if (gone || !self)
+            return;
+    }
+    if (!m_waiting.empty()) {
+        QMetaObject::invokeMethod(this, &ChatBindings::deliverDraining, Qt::QueuedConnection);
+        return;
+    }
+    m_draining = false;
+    Q_EMIT drained();
 }
 
 bool ChatBindings::onGuiThread()
@@ -219,18 +260,25 @@ void ChatBindings::deliverWaiting()
         if (self && !self->m_waiting.empty() && inbox->open)
             schedule(inbox);
     });
+    deliverShare();
+}
+
+bool ChatBindings::deliverShare()
+{
+    const QPointer<ChatBindings> self(this);
     QElapsedTimer share;
     share.start();
     do {
         if (m_waiting.empty())
-            return;
+            return false;
         const Record record = std::move(m_waiting.front());
         m_waiting.pop_front();
         deliver(record);
         // A receiver may end the subscriptions, or the object.
         if (!self)
-            return;
+            return true;
     } while (share.nsecsElapsed() < m_share.count());
+    return false;
 }
 
 void ChatBindings::sortAction(const ActionData &action)

@@ -33,8 +33,9 @@ namespace mivora {
 // throws ends its share; the rest follow on later turns.
 //
 // Lives on the GUI thread; subscribe() once. Subscriptions end with the object,
-// at unsubscribe() (records still waiting are dropped) or at finish() (they are
-// re-emitted first).
+// at unsubscribe() (records still waiting are dropped), at drain() (they are
+// re-emitted in shares on later turns) or at finish() (they are re-emitted at
+// once).
 class MIVORA_EXPORT ChatBindings : public QObject
 {
     Q_OBJECT
@@ -52,9 +53,14 @@ public:
     void subscribe();
     // Ends every subscription and drops the waiting records and postback; for good.
     void unsubscribe();
+    // Ends every subscription, keeping the records received so far: those still
+    // waiting are re-emitted in order, in shares on later turns (an exception of
+    // a receiver is reported and the rest go on), then drained() is emitted, on
+    // a later turn also when none waited.
+    void drain();
     // Re-emits every record received so far that is still waiting, at once and
     // in order (an exception of a receiver is reported and the rest go on),
-    // then unsubscribes.
+    // then unsubscribes; drained() follows when a drain() was under way.
     void finish();
     // The length of a share (tests). At least one record is re-emitted per share.
     void setShare(std::chrono::nanoseconds share) { m_share = share; }
@@ -71,6 +77,8 @@ Q_SIGNALS:
     void postbackSettled(const std::shared_ptr<mivora::Postback> &postback);
     void eventReceived(const mivora::EventData &event);
     void messageReceived(const std::shared_ptr<mivora::ChatMessage> &message);
+    // A drain() has re-emitted every record it kept.
+    void drained();
 
 private:
     struct Inbox;
@@ -87,7 +95,11 @@ private:
     // Moves what the inbox holds behind m_waiting.
     void takeInbox();
     void deliver(const Record &record);
+    // Re-emits the waiting records, for up to a share (at least one); true when
+    // the object was destroyed by a receiver.
+    bool deliverShare();
     void deliverWaiting();
+    void deliverDraining();
 
     const QString m_route;
     const std::shared_ptr<Inbox> m_inbox;
@@ -97,6 +109,7 @@ private:
     QTimer m_postbackTimer;
     std::shared_ptr<Postback> m_pendingPostback;
     bool m_subscribed = false;
+    bool m_draining = false;
 };
 
 } // namespace mivora

@@ -5,6 +5,7 @@
 #include "network/ClientError.h"
 #include "session/AttachmentUpload.h"
 #include "session/ChatBindings.h"
+#include "session/ChatRecords_p.h"
 #include "session/ChatSender.h"
 #include "session/MessageCacheWriter.h"
 #include "session/MessageSnapshot.h"
@@ -13,6 +14,7 @@
 #include "session/SocketQuery.h"
 #include "json/JSON.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -56,12 +58,12 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
     , m_socketClient(new SocketClient(m_query, this))
     , m_transferId(parameters.transferId)
     , m_userScope(CachingService::userScope(parameters.userId))
-    , m_writer(std::make_unique<MessageCacheWriter>(cacher.wrappedValue(), parameters.threadId, m_userScope,
-          [this] { return m_chat.snapshot(); }))
+    , m_writer(std::make_unique<MessageCacheWriter>(
+          cacher.wrappedValue(), parameters.threadId, m_userScope, [this] { return m_chat->snapshot(); }))
     , m_sender(new ChatSender(*m_socketClient, this))
     , m_bindings(new ChatBindings(m_socketClient->route(), this))
 {
-    m_chat.reset({std::make_shared<ChatMessage>(parameters.message)});
+    m_chat->reset({std::make_shared<ChatMessage>(parameters.message)});
     connect(m_sender, &ChatSender::typedTextChanged, this, &ChatModel::typedTextChanged);
     connect(m_sender, &ChatSender::notAcknowledged, this, &ChatModel::messageNotAcknowledged);
     connect(m_writer.get(), &MessageCacheWriter::writeFinished, this, [this] {
@@ -88,17 +90,111 @@ void ChatModel::end()
     m_writer->flush();
     m_bindings->unsubscribe();
     m_socketClient->close();
-    m_chat.reset({});
+    m_chat->reset({});
     setTypingEvent(std::nullopt);
 }
 
+namespace {
+
+// Whether the application's event loop has ended (its aboutToQuit was sent):
+// no later turn of it is to be counted on.
+bool eventLoopEnded()
+{
+    static QPointer<QCoreApplication> followed;
+    static QPointer<QCoreApplication> ended;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return true;
+    if (followed != app) {
+        followed = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [app] { ended = app; });
+    }
+    return ended == app;
+}
+
+// A chat that was left: the records it had received and not yet merged are
+// merged into its list in shares on later turns (ChatBindings::drain), then the
+// list is saved once and the object goes. When the event loop ends first, or
+// the object is deleted before, the rest is merged and saved at once.
+class LeftChat : public QObject
+{
+public:
+    LeftChat(std::unique_ptr<MessageStore> list, ChatBindings *bindings, QList<Originator> originators,
+        std::unique_ptr<MessageCacheWriter> writer, bool saveDue)
+        : QObject(QCoreApplication::instance())
+        , m_list(std::move(list))
+        , m_bindings(bindings)
+        , m_originators(std::move(originators))
+        , m_writer(std::move(writer))
+        , m_saveDue(saveDue)
+    {
+        m_bindings->setParent(this);
+        connect(m_bindings, &ChatBindings::messageReceived, this,
+            [this](const std::shared_ptr<ChatMessage> &message) {
+                m_saveDue = chatrecords::applyMessage(*m_list, message) || m_saveDue;
+            });
+        connect(m_bindings, &ChatBindings::eventReceived, this, [this](const EventData &event) {
+            m_saveDue = chatrecords::applyEvent(*m_list, event, m_originators).save || m_saveDue;
+        });
+    }
+    ~LeftChat() override
+    {
+        disconnect(m_bindings, &ChatBindings::drained, this, nullptr);
+        m_bindings->finish();
+        save();
+    }
+
+    // Starts the merging on later turns.
+    void drain()
+    {
+        connect(m_bindings, &ChatBindings::drained, this, [this] {
+            save();
+            // A long list is freed on a worker, not on the GUI thread.
+            (void)QtConcurrent::run([](auto) {}, m_list->takeAll());
+            deleteLater();
+        });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
+        m_bindings->drain();
+    }
+
+private:
+    void save()
+    {
+        if (!std::exchange(m_saveDue, false))
+            return;
+        m_writer->request();
+        m_writer->flush();
+    }
+
+    std::unique_ptr<MessageStore> m_list;
+    ChatBindings *m_bindings;
+    QList<Originator> m_originators;
+    // Reads the list: it goes first.
+    std::unique_ptr<MessageCacheWriter> m_writer;
+    bool m_saveDue;
+};
+
+} // namespace
+
 ChatModel::~ChatModel()
 {
-    // Records received for the chat and still waiting are merged now, so that
-    // the last save holds them (a user switch has dropped them already).
-    m_bindings->finish();
-    // The pending save goes out while the list is still here.
-    m_writer.reset();
+    // After a user switch nothing is merged or saved any more.
+    if (m_ended)
+        return;
+    // The records received and still waiting go into the list, which is saved
+    // then (see LeftChat); a save due now is made then too.
+    const bool saveDue = m_writer->isScheduled();
+    m_writer->cancel();
+    disconnect(m_bindings, nullptr, this, nullptr);
+    MessageStore *list = m_chat.get();
+    auto writer = std::make_unique<MessageCacheWriter>(
+        cacher.wrappedValue(), m_channel.threadId, m_userScope, [list] { return list->snapshot(); });
+    auto *left
+        = new LeftChat(std::move(m_chat), m_bindings, m_channel.originators, std::move(writer), saveDue);
+    if (eventLoopEnded())
+        delete left;
+    else
+        left->drain();
 }
 
 QString ChatModel::typedText() const
@@ -128,7 +224,7 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
     const QString user = m_userScope;
     // Copies of the entries held before the history (the session's message): those
     // the cache lacks take their places in the list here, not on the GUI thread.
-    const CachingService::Messages held = valueCopies(m_chat.messages().items());
+    const CachingService::Messages held = valueCopies(m_chat->messages().items());
     return QtConcurrent::run([cache, threadId, user, held] {
         auto cached = std::make_shared<Cached>();
         cached->messages = cache->preload(threadId, user);
@@ -189,15 +285,15 @@ void ChatModel::showCached(Cached cached)
         globalLog().debug(QStringLiteral("Preload chat: ") + *key);
     if (!cached.messages.isEmpty()) {
         if (placeHeldEntries(cached)) {
-            m_chat.reset(std::move(cached.indexed), std::move(cached.frozen));
+            m_chat->reset(std::move(cached.indexed), std::move(cached.frozen));
         } else {
             // Entries held since the cache was read: merged here, the list sorted and indexed anew.
             addHeldEntries(cached);
-            m_chat.reset(std::move(cached.messages), std::move(cached.frozen));
+            m_chat->reset(std::move(cached.messages), std::move(cached.frozen));
         }
     }
     if (key)
-        globalLog().debug(QStringLiteral("Preloaded chat: ") + QString::number(m_chat.count())
+        globalLog().debug(QStringLiteral("Preloaded chat: ") + QString::number(m_chat->count())
             + QStringLiteral(" messages"));
 }
 
@@ -228,7 +324,7 @@ void ChatModel::connectSocket()
 bool ChatModel::placeHeldEntries(Cached &cached) const
 {
     using Entry = std::shared_ptr<ChatMessage>;
-    const MessageList<Entry> &held = m_chat.messages();
+    const MessageList<Entry> &held = m_chat->messages();
     for (const Entry &entry : held) {
         if (!cached.indexed.contains(entry->mid))
             return false;
@@ -252,7 +348,7 @@ bool ChatModel::placeHeldEntries(Cached &cached) const
 void ChatModel::addHeldEntries(Cached &cached) const
 {
     // Few entries are held before the history (the session's message): a scan per entry.
-    for (const std::shared_ptr<ChatMessage> &held : m_chat.messages()) {
+    for (const std::shared_ptr<ChatMessage> &held : m_chat->messages()) {
         bool found = false;
         for (qsizetype i = 0; i < cached.messages.size(); ++i) {
             const std::shared_ptr<ChatMessage> &entry = cached.messages.at(i);
@@ -298,12 +394,12 @@ QCoro::Task<> ChatModel::clearCache()
     if (failure)
         std::rethrow_exception(failure);
     if (self)
-        m_chat.reset({});
+        m_chat->reset({});
 }
 
 void ChatModel::merge(const std::shared_ptr<ChatMessage> &message)
 {
-    if (m_chat.merge(message) != MessageStore::Merged::dropped)
+    if (m_chat->merge(message) != MessageStore::Merged::dropped)
         cacheChat();
 }
 
@@ -335,8 +431,8 @@ void ChatModel::messageNotAcknowledged(const std::shared_ptr<ChatMessage> &messa
 void ChatModel::showFailure(const std::shared_ptr<ChatMessage> &message, const QString &reason)
 {
     message->status = MessageStatus::error(LogEvent(LogLevel::error, reason, {}, {}));
-    if (m_chat.messages().contains(message->mid)) {
-        m_chat.changed(message->mid);
+    if (m_chat->messages().contains(message->mid)) {
+        m_chat->changed(message->mid);
         cacheChat();
     }
 }

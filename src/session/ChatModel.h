@@ -52,9 +52,11 @@ class SocketQuery;
 // pending save goes out, the socket is disconnected, the subscriptions end,
 // `chat` is emptied and nothing is saved or received any more.
 //
-// GUI thread only. Owns its socket client; releasing the model merges the
-// records received and not yet shown, disconnects the client, ends its
-// subscriptions and flushes a pending cache save.
+// GUI thread only. Owns its socket client; releasing the model disconnects the
+// client and ends its subscriptions. The records received and not yet shown
+// are then merged into the list in shares on later turns of the event loop
+// (at once when the loop has ended), and the list is saved once: leaving a
+// chat during a long history holds the GUI thread no longer than a share.
 class MIVORA_EXPORT ChatModel : public QObject
 {
     Q_OBJECT
@@ -88,8 +90,8 @@ public:
     const std::shared_ptr<SocketQuery> &query() const { return m_query; }
     SocketClient *socketClient() const { return m_socketClient; }
     const std::optional<QString> &transferId() const { return m_transferId; }
-    MessageStore *chatModel() { return &m_chat; }
-    const MessageStore &chat() const { return m_chat; }
+    MessageStore *chatModel() { return m_chat.get(); }
+    const MessageStore &chat() const { return *m_chat; }
     bool isLoading() const { return m_isLoading; }
     // Whether a switch to another user ended the chat.
     bool hasEnded() const { return m_ended; }
@@ -178,7 +180,9 @@ private:
     SocketClient *m_socketClient;
     std::optional<QString> m_transferId;
     Injected<std::shared_ptr<CachingService>> cacher {&keys::cache};
-    MessageStore m_chat;
+    // Held on its own: a chat left while records still wait for it hands the
+    // list on to merge them (see the destructor).
+    std::unique_ptr<MessageStore> m_chat = std::make_unique<MessageStore>();
     std::optional<TypingEvent> m_typingEvent;
     bool m_isLoading = false;
     std::optional<SetupMessage> m_setupServerEvent;

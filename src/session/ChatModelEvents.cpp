@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "logging/SUILoggerService.h"
 #include "session/ChatBindings.h"
+#include "session/ChatRecords_p.h"
 #include "session/ChatSender.h"
 #include "session/LogMasking_p.h"
 #include "session/SocketClient.h"
@@ -130,11 +131,33 @@ void ChatModel::receivePostback(const std::shared_ptr<Postback> &postback)
         setLoading(true);
 }
 
-void ChatModel::receiveEvent(const EventData &event)
+namespace chatrecords {
+
+bool applyMessage(MessageStore &list, const std::shared_ptr<ChatMessage> &message)
 {
+    // A button press enters the list through the local echo instead.
+    const bool echo = message->postback && message->type == MsgBound::inbound;
+    // A received message is never changed: a new row is a copy of it, and the
+    // message itself is the row's frozen copy (shared with the socket's log line).
+    const MessageStore::Merged merged
+        = echo ? MessageStore::Merged::dropped : list.merge(message, MessageStore::Holding::frozen);
+    // The text costs an encoding of the message: made only when the log is read.
+    sharedLoggerService().ui->logLazily(
+        LogLevel::info, [logged = std::shared_ptr<const ChatMessage>(message)] {
+            return QStringLiteral("Received message: ") + dictionaryText(*logged);
+        });
+    return merged != MessageStore::Merged::dropped;
+}
+
+EventOutcome applyEvent(MessageStore &list, const EventData &event, const QList<Originator> &originators)
+{
+    const auto saving = [](bool save) { return EventOutcome {save, std::nullopt}; };
+    const auto merge = [&](const std::shared_ptr<ChatMessage> &message) {
+        return saving(list.merge(message) != MessageStore::Merged::dropped);
+    };
     if (const auto postback = event.event<Postback>()) {
         sharedLoggerService().socket->debug(debugDictionaryText(*postback));
-        return cacheChat();
+        return saving(true);
     }
     if (const auto form = event.event<FormEventData>())
         return merge(std::make_shared<ChatMessage>(ChatMessage::fromFormEvent(form)));
@@ -142,51 +165,47 @@ void ChatModel::receiveEvent(const EventData &event)
         return merge(std::make_shared<ChatMessage>(ChatMessage::fromRateEvent(rate)));
     if (const auto system = event.event<SocketChatEvent>())
         return merge(std::make_shared<ChatMessage>(ChatMessage::fromSocketEvent(system)));
-    if (const auto accepted = event.event<MessageAccepted>()) {
-        if (m_chat.markSent(accepted->mid))
-            cacheChat();
-        return;
-    }
+    if (const auto accepted = event.event<MessageAccepted>())
+        return saving(list.markSent(accepted->mid));
     if (const auto debug = event.event<DebugSocketEvent>())
         return merge(std::make_shared<ChatMessage>(ChatMessage::fromDebugEvent(debug)));
     if (const auto typing = event.event<TypingEvent>()) {
-        setTypingEvent(TypingEvent::withUuid(
-            QUuid::createUuid(), typing->timeout, originatorText(m_channel.originators), typing->date));
-        return cacheChat();
+        return {true,
+            TypingEvent::withUuid(
+                QUuid::createUuid(), typing->timeout, originatorText(originators), typing->date)};
     }
     if (const auto edit = event.event<ModifyOrDeleteEvent>()) {
-        const bool known = m_chat.messages().contains(edit->mId);
-        if (known) {
-            const qsizetype removed = edit->toUpdate ? 0 : m_chat.messages().indexesOf(edit->mId).size();
-            m_chat.applyEdit(*edit);
+        if (list.messages().contains(edit->mId)) {
+            const qsizetype removed = edit->toUpdate ? 0 : list.messages().indexesOf(edit->mId).size();
+            list.applyEdit(*edit);
             if (removed > 0 && console::isEnabled())
                 console::print(QStringLiteral("Removed ") + QString::number(removed)
                     + QStringLiteral(" message(s) with mid ") + edit->mId);
-            cacheChat();
-        } else if (edit->toUpdate) {
-            merge(edit->toUpdate->toChatMessage(QDateTime::currentDateTimeUtc()));
+            return saving(true);
         }
-        return;
+        if (edit->toUpdate)
+            return merge(edit->toUpdate->toChatMessage(QDateTime::currentDateTimeUtc()));
+        return saving(false);
     }
     sharedLoggerService().ui->debug(dictionaryText(event));
-    cacheChat();
+    return saving(true);
+}
+
+} // namespace chatrecords
+
+void ChatModel::receiveEvent(const EventData &event)
+{
+    chatrecords::EventOutcome outcome = chatrecords::applyEvent(*m_chat, event, m_channel.originators);
+    if (outcome.typing)
+        setTypingEvent(std::move(outcome.typing));
+    if (outcome.save)
+        cacheChat();
 }
 
 void ChatModel::receiveMessage(const std::shared_ptr<ChatMessage> &message)
 {
-    // A button press enters the list through the local echo instead.
-    const bool echo = message->postback && message->type == MsgBound::inbound;
-    // A received message is never changed: a new row is a copy of it, and the
-    // message itself is the row's frozen copy (shared with the socket's log line).
-    const MessageStore::Merged merged
-        = echo ? MessageStore::Merged::dropped : m_chat.merge(message, MessageStore::Holding::frozen);
-    if (merged != MessageStore::Merged::dropped)
+    if (chatrecords::applyMessage(*m_chat, message))
         cacheChat();
-    // The text costs an encoding of the message: made only when the log is read.
-    sharedLoggerService().ui->logLazily(
-        LogLevel::info, [logged = std::shared_ptr<const ChatMessage>(message)] {
-            return QStringLiteral("Received message: ") + dictionaryText(*logged);
-        });
 }
 
 } // namespace mivora

@@ -234,6 +234,17 @@ void MessageStore::reset(MessageList<Message> messages, QList<Message> frozen)
         Q_EMIT countChanged();
 }
 
+std::pair<MessageList<MessageStore::Message>, QList<MessageStore::Message>> MessageStore::takeAll()
+{
+    const bool countChanges = !m_messages.isEmpty();
+    beginResetModel();
+    std::pair taken(std::exchange(m_messages, {}), std::exchange(m_frozen, {}));
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+    return taken;
+}
+
 std::shared_ptr<const ChatMessage> MessageStore::frozen(const QString &mid) const
 {
     const QList<qsizetype> rows = m_messages.indexesOf(mid);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace mivora {
 
@@ -109,6 +110,11 @@ public:
     // The same with the list's index made off the GUI thread: taken as it is
     // when its rows are those of `frozen` in date order.
     void reset(MessageList<Message> messages, QList<Message> frozen);
+
+    // Empties the list (a model reset) and hands its rows and their frozen
+    // copies to the caller, to be freed where it likes: a long list freed on
+    // another thread holds the GUI thread no longer than this call.
+    std::pair<MessageList<Message>, QList<Message>> takeAll();
 
     // Value copies of every message in list order, for a writer on another
     // thread: later merges never reach them, and nothing changes them. O(1).

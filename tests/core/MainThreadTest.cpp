@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 using namespace mivora;
 
@@ -165,6 +167,56 @@ TEST(Throwing, ThrowsTheErrorsOwnClass)
     }
     const ClientError &base = unexpected;
     EXPECT_THROW(trueOrThrow(false, base), ClientError::Unexpected);
+}
+
+namespace {
+
+// A host's own error classes: they override nothing of the library's.
+class HostError : public Error
+{
+public:
+    using Error::Error;
+};
+
+class HostDateError : public DateError
+{
+public:
+    using DateError::DateError;
+};
+
+// Throws `error` through each helper, given as its own class; the classes thrown.
+template<class E> std::vector<const std::type_info *> thrownClasses(const E &error)
+{
+    std::vector<const std::type_info *> thrown;
+    const std::function<void()> throwers[] = {
+        [&] { unwrapOrThrow(std::optional<int>(), error); },
+        [&] { unwrapOrThrow(std::shared_ptr<int>(), error); },
+        [&] { unwrapOrThrow(static_cast<int *>(nullptr), error); },
+        [&] { trueOrThrow(false, error); },
+    };
+    for (const auto &thrower : throwers) {
+        try {
+            thrower();
+            thrown.push_back(&typeid(void));
+        } catch (const Error &caught) {
+            EXPECT_EQ(caught.localizedDescription(), error.localizedDescription());
+            thrown.push_back(&typeid(caught));
+        }
+    }
+    return thrown;
+}
+
+} // namespace
+
+// A host's error class given as itself is thrown as itself, whether it derives
+// from the library's base class or from one of its error classes.
+TEST(Throwing, ThrowsAHostsErrorClassAsItself)
+{
+    for (const std::type_info *thrown : thrownClasses(HostError(QStringLiteral("host failure"))))
+        EXPECT_EQ(*thrown, typeid(HostError)) << thrown->name();
+    for (const std::type_info *thrown : thrownClasses(HostDateError(DateError::Kind::valueNotFound)))
+        EXPECT_EQ(*thrown, typeid(HostDateError)) << thrown->name();
+    EXPECT_THROW(trueOrThrow(false, HostError(QStringLiteral("x"))), HostError);
 }
 
 // X focus moved off every window of the application makes it inactive: no key

@@ -4,6 +4,7 @@
 #include "navigation/NavigationPathHolder.h"
 #include "navigation/NavigationStackController.h"
 #include "navigation/Navigator.h"
+#include "navigation/ScreenTypeRegistry.h"
 #include "platform/version/PlatformVersion.h"
 #include "ui/Environment.h"
 #include "ui/ObservableEnvironment.h"
@@ -28,13 +29,13 @@ struct PageChange
     bool animated;
     friend bool operator==(const PageChange &a, const PageChange &b)
     {
-        return a.keep == b.keep && a.pushed == b.pushed && a.animated == b.animated;
+        return a.keep == b.keep && navigation::sameValues(a.pushed, b.pushed) && a.animated == b.animated;
     }
     friend std::ostream &operator<<(std::ostream &out, const PageChange &c)
     {
         out << "keep " << c.keep << " push [";
         for (const QVariant &v : c.pushed)
-            out << v.toString().toStdString() << ' ';
+            out << v.typeName() << ' ' << v.toString().toStdString() << ' ';
         return out << "]" << (c.animated ? " animated" : "");
     }
 };
@@ -206,6 +207,28 @@ TEST_P(StackFixture, aSecondPushOfTheTopWhileItMovesInIsIgnored)
     stack.setTransitionRunning(false);
     stack.pathAppender()->append(QStringLiteral("other"));
     EXPECT_EQ(stack.workingPath(), strings("chat other other"));
+}
+
+// The text "5" is not the number 5 wherever the stack compares values: the
+// typed path follows the working path, the page is built anew for the text,
+// and pushing the text while the number moves in is no second push of the top.
+TEST_P(StackFixture, aTextIsNeverTheNumberItSpells)
+{
+    stack.setPath(variants({5}));
+    stack.appear();
+    scheduler().advance(0ms);
+    takeChanges();
+
+    stack.pathHolder()->setPath(strings("5"));
+    ASSERT_EQ(stack.path().size(), 1);
+    EXPECT_EQ(stack.path().first().metaType(), QMetaType::fromType<QString>());
+    EXPECT_EQ(takeChanges(), (QList<PageChange> {{0, strings("5"), true}}));
+
+    stack.setTransitionRunning(true);
+    stack.pathAppender()->append(5);
+    const QList<QVariant> working = stack.workingPath();
+    ASSERT_EQ(working.size(), 2);
+    EXPECT_EQ(working.last().metaType(), QMetaType::fromType<int>());
 }
 
 TEST_P(StackFixture, typedStackLeavesLocalDestinationsOutOfTheTypedPath)

@@ -17,6 +17,7 @@ class LoopbackHttp
 public:
     struct Request
     {
+        QByteArray method;
         QString path;
         QUrl target; // path and query
         QByteArray acceptEncoding;
@@ -71,6 +72,7 @@ private:
         }
         if (buffer.size() < end + 4 + length)
             return;
+        request.method = lines.first().split(' ').value(0);
         request.target = QUrl(QString::fromLatin1(lines.first().split(' ').value(1)));
         request.path = request.target.path();
         buffer.remove(0, end + 4 + length);
@@ -90,6 +92,11 @@ private:
 //   /headers/...     Content-Length of the whole body, no byte of it, then a close
 //   /compressed/...  as /short, deflate-encoded when the request accepts deflate
 //   /challenge/...   401 asking for Basic credentials, 200 once they come
+// and whole answers without a body of their Content-Length:
+//   /unsized/...     no Content-Length, the body whole, then a close
+//   /nocontent/...   204
+//   /notmodified/... 304 with the Content-Length of the whole body
+//   HEAD             the headers of /whole
 // With `wholeBodies` set every shape but /challenge answers whole.
 class LoopbackHttpServer : public LoopbackHttp
 {
@@ -121,8 +128,20 @@ private:
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
             return;
         }
+        if (request.method == "HEAD") {
+            socket->write(head + length);
+            return;
+        }
         if (shape == QLatin1String("whole")) {
             socket->write(head + length + whole);
+            return;
+        }
+        if (shape == QLatin1String("nocontent")) {
+            socket->write("HTTP/1.1 204 No Content\r\n\r\n");
+            return;
+        }
+        if (shape == QLatin1String("notmodified")) {
+            socket->write("HTTP/1.1 304 Not Modified\r\n" + length);
             return;
         }
         if (shape == QLatin1String("chunked")) {
@@ -130,6 +149,8 @@ private:
                 + QByteArray::number(100, 16) + "\r\n" + whole.left(100) + "\r\n");
         } else if (shape == QLatin1String("headers")) {
             socket->write(head + length);
+        } else if (shape == QLatin1String("unsized")) {
+            socket->write(head + "Connection: close\r\n\r\n" + whole);
         } else if (shape == QLatin1String("compressed") && request.acceptEncoding.contains("deflate")) {
             const QByteArray deflated = qCompress(whole).mid(4); // zlib stream, without Qt's size prefix
             socket->write(head + "Content-Encoding: deflate\r\nContent-Length: "

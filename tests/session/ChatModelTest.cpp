@@ -5,6 +5,7 @@
 #include "core/MainThread.h"
 #include "support/Wait.h"
 
+#include <QPointer>
 #include <QThread>
 
 using namespace mivora;
@@ -168,19 +169,25 @@ TEST_F(ChatModelTest, AHistoryFromTheSocketThreadIsMergedInOrderInShares)
 
 // A chat left while its history is still on the way to the GUI thread saves
 // all of it: reopened from the cache, every message is there once, in order.
+// What still waited is merged in shares on later turns, not while it is left.
 TEST_F(ChatModelTest, AChatLeftDuringItsHistoryKeepsAllOfItInTheCache)
 {
     const long idle = cache.use_count();
     constexpr int count = 3000;
+    QPointer<MessageStore> list;
     {
         ChatModel &chat = started();
         sendHistory(chat.socketClient()->route(), count);
         // A share reaches the chat, then it is left.
         QCoreApplication::processEvents();
+        list = chat.chatModel();
         testers.clear();
         models.clear();
     }
+    ASSERT_TRUE(list) << "the list goes only once the rest is merged";
+    EXPECT_LT(list->count(), count + 1);
     ASSERT_TRUE(test::waitUntil([&] { return cache.use_count() == idle; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(test::waitUntil([&] { return list.isNull(); }));
     ChatModel &reopened = started();
     EXPECT_EQ(rows(reopened), historyMids(count, {QStringLiteral("first")}));
 }
