@@ -43,6 +43,23 @@ Session makeChannel(const ChatModel::Parameters &parameters)
     return channel;
 }
 
+// Whether the application's event loop has ended (its aboutToQuit was sent):
+// no later turn of it is to be counted on. Follows the application from the
+// first call on.
+bool eventLoopEnded()
+{
+    static QPointer<QCoreApplication> followed;
+    static QPointer<QCoreApplication> ended;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return true;
+    if (followed != app) {
+        followed = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [app] { ended = app; });
+    }
+    return ended == app;
+}
+
 } // namespace
 
 ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
@@ -71,6 +88,8 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
             setLoading(false);
     });
     followUserSwitches();
+    // Its destructor asks whether the event loop has ended: followed from now on.
+    eventLoopEnded();
 }
 
 void ChatModel::followUserSwitches()
@@ -95,22 +114,6 @@ void ChatModel::end()
 }
 
 namespace {
-
-// Whether the application's event loop has ended (its aboutToQuit was sent):
-// no later turn of it is to be counted on.
-bool eventLoopEnded()
-{
-    static QPointer<QCoreApplication> followed;
-    static QPointer<QCoreApplication> ended;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return true;
-    if (followed != app) {
-        followed = app;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [app] { ended = app; });
-    }
-    return ended == app;
-}
 
 // A chat that was left: the records it had received and not yet merged are
 // merged into its list in shares on later turns (ChatBindings::drain), then the

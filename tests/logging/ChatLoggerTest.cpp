@@ -194,18 +194,19 @@ TEST_F(LoggingTest, callsAreAppendedOnTheGuiThreadInOrder)
     EXPECT_EQ(logger.logs()[1].message(), "from worker");
     EXPECT_LE(logger.logs()[1].dateCreated(), called);
 
-    // Many calls from two threads: each thread's events keep their order.
+    // Many calls from two threads, handed over while they go on: each thread's
+    // events keep their order. (The thread pass checks the hand-off itself.)
     ChatLogger busy;
-    constexpr int perThread = 500;
+    constexpr int perThread = 3000;
     auto write = [&](const QString &prefix) {
         for (int i = 0; i < perThread; ++i)
             busy.debug(prefix + QString::number(i));
     };
     auto a = std::async(std::launch::async, write, QStringLiteral("a"));
     auto b = std::async(std::launch::async, write, QStringLiteral("b"));
+    ASSERT_TRUE(waitForCount(busy, 2 * perThread));
     a.get();
     b.get();
-    ASSERT_TRUE(waitForCount(busy, 2 * perThread));
     int nextA = 0;
     int nextB = 0;
     for (const LogEvent &event : busy.logs()) {
