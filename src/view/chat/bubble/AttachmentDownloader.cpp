@@ -102,18 +102,24 @@ std::optional<quint64> moveWhole(const QString &source, const QString &target)
         return quint64(size);
     if (renamed != std::errc::cross_device_link)
         return fail(QString::fromStdString(renamed.message()));
-    QSaveFile out(target);
     try {
-        if (!out.open(QIODevice::WriteOnly))
-            throw ClientError(out.errorString());
-        copyInto(source, out);
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw ClientError(in.errorString());
+        FileWriter out(target);
+        qint64 copied = 0;
+        QByteArray chunk;
+        while (!(chunk = in.read(256 * 1024)).isEmpty()) {
+            out.write(chunk);
+            copied += chunk.size();
+        }
         // A read cut short ends like the file's end: the count tells.
-        if (out.size() != size)
-            throw ClientError(QStringLiteral("%1 of %2 bytes copied").arg(out.size()).arg(size));
-        if (!out.commit())
-            throw ClientError(out.errorString());
+        if (in.error() != QFileDevice::NoError || copied != size)
+            throw ClientError(QStringLiteral("%1 of %2 bytes copied").arg(copied).arg(size));
+        out.commit();
     } catch (const ClientError &error) {
-        out.cancelWriting();
+        return fail(error.localizedDescription());
+    } catch (const FileSystemError &error) {
         return fail(error.localizedDescription());
     }
     if (!QFile::remove(source))
