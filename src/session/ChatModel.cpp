@@ -189,11 +189,13 @@ ChatModel::~ChatModel()
     const bool saveDue = m_writer->isScheduled();
     m_writer->cancel();
     disconnect(m_bindings, nullptr, this, nullptr);
-    MessageStore *list = m_chat.get();
-    auto writer = std::make_unique<MessageCacheWriter>(
-        cacher.wrappedValue(), m_channel.threadId, m_userScope, [list] { return list->snapshot(); });
-    auto *left
-        = new LeftChat(std::move(m_chat), m_bindings, m_channel.originators, std::move(writer), saveDue);
+    // A list of its own, sharing the rows: what the host connected to this
+    // chat's list goes with it, as before.
+    auto list = std::make_unique<MessageStore>();
+    list->reset(m_chat->messages(), m_chat->snapshot());
+    auto writer = std::make_unique<MessageCacheWriter>(cacher.wrappedValue(), m_channel.threadId, m_userScope,
+        [list = list.get()] { return list->snapshot(); });
+    auto *left = new LeftChat(std::move(list), m_bindings, m_channel.originators, std::move(writer), saveDue);
     if (eventLoopEnded())
         delete left;
     else

@@ -169,7 +169,7 @@ TEST_F(ChatModelTest, AHistoryFromTheSocketThreadIsMergedInOrderInShares)
 
 // A chat left while its history is still on the way to the GUI thread saves
 // all of it: reopened from the cache, every message is there once, in order.
-// What still waited is merged in shares on later turns, not while it is left.
+// What still waited is merged in shares on later turns, into a list of its own.
 TEST_F(ChatModelTest, AChatLeftDuringItsHistoryKeepsAllOfItInTheCache)
 {
     const long idle = cache.use_count();
@@ -184,10 +184,8 @@ TEST_F(ChatModelTest, AChatLeftDuringItsHistoryKeepsAllOfItInTheCache)
         testers.clear();
         models.clear();
     }
-    ASSERT_TRUE(list) << "the list goes only once the rest is merged";
-    EXPECT_LT(list->count(), count + 1);
+    EXPECT_TRUE(list.isNull()) << "the chat's own list goes with it";
     ASSERT_TRUE(test::waitUntil([&] { return cache.use_count() == idle; }, std::chrono::seconds(60)));
-    EXPECT_TRUE(test::waitUntil([&] { return list.isNull(); }));
     ChatModel &reopened = started();
     EXPECT_EQ(rows(reopened), historyMids(count, {QStringLiteral("first")}));
 }
