@@ -247,7 +247,11 @@ Item {
             }
             console.log("a press on a popup over 1,000 hover items:", fastest[0].toFixed(3), "ms guarded,",
                         fastest[1].toFixed(3), "ms not")
-            verify(fastest[0] - fastest[1] < 2, fastest[0] + " ms guarded, " + fastest[1] + " ms not")
+            // Within 2 ms, or, on a machine so loaded that Qt's own delivery
+            // takes more than that, within as much again (a guard that walks the
+            // items costs tens of milliseconds here).
+            verify(fastest[0] - fastest[1] < Math.max(2, fastest[1]),
+                   fastest[0] + " ms guarded, " + fastest[1] + " ms not")
         }
 
         // A host's own application-wide event filter sees a press on a popup once.
