@@ -218,6 +218,34 @@ Item {
             captureBoth(stage, "rating-thanked")
         }
 
+        // In a narrow window the bubble keeps the 30 px a support-side bubble
+        // leaves at the trailing edge, and its title and thanks wrap inside it.
+        function test_ratingKeepsWithinANarrowRow_data() {
+            return [{ tag: "320", width: 320 }, { tag: "240", width: 240 }]
+        }
+        function test_ratingKeepsWithinANarrowRow(data) {
+            const stage = createTemporaryObject(rateComponent, root, { width: data.width })
+            const rate = stage.rate
+            const background = findChild(rate, "rateBackground")
+            const check = (text) => {
+                const bubbleEnd = background.x + background.width
+                verify(bubbleEnd <= rate.width - 30 + 0.5, "the bubble ends at " + bubbleEnd)
+                verify(text.contentWidth <= text.width + 0.5, text.objectName + " wider than its box")
+                const start = text.mapToItem(rate, 0, 0).x
+                const end = text.mapToItem(rate, text.width, 0).x
+                verify(start >= background.x + 20 - 0.5 && end <= bubbleEnd - 16 + 0.5,
+                       text.objectName + " from " + start + " to " + end + " in a bubble to " + bubbleEnd)
+                compare(text.truncated, false)
+            }
+            check(findChild(rate, "rateTitle"))
+            BubbleTesting.postRate("q-1")
+            tryCompare(rate.thanks, "scale", 1)
+            tryCompare(rate.thanks, "opacity", 1)
+            check(findChild(rate, "thanksText"))
+            verify(stage.height >= rate.y + rate.height)
+            captureBoth(stage, "rating-thanked-" + data.width)
+        }
+
         function test_toolbarAndMenu() {
             const stage = createTemporaryObject(toolbarComponent, root)
             BubbleTesting.showSession(stage.controller, "", "Поддержка: оплата и доставка заказов", "thread-7")
