@@ -11,13 +11,16 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <set>
@@ -315,6 +318,28 @@ private:
     int m_folders = 0;
 };
 
+// Keys as a keyboard sends them, auto-repeats included (QtTest's keyPress()
+// cannot mark one), to the focus item of an item's window.
+class KeyTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One press or release of `key` (a Qt::Key).
+    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat) const
+    {
+        if (!item || !item->window())
+            return false;
+        const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
+            : key == Qt::Key_Space                                          ? QStringLiteral(" ")
+                                                                            : QString();
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, text, autoRepeat);
+        QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+};
+
 } // namespace
 
 void registerAppTesting(QObject *owner)
@@ -325,6 +350,7 @@ void registerAppTesting(QObject *owner)
     registerOwned<NotificationTesting>("NotificationTesting", owner);
     registerOwned<ImageTesting>("ImageTesting", owner);
     registerOwned<PickerTesting>("PickerTesting", owner);
+    registerOwned<KeyTesting>("KeyTesting", owner);
 }
 
 #include "AppTesting.moc"
