@@ -17,6 +17,18 @@ T.Popup {
     readonly property int viewer: look.controller ? look.controller.viewerFor(look.current) : QuickLookController.Viewer.refused
     readonly property color textColor: SystemPalette_.primary(look.scheme)
 
+    // The item on show when one of `viewers` shows it, else nothing. Read from
+    // the controller itself: a viewer made while the page changes must read the
+    // page it is made for, never the one before it (an Image given the
+    // placeholder of an empty list would ask the network for it).
+    function shownBy(viewers) {
+        const controller = look.controller
+        if (!controller)
+            return ""
+        const item = controller.currentItem
+        return viewers.indexOf(controller.viewerFor(item)) >= 0 ? item : ""
+    }
+
     x: 0
     y: 0
     width: look.window ? look.window.width : 0
@@ -101,7 +113,6 @@ T.Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            readonly property url source: look.current
             sourceComponent: {
                 switch (look.viewer) {
                 case QuickLookController.Viewer.image: return imageViewer
@@ -116,31 +127,78 @@ T.Popup {
 
     Component {
         id: imageViewer
+        // The picture fitted into the page, zoomed from 1 to 6 times about the
+        // pointer (the wheel) or the fingers (a pinch); the view never goes
+        // past its edges, and a side smaller than the page stays centred.
         Flickable {
             id: flick
             objectName: "imageViewer"
             clip: true
-            contentWidth: Math.max(width, picture.width * picture.scale)
-            contentHeight: Math.max(height, picture.height * picture.scale)
+            boundsBehavior: Flickable.StopAtBounds
+            property real zoom: 1
+            readonly property real minimumZoom: 1
+            readonly property real maximumZoom: 6
+            // The picture's width over its height (the page's until it has loaded).
+            readonly property real aspect: picture.implicitWidth > 0 && picture.implicitHeight > 0
+                                           ? picture.implicitWidth / picture.implicitHeight
+                                           : (height > 0 ? width / height : 1)
+            readonly property real fittedWidth: height > 0 ? Math.min(width, height * aspect) : width
+            readonly property real fittedHeight: aspect > 0 ? fittedWidth / aspect : height
+            contentWidth: Math.max(width, picture.width)
+            contentHeight: Math.max(height, picture.height)
+
+            // Zooms by `factor` keeping the picture's point under (x, y) of the
+            // page where it is.
+            function zoomAt(factor, x, y) {
+                const next = Math.max(flick.minimumZoom, Math.min(flick.maximumZoom, flick.zoom * factor))
+                if (next === flick.zoom)
+                    return
+                const u = (flick.contentX + x - picture.x) / picture.width
+                const v = (flick.contentY + y - picture.y) / picture.height
+                flick.zoom = next
+                flick.contentX = Math.max(0, Math.min(flick.contentWidth - flick.width,
+                                                      picture.x + u * picture.width - x))
+                flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height,
+                                                      picture.y + v * picture.height - y))
+            }
+
             Image {
                 id: picture
                 objectName: "previewImage"
-                width: flick.width
-                height: flick.height
-                anchors.centerIn: parent
-                source: page.source
+                width: flick.fittedWidth * flick.zoom
+                height: flick.fittedHeight * flick.zoom
+                x: Math.max(0, (flick.width - width) / 2)
+                y: Math.max(0, (flick.height - height) / 2)
+                source: look.shownBy([QuickLookController.Viewer.image])
                 asynchronous: true
                 fillMode: Image.PreserveAspectFit
                 sourceSize: Qt.size(flick.width * 2, flick.height * 2)
+                onSourceChanged: {
+                    flick.zoom = 1
+                    flick.contentX = 0
+                    flick.contentY = 0
+                }
             }
             PinchHandler {
-                target: picture
-                minimumScale: 1
-                maximumScale: 6
+                id: pinch
+                target: null
+                property real lastScale: 1
+                onActiveChanged: pinch.lastScale = 1
+                onActiveScaleChanged: {
+                    if (!pinch.active)
+                        return
+                    const at = flick.mapFromItem(null, pinch.centroid.scenePosition.x, pinch.centroid.scenePosition.y)
+                    flick.zoomAt(pinch.activeScale / pinch.lastScale, at.x, at.y)
+                    pinch.lastScale = pinch.activeScale
+                }
             }
             WheelHandler {
-                target: picture
-                property: "scale"
+                id: wheel
+                target: null
+                onWheel: event => {
+                    const at = flick.mapFromItem(null, wheel.point.scenePosition.x, wheel.point.scenePosition.y)
+                    flick.zoomAt(Math.pow(1.25, event.angleDelta.y / 120), at.x, at.y)
+                }
             }
         }
     }
@@ -171,8 +229,7 @@ T.Popup {
                         body.text = text
                 }
             }
-            // The page's source may follow its component a moment later.
-            readonly property url shown: page.source
+            readonly property url shown: look.shownBy([QuickLookController.Viewer.text])
             onShownChanged: look.controller.loadText(textFlick.shown)
             Component.onCompleted: look.controller.loadText(textFlick.shown)
         }
@@ -202,7 +259,7 @@ T.Popup {
                     }
                     MediaPlayer {
                         id: player
-                        source: page.source
+                        source: look.shownBy([QuickLookController.Viewer.video, QuickLookController.Viewer.audio])
                         videoOutput: output
                         audioOutput: AudioOutput {}
                         Component.onCompleted: player.play()
@@ -255,7 +312,7 @@ T.Popup {
         Item {
             id: cardPage
             objectName: "cardViewer"
-            readonly property var card: look.controller.fileCard(page.source)
+            readonly property var card: look.controller.fileCard(look.controller.currentItem)
             // The texts wrap within the page's margins; a name longer than
             // five lines ends with an ellipsis (the bar's title keeps its end).
             Column {

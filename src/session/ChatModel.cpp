@@ -404,8 +404,12 @@ QCoro::Task<> ChatModel::clearCache()
 
 void ChatModel::merge(const std::shared_ptr<ChatMessage> &message)
 {
-    if (m_chat->merge(message) != MessageStore::Merged::dropped)
-        cacheChat();
+    const MessageStore::Merged merged = m_chat->merge(message);
+    if (merged == MessageStore::Merged::dropped)
+        return;
+    cacheChat();
+    if (merged == MessageStore::Merged::inserted && message->type == MsgBound::inbound)
+        Q_EMIT ownMessageAdded(message->mid);
 }
 
 void ChatModel::cacheChat()

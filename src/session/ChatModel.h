@@ -113,6 +113,8 @@ public:
     QCoro::Task<> clearCache();
 
     // Folds one message into `chat` (MessageStore::merge) and saves the list.
+    // A new row of the user's side (the local copy of a send, a button's echo)
+    // is told by ownMessageAdded().
     void merge(const std::shared_ptr<mivora::ChatMessage> &message);
     // Asks for a save of `chat` (coalesced, off the GUI thread).
     Q_INVOKABLE void cacheChat();
@@ -136,6 +138,8 @@ Q_SIGNALS:
     void setupServerEventChanged();
     // initialize() has configured and connected (or failed); for tests and views.
     void initialized();
+    // merge() added a row of the user's own (after `chat` reported it).
+    void ownMessageAdded(const QString &mid);
 
 private:
     void setupBindings();

@@ -6,7 +6,8 @@ import MivoraChat
 // title, a message, the caller's own content and, when `action` is given, a
 // button in the refresh style. Texts are shown exactly as given (plain text).
 // The button's title is a translation key of the host's translators (context
-// "Localizable"). Only the button lights up under the pointer.
+// "Localizable"). Only the button lights up under the pointer, and only while
+// it takes presses.
 //
 //     ContentUnavailableView {
 //         title: "Nothing here"; symbol: "tray"; message: "No chats yet"
@@ -150,16 +151,18 @@ Item {
                 enabled: buttonLoader.active
             }
 
-            // The pointer's highlight over the button's capsule.
+            // The pointer's highlight over the button's capsule, while it takes
+            // presses (not while its action runs).
             Rectangle {
                 objectName: "actionHover"
-                readonly property bool hovered: buttonHover.hovered
+                readonly property bool hovered: buttonHover.hovered && buttonLoader.item !== null
+                                                && buttonLoader.item.button.enabled
                 anchors.fill: parent
                 anchors.margins: 12
                 z: -1
                 radius: height / 2
                 color: SystemPalette_.color(SystemPalette_.Role.fill, root.scheme)
-                visible: buttonHover.hovered
+                visible: hovered
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "ui/TextMeasuring.h"
 
 #include <QDir>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -115,30 +116,48 @@ QString Fonts::pathText(const QString &path)
     return text;
 }
 
-QString Fonts::elidedMiddle(const QString &text, const QFont &font, qreal width, int lines)
+QString Fonts::elided(const QString &text, const QFont &font, qreal width, int lines)
 {
     if (lines < 1 || width <= 0 || strings::numberOfLines(text, width, font, false) <= lines)
         return text;
-    // The most characters kept, half from each end, whole code points.
-    const auto cut = [&text](qsizetype kept) {
-        qsizetype front = (kept + 1) / 2;
-        qsizetype back = kept / 2;
-        if (front > 0 && front < text.size() && text.at(front).isLowSurrogate())
-            ++front;
-        if (back > 0 && text.size() - back > 0 && text.at(text.size() - back).isLowSurrogate())
-            ++back;
-        return text.left(front).trimmed() + QStringLiteral("…") + text.right(back).trimmed();
+    // The text up to `end`, without the spaces and punctuation it would end
+    // on, and the ellipsis.
+    const auto cut = [&text](qsizetype end) {
+        QString kept = text.left(end);
+        while (!kept.isEmpty() && (kept.back().isSpace() || kept.back().isPunct()))
+            kept.chop(1);
+        return kept + QStringLiteral("…");
     };
-    qsizetype low = 0;
-    qsizetype high = text.size() - 1;
-    while (low < high) {
-        const qsizetype middle = (low + high + 1) / 2;
-        if (strings::numberOfLines(cut(middle), width, font, false) <= lines)
-            low = middle;
-        else
-            high = middle - 1;
+    const auto fits
+        = [&](qsizetype end) { return strings::numberOfLines(cut(end), width, font, false) <= lines; };
+    // The longest that fits of the given ends (in increasing order), or -1.
+    const auto longest = [&fits](const QList<qsizetype> &ends) {
+        qsizetype low = 0;
+        qsizetype high = ends.size();
+        while (low < high) {
+            const qsizetype middle = (low + high) / 2;
+            if (fits(ends[middle]))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low > 0 ? ends[low - 1] : qsizetype(-1);
+    };
+    // At the end of a word, else (a first word longer than the room) at the
+    // end of a character.
+    QList<qsizetype> words;
+    QList<qsizetype> characters;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        characters.append(at);
+        if (at < text.size() && text.at(at).isSpace() && !text.at(at - 1).isSpace())
+            words.append(at);
     }
-    return cut(low);
+    const qsizetype atWord = longest(words);
+    if (atWord > 0 && !cut(atWord).startsWith(QStringLiteral("…")))
+        return cut(atWord);
+    const qsizetype atCharacter = longest(characters);
+    return cut(atCharacter > 0 ? atCharacter : 0);
 }
 
 } // namespace mivora

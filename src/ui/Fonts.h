@@ -73,9 +73,10 @@ public:
     // smallest when none does.
     Q_INVOKABLE QFont fitted(const QString &text, qreal width, const QFont &font, int lines, qreal minimumScale) const;
     // `text` as it fits in `lines` lines of `width` in `font` (wrapped at words,
-    // else anywhere): whole, or cut in the middle with "…" (Qt elides only the
-    // end of wrapped text).
-    Q_INVOKABLE static QString elidedMiddle(const QString &text, const QFont &font, qreal width, int lines);
+    // else anywhere): whole, or cut after its last word that fits, with "…"
+    // (after its last character that fits when not even the first word does).
+    // Spaces and punctuation before the cut go.
+    Q_INVOKABLE static QString elided(const QString &text, const QFont &font, qreal width, int lines);
     // A file `path` to show in wrapped text: it breaks only after a separator
     // ("/", and the backslash on Windows), never inside a folder's name (at a "-" say);
     // one name wider than the line still breaks where it must. It draws as the

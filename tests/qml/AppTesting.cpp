@@ -11,13 +11,21 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <set>
@@ -315,6 +323,86 @@ private:
     int m_folders = 0;
 };
 
+// Keys as a keyboard sends them, auto-repeats included (QtTest's keyPress()
+// cannot mark one), to the focus item of an item's window.
+class KeyTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One press or release of `key` (a Qt::Key).
+    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat) const
+    {
+        if (!item || !item->window())
+            return false;
+        const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
+            : key == Qt::Key_Space                                         ? QStringLiteral(" ")
+                                                                           : QString();
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, text, autoRepeat);
+        QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+};
+
+// The requests of an engine's network managers, the pixmap loader's included:
+// watch() makes the managers an engine creates from then on record them.
+class NetworkTesting : public QObject, public QQmlNetworkAccessManagerFactory
+{
+    Q_OBJECT
+
+public:
+    // Before the engine of `item` has made the manager to watch (its first
+    // request of that kind); false without an engine.
+    Q_INVOKABLE bool watch(QObject *item)
+    {
+        QQmlEngine *engine = qmlEngine(item);
+        if (!engine)
+            return false;
+        engine->setNetworkAccessManagerFactory(this);
+        return true;
+    }
+    Q_INVOKABLE QStringList requests() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_requests;
+    }
+    Q_INVOKABLE void clear()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_requests.clear();
+    }
+
+    // Called on the thread the manager is for.
+    QNetworkAccessManager *create(QObject *parent) override { return new Recording(this, parent); }
+
+private:
+    class Recording : public QNetworkAccessManager
+    {
+    public:
+        Recording(NetworkTesting *testing, QObject *parent)
+            : QNetworkAccessManager(parent)
+            , m_testing(testing)
+        { }
+
+    protected:
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+        {
+            {
+                QMutexLocker locker(&m_testing->m_mutex);
+                m_testing->m_requests.append(request.url().toString());
+            }
+            return QNetworkAccessManager::createRequest(op, request, data);
+        }
+
+    private:
+        NetworkTesting *m_testing;
+    };
+
+    mutable QMutex m_mutex;
+    QStringList m_requests;
+};
+
 } // namespace
 
 void registerAppTesting(QObject *owner)
@@ -325,6 +413,8 @@ void registerAppTesting(QObject *owner)
     registerOwned<NotificationTesting>("NotificationTesting", owner);
     registerOwned<ImageTesting>("ImageTesting", owner);
     registerOwned<PickerTesting>("PickerTesting", owner);
+    registerOwned<KeyTesting>("KeyTesting", owner);
+    registerOwned<NetworkTesting>("NetworkTesting", owner);
 }
 
 #include "AppTesting.moc"

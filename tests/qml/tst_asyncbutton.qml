@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -42,6 +43,21 @@ Item {
         }
     }
 
+    Component {
+        id: styledComponent
+        StyledButton {
+            property int clicks: 0
+            readonly property bool drawnPressed: contentItem.item !== null && contentItem.item.pressed
+            label: Text {
+                text: "Open"
+            }
+            buttonStyle: Component {
+                RefreshButtonStyle {}
+            }
+            onClicked: clicks += 1
+        }
+    }
+
     TestCase {
         id: testCase
         name: "AsyncButton"
@@ -72,6 +88,58 @@ Item {
             compare(button.opacity, 1.0)
             verify(button.button.enabled)
             verify(!button.active)
+        }
+
+        // Return and Enter work a styled button as Space does: held, it is
+        // drawn pressed and has not clicked; its auto-repeats click nothing;
+        // let go, it clicks once.
+        function test_keysPressOnceAndClickOnRelease_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Return", key: Qt.Key_Return },
+                { tag: "Enter", key: Qt.Key_Enter },
+            ]
+        }
+        function test_keysPressOnceAndClickOnRelease(data) {
+            const button = createTemporaryObject(styledComponent, stage, { x: 20, y: 20 })
+            button.forceActiveFocus()
+            verify(button.activeFocus)
+            verify(KeyTesting.send(button, data.key, true, false))
+            verify(button.drawnPressed, "drawn pressed while held")
+            compare(button.clicks, 0, "clicked on the press")
+            // The keyboard's auto-repeat, as the X server sends it to Qt: presses marked so.
+            for (let i = 0; i < 6; ++i)
+                KeyTesting.send(button, data.key, true, true)
+            compare(button.clicks, 0, "clicked on a repeat")
+            verify(button.drawnPressed)
+            KeyTesting.send(button, data.key, false, false)
+            compare(button.clicks, 1)
+            verify(!button.drawnPressed)
+
+            // Return held while the focus leaves clicks nothing when let go.
+            if (data.key === Qt.Key_Space)
+                return
+            KeyTesting.send(button, data.key, true, false)
+            button.focus = false
+            KeyTesting.send(button, data.key, false, false)
+            compare(button.clicks, 1)
+            verify(!button.drawnPressed)
+        }
+
+        // An async button's Return starts its action once, however long it is held.
+        function test_heldReturnRunsTheActionOnce() {
+            const button = createTemporaryObject(buttonComponent, stage, { x: 20, y: 20 })
+            button.button.forceActiveFocus()
+            KeyTesting.send(button, Qt.Key_Return, true, false)
+            for (let i = 0; i < 6; ++i)
+                KeyTesting.send(button, Qt.Key_Return, true, true)
+            verify(!button.isRunning, "ran on the press")
+            KeyTesting.send(button, Qt.Key_Return, false, false)
+            verify(button.isRunning)
+            const task = work.lastTask
+            work.release()
+            tryVerify(() => !button.isRunning)
+            compare(work.lastTask, task, "ran again")
         }
 
         function test_cancellationIsCooperative() {

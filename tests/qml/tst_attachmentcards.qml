@@ -385,15 +385,39 @@ Item {
             compare(find(card, "productBlock").height, 113)
         }
 
-        function test_longProductNameIsNotCut() {
+        // A name and a price that fit are drawn whole; longer ones end in an
+        // ellipsis inside the card, on either side's card, with the caption.
+        function test_aLongProductNameEndsInAnEllipsisInsideTheCard_data() {
             const longName = "Solid oak dining chair with a woven seat, natural finish"
-            const card = make(message("outbound", {
-                type: "product", urlProduct: "https://shop.example/chair", name: longName, price: "12 990 ₽", urlImage: "" }))
+            return [
+                { tag: "fits", name: "Oak chair", price: "12 990 ₽", type: "outbound", cut: false },
+                { tag: "long name", name: longName, price: "12 990 ₽", type: "outbound", cut: true },
+                { tag: "long name, own card with caption", name: longName, price: "12 990 ₽", type: "inbound", cut: true },
+                { tag: "long price", name: "Oak chair", price: "от 12 990 ₽ до 99 990 ₽ в зависимости от комплектации",
+                  type: "outbound", cut: true },
+            ]
+        }
+        function test_aLongProductNameEndsInAnEllipsisInsideTheCard(data) {
+            const card = make(message(data.type, {
+                type: "product", urlProduct: "https://shop.example/chair", name: data.name, price: data.price,
+                urlImage: "" }, { status: "read" }), directionOf(data.type))
             const name = find(card, "name")
-            compare(name.text, longName)
-            compare(name.truncated, false)
+            const price = find(card, "price")
+            compare(name.text, data.name)
             compare(name.lineCount, 1)
-            compare(name.width, name.implicitWidth)
+            compare(name.truncated || price.truncated, data.cut)
+            if (!data.cut)
+                verify(name.width >= name.implicitWidth, "the name " + name.implicitWidth + " in " + name.width)
+            // Every text of the block ends inside the card's bubble, before its padding.
+            const end = card.width - card.inset - card.trailingPadding + 0.5
+            for (const item of [name, price, find(card, "detailsButton"), find(card, "caption")]) {
+                if (!item.visible)
+                    continue
+                const right = item.mapToItem(card, item.width, 0).x
+                verify(right <= end, item.objectName + " ends at " + right + ", past " + end)
+            }
+            verify(card.width <= 390)
+            waitForRendering(card)
         }
 
         // A message without text: the card still starts with its (empty) text

@@ -218,6 +218,72 @@ Item {
             captureBoth(stage, "rating-thanked")
         }
 
+        // In a narrow window the bubble keeps the 30 px a support-side bubble
+        // leaves at the trailing edge, and its title and thanks wrap inside it.
+        function test_ratingKeepsWithinANarrowRow_data() {
+            return [{ tag: "320", width: 320 }, { tag: "240", width: 240 }]
+        }
+        function test_ratingKeepsWithinANarrowRow(data) {
+            const stage = createTemporaryObject(rateComponent, root, { width: data.width })
+            const rate = stage.rate
+            const background = findChild(rate, "rateBackground")
+            const check = (text) => {
+                const bubbleEnd = background.x + background.width
+                verify(bubbleEnd <= rate.width - 30 + 0.5, "the bubble ends at " + bubbleEnd)
+                verify(text.contentWidth <= text.width + 0.5, text.objectName + " wider than its box")
+                const start = text.mapToItem(rate, 0, 0).x
+                const end = text.mapToItem(rate, text.width, 0).x
+                verify(start >= background.x + 20 - 0.5 && end <= bubbleEnd - 16 + 0.5,
+                       text.objectName + " from " + start + " to " + end + " in a bubble to " + bubbleEnd)
+                compare(text.truncated, false)
+            }
+            check(findChild(rate, "rateTitle"))
+            BubbleTesting.postRate("q-1")
+            tryCompare(rate.thanks, "scale", 1)
+            tryCompare(rate.thanks, "opacity", 1)
+            check(findChild(rate, "thanksText"))
+            verify(stage.height >= rate.y + rate.height)
+            captureBoth(stage, "rating-thanked-" + data.width)
+        }
+
+        // A title longer than two lines ends in "…" after its last whole word
+        // that fits (a single word too long for the lines, after a character);
+        // no word is split across the lines.
+        function test_toolbarTitleEndsAfterAWholeWord_data() {
+            return [
+                { tag: "fits", title: "Поддержка", cut: false },
+                { tag: "long", title: "Доставка заказа №1842 — изменение адреса и времени получения 🚚, курьер, подъезд, этаж", cut: true },
+                { tag: "one word", title: "Оченьдлинноеназваниеобращениябезпробеловкотороеневлезаетвдвестроки", cut: true },
+            ]
+        }
+        function test_toolbarTitleEndsAfterAWholeWord(data) {
+            const stage = createTemporaryObject(toolbarComponent, root)
+            stage.header.availableWidth = 220
+            BubbleTesting.showSession(stage.controller, "", data.title, "thread-7")
+            const title = findChild(stage.header, "headerTitle")
+            waitForRendering(stage)
+            verify(title.lineCount <= 2, title.lineCount + " lines")
+            verify(!title.truncated, "cut by the text item: " + title.text)
+            verify(title.contentWidth <= title.width + 0.5)
+            if (!data.cut) {
+                compare(title.text, data.title)
+                return
+            }
+            verify(title.text.endsWith("…"), title.text)
+            const kept = title.text.slice(0, -1)
+            compare(data.title.indexOf(kept), 0, "not the title's start: " + title.text)
+            verify(kept.length > 0)
+            if (data.tag === "long") {
+                verify(data.title.charAt(kept.length) === " " || ", —".indexOf(data.title.charAt(kept.length)) >= 0,
+                       "cut inside a word: " + title.text)
+                // Each line ends at a word's end.
+                for (const word of kept.split(/\s+/))
+                    verify(data.title.split(/\s+/).indexOf(word) >= 0 || data.title.indexOf(word + ",") >= 0,
+                           "a piece of a word: " + word)
+            }
+            captureBoth(stage, "toolbar-title-" + data.tag.replace(" ", "-"))
+        }
+
         function test_toolbarAndMenu() {
             const stage = createTemporaryObject(toolbarComponent, root)
             BubbleTesting.showSession(stage.controller, "", "Поддержка: оплата и доставка заказов", "thread-7")
@@ -320,12 +386,12 @@ Item {
         }
 
         // The bar grows with a two-line title, so the header keeps inside it; a
-        // longer title loses its middle.
+        // longer title ends in "…" after its last whole word that fits.
         function test_headerFitsInTheBar_data() {
             return [
                 { tag: "one line", title: "Поддержка", lines: 1, cut: false },
                 { tag: "two lines", title: "Служба поддержки: доставка заказов", lines: 2, cut: false },
-                { tag: "cut in the middle", lines: 2, cut: true,
+                { tag: "cut after a word", lines: 2, cut: true,
                   title: "Служба поддержки интернет-магазина: доставка, возврат и обмен заказов, оплата и бонусы" }
             ]
         }
@@ -341,8 +407,9 @@ Item {
             tryCompare(title, "lineCount", data.lines)
             compare(title.truncated, false, "cut by its own ellipsis, not by the line limit")
             if (data.cut) {
-                verify(title.text.startsWith(data.title.substring(0, 6)) && title.text.endsWith(data.title.slice(-6))
-                       && title.text.includes("…"), "cut in the middle: " + title.text)
+                const kept = title.text.slice(0, -1)
+                verify(title.text.endsWith("…") && data.title.startsWith(kept) && kept.length > 6
+                       && " ,:".includes(data.title.charAt(kept.length)), "cut after a word: " + title.text)
             } else {
                 compare(title.text, data.title)
             }
@@ -353,7 +420,7 @@ Item {
         }
 
         // The title takes the width the bar has beside the back button and the
-        // menu: one line where it fits, two cut in the middle where it does not.
+        // menu: one line where it fits, two ending in "…" where it does not.
         function test_headerTakesTheBarsWidth_data() {
             return [
                 { tag: "wide", width: 760, lines: 1, title: "Служба поддержки: доставка заказов" },

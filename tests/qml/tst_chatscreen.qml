@@ -225,6 +225,55 @@ Item {
             tryVerify(() => view.list.atYEnd, 5000)
         }
 
+        // Every send of the user's own brings the list to its end while the
+        // user reads above: a text from the composer, a picture from the photo
+        // library, a file, a camera shot.
+        function test_everyOwnSendBringsTheListToItsEnd_data() {
+            return [{ tag: "text" }, { tag: "picture" }, { tag: "file" }, { tag: "camera" }]
+        }
+        function test_everyOwnSendBringsTheListToItsEnd(data) {
+            const view = makeScreen(40)
+            view.libraryRoots = [PickerTesting.pictureFolder(3)]
+            readAbove(view)
+            const composer = view.composerSlot.item
+            if (data.tag === "text") {
+                mouseClick(findChild(composer, "composerField"))
+                keyClick("h")
+                keyClick("i")
+                keyClick(Qt.Key_Return, Qt.ControlModifier)
+            } else {
+                mouseClick(findChild(composer, "attachButton"))
+                tryVerify(() => view.importer !== null && view.importer.menu.opened, 5000, "the attach menu")
+                const importer = view.importer
+                if (data.tag === "picture") {
+                    mouseClick(findChild(importer.menu.contentItem, "photoLibraryAction"))
+                    const sheet = findChild(importer, "attachPhotoPicker")
+                    tryVerify(() => sheet.opened && sheet.grid.itemAtIndex(0) !== null, 5000, "the photo library")
+                    mouseClick(sheet.grid.itemAtIndex(0))
+                    tryVerify(() => !sheet.visible)
+                } else if (data.tag === "file") {
+                    mouseClick(findChild(importer.menu.contentItem, "fileAction"))
+                    tryVerify(() => importer.controller.showFilePicker)
+                    // What the dialog's acceptance does.
+                    importer.controller.showFilePicker = false
+                    importer.controller.handleImportResult([PickerTesting.file("note.txt", "hello")])
+                } else {
+                    keyClick(Qt.Key_Escape)
+                    tryVerify(() => !importer.menu.visible)
+                    // What the camera's send does with its shot.
+                    let shot = null
+                    verify(view.grabToImage(result => { shot = result.image }, Qt.size(64, 64)))
+                    tryVerify(() => shot !== null)
+                    importer.controller.handleCapturedPhoto(shot)
+                }
+            }
+            tryVerify(() => view.list.count === 41, 10000, "nothing sent")
+            tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "the send left the list where it was read")
+            verify(view.following)
+            tryVerify(() => view.rowItem(40) !== null && view.rowItem(40).visible)
+            tryVerify(() => !view.jumpButton.visible)
+        }
+
         function test_anOutageKeepsThePosition() {
             const view = makeScreen(40)
             readAbove(view)

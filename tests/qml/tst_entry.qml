@@ -398,6 +398,102 @@ Item {
             compare(view.stack.currentItem.objectName, "entryPage")
         }
 
+        // Offline, the chooser says the threads could not be loaded and offers
+        // the reload, which shows it is under way and, once the server is
+        // back, fills the chooser.
+        function test_threadDialogOfflineOffersTheReload() {
+            EntryTesting.store("threads", [])
+            EntryTesting.serveFixtures()
+            EntryTesting.setServerDown(true)
+            const view = makeEntry({})
+            tryVerify(() => !view.controller.isLoading && !view.controller.threadsLoading, 10000)
+            const card = findChild(view.stack, "newConversationCard")
+            mouseClick(card.button)
+            tryVerify(() => card.dialog.opened)
+            tryVerify(() => findChild(card.dialog.contentItem, "threadsFailed") !== null, 5000, "no word why it is empty")
+            const failed = findChild(card.dialog.contentItem, "threadsFailed")
+            verify(failed.message.indexOf("Не удалось загрузить") === 0, failed.message)
+            verify(failed.actionButton !== null)
+            compare(failed.actionButton.label.text, "Обновить")
+            stage.capture(testCase, "entry-thread-dialog-offline")
+
+            // A reload that fails again says so again, ready for another try.
+            mouseClick(failed.actionButton)
+            tryVerify(() => findChild(card.dialog.contentItem, "threadsFailed") !== null
+                      && !findChild(card.dialog.contentItem, "threadsFailed").actionButton.isRunning, 5000)
+            verify(card.dialog.opened)
+
+            EntryTesting.setServerDown(false)
+            EntryTesting.holdLoads(true)
+            mouseClick(findChild(card.dialog.contentItem, "threadsFailed").actionButton)
+            tryVerify(() => findChild(card.dialog.contentItem, "threadsLoading") !== null, 5000, "the load under way")
+            EntryTesting.holdLoads(false)
+            tryVerify(() => findChild(card.dialog.contentItem, "threadChoice0") !== null, 10000)
+            compare(findChild(card.dialog.contentItem, "threadsPlaceholder").active, false)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !card.dialog.visible)
+        }
+
+        // A reload with the server out of reach says it failed (the empty view
+        // names why it is empty, a notice shows over the card) and stays ready for
+        // another try; the empty view's button is busy while its reload runs,
+        // takes no press meanwhile, and the view stays in place.
+        function test_aFailedReloadSaysSo_data() {
+            return [
+                { tag: "empty view, its button", from: "emptyView", gesture: "button" },
+                { tag: "empty view, F5", from: "emptyView", gesture: "key" },
+                { tag: "list, F5", from: "sessionList", gesture: "key" },
+                { tag: "list, wheel", from: "sessionList", gesture: "wheel" },
+            ]
+        }
+        function test_aFailedReloadSaysSo(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            EntryTesting.setServerDown(data.from === "emptyView")
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, data.from) !== null && !view.controller.isLoading, 10000)
+            const notice = findChild(view, "reloadFailedNotice")
+            verify(!notice.visible, "a notice before any reload")
+            notice.duration = 1000
+            if (data.from === "emptyView")
+                verify(findChild(view, "emptyView").message.indexOf("Не удалось загрузить") === 0,
+                       "the empty view does not say why")
+            EntryTesting.setServerDown(true)
+            const content = findChild(view, "content")
+            for (let round = 0; round < 2; ++round) {
+                const loads = EntryTesting.sessionLoads()
+                EntryTesting.holdLoads(true)
+                pull(content, data.gesture, 260, 3)
+                tryVerify(() => EntryTesting.sessionLoads() === loads + 1, 5000, "no reload, round " + round)
+                // The view stays while the reload runs.
+                verify(findChild(view, data.from) !== null, "replaced while reloading")
+                verify(findChild(view, "skeleton") === null)
+                if (data.gesture === "button") {
+                    const button = findChild(view, "emptyView").actionButton
+                    verify(button.isRunning, "the button is not busy")
+                    compare(button.opacity, 0.5)
+                    mouseClick(button)
+                    compare(EntryTesting.sessionLoads(), loads + 1, "a busy button started loads")
+                }
+                EntryTesting.holdLoads(false)
+                tryVerify(() => notice.visible && notice.opacity === 1, 5000, "a failed reload said nothing, round " + round)
+                compare(findChild(notice, "toastText").text, "Не удалось обновить список. Попробуйте ещё раз.")
+                verify(findChild(view, data.from) !== null)
+                if (data.gesture === "button")
+                    verify(!findChild(view, "emptyView").actionButton.isRunning, "not ready for another try")
+                if (round === 0)
+                    stage.capture(testCase, "entry-reload-failed-" + data.from)
+                tryVerify(() => !notice.visible, 10000, "the notice stays")
+            }
+            // The server back: the next reload loads.
+            EntryTesting.setServerDown(false)
+            const loads = EntryTesting.sessionLoads()
+            pull(content, data.gesture, 260, 3)
+            tryVerify(() => EntryTesting.sessionLoads() > loads, 5000)
+            tryVerify(() => findChild(view, "sessionList") !== null && !view.controller.sessionsFailed, 10000)
+            verify(!notice.visible)
+        }
+
         function test_threadDialog() {
             EntryTesting.store("threads", [])
             const view = makeEntry({})

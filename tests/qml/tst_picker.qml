@@ -65,6 +65,14 @@ Item {
         }
     }
 
+    // A picture the pixmap loader fetches through the engine's network manager.
+    Component {
+        id: networkPicture
+        Image {
+            source: "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="
+        }
+    }
+
     TestCase {
         name: "PhotoPickerAndQuickLook"
         when: windowShown
@@ -338,6 +346,100 @@ Item {
             keyClick(Qt.Key_Left)
             compare(look.currentIndex, 2)
 
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !look.isPresented)
+            tryCompare(look, "selection", "")
+        }
+
+        // Quick look reads only the files it shows: opening pictures one after
+        // another as the chat screen does (the title given first, the list
+        // emptied when it closes) asks the network for nothing.
+        function test_quickLookAsksTheNetworkForNothing() {
+            verify(NetworkTesting.watch(lookView))
+            const probe = createTemporaryObject(networkPicture, stage)
+            tryCompare(probe, "status", Image.Ready, 5000)
+            verify(NetworkTesting.requests().some(url => url.indexOf("data:image/png") === 0),
+                   "the pixmap loader's requests are not seen: " + NetworkTesting.requests())
+            NetworkTesting.clear()
+            const folder = PickerTesting.pictureFolder(2)
+            for (const name of ["p0.jpg", "p1.jpg"]) {
+                const image = "file://" + folder + "/" + name
+                look.titles = [name]
+                look.update([image], image)
+                tryVerify(() => lookView.opened)
+                tryCompare(findChild(lookView.contentItem, "previewImage"), "status", Image.Ready, 10000)
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !look.isPresented)
+                tryCompare(look, "selection", "")
+                look.titles = []
+                look.update([], "")
+            }
+            compare(NetworkTesting.requests(), [])
+        }
+
+        // The wheel zooms a picture about the pointer: the point under it stays
+        // under it, from 1 to 6 times; the view never shows past the picture's
+        // edges, and a drag stops at them.
+        function test_quickLookWheelZoomsAboutThePointer() {
+            const folder = PickerTesting.pictureFolder(1)
+            const image = "file://" + folder + "/p0.jpg"
+            look.items = [image]
+            look.selection = image
+            tryVerify(() => lookView.opened)
+            tryVerify(() => findChild(lookView.contentItem, "imageViewer") !== null)
+            const flick = findChild(lookView.contentItem, "imageViewer")
+            const picture = findChild(lookView.contentItem, "previewImage")
+            tryCompare(picture, "status", Image.Ready, 10000)
+            // The picture's own point (0 to 1 across and down) under a point of the page.
+            const under = (x, y) => ({ "u": (flick.contentX + x - picture.x) / picture.width,
+                                       "v": (flick.contentY + y - picture.y) / picture.height })
+            const withinEdges = (what) => {
+                for (const axis of [{ "at": flick.contentX, "size": flick.width, "start": picture.x, "length": picture.width },
+                                    { "at": flick.contentY, "size": flick.height, "start": picture.y, "length": picture.height }]) {
+                    if (axis.length >= axis.size)
+                        verify(axis.at >= axis.start - 0.5 && axis.at + axis.size <= axis.start + axis.length + 0.5,
+                               what + ": the view from " + axis.at + " past the picture from " + axis.start
+                               + " to " + (axis.start + axis.length))
+                    else
+                        fuzzyCompare(axis.start - axis.at, (axis.size - axis.length) / 2, 0.5, what + ": off centre")
+                }
+            }
+            // Along an axis where the picture fills the page, the point under
+            // the pointer stays under it; along one where it does not, it is centred.
+            const pointers = [{ "x": flick.width * 0.75, "y": flick.height * 0.6 },
+                              { "x": flick.width * 0.2, "y": flick.height * 0.35 }]
+            let checkedDown = false
+            for (let notch = 0; notch < 8; ++notch) {
+                const pointer = pointers[notch % 2]
+                const before = under(pointer.x, pointer.y)
+                const across = picture.width >= flick.width - 0.5
+                const down = picture.height >= flick.height - 0.5
+                verify(before.u > 0 && before.u < 1 && before.v > 0 && before.v < 1, "the pointer on the picture")
+                mouseWheel(flick, pointer.x, pointer.y, 0, 120)
+                const after = under(pointer.x, pointer.y)
+                if (across)
+                    fuzzyCompare(after.u, before.u, 0.002, "notch " + notch + ": the point under the pointer moved across")
+                if (down) {
+                    fuzzyCompare(after.v, before.v, 0.002, "notch " + notch + ": the point under the pointer moved down")
+                    checkedDown = true
+                }
+                withinEdges("notch " + notch)
+                if (notch === 1)
+                    stage.capture(this, "quicklook-zoomed", root)
+            }
+            verify(checkedDown, "the picture never filled the page's height")
+            verify(flick.zoom > 4, "zoomed " + flick.zoom)
+            for (let notch = 0; notch < 12; ++notch)
+                mouseWheel(flick, 4, 4, 0, 120)
+            compare(flick.zoom, 6)
+            withinEdges("at the corner, zoomed in whole")
+            // A drag towards a corner stops at the picture's edge.
+            mouseDrag(flick, flick.width / 2, flick.height / 2, 3 * flick.width, 3 * flick.height)
+            withinEdges("dragged")
+            for (let notch = 0; notch < 12; ++notch)
+                mouseWheel(flick, flick.width - 4, flick.height - 4, 0, -120)
+            compare(flick.zoom, 1)
+            withinEdges("zoomed out")
             keyClick(Qt.Key_Escape)
             tryVerify(() => !look.isPresented)
             tryCompare(look, "selection", "")

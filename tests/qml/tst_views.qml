@@ -39,6 +39,22 @@ Item {
         }
     }
 
+    // An action that runs until the test lets it go.
+    Component {
+        id: emptyWithHeldActionComponent
+        ContentUnavailableView {
+            property int runs: 0
+            property var release: null
+            title: "Chat not available"
+            symbol: "exclamationmark.triangle"
+            message: "Check the connection and try again."
+            action: function () {
+                runs += 1
+                return new Promise(resolve => { release = resolve })
+            }
+        }
+    }
+
     // A title that wraps, no message, and content under them.
     Component {
         id: wrappedTitleComponent
@@ -217,6 +233,32 @@ Item {
             tryVerify(() => hover !== null && hover.hovered, 5000, "the button took no hover")
             waitForRendering(view)
             verify(!grabImage(view).equals(plain), "the button did not light up")
+            mouseMove(stage, 2, 2)
+        }
+
+        // While its action runs the button is drawn busy, takes no press and
+        // does not light up under the pointer; once it has ended it does again.
+        function test_aBusyButtonTakesNoPressAndNoHover() {
+            const view = createTemporaryObject(emptyWithHeldActionComponent, stage, { x: 100, y: 40 })
+            const button = view.actionButton
+            const hover = findChild(view, "actionHover")
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => hover.visible, 5000, "the button took no hover")
+            mouseClick(button)
+            compare(view.runs, 1)
+            verify(button.isRunning)
+            compare(button.opacity, 0.5)
+            mouseMove(button, button.width / 2 + 1, button.height / 2)
+            verify(!hover.visible, "a busy button lit up")
+            mouseClick(button)
+            compare(view.runs, 1, "a busy button took a press")
+            view.release()
+            tryVerify(() => !button.isRunning)
+            tryVerify(() => hover.visible, 5000, "no hover once it ended")
+            mouseClick(button)
+            compare(view.runs, 2)
+            view.release()
+            tryVerify(() => !button.isRunning)
             mouseMove(stage, 2, 2)
         }
 

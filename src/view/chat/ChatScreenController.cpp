@@ -123,6 +123,8 @@ void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
     m_newestFirst = std::make_unique<ReversedRows>(m_rows.get());
     QQmlEngine::setObjectOwnership(m_newestFirst.get(), QQmlEngine::CppOwnership);
     connect(m_model->chatModel(), &MessageStore::countChanged, this, &ChatScreenController::countChanged);
+    // Every send of the user's own brings the list to its end, wherever it was read.
+    connect(m_model.get(), &ChatModel::ownMessageAdded, this, [this] { requestScroll(true); });
     connect(m_model->socketClient(), &SocketClient::statusChanged, this, &ChatScreenController::updateConnected);
     updateConnected();
     Q_EMIT chatModelChanged();

@@ -36,7 +36,9 @@ class SceneStorage;
 // appear() starts the chat state on the first appearance only. Changes of the
 // message count are taken together per event-loop turn: one feedback for the
 // last message (while connected) and one scrollRequested() per batch; an
-// in-place replacement gives neither. The environment's quick-look file of
+// in-place replacement gives neither. A new row of the user's own (a text,
+// a picture, a file, a shot, a button's echo) asks for a scroll that follows
+// (scrollRequested(true)), wherever the list was read. The environment's quick-look file of
 // `page` is kept in scene storage under "quickPreview" (its title beside it,
 // "quickPreviewTitle", written first); every write to that
 // slot, also by the attachment rows through a storage of their own over the

@@ -29,6 +29,19 @@ const QString threadsKey = QStringLiteral("threads");
 // Whose sessions are stored: a digest of the user id, never the id itself.
 const QString sessionsOwnerKey = QStringLiteral("sessionsOwner");
 
+// Runs a started task to its end on its own; what escapes it is reported.
+void spawn(QCoro::Task<bool> task)
+{
+    asyncOnMainActor([task = std::make_shared<QCoro::Task<bool>>(std::move(task))]() -> QCoro::Task<> {
+        co_await std::move(*task);
+    });
+}
+
+QCoro::Task<bool> ended(bool failed)
+{
+    co_return failed;
+}
+
 } // namespace
 
 MivoraContentController::MivoraContentController(QObject *parent)
@@ -56,6 +69,9 @@ void MivoraContentController::userSwitched()
     ++m_sessionsGeneration;
     m_storage->setValue(sessionsKey, QList<Session>());
     m_visible.setSessions({});
+    m_sessionsFailed = false;
+    // The new user's list loads behind the skeleton.
+    m_settled = false;
     Q_EMIT contentChanged();
     if (m_appeared)
         fetchSessions();
@@ -128,7 +144,8 @@ void MivoraContentController::loadStarted()
 
 void MivoraContentController::loadEnded()
 {
-    --m_loads;
+    if (--m_loads == 0)
+        m_settled = true;
     Q_EMIT contentChanged();
 }
 
@@ -149,7 +166,8 @@ void MivoraContentController::appear()
         });
     });
     if (first) {
-        refresh();
+        fetchSessions();
+        fetchThreads();
         return;
     }
     // Back on screen after a failed load (the server was out of reach): again.
@@ -159,22 +177,44 @@ void MivoraContentController::appear()
         fetchThreads();
 }
 
-void MivoraContentController::refresh()
+QCoro::QmlTask MivoraContentController::refresh()
 {
-    fetchSessions();
-    fetchThreads();
+    return reload();
+}
+
+QCoro::Task<> MivoraContentController::reload()
+{
+    QCoro::Task<bool> sessions = loadSessions();
+    QCoro::Task<bool> threads = loadThreads();
+    return [](QPointer<MivoraContentController> self, QCoro::Task<bool> sessions,
+               QCoro::Task<bool> threads) -> QCoro::Task<> {
+        const bool failed = co_await std::move(sessions);
+        co_await std::move(threads);
+        if (failed && self)
+            Q_EMIT self->refreshFailed();
+    }(this, std::move(sessions), std::move(threads));
+}
+
+QCoro::QmlTask MivoraContentController::reloadThreads()
+{
+    return [](QCoro::Task<bool> load) -> QCoro::Task<> { co_await std::move(load); }(loadThreads());
 }
 
 void MivoraContentController::fetchSessions()
 {
+    spawn(loadSessions());
+}
+
+QCoro::Task<bool> MivoraContentController::loadSessions()
+{
     const quint64 generation = ++m_sessionsGeneration;
+    // The client of the moment the load starts.
     const std::shared_ptr<ChatClient> client = keys::chatClient()();
     if (!client)
-        return;
+        return ended(false);
     loadStarted();
-    QPointer self(this);
-    // The client of the moment the load starts.
-    asyncOnMainActor([self, generation, client]() -> QCoro::Task<> {
+    return [](QPointer<MivoraContentController> self, quint64 generation,
+               std::shared_ptr<ChatClient> client) -> QCoro::Task<bool> {
         std::optional<QList<Session>> sessions;
         try {
             sessions = co_await client->loadSessions();
@@ -183,16 +223,18 @@ void MivoraContentController::fetchSessions()
                 QStringLiteral("ERROR FETCH SESSIONS: ") + errorText(std::current_exception()));
         }
         if (!self)
-            co_return;
-        self->loadEnded();
+            co_return false;
         if (generation != self->m_sessionsGeneration) {
             qCDebug(lcCore, "Dropped an older session load");
-            co_return;
+            self->loadEnded();
+            co_return false;
         }
         self->m_sessionsFailed = !sessions;
         if (sessions)
             self->storeSessions(std::move(*sessions));
-    });
+        self->loadEnded();
+        co_return !sessions;
+    }(this, generation, client);
 }
 
 void MivoraContentController::storeSessions(QList<Session> sessions)
@@ -205,31 +247,42 @@ void MivoraContentController::storeSessions(QList<Session> sessions)
 
 void MivoraContentController::fetchThreads()
 {
+    spawn(loadThreads());
+}
+
+QCoro::Task<bool> MivoraContentController::loadThreads()
+{
     const quint64 generation = ++m_threadsGeneration;
-    QPointer self(this);
     // The client of the moment the load starts.
-    asyncOnMainActor([self, generation, client = keys::chatClient()()]() -> QCoro::Task<> {
-        if (!client)
-            co_return;
-        QList<ChatThread> threads;
+    const std::shared_ptr<ChatClient> client = keys::chatClient()();
+    if (!client)
+        return ended(false);
+    ++m_threadLoads;
+    Q_EMIT threadsChanged();
+    return [](QPointer<MivoraContentController> self, quint64 generation,
+               std::shared_ptr<ChatClient> client) -> QCoro::Task<bool> {
+        std::optional<QList<ChatThread>> threads;
         try {
             threads = co_await client->loadThreads();
         } catch (...) {
             console::debugPrint(
                 QStringLiteral("ERROR FETCH THREADS: ") + errorText(std::current_exception()));
-            if (self && generation == self->m_threadsGeneration)
-                self->m_threadsFailed = true;
-            co_return;
         }
         if (!self)
-            co_return;
+            co_return false;
+        --self->m_threadLoads;
         if (generation != self->m_threadsGeneration) {
             qCDebug(lcCore, "Dropped an older thread load");
-            co_return;
+            Q_EMIT self->threadsChanged();
+            co_return false;
         }
-        self->m_threadsFailed = false;
-        self->storeThreads(std::move(threads));
-    });
+        self->m_threadsFailed = !threads;
+        if (threads)
+            self->storeThreads(std::move(*threads));
+        else
+            Q_EMIT self->threadsChanged();
+        co_return !threads;
+    }(this, generation, client);
 }
 
 void MivoraContentController::storeThreads(QList<ChatThread> threads)

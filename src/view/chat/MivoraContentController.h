@@ -9,6 +9,8 @@
 #include "theme/ChatTheme.h"
 
 #include <QAbstractListModel>
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -77,8 +79,9 @@ private:
 // API key and user of the chat client, the loads of sessions and threads into
 // scene storage, and which content it shows. A switch to another user
 // (SignedInUser) drops the earlier user's sessions at once, stored ones too,
-// and an appeared view loads the new user's. GUI thread; the loads run as
-// coroutines on it.
+// and an appeared view loads the new user's. The skeleton shows only until
+// the first loads have ended: a later reload keeps what is shown and replaces
+// it when it ends. GUI thread; the loads run as coroutines on it.
 class MIVORA_EXPORT MivoraContentController : public QObject
 {
     Q_OBJECT
@@ -86,10 +89,17 @@ class MIVORA_EXPORT MivoraContentController : public QObject
     Q_PROPERTY(QString apiKey READ apiKey NOTIFY contentChanged)
     Q_PROPERTY(QString userId READ userId NOTIFY contentChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY contentChanged)
     Q_PROPERTY(State state READ state NOTIFY contentChanged)
     Q_PROPERTY(VisibleSessionsModel *sessions READ sessionsModel CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // The newest session load failed (the server out of reach, say); false again
+    // once one succeeds.
+    Q_PROPERTY(bool sessionsFailed READ sessionsFailed NOTIFY contentChanged)
     Q_PROPERTY(QVariantList threads READ threadsVariant NOTIFY threadsChanged)
+    // A thread load runs; the newest one failed.
+    Q_PROPERTY(bool threadsLoading READ threadsLoading NOTIFY threadsChanged)
+    Q_PROPERTY(bool threadsFailed READ threadsFailed NOTIFY threadsChanged)
     // The host's theme (a ChatTheme held by a shared_ptr): setting it installs it for
     // every view of the library, also views made later. Null: the theme in place.
     Q_PROPERTY(mivora::ChatTheme *theme READ themeObject WRITE setThemeObject NOTIFY themeChanged)
@@ -118,8 +128,15 @@ public:
     // Read at each use from the environment, the shared client and the keychain.
     QString apiKey() const;
     QString userId() const;
-    // Before the first appearance, and while a connect or a session load runs.
-    bool isLoading() const { return !m_appeared || m_loads > 0; }
+    // Before the first appearance, and while the first connect and session
+    // loads run (again after a switch of user).
+    bool isLoading() const { return !m_appeared || (m_loads > 0 && !m_settled); }
+    // A connect or a session load runs after the first ones: what is shown
+    // stays until it ends.
+    bool isRefreshing() const { return m_loads > 0 && m_settled; }
+    bool sessionsFailed() const { return m_sessionsFailed; }
+    bool threadsLoading() const { return m_threadLoads > 0; }
+    bool threadsFailed() const { return m_threadsFailed; }
     State state() const;
     VisibleSessionsModel *sessionsModel() { return &m_visible; }
     const QList<ChatThread> &threads() const { return m_threads; }
@@ -129,9 +146,13 @@ public:
     // Each appearance connects the client. The first one also refreshes; a later
     // one loads again each list whose last load failed.
     Q_INVOKABLE void appear();
-    // Starts both loads side by side; returns at once. Only the newest load of
-    // each list stores its result.
-    Q_INVOKABLE void refresh();
+    // Starts both loads side by side and returns their work, which ends when
+    // both have ended; a failed session load then emits refreshFailed(). Only
+    // the newest load of each list stores its result.
+    Q_INVOKABLE QCoro::QmlTask refresh();
+    QCoro::Task<> reload();
+    // Starts the thread load and returns its work.
+    Q_INVOKABLE QCoro::QmlTask reloadThreads();
     // Starts the thread load; returns at once.
     Q_INVOKABLE void fetchThreads();
     // Starts the session load; returns at once.
@@ -171,8 +192,14 @@ Q_SIGNALS:
     void threadsChanged();
     void themeChanged();
     void containerChanged();
+    // A refresh ended with its session load failed (and not replaced by a newer one).
+    void refreshFailed();
 
 private:
+    // Each starts its load now; its task ends with it: true when the load
+    // failed and was the newest of its list.
+    QCoro::Task<bool> loadSessions();
+    QCoro::Task<bool> loadThreads();
     std::optional<ChatModel::Parameters> parameters(const QVariant &value) const;
     void loadStarted();
     void loadEnded();
@@ -188,7 +215,10 @@ private:
     QList<ChatThread> m_threads;
     QString m_searchText;
     int m_loads = 0;
+    int m_threadLoads = 0;
     bool m_appeared = false;
+    // The first loads (of this user) have ended: the skeleton is done with.
+    bool m_settled = false;
     bool m_sessionsFailed = false;
     bool m_threadsFailed = false;
     quint64 m_sessionsGeneration = 0;

@@ -10,7 +10,10 @@ import MivoraChat
 // first appearance. `route` opens pages from the start (a Session or
 // ChatThread value; anything else shows the unavailable view). `toolbar`
 // (a Component) is the host's bar item at `toolbarPlacement`. The screens
-// are always drawn in the light scheme.
+// are always drawn in the light scheme. A reload (a pull, F5, the empty
+// view's button) keeps what is shown until it ends; one whose sessions could
+// not be loaded says so in a notice over the card, and the empty view says
+// why it is empty.
 //
 //     MivoraContentView {
 //         anchors.fill: parent
@@ -109,6 +112,22 @@ Item {
                     controller: contentController
                 }
 
+                Toast {
+                    id: reloadFailed
+                    objectName: "reloadFailedNotice"
+                    anchors.bottom: card.top
+                    anchors.bottomMargin: 12
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    maximumWidth: parent.width - 32
+                    text: "Не удалось обновить список. Попробуйте ещё раз."
+                }
+                Connections {
+                    target: contentController
+                    function onRefreshFailed() {
+                        reloadFailed.show()
+                    }
+                }
+
                 Shortcut {
                     sequence: "F5"
                     onActivated: contentController.refresh()
@@ -176,16 +195,21 @@ Item {
         }
     }
 
-    // The list's place when no session is loaded: its button reloads as a pull does.
+    // The list's place when no session is loaded: its button reloads as a pull
+    // does, and stays busy until the reload has ended.
     Component {
         id: noSessions
         Pullable {
             Unavailable {
                 objectName: "emptyView"
                 anchors.fill: parent
+                symbol: contentController.sessionsFailed ? "network.slash" : "envelope.open"
+                message: contentController.sessionsFailed
+                         ? "Не удалось загрузить список обращений. Проверьте подключение и попробуйте ещё раз."
+                         : "Чат пока не доступен"
                 actionTitle: "Обновить"
                 action: function () {
-                    contentController.refresh()
+                    return contentController.refresh()
                 }
             }
         }

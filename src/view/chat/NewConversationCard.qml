@@ -6,8 +6,9 @@ import MivoraChat
 // The entry view's card at the bottom: "Напишите сообщение" opens the choice
 // of a public thread; a choice pushes that thread, Escape or a click outside
 // closes it with none. Without loaded threads a tap starts their load and
-// opens the dialog at once, which fills when they arrive. Texts go through
-// the host's translators.
+// opens the dialog at once, which fills when they arrive; until then it shows
+// the load under way, and when the load failed it says so and offers the
+// reload. Texts go through the host's translators.
 Item {
     id: card
 
@@ -140,6 +141,59 @@ Item {
                     }
                 }
             }
+            // In place of the choices while there are none.
+            Loader {
+                objectName: "threadsPlaceholder"
+                width: parent.width
+                active: card.controller !== null && card.controller !== undefined
+                        && card.controller.threads.length === 0
+                visible: active
+                sourceComponent: card.controller && card.controller.threadsLoading ? threadsLoading
+                               : card.controller && card.controller.threadsFailed ? threadsFailed
+                               : noThreads
+            }
+        }
+    }
+
+    Component {
+        id: threadsLoading
+        Item {
+            objectName: "threadsLoading"
+            implicitHeight: 88
+            C.BusyIndicator {
+                anchors.centerIn: parent
+                running: true
+                palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+            }
+        }
+    }
+
+    Component {
+        id: threadsFailed
+        ContentUnavailableView {
+            objectName: "threadsFailed"
+            design: Fonts.Design.default_
+            symbol: "network.slash"
+            message: StandardButtons.localizedTitle("Не удалось загрузить список тем. Проверьте подключение и попробуйте ещё раз.", "")
+            messageColor: SystemPalette_.primary(scheme)
+            actionTitle: "Обновить"
+            action: function () {
+                return card.controller.reloadThreads()
+            }
+        }
+    }
+
+    Component {
+        id: noThreads
+        Text {
+            objectName: "noThreads"
+            padding: 16
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: StandardButtons.localizedTitle("Сейчас нет тем для нового сообщения.", "")
+            font: Fonts.style(Fonts.TextStyle.body)
+            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, card.scheme)
         }
     }
 }

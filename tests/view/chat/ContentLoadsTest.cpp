@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace mivora;
 using namespace mivora::test;
@@ -212,9 +213,10 @@ TEST_F(MivoraContentLoads, onlyTheNewestLoadOfAListWrites)
     }
 }
 
-// The skeleton shows while a load runs, and only then: whatever the loads end
-// with (no answer, no sessions, sessions), the view leaves it; after a failed
-// load the next appearance asks again, and a refresh shows what it loaded.
+// The skeleton shows while the first loads run, and only then: whatever the
+// loads end with (no answer, no sessions, sessions), the view leaves it; after
+// a failed load the next appearance asks again, and a refresh shows what it
+// loaded, keeping what was shown until then.
 TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
 {
     using State = MivoraContentController::State;
@@ -258,7 +260,7 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
         EXPECT_EQ(controller.state(), State::skeleton) << "while the loads run";
         ASSERT_TRUE(waitUntil([&] {
             answerCalls();
-            return !controller.isLoading();
+            return !controller.isLoading() && !controller.isRefreshing();
         }));
         EXPECT_EQ(controller.state(), c.ended);
 
@@ -269,7 +271,7 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
         controller.appear();
         ASSERT_TRUE(waitUntil([&] {
             answerCalls();
-            return !controller.isLoading();
+            return !controller.isLoading() && !controller.isRefreshing();
         }));
         const qsizetype sessionLoads = std::count_if(network->calls.cbegin() + before, network->calls.cend(),
             [](const auto &call) { return call->url.path().startsWith(QStringLiteral("/sessions")); });
@@ -278,11 +280,13 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
         if (c.sessions == broken) {
             EXPECT_EQ(controller.sessionsModel()->rowCount(), 3);
         }
+        // A reload keeps what is shown until it has ended.
+        const State shown = controller.state();
         controller.refresh();
-        EXPECT_EQ(controller.state(), State::skeleton);
+        EXPECT_EQ(controller.state(), shown);
         ASSERT_TRUE(waitUntil([&] {
             answerCalls();
-            return !controller.isLoading();
+            return !controller.isLoading() && !controller.isRefreshing();
         }));
         EXPECT_EQ(controller.state(), State::list);
         EXPECT_EQ(controller.sessionsModel()->rowCount(), 3);
@@ -291,4 +295,86 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
         qputenv("MIVORA_API_KEY", keyBefore);
     else
         qunsetenv("MIVORA_API_KEY");
+}
+
+// A refresh returns its work: it ends when both loads have ended, not before.
+// When its session load fails (and no newer one replaced it) it says so, once;
+// the thread list tells its own failure, and a later refresh that loads clears
+// both.
+TEST_F(MivoraContentLoads, aRefreshEndsWithItsLoadsAndSaysWhenTheyFailed)
+{
+    const QByteArray broken = "server out of reach";
+    struct Case
+    {
+        const char *name;
+        bool sessionsLoad;
+        bool threadsLoad;
+        bool replaced; // a second refresh starts before the first answers
+        int failures; // refreshFailed() emitted
+    };
+    const Case cases[] = {
+        {"both load", true, true, false, 0},
+        {"sessions fail", false, true, false, 1},
+        {"threads fail", true, false, false, 0},
+        {"both fail", false, false, false, 1},
+        {"sessions fail, twice, the first replaced", false, true, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        network->calls.clear();
+        MivoraContentController controller(storage);
+        int failures = 0;
+        QObject::connect(
+            &controller, &MivoraContentController::refreshFailed, &controller, [&] { ++failures; });
+        bool ended = false;
+        bool laterEnded = false;
+        const auto run = [](QCoro::Task<> task, bool &flag) -> QCoro::Task<> {
+            co_await std::move(task);
+            flag = true;
+        };
+        auto refreshing = run(controller.reload(), ended);
+        EXPECT_TRUE(controller.threadsLoading());
+        std::optional<QCoro::Task<>> later;
+        if (c.replaced)
+            later.emplace(run(controller.reload(), laterEnded));
+        const qsizetype calls = c.replaced ? 4 : 2;
+        ASSERT_TRUE(waitUntil([&] { return network->calls.size() == calls; }));
+        for (qsizetype i = 0; i < calls; ++i) {
+            const bool sessions = network->calls[i]->url.path().startsWith(QStringLiteral("/sessions"));
+            const bool loads = sessions ? c.sessionsLoad : c.threadsLoad;
+            // The first call of each list answers last.
+            if (i < 2 && c.replaced)
+                continue;
+            network->answer(i,
+                !loads         ? broken
+                    : sessions ? sessionsAnswer({QStringLiteral("a")})
+                               : threadsAnswer({QStringLiteral("t")}));
+        }
+        if (c.replaced) {
+            ASSERT_TRUE(waitUntil([&] { return laterEnded; }));
+            EXPECT_FALSE(ended) << "ended before its own loads";
+            network->answer(0, broken);
+            network->answer(1, broken);
+        }
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        spinFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(controller.sessionsFailed(), !c.sessionsLoad);
+        EXPECT_EQ(controller.threadsFailed(), !c.threadsLoad);
+        EXPECT_FALSE(controller.threadsLoading());
+
+        // The server back: a refresh that loads clears both failures.
+        ended = false;
+        auto again = run(controller.reload(), ended);
+        ASSERT_TRUE(waitUntil([&] { return network->calls.size() == calls + 2; }));
+        for (qsizetype i = calls; i < calls + 2; ++i)
+            network->answer(i,
+                network->calls[i]->url.path().startsWith(QStringLiteral("/sessions"))
+                    ? sessionsAnswer({QStringLiteral("a")})
+                    : threadsAnswer({QStringLiteral("t")}));
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(controller.sessionsFailed());
+        EXPECT_FALSE(controller.threadsFailed());
+        EXPECT_EQ(failures, c.failures);
+    }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import MivoraChat
 
 // The leading item of a chat screen's bar: the session's symbol in a circle of its
-// thread's colour, its title (cut in the middle, at most two lines) and the live
+// thread's colour, its title (at most two lines, ending in "…" after its last
+// word that fits) and the live
 // connection status. The title takes what `availableWidth` leaves (the navigation
 // bar sets it to the width it has beside its other items).
 //     ChatToolbarHeader { controller: toolbar }   // a ChatToolbarController
@@ -44,8 +45,8 @@ Row {
             objectName: "headerTitle"
             readonly property real maximumWidth: Math.max(0, root.availableWidth - circle.width - root.spacing)
             width: Math.min(implicitWidth, title.maximumWidth)
-            // Text elides wrapped lines only at their end.
-            text: Fonts.elidedMiddle(root.controller ? root.controller.title : "", title.font, title.maximumWidth, 2)
+            // Cut after a whole word (Text would cut a wrapped line anywhere).
+            text: Fonts.elided(root.controller ? root.controller.title : "", title.font, title.maximumWidth, 2)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

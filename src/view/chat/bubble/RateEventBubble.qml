@@ -3,7 +3,8 @@ import MivoraChat
 
 // A rating request on a support-side bubble at the leading edge: a title and five
 // stars; a tap on a star sends the score, and the thanks for this request replace
-// the stars. Give it the list's width.
+// the stars. Give it the list's width: the bubble keeps 30 px off the trailing
+// edge, as a support-side message does, and its texts wrap within that.
 //     RateEventBubble { width: list.width; eventId: event.eventId; stateStore: bubbleState }
 Item {
     id: root
@@ -22,10 +23,16 @@ Item {
     readonly property font titleFont: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
     readonly property var spring: Animations.spring(0.44, 0.4)
 
-    // Padding 12/20/12/16 inside the bubble, 6 on each side of it.
-    readonly property real contentWidth: Math.max(stars.implicitWidth, thanks.implicitWidth)
+    // Padding 12/20/12/16 inside the bubble, 6 before it and 30 after it at most.
+    readonly property real room: root.width > 0 ? Math.max(0, root.width - 6 - 36 - 30) : Infinity
+    readonly property real contentWidth: Math.min(Math.max(stars.implicitWidth, thanks.implicitWidth), root.room)
     readonly property real contentHeight: controller.isSubitted ? thanks.implicitHeight : stars.implicitHeight
     implicitWidth: root.contentWidth + 36 + 12
+    // A text's width within `room`: its own on one line, else its widest wrapped line.
+    function fitted(text, room) {
+        const natural = Math.ceil(text.implicitWidth)
+        return natural <= room ? natural : Math.ceil(Fonts.wrappedWidth(text.text, room, text.font, false))
+    }
     implicitHeight: root.contentHeight + 24
 
     RateEventController {
@@ -66,10 +73,14 @@ Item {
                 spacing: 12
 
                 Text {
+                    id: rateTitle
                     objectName: "rateTitle"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    width: root.fitted(rateTitle, root.room)
                     text: controller.title
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     font: root.titleFont
                     color: root.colors.outboundText
                 }
@@ -112,6 +123,7 @@ Item {
             Behavior on scale { CurveAnimation { curve: root.spring } }
 
             SymbolImage {
+                id: checkmark
                 anchors.verticalCenter: parent.verticalCenter
                 name: "checkmark.circle"
                 size: Math.round(Fonts.size(Fonts.TextStyle.headline) * 1.3)
@@ -119,10 +131,13 @@ Item {
             }
 
             Text {
+                id: thanksText
                 objectName: "thanksText"
                 anchors.verticalCenter: parent.verticalCenter
+                width: root.fitted(thanksText, Math.max(0, root.room - checkmark.width - thanks.spacing))
                 text: controller.thanksText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: root.titleFont
                 color: root.colors.outboundText
             }

@@ -8,6 +8,7 @@ import MivoraChat
 // spinner until it loads, and when it fails), the name, the price as received,
 // a filled "Подробнее" button that opens the product's page through
 // Environment.openUrl, and for the user's own messages the time with its mark.
+// A name or price longer than the card has room for ends in an ellipsis.
 //     ProductRow { attachment: slot.attachment; rowState: root.rowState }
 Item {
     id: root
@@ -34,7 +35,8 @@ Item {
     property chatMessage noMessage
 
     visible: logic.isShown
-    implicitWidth: logic.isShown ? Math.ceil(Math.max(messageText.implicitWidth, block.implicitWidth))
+    // From the texts' natural widths: the widths drawn follow the row's.
+    implicitWidth: logic.isShown ? Math.ceil(Math.max(messageText.implicitWidth, block.naturalWidth))
                                    + root.leadingPadding + root.trailingPadding + 2 * root.inset : 0
     implicitHeight: logic.isShown ? Math.ceil(content.implicitHeight) + 18 : 0
 
@@ -86,6 +88,8 @@ Item {
             objectName: "productBlock"
             height: 113
             spacing: 8
+            readonly property real naturalWidth: picture.width + block.spacing + info.naturalWidth
+                                                 + (caption.visible ? block.spacing + caption.width : 0)
 
             Item {
                 id: picture
@@ -137,12 +141,20 @@ Item {
             Column {
                 id: info
                 objectName: "info"
+                readonly property real naturalWidth: Math.ceil(Math.max(name.implicitWidth, price.implicitWidth,
+                                                                        details.implicitWidth))
+                // What the picture and the caption leave of the card.
+                readonly property real room: Math.max(0, content.available - picture.width - block.spacing
+                                                      - (caption.visible ? caption.width + block.spacing : 0))
+                width: Math.min(info.naturalWidth, info.room)
                 height: parent.height
                 spacing: 4
 
                 Text {
                     id: name
                     objectName: "name"
+                    width: info.width
+                    elide: Text.ElideRight
                     text: logic.name
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
@@ -151,6 +163,8 @@ Item {
                 Text {
                     id: price
                     objectName: "price"
+                    width: info.width
+                    elide: Text.ElideRight
                     text: logic.price
                     textFormat: Text.PlainText
                     font: Fonts.system(Fonts.TextStyle.subheadline, Fonts.Design.default_, Fonts.Weight.regular)
@@ -163,6 +177,7 @@ Item {
                 Basic.Button {
                     id: details
                     objectName: "detailsButton"
+                    width: Math.min(implicitWidth, info.width)
                     topPadding: 2
                     bottomPadding: 2
                     leftPadding: 10
@@ -176,6 +191,7 @@ Item {
                         font: Fonts.system(Fonts.TextStyle.headline, Fonts.Design.default_, Fonts.Weight.semibold)
                         // On a card of the primary colour the button turns light with primary text.
                         color: Qt.colorEqual(root.accent, root.primary) ? "white" : root.primary
+                        elide: Text.ElideRight
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
