@@ -155,7 +155,11 @@ void PopupInputGuard::watch(QQuickWindow *window, bool popup)
         watched = m_watched.insert(window, Watch());
         // Installed after the overlay's own filter, this one sees each event first.
         window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this, window] { m_watched.remove(window); });
+        connect(window, &QObject::destroyed, this, [this, window] {
+            m_watched.remove(window);
+            if (m_watched.isEmpty())
+                disconnectDevices();
+        });
     }
     ++watched->shownLayers;
     watched->shownPopups += popup ? 1 : 0;
@@ -182,8 +186,13 @@ void PopupInputGuard::unwatchIfDone(QQuickWindow *window)
     m_watched.erase(watched);
     window->removeEventFilter(this);
     disconnect(window, &QObject::destroyed, this, nullptr);
-    if (!m_watched.isEmpty())
-        return;
+    if (m_watched.isEmpty())
+        disconnectDevices();
+}
+
+// With no window watched, no grab concerns the guard.
+void PopupInputGuard::disconnectDevices()
+{
     for (const QMetaObject::Connection &connection : std::as_const(m_devices))
         disconnect(connection);
     m_devices.clear();

@@ -104,6 +104,7 @@ private:
     void unwatchIfDone(QQuickWindow *window);
     void addSentinel(QQuickItem *item);
     void connectDevice(const QPointingDevice *device);
+    void disconnectDevices();
     void grabChanged(QObject *grabber, QPointingDevice::GrabTransition transition, const QPointerEvent *event,
         const QEventPoint &point);
     void dropGrabsBelow(QPointerEvent *event) const;
