@@ -150,11 +150,11 @@ struct Flick
     std::vector<double> intervals; // of the flick's frames
 };
 
-// Shows `qml` and, once the grid `gridOf(root, frame)` gives has its first
-// screen of thumbnails ready, flicks it 30 px a frame down and back up (600
-// frames), timing the frames.
-Flick flick(const QByteArray &qml, QSize size, const QVariantMap &properties,
-    const std::function<QQuickItem *(QQuickItem *root, int frame)> &gridOf)
+// Shows `qml` and, once the grid `gridOf(root, frame)` gives (from the first
+// frame on) has its first screen of thumbnails ready, flicks it 30 px a frame
+// down and back up (600 frames), timing the frames.
+Flick flick(
+    const QByteArray &qml, QSize size, const std::function<QQuickItem *(QQuickItem *root, int frame)> &gridOf)
 {
     constexpr int flickTarget = 600;
     Flick result;
@@ -162,7 +162,6 @@ Flick flick(const QByteArray &qml, QSize size, const QVariantMap &properties,
     QElapsedTimer frameClock;
     qreal direction = 1;
     FrameOptions options;
-    options.properties = properties;
     options.finished = [&] { return static_cast<int>(result.intervals.size()) >= flickTarget; };
     measureFrames(
         qml, size, 2000,
@@ -239,12 +238,14 @@ int main(int argc, char **argv)
     std::vector<Flick> ours;
     std::vector<Flick> plain;
     alternate(
-        pairsArgument(), [&] { ours.push_back(flick(pickerScene(folder), size, {}, picker)); },
+        pairsArgument(), [&] { ours.push_back(flick(pickerScene(folder), size, picker)); },
         [&] {
-            // The picker went first: its grid's rectangle and cells are known.
+            // The picker went first: its grid's rectangle and cells are known. The
+            // grid gets its files on the first frame, as the picker opens on it.
             plain.push_back(flick(plainGrid(gridRect, cellWidth, cellHeight, cell), size,
-                {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&plainFiles)}},
-                [](QQuickItem *root, int) {
+                [&plainFiles](QQuickItem *root, int frame) {
+                    if (frame == 0)
+                        root->setProperty("model", QVariant::fromValue<QObject *>(&plainFiles));
                     return root->findChild<QQuickItem *>(QStringLiteral("photoGrid"));
                 }));
         });
