@@ -2,38 +2,13 @@
 
 #include "core/LoggingCategories.h"
 #include "core/MainThread.h"
+#include "ui/ScriptCallback.h"
 
 #include <QCoro/QCoroQmlTask>
 #include <QJSEngine>
 #include <QQmlEngine>
 
 namespace mivora {
-
-namespace {
-
-// Ends one run of one controller when a script's promise or task settles.
-class RunCompletion : public QObject
-{
-    Q_OBJECT
-
-public:
-    RunCompletion(AsyncButtonController *controller, quint64 run)
-        : m_controller(controller)
-        , m_run(run)
-    { }
-
-    Q_INVOKABLE void finish()
-    {
-        if (m_controller)
-            m_controller->finish(m_run);
-    }
-
-private:
-    QPointer<AsyncButtonController> m_controller;
-    quint64 m_run;
-};
-
-} // namespace
 
 void AsyncTask::cancel()
 {
@@ -121,9 +96,10 @@ void AsyncButtonController::startScriptRun(quint64 run, const CancellationToken 
         return;
     }
 
-    auto *completion = new RunCompletion(this, run);
-    QJSEngine::setObjectOwnership(completion, QJSEngine::JavaScriptOwnership);
-    const QJSValue finisher = engine->newQObject(completion).property(QStringLiteral("finish"));
+    const QJSValue finisher = onceCallback(engine, [self = QPointer(this), run] {
+        if (self)
+            self->finish(run);
+    });
 
     const QVariant variant = result.toVariant();
     if (variant.metaType() == QMetaType::fromType<QCoro::QmlTask>()) {
@@ -148,6 +124,5 @@ void AsyncButtonController::finish(quint64 run)
 
 } // namespace mivora
 
-#include "AsyncButtonController.moc"
 
 #include "moc_AsyncButtonController.cpp"

@@ -11,6 +11,8 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroSignal>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -403,6 +405,23 @@ private:
     QStringList m_requests;
 };
 
+// Tasks as the library's invokables hand them to QML (QCoro::QmlTask), each
+// ending when release() is called.
+class TaskTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QCoro::QmlTask pending() { return waitForRelease(); }
+    Q_INVOKABLE void release() { Q_EMIT released(); }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<> waitForRelease() { co_await qCoro(this, &TaskTesting::released); }
+};
+
 } // namespace
 
 void registerAppTesting(QObject *owner)
@@ -415,6 +434,7 @@ void registerAppTesting(QObject *owner)
     registerOwned<PickerTesting>("PickerTesting", owner);
     registerOwned<KeyTesting>("KeyTesting", owner);
     registerOwned<NetworkTesting>("NetworkTesting", owner);
+    registerOwned<TaskTesting>("TaskTesting", owner);
 }
 
 #include "AppTesting.moc"

@@ -44,6 +44,21 @@ Item {
     }
 
     Component {
+        id: qmlTaskComponent
+        AsyncButton {
+            action: function (task) {
+                return TaskTesting.pending()
+            }
+            label: Text {
+                text: "Open"
+            }
+            buttonStyle: Component {
+                RefreshButtonStyle {}
+            }
+        }
+    }
+
+    Component {
         id: styledComponent
         StyledButton {
             property int clicks: 0
@@ -161,6 +176,28 @@ Item {
             wait(0)
             work.release()
             tryVerify(() => work.finished, 1000, "the action runs to its end")
+        }
+
+        // The library's own actions hand back a C++ task; the button waits for it
+        // whatever the garbage collector did meanwhile, and a task that ends
+        // after its button went is no harm.
+        function test_aTaskEndsItsRun() {
+            const button = createTemporaryObject(qmlTaskComponent, stage, { x: 20, y: 20 })
+            mouseClick(button)
+            verify(button.isRunning)
+            gc()
+            wait(0)
+            TaskTesting.release()
+            tryVerify(() => !button.isRunning)
+
+            mouseClick(button)
+            verify(button.isRunning)
+            button.destroy()
+            wait(0)
+            gc()
+            wait(0)
+            TaskTesting.release()
+            wait(0)
         }
 
         function test_screenshotRunning() {

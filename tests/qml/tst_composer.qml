@@ -202,6 +202,9 @@ Item {
             mouseClick(composer.sendButton)
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             compare(holder.sends.length, 1)
+            // A collection while the send runs loses nothing.
+            gc()
+            wait(0)
             holder.release()
             tryCompare(composer.field, "text", "", 5000)
             tryVerify(() => !composer.sendButton.isRunning, 5000)

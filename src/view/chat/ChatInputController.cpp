@@ -9,38 +9,13 @@
 #include "persistence/Keychain.h"
 #include "session/ChatModel.h"
 #include "session/KeyboardState.h"
+#include "ui/ScriptCallback.h"
 #include "view/chat/ChatDraft.h"
 
 #include <QJSEngine>
 #include <QVariantMap>
 
 namespace mivora {
-
-namespace {
-
-// Clears the composer when a send closure's promise settles.
-class ComposerSendCompletion : public QObject
-{
-    Q_OBJECT
-
-public:
-    ComposerSendCompletion(ChatInputController *controller, quint64 run)
-        : m_controller(controller)
-        , m_run(run)
-    { }
-
-    Q_INVOKABLE void finish()
-    {
-        if (m_controller)
-            m_controller->finishSend(m_run);
-    }
-
-private:
-    QPointer<ChatInputController> m_controller;
-    quint64 m_run;
-};
-
-} // namespace
 
 ChatInputController::ChatInputController(QObject *parent)
     : QObject(parent)
@@ -212,9 +187,10 @@ QJSValue ChatInputController::submit()
         return QJSValue();
     }
     if (result.isObject() && result.property(QStringLiteral("then")).isCallable()) {
-        auto *completion = new ComposerSendCompletion(this, run);
-        QJSEngine::setObjectOwnership(completion, QJSEngine::JavaScriptOwnership);
-        const QJSValue finisher = engine->newQObject(completion).property(QStringLiteral("finish"));
+        const QJSValue finisher = onceCallback(engine, [self = QPointer(this), run] {
+            if (self)
+                self->finishSend(run);
+        });
         result.property(QStringLiteral("then")).callWithInstance(result, {finisher, finisher});
         return result;
     }
@@ -295,6 +271,5 @@ void ChatInputController::handleKeyboardAction(const ActionData &action)
 
 } // namespace mivora
 
-#include "ChatInputController.moc"
 
 #include "moc_ChatInputController.cpp"
