@@ -46,10 +46,13 @@ public:
     {
         setAutoDelete(false);
     }
+    // finished() is emitted on the response's own thread (the engine's image
+    // reader): emitted from the pool before the reader has connected to it, it
+    // would be lost and the response never deleted.
     void run() override
     {
         m_image = decodeThumbnail(m_path, m_side);
-        emit finished();
+        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
     QQuickTextureFactory *textureFactory() const override
     {

@@ -130,6 +130,10 @@ int main(int argc, char **argv)
     // wait with FrameTesting.waitForFrame instead.
     if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
+    // Qt Quick deletes some of a window's scene graph objects with deleteLater()
+    // when the window goes, which the test runner does after its event loop's
+    // end: they are deleted before the application.
+    qAddPostRoutine([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
     Setup setup;
     const int status = quick_test_main_with_setup(argc, argv, "mivora_qml", QUICK_TEST_SOURCE_DIR, &setup);
     for (const QString &warning : std::as_const(qmlWarnings))
