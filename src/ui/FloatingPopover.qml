@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
 import MivoraChat
 
 // Shows content in a popover under the item it is placed in (the anchor),
@@ -162,22 +163,35 @@ Item {
         }
 
         contentItem: Item {
-            clip: true
-            Loader {
-                id: loader
-                property var shownItem
-                active: false
-                sourceComponent: root.content
-                // The loader takes the content's size: its implicit size, else
-                // the size it has, else 300 by 400.
-                onLoaded: {
-                    const content = loader.item
-                    if (content.implicitWidth <= 0 && content.width <= 0)
-                        content.width = 300
-                    if (content.implicitHeight <= 0 && content.height <= 0)
-                        content.height = 400
-                    if ("item" in content)
-                        content.item = loader.shownItem
+            // The content inside the body's rounded corners.
+            Item {
+                id: rounded
+                anchors.fill: parent
+                layer.enabled: true
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: rounded.width
+                        height: rounded.height
+                        radius: 13
+                    }
+                }
+
+                Loader {
+                    id: loader
+                    property var shownItem
+                    active: false
+                    sourceComponent: root.content
+                    // The loader takes the content's size: its implicit size, else
+                    // the size it has, else 300 by 400.
+                    onLoaded: {
+                        const content = loader.item
+                        if (content.implicitWidth <= 0 && content.width <= 0)
+                            content.width = 300
+                        if (content.implicitHeight <= 0 && content.height <= 0)
+                            content.height = 400
+                        if ("item" in content)
+                            content.item = loader.shownItem
+                    }
                 }
             }
             // The border over the content's edge, which would hide it.

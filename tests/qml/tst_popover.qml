@@ -151,6 +151,23 @@ Item {
             verify(best >= 4.5, "edge contrast " + best)
         }
 
+        // The content keeps inside the body's rounded corners: its black does
+        // not show in a corner, while its middle is black.
+        function test_contentInsideTheRoundedCorners() {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            anchor.popover.item = { id: 4, title: "" }
+            tryVerify(() => anchor.popover.shown)
+            tryVerify(() => !anchor.popover.popup.enter.running)
+            waitForRendering(stage)
+            const content = anchor.popover.popup.contentItem
+            const shot = grabImage(root.parent)
+            const corner = content.mapToItem(root.parent, 1.5, content.height - 1.5)
+            const middle = content.mapToItem(root.parent, content.width / 2, content.height / 4)
+            compare(String(shot.pixel(Math.round(middle.x), Math.round(middle.y))), "#000000")
+            verify(Qt.colorEqual(shot.pixel(Math.round(corner.x), Math.round(corner.y)), "black") === false,
+                   "corner " + shot.pixel(Math.round(corner.x), Math.round(corner.y)))
+        }
+
         function test_screenshot() {
             const anchor = createTemporaryObject(anchorComponent, stage)
             anchor.popover.item = { id: 7, title: "Player" }
