@@ -25,11 +25,15 @@ fi
 
 work="$(mktemp -d)"
 server=""
-cleanup() {
+stop_server() {
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
   fi
+  server=""
+}
+cleanup() {
+  stop_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,20 +42,44 @@ trap 'exit 143' TERM INT
 # The server picks a free display number and writes it to fd 3 once it
 # accepts connections; -terminate ends it with its last client should this
 # script be killed outright.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +render -nolisten tcp -terminate \
-  3>"$work/display" 2>"$work/server.log" &
-server=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-if ! [ -s "$work/display" ]; then
-  echo "own-display.sh: Xvfb did not start" >&2
-  cat "$work/server.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+start_server() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 +extension GLX +render -nolisten tcp -terminate \
+    3>"$work/display" 2>"$work/server.log" &
+  server=$!
+  for _ in $(seq 300); do
+    [ -s "$work/display" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! [ -s "$work/display" ]; then
+    echo "own-display.sh: Xvfb did not start" >&2
+    cat "$work/server.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+}
+
+# One run on a server of its own; its output is also kept in $work/output.
+run() {
+  start_server
+  set +e
+  "$@" 2>&1 | tee "$work/output"
+  local status=${PIPESTATUS[0]}
+  set -e
+  stop_server
+  return "$status"
+}
+
 status=0
-"$@" || status=$?
+run "$@" || status=$?
+# LeakSanitizer's tracer can crash on a thread that exits as it stops them
+# all ("Tracer caught signal"): the sanitizer failed, not the program, and no
+# leak was reported. That run says nothing either way: it runs once more.
+if [ "$status" != 0 ] && grep -q 'Tracer caught signal' "$work/output" \
+    && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$work/output"; then
+  echo "own-display.sh: LeakSanitizer's tracer failed (no leak was reported); running the program again" >&2
+  status=0
+  run "$@" || status=$?
+fi
 exit "$status"

@@ -13,11 +13,16 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QWindow>
 #include <xcb/xcb.h>
 
 #include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -138,6 +143,17 @@ int main(int argc, char **argv)
     const int status = quick_test_main_with_setup(argc, argv, "mivora_qml", QUICK_TEST_SOURCE_DIR, &setup);
     for (const QString &warning : std::as_const(qmlWarnings))
         std::fprintf(stderr, "FAIL: QML warning: %s\n", qPrintable(warning));
+#if defined(__SANITIZE_ADDRESS__)
+    // Leaks are checked here, with every thread left standing idle, not at
+    // exit: there the GL driver's and other libraries' threads are joined as
+    // the check starts, and LeakSanitizer's tracer can crash on a thread that
+    // is in the middle of exiting ("Tracer caught signal 11"). The pool's
+    // threads, which end on their own when idle, are ended first (the pool
+    // goes with the application in some Qt versions).
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->waitForDone();
+    __lsan_do_leak_check();
+#endif
     return status != 0 ? status : (qmlWarnings.isEmpty() ? 0 : 1);
 }
 
