@@ -56,16 +56,25 @@ PhotoLibrary::PhotoLibrary(QStringList roots, PhotoAuthorizationStatus status)
 std::shared_ptr<const PhotoLibrary> PhotoLibrary::shared()
 {
     static const std::shared_ptr<const PhotoLibrary> library = [] {
-        QStringList roots;
-        for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
-            const QString path = QStandardPaths::writableLocation(location);
-            // An unset folder falls back to the home folder: not a photo library.
-            if (!path.isEmpty() && path != QDir::homePath() && QFileInfo(path).isDir() && !roots.contains(path))
-                roots.append(path);
-        }
-        return std::make_shared<const PhotoLibrary>(roots);
+        auto made = std::make_shared<PhotoLibrary>(QStringList());
+        made->m_userFolders = true;
+        return std::shared_ptr<const PhotoLibrary>(std::move(made));
     }();
     return library;
+}
+
+QStringList PhotoLibrary::roots() const
+{
+    if (!m_userFolders)
+        return m_roots;
+    QStringList roots;
+    for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
+        const QString path = QStandardPaths::writableLocation(location);
+        // An unset folder falls back to the home folder: not a photo library.
+        if (!path.isEmpty() && path != QDir::homePath() && QFileInfo(path).isDir() && !roots.contains(path))
+            roots.append(path);
+    }
+    return roots;
 }
 
 QFuture<QList<PhotoAsset>> PhotoLibrary::fetchAssets() const
@@ -77,7 +86,7 @@ QList<PhotoAsset> PhotoLibrary::scan() const
 {
     QMimeDatabase mimeTypes;
     QList<PhotoAsset> assets;
-    for (const QString &root : m_roots) {
+    for (const QString &root : roots()) {
         const QFileInfo info(root);
         const QString canonical = info.canonicalFilePath();
         if (canonical.isEmpty() || !info.isDir())

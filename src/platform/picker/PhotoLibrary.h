@@ -42,10 +42,11 @@ public:
     explicit PhotoLibrary(QStringList roots,
         PhotoAuthorizationStatus status = PhotoAuthorizationStatus::authorized);
 
-    // The user's pictures and videos folders (the ones that exist), made once.
+    // The user's pictures and videos folders: the ones that exist when it is
+    // read or scanned (a folder made later is found then).
     static std::shared_ptr<const PhotoLibrary> shared();
 
-    QStringList roots() const { return m_roots; }
+    QStringList roots() const;
     // Always authorised for the user's own folders; a library made with
     // another status reports that.
     PhotoAuthorizationStatus authorizationStatus() const { return m_status; }
@@ -58,6 +59,7 @@ public:
 private:
     QStringList m_roots;
     PhotoAuthorizationStatus m_status;
+    bool m_userFolders = false;
 };
 
 } // namespace mivora

@@ -117,3 +117,33 @@ TEST(PhotoLibrary, missingRootsGiveNothing)
     // A root that is a file is no folder.
     EXPECT_TRUE(PhotoLibrary({folder.path(QStringLiteral("Pictures/new.jpg"))}).scan().isEmpty());
 }
+
+// The user's folders are looked up when read: a Pictures folder made after the
+// library was first used is scanned.
+TEST(PhotoLibrary, userFoldersMadeLaterAreFound)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    const auto library = PhotoLibrary::shared();
+    EXPECT_TRUE(library->roots().isEmpty());
+    EXPECT_TRUE(library->scan().isEmpty());
+
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(home.filePath(QStringLiteral("Pictures/later.png"))));
+    EXPECT_EQ(PhotoLibrary::shared()->roots(), QStringList {home.filePath(QStringLiteral("Pictures"))});
+    const QList<PhotoAsset> assets = library->scan();
+    ASSERT_EQ(assets.size(), 1);
+    EXPECT_EQ(assets.at(0).relativePath, QStringLiteral("Pictures/later.png"));
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
