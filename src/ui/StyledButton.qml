@@ -26,34 +26,12 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.TabFocus
 
-    QtObject {
+    // Space is the button's own.
+    KeyClick {
         id: returnKey
-        // Return or Enter went down on the button and is still held.
-        property bool held: false
-
-        function isOne(event) {
-            return event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-        }
+        space: false
+        onClicked: root.clicked()
     }
-    Keys.onPressed: event => {
-        if (!returnKey.isOne(event))
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat)
-            returnKey.held = true
-    }
-    Keys.onReleased: event => {
-        if (!returnKey.isOne(event))
-            return
-        event.accepted = true
-        if (event.isAutoRepeat || !returnKey.held)
-            return
-        returnKey.held = false
-        root.clicked()
-    }
-    // A key let go elsewhere clicks nothing.
-    onActiveFocusChanged: if (!root.activeFocus) returnKey.held = false
-    onEnabledChanged: if (!root.enabled) returnKey.held = false
 
     contentItem: Loader {
         sourceComponent: root.buttonStyle ? root.buttonStyle : bareStyle

@@ -334,7 +334,8 @@ Item {
         }
 
         // The picture and the video card are buttons: dimmed while pressed, pressed
-        // by Space, Return or Enter as by a tap.
+        // by Space, Return or Enter as by a tap: dimmed while the key is held,
+        // once when it is let go, whatever the key's auto-repeats.
         function test_cardsAreButtons_data() {
             return [
                 { tag: "video, space", kind: "video", key: Qt.Key_Space },
@@ -342,6 +343,7 @@ Item {
                 { tag: "video, enter", kind: "video", key: Qt.Key_Enter },
                 { tag: "picture, space", kind: "image", key: Qt.Key_Space },
                 { tag: "picture, return", kind: "image", key: Qt.Key_Return },
+                { tag: "picture, enter", kind: "image", key: Qt.Key_Enter },
             ]
         }
         function test_cardsAreButtons(data) {
@@ -364,12 +366,27 @@ Item {
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => row.rowState.player === null)
             }
+            let taps = 0
+            if (!isVideo)
+                card.tapped.connect(() => ++taps)
             card.forceActiveFocus()
-            keyClick(data.key)
+            KeyTesting.send(card, data.key, true, false)
+            for (let i = 0; i < 3; ++i)
+                KeyTesting.send(card, data.key, true, true)
+            compare(card.opacity, 0.6)
+            wait(50)
             if (isVideo)
-                tryVerify(() => row.rowState.player !== null)
+                verify(row.rowState.player === null, "nothing before the key is let go")
             else
+                compare(taps, 0, "nothing before the key is let go")
+            KeyTesting.send(card, data.key, false, false)
+            compare(card.opacity, 1)
+            if (isVideo) {
+                tryVerify(() => row.rowState.player !== null)
+            } else {
+                compare(taps, 1)
                 tryVerify(() => AttachmentTesting.quickPreview().endsWith("/key.png"), 10000)
+            }
         }
 
         // "Full Screen" shows its symbol alone, white at the headline's size with a

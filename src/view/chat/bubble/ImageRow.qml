@@ -32,14 +32,16 @@ Item {
 
     implicitWidth: root.loaded ? root.frame.width : 150
     implicitHeight: root.loaded ? root.frame.height : 150
-    opacity: tap.pressed ? 0.6 : 1
+    opacity: tap.pressed || keys.held ? 0.6 : 1
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: entry.title
     Accessible.onPressAction: root.press()
-    Keys.onSpacePressed: root.press()
-    Keys.onReturnPressed: root.press()
-    Keys.onEnterPressed: root.press()
+    // Space, Return and Enter: pressed while held, once on release.
+    KeyClick {
+        id: keys
+        onClicked: root.press()
+    }
 
     function press() {
         root.tapped()

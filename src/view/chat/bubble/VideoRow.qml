@@ -30,14 +30,16 @@ Item {
     readonly property real trailingInset: root.isInbound ? 18 : 12
 
     implicitHeight: card.implicitHeight + 24
-    opacity: tap.pressed ? 0.6 : 1
+    opacity: tap.pressed || keys.held ? 0.6 : 1
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: entry.title
     Accessible.onPressAction: entry.playVideo()
-    Keys.onSpacePressed: entry.playVideo()
-    Keys.onReturnPressed: entry.playVideo()
-    Keys.onEnterPressed: entry.playVideo()
+    // Space, Return and Enter: pressed while held, once on release.
+    KeyClick {
+        id: keys
+        onClicked: entry.playVideo()
+    }
 
     AttachmentEntry {
         id: entry
