@@ -2,6 +2,7 @@
 // including what a real server never would.
 #include "SocketTestSupport.h"
 #include "platform/socketio/SocketActor.h"
+#include "support/RefusingPort.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -536,12 +537,9 @@ TEST_F(FakeServerTest, aTimedOutRequestIsToldApartFromAnyAnswer)
 
 TEST_F(FakeServerTest, refusedConnectionRaisesAnErrorForEveryAttempt)
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe; // a port that nobody listens on once it is closed
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    const quint16 port = refusing.port();
+    ASSERT_NE(port, 0);
     SocketOptions opts = options();
     opts.reconnectAttempts = 2;
     auto manager = SocketManager::create(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), opts);
@@ -562,12 +560,9 @@ TEST_F(FakeServerTest, refusedConnectionRaisesAnErrorForEveryAttempt)
 
 TEST_F(FakeServerTest, aFailedConnectionSaysWhatHappened)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe; // a port that nobody listens on once it is closed
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    const RefusingPort refusing;
+    const quint16 closedPort = refusing.port();
+    ASSERT_NE(closedPort, 0);
     // Reads the request, then answers `answer`, or closes at once when it is empty.
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
