@@ -17,13 +17,13 @@ using networktest::LoopbackHttpServer;
 
 namespace {
 
-// Answers every challenge it is asked about with credentials, and records the paths.
+// Answers every challenge it is asked about with credentials, and records the URLs.
 class ChallengeAnswerer : public TaskDelegate
 {
 public:
     std::optional<bool> didReceiveChallenge(QNetworkReply *task, QAuthenticator *authenticator) override
     {
-        asked << task->url().path();
+        asked << task->url().toString();
         authenticator->setUser(QStringLiteral("user"));
         authenticator->setPassword(QStringLiteral("pass"));
         return true;
@@ -56,8 +56,10 @@ TEST(DataLoaderChallenges, onTheSharedSessionOnlyTheOwnersDelegateIsAsked)
         QNetworkRequest(foreign.url(QStringLiteral("/challenge/foreign"))));
     ASSERT_TRUE(waitUntil([&] { return ofOne && ofOther && started->isFinished(); }));
 
-    EXPECT_EQ(oneDelegate->asked.join(u' ').toStdString(), "/challenge/one");
-    EXPECT_EQ(otherDelegate->asked.join(u' ').toStdString(), "/challenge/other");
+    EXPECT_EQ(oneDelegate->asked.join(u' ').toStdString(),
+        first.url(QStringLiteral("/challenge/one")).toString().toStdString());
+    EXPECT_EQ(otherDelegate->asked.join(u' ').toStdString(),
+        second.url(QStringLiteral("/challenge/other")).toString().toStdString());
     for (const auto *result : {&*ofOne, &*ofOther}) {
         ASSERT_TRUE(std::holds_alternative<Response<QByteArray>>(*result));
         EXPECT_EQ(std::get<Response<QByteArray>>(*result).statusCode(), 200);

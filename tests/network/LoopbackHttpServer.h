@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -11,7 +12,10 @@
 namespace networktest {
 
 // A plain HTTP/1.1 server on loopback: it reads each request (keep-alive
-// too), records it and hands it to `answer`.
+// too), records it and hands it to `answer`. Its URLs start with a path
+// segment of its own, left out of what it records: a request without it
+// (another test's client, in this process or one beside it, dialing a port it
+// last saw another server on) is answered 404 and not recorded.
 class LoopbackHttp
 {
 public:
@@ -25,6 +29,7 @@ public:
     };
 
     LoopbackHttp()
+        : m_prefix(QStringLiteral("/") + QString::number(QRandomGenerator::global()->generate64(), 36))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
@@ -40,7 +45,7 @@ public:
 
     QUrl url(const QString &path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2%3").arg(m_server.serverPort()).arg(m_prefix, path));
     }
 
     QList<Request> requests;
@@ -73,13 +78,19 @@ private:
         if (buffer.size() < end + 4 + length)
             return;
         request.method = lines.first().split(' ').value(0);
-        request.target = QUrl(QString::fromLatin1(lines.first().split(' ').value(1)));
-        request.path = request.target.path();
+        QString target = QString::fromLatin1(lines.first().split(' ').value(1));
         buffer.remove(0, end + 4 + length);
+        if (!target.startsWith(m_prefix + u'/')) {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        request.target = QUrl(target.mid(m_prefix.size()));
+        request.path = request.target.path();
         requests.append(request);
         answer(socket, request);
     }
 
+    const QString m_prefix;
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
