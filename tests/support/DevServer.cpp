@@ -10,7 +10,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <QTcpServer>
+
+#include <algorithm>
 
 namespace mivora::test {
 
@@ -21,6 +25,37 @@ DevServer::~DevServer()
     stop();
 }
 
+namespace {
+
+// A free loopback port below the range the system hands out for listen(0) and
+// for outgoing connections: no other server of the tests (this process's or
+// one run beside it) is given it while this one is down between a stop and a
+// restart on the same port, and no client lands on it by chance. 0 when there
+// is no such room.
+quint16 portOutsideEphemeralRange()
+{
+    int low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int read = range.readAll().simplified().split(' ').value(0).toInt(&ok);
+        if (ok)
+            low = read;
+    }
+    const int first = std::max(1024, low - 16384);
+    if (low - first < 1000)
+        return 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto port = quint16(first + QRandomGenerator::global()->bounded(low - first));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool DevServer::start(quint16 port)
 {
     if (isRunning())
@@ -29,6 +64,18 @@ bool DevServer::start(quint16 port)
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
+    if (port != 0)
+        return launch(port);
+    // A port taken between the probe and the server's own bind: another one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (launch(portOutsideEphemeralRange()))
+            return true;
+    }
+    return false;
+}
+
+bool DevServer::launch(quint16 port)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString script = QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js");

@@ -24,9 +24,10 @@ public:
     DevServer(const DevServer &) = delete;
     DevServer &operator=(const DevServer &) = delete;
 
-    // Starts the server, on `port` or (0) a free one; false (with the reason in
-    // `error()`) when it did not come up. A restart on the same port:
-    // `stop(); start(port());` (the server keeps the certificate of its data folder).
+    // Starts the server, on `port` or (0) a free one outside the system's
+    // ephemeral port range; false (with the reason in `error()`) when it did
+    // not come up. A restart on the same port: `stop(); start(port());` (the
+    // server keeps the certificate of its data folder).
     bool start(quint16 port = 0);
     void stop();
     bool isRunning() const;
@@ -64,6 +65,8 @@ public:
     static void trustCertificate(const QString &path);
 
 private:
+    bool launch(quint16 port);
+
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;

@@ -5,6 +5,7 @@
 #include "network/URLError.h"
 #include "persistence/FileSystemError.h"
 #include "support/DevServer.h"
+#include "support/RefusingPort.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -236,10 +237,9 @@ TEST_F(DataLoaderTest, downloadsLandInThePrivateFolder)
 
 TEST_F(DataLoaderTest, transportFailure)
 {
-    DevServer stopped;
-    ASSERT_TRUE(stopped.start());
-    const QUrl gone = stopped.restBase().resolved(QUrl(QStringLiteral("test/loader/bytes?n=1")));
-    stopped.stop();
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const QUrl gone(QStringLiteral("https://127.0.0.1:%1/test/loader/bytes?n=1").arg(refusing.port()));
     Outcome<DataResult> data;
     loader.dataTask(QNetworkRequest(gone), data.completion());
     ASSERT_TRUE(waitUntil([&] { return data.result.has_value(); }));

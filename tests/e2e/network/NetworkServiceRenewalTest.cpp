@@ -1,6 +1,7 @@
 // The HTTP service against the devserver: token renewal, transport failures
 // and forms awaited on a worker thread.
 #include "NetworkServiceTestSupport.h"
+#include "support/RefusingPort.h"
 
 #include <QThread>
 
@@ -214,12 +215,11 @@ TEST_F(NetworkServiceTest, callbackRetryRefusedAgainIsDelivered)
 TEST_F(NetworkServiceTest, transportFailures)
 {
     const auto service = std::make_shared<NetworkService>();
-    // Nothing listens on the port of a stopped server; a dropped connection;
-    // a server that does not answer within the request's time-out.
-    DevServer stopped;
-    ASSERT_TRUE(stopped.start());
-    const QUrl closedPort = stopped.restBase().resolved(QUrl(QStringLiteral("test/http/json")));
-    stopped.stop();
+    // A port that refuses connections; a dropped connection; a server that
+    // does not answer within the request's time-out.
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const QUrl closedPort(QStringLiteral("https://127.0.0.1:%1/test/http/json").arg(refusing.port()));
     // Only the stalling route gets the short time-out: on a loaded machine the
     // others could run out of it before their failure arrives.
     const auto check = [&](const QUrl &url, const auto &request) {
