@@ -124,5 +124,4 @@ void AsyncButtonController::finish(quint64 run)
 
 } // namespace mivora
 
-
 #include "moc_AsyncButtonController.cpp"

@@ -110,6 +110,8 @@ Item {
         dim: true
         T.Overlay.modal: Item {}
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        // The body's corners; the content and its border follow them.
+        readonly property real cornerRadius: 13
         Component.onCompleted: PopupInputGuard.guard(popup)
         contentWidth: loader.width
         contentHeight: loader.height
@@ -145,7 +147,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 13
+                radius: popup.cornerRadius
                 color: card.fill
                 border.width: 1
                 border.color: card.border
@@ -172,7 +174,7 @@ Item {
                     maskSource: Rectangle {
                         width: rounded.width
                         height: rounded.height
-                        radius: 13
+                        radius: popup.cornerRadius
                     }
                 }
 
@@ -199,7 +201,7 @@ Item {
                 objectName: "popoverEdge"
                 anchors.fill: parent
                 color: "transparent"
-                radius: 13
+                radius: popup.cornerRadius
                 border.width: 1
                 border.color: card.border
             }

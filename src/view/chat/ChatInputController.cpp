@@ -271,5 +271,4 @@ void ChatInputController::handleKeyboardAction(const ActionData &action)
 
 } // namespace mivora
 
-
 #include "moc_ChatInputController.cpp"

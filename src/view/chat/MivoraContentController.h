@@ -150,6 +150,7 @@ public:
     // both have ended; a failed session load then emits refreshFailed(). Only
     // the newest load of each list stores its result.
     Q_INVOKABLE QCoro::QmlTask refresh();
+    // refresh()'s work, for C++ callers to await.
     QCoro::Task<> reload();
     // Starts the thread load and returns its work.
     Q_INVOKABLE QCoro::QmlTask reloadThreads();

@@ -28,12 +28,13 @@ Item {
     readonly property real contentWidth: Math.min(Math.max(stars.implicitWidth, thanks.implicitWidth), root.room)
     readonly property real contentHeight: controller.isSubitted ? thanks.implicitHeight : stars.implicitHeight
     implicitWidth: root.contentWidth + 36 + 12
+    implicitHeight: root.contentHeight + 24
+
     // A text's width within `room`: its own on one line, else its widest wrapped line.
     function fitted(text, room) {
         const natural = Math.ceil(text.implicitWidth)
         return natural <= room ? natural : Math.ceil(Fonts.wrappedWidth(text.text, room, text.font, false))
     }
-    implicitHeight: root.contentHeight + 24
 
     RateEventController {
         id: controller
