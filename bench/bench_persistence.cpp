@@ -2,8 +2,11 @@
 // loaded through Storage against the same bytes written with QSaveFile and read
 // with QFile directly. Prints "figure: value" lines; the last one is
 // storage_vs_raw_io (Storage save+load time over the raw save+load time).
+// Before them, FileWriter's own time for a small file and a 50 MB one, synced
+// and not, and with the named temporaries of file systems without unnamed ones.
 
 #include "BenchSupport.h"
+#include "persistence/FileWriter.h"
 #include "persistence/KeychainWrapper.h"
 #include "persistence/Storage.h"
 #include "platform/keychain/CachingKeychainBackend.h"
@@ -97,6 +100,29 @@ int main(int argc, char **argv)
             }
         }
     }
+    // FileWriter alone: one file replaced again and again.
+    const QString writerPath = dir.path() + QStringLiteral("/writer.bin");
+    const QByteArray small(1024, 's');
+    const QByteArray large = value.repeated(10);
+    const auto writeTimes = [&](const QByteArray &bytes, FileWriter::Sync sync, int times) {
+        std::vector<double> taken;
+        for (int i = 0; i < times; ++i) {
+            start = Clock::now();
+            FileWriter::writeFile(writerPath, bytes, sync);
+            taken.push_back(msSince(start));
+        }
+        return median(taken);
+    };
+    figure("filewriter_1kb_unsynced_us", writeTimes(small, FileWriter::Sync::none, 2000) * 1000);
+    figure("filewriter_1kb_synced_us", writeTimes(small, FileWriter::Sync::toDisk, 200) * 1000);
+    figure("filewriter_50mb_unsynced_ms", writeTimes(large, FileWriter::Sync::none, 15));
+    figure("filewriter_50mb_synced_ms", writeTimes(large, FileWriter::Sync::toDisk, 9));
+    // Where the file system has no unnamed temporaries.
+    FileWriter::useNamedTemporaries(true);
+    figure("filewriter_named_1kb_unsynced_us", writeTimes(small, FileWriter::Sync::none, 2000) * 1000);
+    figure("filewriter_named_50mb_unsynced_ms", writeTimes(large, FileWriter::Sync::none, 15));
+    FileWriter::useNamedTemporaries(false);
+
     const double storageTotal = median(storageSave) + median(storageLoad);
     const double rawTotal = median(rawSave) + median(rawLoad);
     figure("storage_save_5mb_ms", median(storageSave));

@@ -4,10 +4,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mivora {
@@ -15,10 +23,98 @@ namespace mivora {
 namespace {
 
 const QString writtenAction = QStringLiteral("written");
+const QString savedAction = QStringLiteral("saved");
+// A temporary's name: "." and six characters, then this.
+constexpr char partSuffix[] = "%part";
+constexpr size_t randomLength = 6;
+constexpr size_t temporaryNameLength = 1 + randomLength + sizeof(partSuffix) - 1;
+// Tries at a fresh name before the last error is reported.
+constexpr int nameTries = 32;
+
+std::atomic<bool> namedOnly {false};
 
 std::error_code systemError(int error)
 {
     return {error, std::generic_category()};
+}
+
+bool isTemporaryName(const char *name)
+{
+    return std::strlen(name) == temporaryNameLength && name[0] == '.'
+        && std::strcmp(name + 1 + randomLength, partSuffix) == 0;
+}
+
+// Whether `name` in `folder` is the file open as `fd`.
+bool namesFile(int folder, const char *name, int fd)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A free temporary path in `folder`, for an unnamed file linked in.
+QByteArray randomTemporaryPath(const QByteArray &folder)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray path = folder + "/.";
+    for (size_t i = 0; i < randomLength; ++i)
+        path += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
+    return path + partSuffix;
+}
+
+// Removes the temporaries of writers that are gone from `folder`: a writer
+// holds a lock on its temporary from before it has a name until it is renamed.
+int removeDeadTemporaries(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const int folderFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held: a live writer's. Renamed meanwhile: the name is no longer this file.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(folderFd, entry->d_name, fd)
+            && ::unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+// The dead writers' temporaries of `folder` removed, on its first use in the process.
+void tidyFolderOnce(const QByteArray &folder)
+{
+    static std::mutex mutex;
+    static QSet<QByteArray> tidied;
+    {
+        std::lock_guard lock(mutex);
+        if (tidied.contains(folder))
+            return;
+        tidied.insert(folder);
+    }
+    removeDeadTemporaries(folder);
+}
+
+// An unnamed file in `folder` (0600), locked; -1 where the file system has none.
+int openUnnamed(const QByteArray &folder)
+{
+    // Linking it in goes through /proc (linkat with AT_EMPTY_PATH needs a privilege).
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable || namedOnly.load(std::memory_order_relaxed))
+        return -1;
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -27,13 +123,36 @@ FileWriter::FileWriter(QString path, Sync sync)
     : m_path(std::move(path))
     , m_sync(sync)
 {
-    static const QByteArray pattern = QByteArrayLiteral("/.XXXXXX%part");
-    m_temporary = QFile::encodeName(QFileInfo(m_path).path()) + pattern;
-    // Made with mode 0600; the suffix is the "%part" after the six random characters.
-    m_fd = ::mkostemps(m_temporary.data(), 5, O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).path());
+    tidyFolderOnce(folder);
+    m_fd = openUnnamed(folder);
     if (m_fd < 0) {
+        // Named ".XXXXXX%part" (mode 0600), then locked. Should a tidy of another
+        // writer have removed the name before the lock, another is made.
+        int error = EEXIST;
+        for (int tries = 0; m_fd < 0 && tries < nameTries; ++tries) {
+            m_temporary = folder + "/.XXXXXX" + partSuffix;
+            m_fd = ::mkostemps(m_temporary.data(), sizeof(partSuffix) - 1, O_CLOEXEC);
+            if (m_fd < 0) {
+                error = errno;
+                m_temporary.clear();
+                break;
+            }
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && namesFile(AT_FDCWD, m_temporary.constData(), m_fd))
+                break;
+            ::close(m_fd);
+            m_fd = -1;
+            m_temporary.clear();
+        }
+        if (m_fd < 0)
+            throw FileSystemError(m_path, QStringLiteral("created"), systemError(error));
+    }
+    // The lock lives as long as the description: this one keeps it past the
+    // close that commit() checks.
+    m_held = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_held < 0) {
         const int error = errno;
-        m_temporary.clear();
+        discard();
         throw FileSystemError(m_path, QStringLiteral("created"), systemError(error));
     }
 }
@@ -48,9 +167,13 @@ void FileWriter::discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    // The name goes while the lock is still held.
     if (!m_temporary.isEmpty())
         ::unlink(m_temporary.constData());
     m_temporary.clear();
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = -1;
 }
 
 void FileWriter::fail(const QString &action, int error)
@@ -90,9 +213,28 @@ void FileWriter::commit()
     m_fd = -1;
     if (closed != 0 && errno != EINTR)
         fail(writtenAction, errno);
+    if (m_temporary.isEmpty()) {
+        // The unnamed file gets a temporary name (a link cannot replace a file),
+        // still locked, so that only a crash in the next step leaves it.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_held);
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).path());
+        int error = EEXIST;
+        for (int tries = 0; error == EEXIST && tries < nameTries; ++tries) {
+            const QByteArray name = randomTemporaryPath(folder);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                m_temporary = name;
+                error = 0;
+            } else {
+                error = errno;
+            }
+        }
+        if (error != 0)
+            fail(savedAction, error);
+    }
     if (::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
-        fail(QStringLiteral("saved"), errno);
+        fail(savedAction, errno);
     m_temporary.clear();
+    discard();
 }
 
 void FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
@@ -100,6 +242,16 @@ void FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
     FileWriter writer(path, sync);
     writer.write(bytes);
     writer.commit();
+}
+
+void FileWriter::useNamedTemporaries(bool named)
+{
+    namedOnly.store(named, std::memory_order_relaxed);
+}
+
+int FileWriter::removeLeftovers(const QString &folder)
+{
+    return removeDeadTemporaries(QFile::encodeName(folder));
 }
 
 } // namespace mivora

@@ -16,8 +16,13 @@ namespace mivora {
 // file at the target, if any, stays as it was. A writer destroyed before its
 // commit() removes its temporary.
 //
-// The temporary is a hidden name that is no key of the file store
-// (".XXXXXX%part"). One thread at a time, any thread.
+// The temporary has no name where the file system allows it (O_TMPFILE): a
+// process killed while writing leaves nothing. commit() links it in as a
+// hidden name that is no key of the file store (".XXXXXX%part") and renames
+// that over the target. Elsewhere the temporary is such a name from the start.
+// A writer holds a lock on its temporary until the rename, and the first
+// writer of a folder in a process removes the temporaries nobody holds: those
+// of writers killed before their commit. One thread at a time, any thread.
 class MIVORA_EXPORT FileWriter
 {
 public:
@@ -46,14 +51,23 @@ public:
     // Replaces the file at `path` with `bytes` in one step. Throws FileSystemError.
     static void writeFile(const QString &path, QByteArrayView bytes, Sync sync = Sync::toDisk);
 
+    // Removes the temporaries in `folder` that no live writer holds; how many.
+    static int removeLeftovers(const QString &folder);
+    // For tests: named temporaries from the start, as where the file system has no unnamed ones.
+    static void useNamedTemporaries(bool named);
+
 private:
     [[noreturn]] void fail(const QString &action, int error);
     void discard();
 
     QString m_path;
     Sync m_sync;
+    // The temporary's name, once it has one.
     QByteArray m_temporary;
+    // Writes; closed by commit() to see its error.
     int m_fd = -1;
+    // The same file, holding the lock until the rename.
+    int m_held = -1;
 };
 
 } // namespace mivora

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace mivora;
 using namespace mivora::test;
 
@@ -46,13 +48,23 @@ public:
     qint64 written = 0;
 };
 
-// Every file below the library's temporary folder (the loader's), hidden ones too.
+// Every file below the library's temporary folder (the loader's), hidden ones
+// too, and those without a name there that this process is writing.
 QStringList temporaryFiles()
 {
     QStringList files;
     QDirIterator it(temporaryFolderPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
+    const QString folder = temporaryFolderPath() + u'/';
+    const QString fds = QStringLiteral("/proc/self/fd/");
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(fds + fd).constData(), link, sizeof(link));
+        const QString target = length > 0 ? QFile::decodeName(QByteArray(link, length)) : QString();
+        if (target.startsWith(folder) && target.endsWith(QLatin1String(" (deleted)")))
+            files << target;
+    }
     files.sort();
     return files;
 }

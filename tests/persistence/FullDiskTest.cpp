@@ -3,6 +3,7 @@
 // it was and no temporary file is left; once there is room again the next
 // write goes through. The full disk is played by a file size limit, which
 // fails writes past it as a full disk does, set in a child process of the test.
+#include "FilesIn.h"
 #include "media/Shareable.h"
 #include "network/Compression.h"
 #include "network/DataLoader.h"
@@ -48,21 +49,6 @@ private:
             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
 };
-
-// The files below the folders (hidden ones too), with their bytes.
-QMap<QString, QByteArray> filesIn(const QStringList &folders)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            files.insert(
-                file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
-        }
-    }
-    return files;
-}
 
 QString describe(const QMap<QString, QByteArray> &files)
 {

@@ -7,9 +7,14 @@
 #include "network/PrivateFolder.h"
 #include "persistence/FileWriter.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
 
 namespace mivora {
 
@@ -40,6 +45,30 @@ QString cutToBytes(const QString &text, qsizetype bytes)
         i += width;
     }
     return out;
+}
+
+// Each file has a folder of its own: on the root's first use in the process,
+// what writers killed while writing left is removed, then their folders, and
+// folders left empty a while ago.
+void tidyOnce(const QString &root)
+{
+    static std::mutex mutex;
+    static QSet<QString> tidied;
+    {
+        std::lock_guard lock(mutex);
+        if (tidied.contains(root))
+            return;
+        tidied.insert(root);
+    }
+    // A folder is made just before its file: a minute old, an empty one is no new one's.
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (folders.hasNext()) {
+        const QString folder = folders.next();
+        const bool removed = FileWriter::removeLeftovers(folder) > 0;
+        if (removed || folders.fileInfo().lastModified() < settled)
+            QDir().rmdir(folder);
+    }
 }
 
 } // namespace
@@ -86,6 +115,7 @@ std::optional<QString> AttachmentStore::documentDirectory(const QString &key) co
     }
     try {
         makePrivateFolder(m_root);
+        tidyOnce(m_root);
     } catch (...) {
         storeLog().error(QStringLiteral("Failed to get document URL from ") + QUrl::fromLocalFile(m_root).toString(),
             std::current_exception());

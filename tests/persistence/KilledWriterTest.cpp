@@ -1,0 +1,276 @@
+// A process killed while it writes a file leaves nothing behind but the file
+// it was replacing, in every folder the library writes: the writes run in a
+// child process of this test program, killed (SIGKILL) while its temporary is
+// open. Where the temporary has a name, the next use of the folder removes
+// those of killed writers and keeps those of live ones.
+#include "FilesIn.h"
+#include "persistence/FileWriter.h"
+#include "persistence/Storage.h"
+#include "session/CachingService.h"
+#include "session/SessionTestSupport.h"
+#include "support/Wait.h"
+#include "view/chat/AttachmentStore.h"
+#include "view/chat/bubble/AttachmentDownloader.h"
+
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mivora;
+using namespace sessiontest;
+
+namespace {
+
+// The child's orders: "<kind> <base folder> <bytes> <fill> <named>".
+const char *const orderVariable = "MIVORA_KILLED_WRITER";
+constexpr qsizetype largeWrite = 50 * 1024 * 1024;
+
+// A folder the library writes to, and its write.
+struct Kind
+{
+    const char *name;
+    // The folder watched, below `base`.
+    const char *folder;
+    void (*write)(const QString &base, qsizetype bytes, char fill);
+};
+
+Storage::Options storeOptions(const QString &base, const QString &folder)
+{
+    Storage::Options options;
+    options.directoryUrl = QUrl::fromLocalFile(base);
+    options.folder = folder;
+    return options;
+}
+
+const Kind kinds[] = {
+    {"store", "Store",
+        [](const QString &base, qsizetype bytes, char fill) {
+            Storage(storeOptions(base, QStringLiteral("Store")))
+                .save(QByteArray(bytes, fill), QStringLiteral("value"));
+        }},
+    {"chat cache", "Chats",
+        [](const QString &base, qsizetype bytes, char fill) {
+            CachingService cache(std::make_shared<Storage>(storeOptions(base, QStringLiteral("Chats"))));
+            CachingService::Messages list;
+            for (int i = 0; i < 10; ++i)
+                list.append(message(
+                    {.mid = QString::number(i), .text = QString(bytes / 10, QChar(fill)), .seconds = i}));
+            cache.save(list, QStringLiteral("thread-1"), CachingService::userScope(QStringLiteral("user-1")));
+        }},
+    {"attachment folder", "picks",
+        [](const QString &base, qsizetype bytes, char fill) {
+            AttachmentStore(base + QStringLiteral("/picks"))
+                .store(QByteArray(bytes, fill), QStringLiteral("pick.bin"),
+                    UniformType(QStringLiteral("public.data")));
+        }},
+    {"downloaded copy", "Documents",
+        [](const QString &base, qsizetype bytes, char fill) {
+            AttachmentDownloader::saveToDocuments(QByteArray(bytes, fill), QStringLiteral("file.bin"),
+                QUrl::fromLocalFile(base + QStringLiteral("/Documents/digest")));
+        }},
+};
+
+QStringList namesIn(const QString &folder)
+{
+    return test::filesIn({folder}).keys();
+}
+
+void PrintTo(const Kind &kind, std::ostream *out)
+{
+    *out << kind.name;
+}
+
+bool isTemporary(const QString &link)
+{
+    static const QRegularExpression named(QStringLiteral("/\\.[A-Za-z0-9]{6}%part$"));
+    static const QRegularExpression unnamed(QStringLiteral("/#\\d+ \\(deleted\\)$"));
+    return named.match(link).hasMatch() || unnamed.match(link).hasMatch();
+}
+
+// One write of a kind in a child process of this program.
+class ChildWriter
+{
+public:
+    ChildWriter(const Kind &kind, const QString &base, qsizetype bytes, char fill, bool named)
+        : m_watched(base + u'/' + QLatin1String(kind.folder) + u'/')
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(orderVariable),
+            QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                .arg(QLatin1String(kind.name), base)
+                .arg(bytes)
+                .arg(QChar(fill))
+                .arg(named ? 1 : 0));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=KilledWriterChild.writes"), QStringLiteral("--gtest_color=no")});
+    }
+    ~ChildWriter()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGKILL);
+            m_process.waitForFinished();
+        }
+    }
+
+    bool finished() { return m_process.waitForFinished(120'000) && m_process.exitCode() == 0; }
+    QByteArray output() { return m_process.readAll(); }
+
+    // Stops the child while a temporary below the watched folder is open with
+    // bytes in it; false when it ended first.
+    bool stopMidWrite()
+    {
+        const pid_t pid = pid_t(m_process.processId());
+        QDeadlineTimer deadline(std::chrono::seconds(120));
+        while (!deadline.hasExpired() && !m_process.waitForFinished(0)) {
+            if (!writing(pid))
+                continue;
+            ::kill(pid, SIGSTOP);
+            if (mivora::test::waitUntil([&] { return stopped(pid); }, std::chrono::seconds(5))
+                && writing(pid))
+                return true;
+            ::kill(pid, SIGCONT);
+        }
+        return false;
+    }
+    void kill()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+
+private:
+    bool writing(pid_t pid) const
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+        for (const QString &fd :
+            QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QByteArray path = QFile::encodeName(fds + fd);
+            char target[4096];
+            const ssize_t length = ::readlink(path.constData(), target, sizeof(target));
+            struct stat info = {};
+            if (length > 0 && ::stat(path.constData(), &info) == 0 && info.st_size > 0) {
+                const QString link = QFile::decodeName(QByteArray(target, length));
+                if (link.startsWith(m_watched) && isTemporary(link))
+                    return true;
+            }
+        }
+        return false;
+    }
+    static bool stopped(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    }
+
+    QString m_watched;
+    QProcess m_process;
+};
+
+class KilledWriter : public ::testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { FileWriter::useNamedTemporaries(false); }
+
+    QString watched() const { return dir.filePath(QLatin1String(GetParam().folder)); }
+
+    // The old file, written by a process of its own.
+    void writeOld(bool named)
+    {
+        ChildWriter old(GetParam(), dir.path(), 1024, 'o', named);
+        ASSERT_TRUE(old.finished()) << old.output().toStdString();
+    }
+
+    // A child stopped in the middle of a large write; retried should it end first.
+    std::unique_ptr<ChildWriter> stoppedWriter(bool named)
+    {
+        for (int tries = 0; tries < 5; ++tries) {
+            auto child = std::make_unique<ChildWriter>(GetParam(), dir.path(), largeWrite, 'n', named);
+            if (child->stopMidWrite())
+                return child;
+            child.reset();
+            // It replaced the old file: written again.
+            writeOld(named);
+        }
+        ADD_FAILURE() << "no child was caught in the middle of its write";
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// The child's side: one write as ordered.
+TEST(KilledWriterChild, writes)
+{
+    const QStringList order = qEnvironmentVariable(orderVariable).split(u'\t');
+    if (order.size() != 5)
+        return;
+    FileWriter::useNamedTemporaries(order[4] == u"1");
+    for (const Kind &kind : kinds) {
+        if (order[0] == QLatin1String(kind.name))
+            kind.write(order[1], order[2].toLongLong(), order[3].at(0).toLatin1());
+    }
+}
+
+TEST_P(KilledWriter, leavesOnlyTheOldFile)
+{
+    writeOld(false);
+    const QMap<QString, QByteArray> before = test::filesIn({watched()});
+    const std::unique_ptr<ChildWriter> child = stoppedWriter(false);
+    ASSERT_TRUE(child);
+    child->kill();
+    EXPECT_EQ(namesIn(watched()), before.keys());
+    EXPECT_TRUE(test::filesIn({watched()}) == before) << "the old file changed";
+}
+
+TEST_P(KilledWriter, namedTemporariesOfKilledWritersGoOnTheNextUse)
+{
+    writeOld(true);
+    const QStringList old = namesIn(watched());
+    std::unique_ptr<ChildWriter> killed = stoppedWriter(true);
+    ASSERT_TRUE(killed);
+    killed->kill();
+    QStringList left = namesIn(watched());
+    for (const QString &name : old)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1) << "the killed writer's temporary";
+
+    const std::unique_ptr<ChildWriter> live = stoppedWriter(true);
+    ASSERT_TRUE(live);
+    QStringList held = namesIn(watched());
+    for (const QString &name : old + left)
+        held.removeOne(name);
+    ASSERT_EQ(held.size(), 1) << "the live writer's temporary";
+
+    // The first use of the folder in this process.
+    FileWriter::useNamedTemporaries(true);
+    GetParam().write(dir.path(), 1024, 'u');
+    const QStringList after = namesIn(watched());
+    EXPECT_FALSE(after.contains(left[0])) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.contains(held[0])) << after.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, KilledWriter, ::testing::ValuesIn(kinds), [](const ::testing::TestParamInfo<Kind> &info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(u' ', u'_');
+        return name.toStdString();
+    });
