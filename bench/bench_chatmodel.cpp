@@ -86,10 +86,11 @@ class CountingCache : public CachingService
 {
 public:
     using CachingService::CachingService;
-    void save(const Messages &messages, const QString &threadId, const QString &user) override
+    void save(const Messages &messages, const QString &threadId, const QString &user,
+        std::optional<quint64> since) override
     {
         ++saves;
-        CachingService::save(messages, threadId, user);
+        CachingService::save(messages, threadId, user, since);
     }
     std::atomic<int> saves = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFuture>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -138,11 +139,19 @@ CachingService::Messages CachingService::load(const QString &threadId, const QSt
 
 void CachingService::removeAll()
 {
+    std::unique_lock clearing(m_clearing);
+    // Counted once done: what was taken while it ran is older than it.
+    const auto counted = qScopeGuard([this] { ++m_clears; });
     {
         std::lock_guard lock(m_lock);
         m_cache.clear();
     }
     m_decoratee->removeAll();
+}
+
+quint64 CachingService::clears() const
+{
+    return m_clears.load();
 }
 
 CachingService::Messages CachingService::preload(const QString &threadId, const QString &user)
@@ -180,12 +189,18 @@ CachingService::Messages CachingService::readStored(const QString &key) const
     return decodeMessages(document, m_decoratee->options().decoder);
 }
 
-void CachingService::save(const Messages &messages, const QString &threadId, const QString &user)
+void CachingService::save(
+    const Messages &messages, const QString &threadId, const QString &user, std::optional<quint64> since)
 {
     const QString key = storeKey(threadId, user);
     log->info(QStringLiteral("Saving upd chat for thread: ") + threadId + QLatin1Char(' '));
     try {
         const QByteArray bytes = encode(messages);
+        std::shared_lock clearing(m_clearing);
+        if (since && m_clears.load() != *since) {
+            log->debug(threadLine(threadId) + QStringLiteral(" not saved: the cache was cleared since"));
+            return;
+        }
         std::optional<Held> held;
         {
             std::lock_guard lock(m_lock);

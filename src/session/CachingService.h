@@ -11,9 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 
 namespace mivora {
 
@@ -69,8 +71,13 @@ public:
     virtual Messages preload(const QString &threadId, const QString &user = {});
     // Writes the thread's list. Throws StorageError nonmutated when the held
     // list equals it, or the store's and encoder's errors (logged "Save Chat
-    // error "); the held list is then unchanged.
-    virtual void save(const Messages &messages, const QString &threadId, const QString &user = {});
+    // error "); the held list is then unchanged. Given `since` (a clears()
+    // count), nothing is written when removeAll() ran after it: what was
+    // cleared does not come back.
+    virtual void save(const Messages &messages, const QString &threadId, const QString &user = {},
+        std::optional<quint64> since = std::nullopt);
+    // How many times removeAll() has run. Never waits.
+    quint64 clears() const;
 
     // Whether a list is held for the thread.
     bool holds(const QString &threadId, const QString &user = {}) const;
@@ -96,6 +103,12 @@ private:
 
     Injected<ChatLogger> log {&keys::keychain};
     mutable std::mutex m_lock;
+    // Held shared by a save from its check of `m_clears` to its write, and
+    // alone by removeAll(): a save that began before a clear ends before it
+    // or writes nothing.
+    mutable std::shared_mutex m_clearing;
+    // Changed under `m_clearing` alone; read without it (no wait behind a clear).
+    std::atomic<quint64> m_clears = 0;
     QHash<QString, Held> m_cache;
     std::shared_ptr<Storage> m_decoratee;
 };

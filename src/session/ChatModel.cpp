@@ -195,6 +195,8 @@ ChatModel::~ChatModel()
     list->reset(m_chat->messages(), m_chat->snapshot());
     auto writer = std::make_unique<MessageCacheWriter>(cacher.wrappedValue(), m_channel.threadId, m_userScope,
         [list = list.get()] { return list->snapshot(); });
+    // A clear after the chat was left removes what it still merges and saves.
+    writer->keepClearedSince(cacher.wrappedValue()->clears());
     auto *left = new LeftChat(std::move(list), m_bindings, m_channel.originators, std::move(writer), saveDue);
     if (eventLoopEnded())
         delete left;

@@ -22,6 +22,8 @@ struct Job
     QString threadId;
     QString user;
     CachingService::Messages messages;
+    // The cache's clears() count the messages belong to: written only while no clear came after.
+    quint64 since;
     std::function<void()> done;
 };
 
@@ -69,7 +71,7 @@ private:
     {
         while (true) {
             try {
-                job.cache->save(job.messages, job.threadId, job.user);
+                job.cache->save(job.messages, job.threadId, job.user, job.since);
             } catch (...) {
                 sharedLoggerService().global->error(
                     QStringLiteral("CACHING FAILED: ") + errorText(std::current_exception()),
@@ -134,7 +136,7 @@ void MessageCacheWriter::write()
 {
     const quint64 generation = ++m_started;
     m_nextWrite.setRemainingTime(interval);
-    Job job {m_cache, m_threadId, m_user, m_snapshot(), {}};
+    Job job {m_cache, m_threadId, m_user, m_snapshot(), m_since.value_or(m_cache->clears()), {}};
     job.done = [self = QPointer(this), generation] {
         runOnMain([self, generation] {
             if (self)

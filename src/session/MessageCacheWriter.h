@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mivora {
 
@@ -48,6 +49,9 @@ public:
     void request();
     // Starts a scheduled write now.
     void flush();
+    // From now on a write is dropped when the cache was cleared after its
+    // `clears` count (CachingService::clears()), not after its snapshot.
+    void keepClearedSince(quint64 clears) { m_since = clears; }
     // Drops a scheduled write (one handed to the worker still runs).
     void cancel() { m_timer.stop(); }
     bool isScheduled() const { return m_timer.isActive(); }
@@ -71,6 +75,7 @@ private:
     Snapshot m_snapshot;
     QTimer m_timer;
     QDeadlineTimer m_nextWrite;
+    std::optional<quint64> m_since;
     quint64 m_started = 0;
     quint64 m_written = 0;
 };

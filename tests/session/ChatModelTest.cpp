@@ -190,6 +190,30 @@ TEST_F(ChatModelTest, AChatLeftDuringItsHistoryKeepsAllOfItInTheCache)
     EXPECT_EQ(rows(reopened), historyMids(count, {QStringLiteral("first")}));
 }
 
+// A clear right after a chat was left during its history removes all of it:
+// the left chat's drain, still merging when the clear is over, saves nothing.
+TEST_F(ChatModelTest, AClearAfterLeavingDuringTheHistoryLeavesNothingOnDisk)
+{
+    ChatModel &clearing = model(QStringLiteral("thread-2"));
+    const long idle = cache.use_count();
+    QPointer<ChatBindings> draining;
+    {
+        ChatModel &chat = started();
+        draining = chat.findChild<ChatBindings *>();
+        ASSERT_NE(draining, nullptr);
+        // One record per turn: the drain outlasts the clear.
+        draining->setShare(std::chrono::nanoseconds(0));
+        sendHistory(chat.socketClient()->route(), 3000);
+        QCoreApplication::processEvents();
+        testers.erase(testers.begin() + 1);
+        models.erase(models.begin() + 1);
+    }
+    EXPECT_FALSE(run(clearing.clearCache()));
+    EXPECT_FALSE(draining.isNull()) << "the clear ended before the drain";
+    ASSERT_TRUE(test::waitUntil([&] { return cache.use_count() == idle; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(cache->decoratee()->isEmpty());
+}
+
 // The record queue goes on whatever a receiver does, and keeps arrival order
 // for every thread: a record sent on the GUI thread waits behind those the
 // socket thread sent before it.

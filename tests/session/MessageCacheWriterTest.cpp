@@ -30,7 +30,8 @@ public:
         : CachingService(std::move(store))
     { }
 
-    void save(const Messages &messages, const QString &threadId, const QString &user) override
+    void save(const Messages &messages, const QString &threadId, const QString &user,
+        std::optional<quint64> since) override
     {
         const int running = ++m_running;
         if (holding)
@@ -44,7 +45,7 @@ public:
         --m_running;
         if (failing)
             throw StorageError(StorageError::Kind::createFile);
-        CachingService::save(messages, threadId, user);
+        CachingService::save(messages, threadId, user, since);
     }
 
     QList<QStringList> saves() const
