@@ -348,4 +348,35 @@ QString safeFileName(QStringView text)
     return result;
 }
 
+QString cutToUtf8Bytes(QStringView text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const char16_t u = text[end].unicode();
+        const bool pair
+            = QChar::isHighSurrogate(u) && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        // A lone surrogate is written as U+FFFD: three bytes.
+        const qsizetype size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += pair ? 2 : 1;
+    }
+    return text.first(end).toString();
+}
+
+QString shortFileName(QStringView name)
+{
+    // Longer tails after the last "." are part of the name, not an extension.
+    constexpr qsizetype maxExtensionLength = 16;
+    if (name.size() * 3 <= fileNameLimit || name.toUtf8().size() <= fileNameLimit)
+        return name.toString();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView extension
+        = dot > 0 && name.size() - dot - 1 <= maxExtensionLength ? name.sliced(dot) : QStringView();
+    const QStringView stem = name.first(name.size() - extension.size());
+    return cutToUtf8Bytes(stem, fileNameLimit - extension.toUtf8().size()).append(extension);
+}
+
 } // namespace mivora

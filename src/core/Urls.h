@@ -113,4 +113,15 @@ MIVORA_EXPORT QUrl currentDirectory();
 // built from outside text (server, user, keys) goes through it.
 MIVORA_EXPORT QString safeFileName(QStringView text);
 
+// The longest file name the file system takes, in UTF-8 bytes.
+inline constexpr qsizetype fileNameLimit = 255;
+// `text` cut to at most `bytes` UTF-8 bytes between two characters (a
+// surrogate pair stays whole).
+MIVORA_EXPORT QString cutToUtf8Bytes(QStringView text, qsizetype bytes);
+// `name` (one file-name component) within fileNameLimit: a longer one is cut
+// between characters before its extension (a last "." tail of at most 16
+// characters), which is kept. Cut names may meet: where they must stay apart,
+// the caller's folders keep them so.
+MIVORA_EXPORT QString shortFileName(QStringView name);
+
 } // namespace mivora

@@ -3,6 +3,7 @@
 #include "core/Bundle.h"
 #include "core/Console.h"
 #include "core/LoggingCategories.h"
+#include "core/Urls.h"
 #include "core/di/Container.h"
 #include "logging/SUILoggerService.h"
 #include "persistence/ApplicationGroup.h"
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 
 const QString modificationDateKey = QStringLiteral("modificationDate");
 
-// The longest file name the file system takes, in bytes.
-constexpr qsizetype nameLimit = 255;
 // A long key's name: its first characters, this mark ("#", which keys never
 // encode), then the key's SHA-256 in hexadecimal.
 const QString cutMark = QStringLiteral("%23");
@@ -226,25 +225,15 @@ std::optional<QString> Storage::fileName(const QString &key)
     name.reserve(key.size());
     for (QChar c : key)
         appendEncoded(name, QStringView(&c, 1));
-    if (QFile::encodeName(name).size() <= nameLimit)
+    if (QFile::encodeName(name).size() <= fileNameLimit)
         return name;
 
     // Too long for the file system: whole characters of the name up to the
-    // room left by the mark and the digest.
+    // room left by the mark and the digest, no escape cut in two.
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const qsizetype room = nameLimit - cutMark.size() - digest.size();
-    QString cut;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < key.size();) {
-        const qsizetype width = key[i].isHighSurrogate() ? 2 : 1;
-        QString piece;
-        appendEncoded(piece, QStringView(key).sliced(i, width));
-        bytes += piece.toUtf8().size();
-        if (bytes > room)
-            break;
-        cut += piece;
-        i += width;
-    }
+    QString cut = cutToUtf8Bytes(name, fileNameLimit - cutMark.size() - digest.size());
+    if (const qsizetype escape = cut.lastIndexOf(u'%'); escape >= 0 && escape > cut.size() - 3)
+        cut.truncate(escape);
     return cut + cutMark + QLatin1String(digest);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Printers.h"
 #include "support/ConsoleCapture.h"
+#include "support/LongNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,4 +240,40 @@ TEST(SafeFileName, OneSafeDistinctComponent)
     QTemporaryDir dir;
     EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(safeFileName(u"../x"))).absolutePath(),
         QDir(dir.path()).absolutePath());
+}
+
+// A name past 255 bytes is cut between characters before its extension, which
+// stays; the file system then takes it.
+TEST(ShortFileName, CutsBetweenCharactersKeepingTheExtension)
+{
+    const QString cyrillic(200, u'я');
+    const QString expected[] = {
+        // Within the limit: as given.
+        cyrillic.left(108) + QString(17, u'a') + QStringLiteral(".pdf"),
+        // 125 two-byte characters and ".pdf": 254 bytes, no room for one more.
+        cyrillic.left(125) + QStringLiteral(".pdf"),
+        QString(250, u'a') + QStringLiteral(".txt"),
+        QString(251, u'a') + QStringLiteral(".txt"),
+        QString(251, u'a') + QStringLiteral(".txt"),
+        // The emoji would pass the limit: it goes whole.
+        QString(249, u'a') + QStringLiteral(".png"),
+        // A tail of more than 16 characters is no extension.
+        cyrillic.left(127),
+        cyrillic.left(119) + QStringLiteral(".документ"),
+    };
+    const QList<test::LongName> names = test::longNames();
+    ASSERT_EQ(names.size(), std::size(expected));
+    QTemporaryDir dir;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].what);
+        const QString name = shortFileName(names[i].name);
+        EXPECT_EQ(name, expected[i]);
+        EXPECT_LE(name.toUtf8().size(), fileNameLimit);
+        EXPECT_TRUE(name.isValidUtf16());
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    }
+    EXPECT_EQ(cutToUtf8Bytes(u"a\U0001F600b", 4), u"a");
+    EXPECT_EQ(cutToUtf8Bytes(u"a\U0001F600b", 5), QStringLiteral("a\U0001F600"));
+    EXPECT_EQ(cutToUtf8Bytes(u"яя", 3), u"я");
 }

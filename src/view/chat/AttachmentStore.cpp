@@ -20,31 +20,9 @@ namespace mivora {
 
 namespace {
 
-constexpr qsizetype maxNameBytes = 255;
-// Longer tails after the last "." are part of the name, not an extension.
-constexpr qsizetype maxExtensionLength = 16;
-
 ChatLogger &storeLog()
 {
     return *sharedLoggerService().global;
-}
-
-// The text cut to at most `bytes` UTF-8 bytes on a character boundary.
-QString cutToBytes(const QString &text, qsizetype bytes)
-{
-    QString out;
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString piece = text.mid(i, width);
-        const qsizetype size = piece.toUtf8().size();
-        if (used + size > bytes)
-            break;
-        out += piece;
-        used += size;
-        i += width;
-    }
-    return out;
 }
 
 // Each file has a folder of its own: on the root's first use in the process,
@@ -90,13 +68,7 @@ QString AttachmentStore::defaultRoot()
 
 QString AttachmentStore::diskName(const QString &name)
 {
-    const QString safe = safeFileName(name);
-    if (safe.toUtf8().size() <= maxNameBytes)
-        return safe;
-    const qsizetype dot = safe.lastIndexOf(u'.');
-    const QString extension = dot > 0 && safe.size() - dot - 1 <= maxExtensionLength ? safe.mid(dot) : QString();
-    const QString base = extension.isEmpty() ? safe : safe.left(dot);
-    return cutToBytes(base, maxNameBytes - extension.toUtf8().size()) + extension;
+    return shortFileName(safeFileName(name));
 }
 
 QString AttachmentStore::nameConforming(const QString &name, const UniformType &type)

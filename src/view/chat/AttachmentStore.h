@@ -18,8 +18,8 @@ namespace mivora {
 // stored is replaced. Files are written whole (FileWriter) with mode 0600.
 //
 // The name on disk is the given name made one safe component (safeFileName)
-// and cut to 255 bytes, its extension kept; callers keep the given name as
-// the attachment's file name. When a write fails, one more is tried in a
+// and cut to 255 bytes, its extension kept (shortFileName); callers keep the
+// given name as the attachment's file name. When a write fails, one more is tried in a
 // fresh subfolder, the name given the type's extension when its own does not
 // name a type of that kind ("scan" of a PDF is tried as "scan.pdf").
 //

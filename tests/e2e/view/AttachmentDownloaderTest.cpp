@@ -3,6 +3,7 @@
 // server is asked.
 #include "view/chat/bubble/AttachmentDownloader.h"
 
+#include "core/Urls.h"
 #include "json/Encoder.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
@@ -11,6 +12,7 @@
 #include "network/NetworkTestSupport.h"
 #include "persistence/SceneStorage.h"
 #include "support/DevServer.h"
+#include "support/LongNames.h"
 #include "support/TaskOutcome.h"
 
 #include <QDir>
@@ -89,6 +91,24 @@ TEST_F(AttachmentDownloaderTest, keepsOneFilePerUrlUnderItsOwnName)
     EXPECT_EQ(fileBytes(second.value->url), "b/photo.jpg");
     EXPECT_EQ(first.value->byteCount, 11u);
     EXPECT_EQ(files().size(), 2);
+}
+
+// A server's file name past the file system's limit is kept cut before its
+// extension, and found again on the next open.
+TEST_F(AttachmentDownloaderTest, keepsALongFileNameShortened)
+{
+    for (const test::LongName &name : test::longNames()) {
+        SCOPED_TRACE(name.what);
+        const QUrl url = route(QStringLiteral("plain/long/") + name.name);
+        const auto first = download(url);
+        ASSERT_TRUE(first.value) << describeError(first.error).toStdString();
+        EXPECT_EQ(first.value->url.fileName(), shortFileName(name.name));
+        EXPECT_FALSE(fileBytes(first.value->url).isEmpty());
+        const auto again = download(url);
+        ASSERT_TRUE(again.value) << describeError(again.error).toStdString();
+        EXPECT_EQ(again.value->url, first.value->url);
+    }
+    EXPECT_EQ(files().size(), test::longNames().size());
 }
 
 TEST_F(AttachmentDownloaderTest, refusesWhatIsNoWebUrlOrNoSuccess)
@@ -251,4 +271,16 @@ TEST(AttachmentSave, refusesNamesThatLeaveTheFolder)
     }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     EXPECT_EQ(fileBytes(AttachmentDownloader::saveToDocuments("x", "ok.txt", root)), "x");
+}
+
+TEST(AttachmentSave, shortensALongName)
+{
+    QTemporaryDir folder;
+    const QUrl root = QUrl::fromLocalFile(folder.path());
+    for (const test::LongName &name : test::longNames()) {
+        SCOPED_TRACE(name.what);
+        const QUrl saved = AttachmentDownloader::saveToDocuments("x", name.name, root);
+        EXPECT_EQ(saved.fileName(), shortFileName(name.name));
+        EXPECT_EQ(fileBytes(saved), "x");
+    }
 }

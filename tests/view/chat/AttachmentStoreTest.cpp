@@ -1,7 +1,9 @@
 // The local store of picked files: its folder, names, modes and failures.
 #include "view/chat/AttachmentStore.h"
 
+#include "core/Urls.h"
 #include "session/SessionTestSupport.h"
+#include "support/LongNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -69,6 +71,14 @@ TEST_F(AttachmentStoreTest, unsafeAndLongNamesAreWrittenAsOneSafeComponent)
         EXPECT_FALSE(name.contains(u'\n') || name.contains(u'/'));
         EXPECT_TRUE(name.endsWith(c.extension));
         EXPECT_TRUE(store.owns(*url));
+        EXPECT_EQ(storedBytes(*url), QByteArray("data"));
+    }
+    for (const test::LongName &name : test::longNames()) {
+        SCOPED_TRACE(name.what);
+        const std::optional<QUrl> url
+            = store.store("data", name.name, UniformType(QStringLiteral("public.data")));
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->fileName(), shortFileName(name.name));
         EXPECT_EQ(storedBytes(*url), QByteArray("data"));
     }
 }

@@ -231,7 +231,8 @@ QUrl AttachmentDownloader::localFileFor(const QUrl &url) const
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256).toHex());
     QString last = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
-    return QUrl::fromLocalFile(QDir(m_folder.toLocalFile()).filePath(digest + QLatin1Char('/') + safeFileName(last)));
+    return QUrl::fromLocalFile(
+        QDir(m_folder.toLocalFile()).filePath(digest + QLatin1Char('/') + shortFileName(safeFileName(last))));
 }
 
 QUrl AttachmentDownloader::saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder)
@@ -246,7 +247,7 @@ QUrl AttachmentDownloader::saveToDocuments(const QByteArray &bytes, const QStrin
         throw refuse(QStringLiteral("not a file name inside the folder"));
     if (!QDir().mkpath(folderPath))
         throw refuse(QStringLiteral("cannot make the folder"));
-    const QString target = QDir(folderPath).filePath(fileName);
+    const QString target = QDir(folderPath).filePath(shortFileName(fileName));
     try {
         FileWriter::writeFile(target, bytes);
     } catch (const FileSystemError &error) {

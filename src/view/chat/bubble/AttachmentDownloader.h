@@ -64,7 +64,9 @@ public:
     std::shared_ptr<SceneStorage> sceneStorage() const { return m_storage; }
     quint64 maxDecodedSize = 256ull * 1024 * 1024;
 
-    // The local file for `url` (existing or not).
+    // The local file for `url` (existing or not): a folder of the URL's own
+    // digest holding the URL's last segment made a safe name of at most 255
+    // bytes (safeFileName, shortFileName).
     QUrl localFileFor(const QUrl &url) const;
 
     // The file of `url` on this device: its copy when there is one, else fetched.
@@ -73,7 +75,8 @@ public:
     QCoro::Task<DownloadedFile> downloadFile(QUrl url);
 
     // Writes `bytes` atomically as `fileName` directly inside `folder` (made when
-    // missing). Refuses "", ".", ".." and names with a separator. Throws
+    // missing), shortened to 255 bytes (shortFileName); answers the file's URL.
+    // Refuses "", ".", ".." and names with a separator. Throws
     // CompressionError::invalidFilePath. Any thread.
     static QUrl saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder);
 

@@ -4,6 +4,8 @@
 // fetch; across file systems copied whole or not at all.
 #include "view/chat/bubble/AttachmentDownloader.h"
 
+#include "core/Urls.h"
+#include "support/LongNames.h"
 #include "support/TaskOutcome.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +237,21 @@ TEST_F(OwnCopyTest, acrossFileSystemsTheCopyIsWholeOrThereIsNone)
     EXPECT_FALSE(QFileInfo::exists(downloader.localFileFor(cut).toLocalFile()));
     EXPECT_EQ(kept(), QStringList {QFileInfo(copy->url.toLocalFile()).dir().dirName() + "/whole.png"})
         << "no part left behind";
+}
+
+// A server's file name past the file system's limit still gives a kept copy,
+// its name cut before the extension.
+TEST_F(OwnCopyTest, aLongFileNameIsKeptShortened)
+{
+    for (const test::LongName &name : test::longNames()) {
+        SCOPED_TRACE(name.what);
+        const QString picked = pick(QStringLiteral("picked.bin"));
+        const QByteArray bytes = bytesOf(picked);
+        QUrl url(QStringLiteral("https://files.example/files/"));
+        url.setPath(url.path() + name.name);
+        const std::optional<DownloadedFile> copy = keep(attachmentOf(AttachType::file, url), picked);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->url.fileName(), shortFileName(name.name));
+        EXPECT_EQ(bytesOf(copy->url.toLocalFile()), bytes);
+    }
 }
