@@ -155,9 +155,10 @@ AttachmentDownloader::Outcome keepFetched(
             decodedSize = lzfseDecodedSize(in.readAll());
         in.close();
         if (decodedSize && *decodedSize > maxDecoded) {
-            sharedLoggerService().global->debug(QStringLiteral("Decoded size %1 is over the limit %2: kept as fetched")
-                                                    .arg(*decodedSize)
-                                                    .arg(maxDecoded));
+            sharedLoggerService().global->debug(
+                QStringLiteral("Decoded size %1 is over the limit %2: kept as fetched")
+                    .arg(*decodedSize)
+                    .arg(maxDecoded));
         } else if (decodedSize) {
             QFile again(fetched);
             if (again.open(QIODevice::ReadOnly)) {
@@ -201,7 +202,7 @@ AttachmentDownloader *sharedDownloader = nullptr;
 
 AttachmentDownloader::AttachmentDownloader(QNetworkAccessManager *session, QObject *parent)
     : QObject(parent)
-    , m_session(session ? session : NetworkService::sharedSession())
+    , m_session(session ? session : NetworkService::downloadSession())
     , m_loader(new DataLoader(m_session, this))
     , m_folder(urls::documents())
 { }
@@ -229,12 +230,15 @@ void AttachmentDownloader::setSceneStorage(std::shared_ptr<SceneStorage> storage
 QUrl AttachmentDownloader::localFileFor(const QUrl &url) const
 {
     const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
     QString last = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
-    return QUrl::fromLocalFile(QDir(m_folder.toLocalFile()).filePath(digest + QLatin1Char('/') + safeFileName(last)));
+    return QUrl::fromLocalFile(
+        QDir(m_folder.toLocalFile()).filePath(digest + QLatin1Char('/') + safeFileName(last)));
 }
 
-QUrl AttachmentDownloader::saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder)
+QUrl AttachmentDownloader::saveToDocuments(
+    const QByteArray &bytes, const QString &fileName, const QUrl &folder)
 {
     const QString folderPath = folder.toLocalFile();
     const auto refuse = [&](const QString &reason) {
@@ -267,8 +271,8 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
     ++m_fetchCount;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_loader->downloadTask(request,
-        [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
+    m_loader->downloadTask(
+        request, [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
             if (const auto *failed = std::get_if<DataLoaderError>(&result)) {
                 sharedLoggerService().global->error(
                     QStringLiteral("Failed to load file: ") + describeError(failed->error));
@@ -281,9 +285,10 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
             const QString fetched = response.location().toLocalFile();
             if (status < 200 || status > 299) {
                 QFile::remove(fetched);
-                const auto error
-                    = std::make_exception_ptr(ClientError(QStringLiteral("The server answered %1").arg(status)));
-                sharedLoggerService().global->error(QStringLiteral("Failed to load file: ") + describeError(error));
+                const auto error = std::make_exception_ptr(
+                    ClientError(QStringLiteral("The server answered %1").arg(status)));
+                sharedLoggerService().global->error(
+                    QStringLiteral("Failed to load file: ") + describeError(error));
                 m_running.remove(url);
                 settle(error);
                 return;
@@ -304,7 +309,8 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
     if (isOwnFile(url, m_folder))
         co_return DownloadedFile {url, quint64(QFileInfo(url.toLocalFile()).size())};
     if (!isWebUrl(url)) {
-        const auto error = std::make_exception_ptr(ClientError(QStringLiteral("Not a web URL: ") + url.scheme()));
+        const auto error
+            = std::make_exception_ptr(ClientError(QStringLiteral("Not a web URL: ") + url.scheme()));
         sharedLoggerService().global->error(QStringLiteral("Failed to load file: ") + describeError(error));
         std::rethrow_exception(error);
     }
@@ -369,8 +375,8 @@ QCoro::Task<> AttachmentDownloader::storeLocalCopy(AttachData attachment, QPoint
         else if (const auto video = attachment.as<VideoAttachment>())
             video->setLocal(file.url, file.byteCount);
     } catch (...) {
-        sharedLoggerService().global->error(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString()
-                + QLatin1Char(' ') + describeError(std::current_exception()),
+        sharedLoggerService().global->error(QStringLiteral("Failed to makeThumbnail file: ")
+                + remote->toString() + QLatin1Char(' ') + describeError(std::current_exception()),
             std::current_exception());
     }
 }
