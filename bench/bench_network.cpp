@@ -1,4 +1,10 @@
-// A small API call beside attachment downloads from the same host, on
+// What downloads on a session of their own cost, against the devserver over
+// TLS: a first download opens its own connection to the service's host (a
+// handshake) where it would have taken the API calls' warm one, so its time is
+// printed beside a download on a warm connection, with the resident memory the
+// first download added (the second session, its connection and the download's
+// own set-up).
+// Then a small API call beside attachment downloads from the same host, on
 // loopback: its time alone (the median of 15 calls), then beside eight 1 MB
 // downloads that trickle over about 3 s (five calls a round, the slowest of
 // each; the median of three rounds), and when the last download of a round
@@ -6,6 +12,7 @@
 // `api_call_beside_downloads_ms` (the target: within 100 ms of
 // `api_call_alone_ms`).
 #include "network/NetworkService.h"
+#include "support/DevServerProcess.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 
 #include "BenchSupport.h"
@@ -93,6 +100,27 @@ template<class F> void spinUntil(F &&done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// One download's time, in ms; negative when it failed.
+double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
+{
+    bool done = false;
+    bool ok = false;
+    QElapsedTimer clock;
+    clock.start();
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await downloader.downloadFile(url);
+            ok = true;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "download failed: %s\n", e.what());
+        }
+        done = true;
+    };
+    run();
+    spinUntil([&] { return done; });
+    return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
 // One API call's time, in ms; negative when it failed.
 double apiCall(NetworkService &service, const QUrl &url)
 {
@@ -119,6 +147,35 @@ double apiCall(NetworkService &service, const QUrl &url)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bool ok = true;
+
+    // First, while the download session has no connection yet.
+    double firstDownloadMs = -1;
+    double warmDownloadMs = -1;
+    long sessionGrowthKb = 0;
+    {
+        DevServerProcess tlsServer({QStringLiteral("--quiet"), QStringLiteral("1")});
+        if (!tlsServer.port()) {
+            std::fprintf(stderr, "devserver did not start\n");
+            return 1;
+        }
+        const QString base = tlsServer.origin() + QStringLiteral("/test/attachments/plain/");
+        const auto service = std::make_shared<NetworkService>();
+        QTemporaryDir tlsFolder;
+        AttachmentDownloader downloader;
+        downloader.setFolder(QUrl::fromLocalFile(tlsFolder.path()));
+        // The API calls' connection is warm.
+        ok = apiCall(*service, QUrl(base + QStringLiteral("api/call"))) >= 0;
+        const long before = residentKb();
+        firstDownloadMs = downloadOnce(downloader, QUrl(base + QStringLiteral("first/a.bin")));
+        sessionGrowthKb = residentKb() - before;
+        std::vector<double> warm;
+        for (int i = 0; i < kCalls; ++i)
+            warm.push_back(downloadOnce(downloader, QUrl(base + QStringLiteral("warm/%1.bin").arg(i))));
+        warmDownloadMs = median(warm);
+        ok = ok && firstDownloadMs >= 0 && *std::min_element(warm.begin(), warm.end()) >= 0;
+    }
+
     QThread serverThread;
     auto *server = new TrickleServer;
     server->moveToThread(&serverThread);
@@ -138,7 +195,7 @@ int main(int argc, char **argv)
     AttachmentDownloader downloader;
     downloader.setFolder(QUrl::fromLocalFile(folder.path()));
 
-    bool ok = apiCall(*service, api) >= 0; // the connection is up outside the measure
+    ok = apiCall(*service, api) >= 0 && ok; // the connection is up outside the measure
     std::vector<double> alone;
     for (int i = 0; i < kRounds * kCalls; ++i) {
         const double ms = apiCall(*service, api);
@@ -186,6 +243,9 @@ int main(int argc, char **argv)
     serverThread.wait();
 
     std::printf("calls_succeeded: %s\n", ok ? "yes" : "no");
+    figure("tls_first_download_own_connection_ms", firstDownloadMs);
+    figure("tls_download_warm_connection_ms", warmDownloadMs);
+    figure("first_download_rss_growth_kb", double(sessionGrowthKb));
     figure("last_download_end_ms", median(lastEnds));
     figure("api_call_alone_ms", median(alone));
     figure("api_call_beside_downloads_ms", median(beside));
