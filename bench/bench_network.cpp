@@ -100,8 +100,9 @@ template<class F> void spinUntil(F &&done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-// One download's time, in ms; negative when it failed.
-double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
+// The time of the task `start()` gives, run to its end, in ms; negative when
+// it threw (`what` names it in the message).
+template<class Start> double timed(const char *what, Start start)
 {
     bool done = false;
     bool ok = false;
@@ -109,10 +110,10 @@ double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
     clock.start();
     auto run = [&]() -> QCoro::Task<> {
         try {
-            co_await downloader.downloadFile(url);
+            co_await start();
             ok = true;
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "download failed: %s\n", e.what());
+            std::fprintf(stderr, "%s failed: %s\n", what, e.what());
         }
         done = true;
     };
@@ -121,25 +122,15 @@ double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
     return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
-// One API call's time, in ms; negative when it failed.
+double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
+{
+    return timed("download", [&] { return downloader.downloadFile(url); });
+}
+
 double apiCall(NetworkService &service, const QUrl &url)
 {
-    bool done = false;
-    bool ok = false;
-    QElapsedTimer clock;
-    clock.start();
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await service.fetch(PlainURL(url), HTTPMethod::get({}), DefaultRequest());
-            ok = true;
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "API call failed: %s\n", e.what());
-        }
-        done = true;
-    };
-    run();
-    spinUntil([&] { return done; });
-    return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
+    return timed(
+        "API call", [&] { return service.fetch(PlainURL(url), HTTPMethod::get({}), DefaultRequest()); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/RemoteImage.h"
 
+#include "core/Urls.h"
 #include "network/DataLoader.h"
 #include "network/NetworkService.h"
 
@@ -19,12 +20,6 @@ namespace {
 constexpr int allocationLimit = 64;
 // What the decoded pictures kept may take, in KiB.
 constexpr int keptKiB = 16 * 1024;
-
-bool isWebUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
 
 // The loader of every picture, on the GUI thread.
 DataLoader *pictureLoader()
@@ -132,7 +127,7 @@ void RemoteImage::load()
     stop();
     if (m_source.isEmpty())
         return finish(Status::Null);
-    if (!isWebUrl(m_source))
+    if (!urls::isWebUrl(m_source))
         return finish(Status::Error);
     const QString key = keyOf(m_source, m_sourceSize);
     if (const QImage *kept = keptPictures().object(key))

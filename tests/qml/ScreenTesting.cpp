@@ -272,18 +272,8 @@ public:
     // one colour when `color` is given.
     Q_INVOKABLE QUrl picture(const QString &name, int width, int height, const QColor &color = QColor())
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, width, height);
-        gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
-        gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
-        if (color.isValid())
-            painter.fillRect(image.rect(), color);
-        else
-            painter.fillRect(image.rect(), gradient);
-        painter.end();
         const QString path = m_folder.filePath(name);
-        image.save(path);
+        painted(width, height, color).save(path);
         return QUrl::fromLocalFile(path);
     }
     // A file of `size` bytes in the folder (a PDF's first line, then spaces), as a file URL.
@@ -360,17 +350,10 @@ public:
         if (path.isEmpty())
             return {};
         if (!m_pictures) {
-            QImage image(400, 400, QImage::Format_RGB32);
-            QPainter painter(&image);
-            QLinearGradient gradient(0, 0, 400, 400);
-            gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
-            gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
-            painter.fillRect(image.rect(), gradient);
-            painter.end();
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
             buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "JPG", 90);
+            painted(400, 400).save(&buffer, "JPG", 90);
             m_pictures = std::make_unique<networktest::Http2Peer>(jpeg);
         }
         if (!m_pictures->isRunning()) {
@@ -409,6 +392,21 @@ public:
     }
 
 private:
+    // A gradient, or one colour when `color` is given.
+    static QImage painted(int width, int height, const QColor &color = QColor())
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, width, height);
+        gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
+        gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
+        if (color.isValid())
+            painter.fillRect(image.rect(), color);
+        else
+            painter.fillRect(image.rect(), gradient);
+        return image;
+    }
+
     QTemporaryDir m_folder;
     std::unique_ptr<mivora::AttachmentDownloader> m_downloader;
     QTcpServer m_silent;

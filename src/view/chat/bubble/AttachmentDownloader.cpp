@@ -31,12 +31,6 @@ namespace {
 const QString quickPreviewSlot = QStringLiteral("quickPreview");
 const QString quickPreviewTitleSlot = QStringLiteral("quickPreviewTitle");
 
-bool isWebUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
-}
-
 // Whether `url` is an existing file inside `folder`.
 bool isOwnFile(const QUrl &url, const QUrl &folder)
 {
@@ -308,7 +302,7 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
 {
     if (isOwnFile(url, m_folder))
         co_return DownloadedFile {url, quint64(QFileInfo(url.toLocalFile()).size())};
-    if (!isWebUrl(url)) {
+    if (!urls::isWebUrl(url)) {
         const auto error
             = std::make_exception_ptr(ClientError(QStringLiteral("Not a web URL: ") + url.scheme()));
         sharedLoggerService().global->error(QStringLiteral("Failed to load file: ") + describeError(error));
@@ -337,7 +331,7 @@ QCoro::Task<std::optional<DownloadedFile>> AttachmentDownloader::keepOwnCopy(Att
 {
     const std::optional<QUrl> remote = remoteUrlOf(uploaded);
     const QString folder = m_folder.isLocalFile() ? m_folder.toLocalFile() : QString();
-    if (!remote || !isWebUrl(*remote) || !file.isLocalFile() || !QDir::isAbsolutePath(folder)
+    if (!remote || !urls::isWebUrl(*remote) || !file.isLocalFile() || !QDir::isAbsolutePath(folder)
         || m_running.contains(*remote))
         co_return std::nullopt;
     const QString target = localFileFor(*remote).toLocalFile();
@@ -414,7 +408,7 @@ void AttachmentDownloader::writeQuickPreview(const QString &path, const QString 
 
 bool AttachmentDownloader::isAllowed(const QUrl &url) const
 {
-    return isWebUrl(url) || isOwnFile(url, m_folder);
+    return urls::isWebUrl(url) || isOwnFile(url, m_folder);
 }
 
 QUrl drawnUrl(const AttachData &attachment)
