@@ -9,14 +9,19 @@
 //   /reset-internal/...   is reset (RST_STREAM with CANCEL, INTERNAL_ERROR or
 //   /reset-protocol/...   PROTOCOL_ERROR); over HTTP/1.1 the connection closes
 //   /unsized-reset/...    as /reset-cancel, without a Content-Length (HTTP/1.1: chunked)
+//   /short-end/...        200, Content-Length of the body, a tenth of it, then the stream ends
+//                         cleanly (HTTP/2: no error, only the length tells) or,
+//                         over HTTP/1.1, the connection closes
 //   /nocontent/...        204
+//   /missing/...          404, no body
 //   /notmodified/...      304 with the Content-Length of the whole body
 // A HEAD request gets the headers of /whole. POST bodies are read and dropped.
 // After GET /__whole every answer that breaks off answers whole instead.
 // Prints {"event":"listening","port","tlsPort","cert"} once both listen, then
 // {"event":"request","method","path","httpVersion","acceptEncoding"} for
 // every request, each as one line on standard output.
-// Options: --data <folder> (the certificate's folder; a new temporary one by default).
+// Options: --data <folder> (the certificate's folder; a new temporary one by
+// default), --body <file> (the body: that file's bytes in place of the 1000 letters).
 
 const fs = require('node:fs');
 const os = require('node:os');
@@ -29,8 +34,9 @@ const dataIndex = argv.indexOf('--data');
 const data = dataIndex >= 0 ? argv[dataIndex + 1] : fs.mkdtempSync(path.join(os.tmpdir(), 'mivora-http2-'));
 fs.mkdirSync(data, { recursive: true });
 
-const body = Buffer.alloc(1000);
-for (let i = 0; i < body.length; i += 1) body[i] = 97 + (i % 26);
+const bodyIndex = argv.indexOf('--body');
+const body = bodyIndex >= 0 ? fs.readFileSync(argv[bodyIndex + 1]) : Buffer.alloc(1000);
+if (bodyIndex < 0) for (let i = 0; i < body.length; i += 1) body[i] = 97 + (i % 26);
 
 const resets = {
   'reset-cancel': http2.constants.NGHTTP2_CANCEL,
@@ -63,7 +69,7 @@ function answer(req, res) {
     return;
   }
   const named = req.url.split('/')[1] || '';
-  const shape = wholeBodies && (named in resets) ? 'whole' : named;
+  const shape = wholeBodies && (named in resets || named === 'short-end') ? 'whole' : named;
   print({
     event: 'request',
     method: req.method,
@@ -79,12 +85,23 @@ function answer(req, res) {
   } else if (shape === 'nocontent') {
     res.writeHead(204);
     res.end();
+  } else if (shape === 'missing') {
+    res.writeHead(404, { 'content-length': '0' });
+    res.end();
   } else if (shape === 'notmodified') {
     res.writeHead(304, { 'content-length': String(body.length) });
     res.end();
   } else if (shape === 'unsized') {
     res.writeHead(200, type);
     res.end(body);
+  } else if (shape === 'short-end') {
+    res.writeHead(200, sized);
+    res.write(body.subarray(0, body.length / 10), () => {
+      setImmediate(() => {
+        if (res.stream) res.stream.end();
+        else req.socket.destroy();
+      });
+    });
   } else if (shape in resets) {
     res.writeHead(200, shape.startsWith('unsized') ? type : sized);
     breakOff(req, res, resets[shape]);

@@ -24,6 +24,12 @@ std::optional<QUrl> fromString(const QString &text)
     return url;
 }
 
+bool isWebUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
+}
+
 QUrl appendingPath(const QUrl &url, const QString &path, bool isDirectory)
 {
     QUrl result = url;

@@ -39,6 +39,8 @@ namespace urls {
 
 // `text` read strictly as a URL; nothing when it is empty or not a valid URL.
 MIVORA_EXPORT std::optional<QUrl> fromString(const QString &text);
+// Whether `url` is an http(s) URL with a host: one the library fetches.
+MIVORA_EXPORT bool isWebUrl(const QUrl &url);
 
 // `url` with `path` appended as path text (it may hold "/"), percent-encoded as
 // needed; a directory URL ends with "/".

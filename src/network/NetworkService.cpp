@@ -94,30 +94,45 @@ NetworkService::~NetworkService() = default;
 
 namespace {
 
-std::mutex sharedSessionLock;
+std::mutex sessionLock;
 QNetworkAccessManager *sharedSessionObject = nullptr;
+QNetworkAccessManager *downloadSessionObject = nullptr;
 
-// Runs while the application object still exists: its open TLS connections
+// Runs while the application object still exists: their open TLS connections
 // close cleanly.
-void deleteSharedSession()
+void deleteSessions()
 {
-    std::lock_guard guard(sharedSessionLock);
+    std::lock_guard guard(sessionLock);
     delete sharedSessionObject;
     sharedSessionObject = nullptr;
+    delete downloadSessionObject;
+    downloadSessionObject = nullptr;
+}
+
+// `session`, made on first use on the GUI thread; none before the application object.
+QNetworkAccessManager *sessionOnGuiThread(QNetworkAccessManager *&session)
+{
+    std::lock_guard guard(sessionLock);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!session && app) {
+        if (!sharedSessionObject && !downloadSessionObject)
+            qAddPostRoutine(deleteSessions);
+        session = new QNetworkAccessManager;
+        session->moveToThread(app->thread());
+    }
+    return session;
 }
 
 } // namespace
 
 QNetworkAccessManager *NetworkService::sharedSession()
 {
-    std::lock_guard guard(sharedSessionLock);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!sharedSessionObject && app) {
-        sharedSessionObject = new QNetworkAccessManager;
-        sharedSessionObject->moveToThread(app->thread());
-        qAddPostRoutine(deleteSharedSession);
-    }
-    return sharedSessionObject;
+    return sessionOnGuiThread(sharedSessionObject);
+}
+
+QNetworkAccessManager *NetworkService::downloadSession()
+{
+    return sessionOnGuiThread(downloadSessionObject);
 }
 
 URLRequest NetworkService::makeURLRequest(

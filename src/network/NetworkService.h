@@ -63,6 +63,11 @@ public:
     // The library's shared session, on the GUI thread, created on first use
     // (any thread). Gone with the application object.
     static QNetworkAccessManager *sharedSession();
+    // The session attachment files and pictures are fetched on, beside the
+    // shared one: its connections are its own, so API calls, uploads and token
+    // renewals never wait for a free connection behind downloads from the same
+    // host. Same thread, life and certificate set-up as sharedSession().
+    static QNetworkAccessManager *downloadSession();
 
     QNetworkAccessManager *urlSession() const { return m_urlSession; }
     const std::shared_ptr<TokenProvider> &tokenManager() const { return m_tokenManager; }

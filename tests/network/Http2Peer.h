@@ -3,6 +3,7 @@
 #include "support/DevServer.h"
 #include "support/Wait.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -48,12 +49,21 @@ public:
         QByteArray acceptEncoding;
     };
 
-    Http2Peer()
+    // `body`: the answers' body in place of the peer's 1000 letters.
+    explicit Http2Peer(const QByteArray &body = {})
     {
+        QStringList arguments {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/http2-peer.js"),
+            QStringLiteral("--data"), m_dir.path()};
+        if (!body.isEmpty()) {
+            QFile file(m_dir.filePath(QStringLiteral("body.bin")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+                m_error = QStringLiteral("the body could not be written");
+                return;
+            }
+            arguments << QStringLiteral("--body") << file.fileName();
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("node"),
-            {QStringLiteral(MIVORA_SOURCE_DIR "/devserver/http2-peer.js"), QStringLiteral("--data"),
-                m_dir.path()});
+        m_process.start(QStringLiteral("node"), arguments);
         if (!m_process.waitForStarted(10000)) {
             m_error = QStringLiteral("node did not start: ") + m_process.errorString();
             return;

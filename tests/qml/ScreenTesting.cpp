@@ -1,10 +1,10 @@
 // The entry view, chat screens and attachment rows for the Qt Quick tests.
 #include "QmlTesting.h"
 
-#include "json/Decoder.h"
 #include "media/VideoPlayer.h"
 #include "model/Session.h"
 #include "network/APIError.h"
+#include "network/Http2Peer.h"
 #include "network/LinkerService.h"
 #include "network/NetworkClient.h"
 #include "network/SessionAPI.h"
@@ -14,12 +14,15 @@
 #include "sdk/ChatClient.h"
 #include "sdk/MainMivoraChatSDK.h"
 #include "sdk/MivoraChatProvider.h"
+#include "support/RefusingPort.h"
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatScreenController.h"
 #include "view/chat/MivoraContentController.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 #include "view/chat/bubble/AttachmentEntry.h"
+#include "json/Decoder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -64,8 +67,9 @@ public:
             throw mivora::APIError::network(QStringLiteral("Could not connect to the server."));
         const QString name = path.contains(QStringLiteral("/sessions/")) ? QStringLiteral("sessions")
             : path.contains(QStringLiteral("/threads/"))                 ? QStringLiteral("threads")
-                                                                          : QStringLiteral("widget-settings");
-        QFile file(QStringLiteral(QUICK_TEST_SOURCE_DIR "/../../devserver/fixtures/") + name + QStringLiteral(".json"));
+                                                                         : QStringLiteral("widget-settings");
+        QFile file(QStringLiteral(QUICK_TEST_SOURCE_DIR "/../../devserver/fixtures/") + name
+            + QStringLiteral(".json"));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("no devserver fixture");
         co_return request.parse(file.readAll());
@@ -92,11 +96,13 @@ public:
         FixtureNetworkClient::sessionLoads = 0;
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
-        keys::networkClient().register_([] { return std::shared_ptr<NetworkClient>(std::make_shared<FixtureNetworkClient>()); });
+        keys::networkClient().register_(
+            [] { return std::shared_ptr<NetworkClient>(std::make_shared<FixtureNetworkClient>()); });
         keys::sessionsClient().register_([] { return std::make_shared<SessionAPI>(); });
         keys::linkerService().register_([] { return std::make_shared<LinkerService>(); });
-        MainMivoraChatSDK::create(std::make_shared<ChatClient>(ChatClientConfig::fromStrings(
-                                      QStringLiteral("demo"), std::nullopt, QStringLiteral("user-1"), std::nullopt)),
+        MainMivoraChatSDK::create(
+            std::make_shared<ChatClient>(ChatClientConfig::fromStrings(
+                QStringLiteral("demo"), std::nullopt, QStringLiteral("user-1"), std::nullopt)),
             ChatTheme::defaultTheme());
     }
     Q_INVOKABLE void holdLoads(bool held) { FixtureNetworkClient::held = held; }
@@ -118,7 +124,8 @@ public:
     }
     Q_INVOKABLE void store(const QString &key, const QJsonArray &records)
     {
-        mivora::SceneStorage().setText(key, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+        mivora::SceneStorage().setText(
+            key, QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
     }
     Q_INVOKABLE QVariant session(const QJsonObject &record) const
     {
@@ -136,8 +143,8 @@ public:
     Q_INVOKABLE void landThreads(QObject *controller, const QJsonArray &records) const
     {
         const QByteArray json = QJsonDocument(records).toJson(QJsonDocument::Compact);
-        qobject_cast<mivora::MivoraContentController *>(controller)->storeThreads(
-            mivora::JSONDecoder().decode<QList<mivora::ChatThread>>(json));
+        qobject_cast<mivora::MivoraContentController *>(controller)
+            ->storeThreads(mivora::JSONDecoder().decode<QList<mivora::ChatThread>>(json));
     }
 };
 
@@ -219,7 +226,8 @@ private:
                 date = before ? items.at(0)->date.addSecs(-60) : items.at(items.size() - 1)->date.addSecs(60);
             ChatMessage::Parameters p;
             p.mid = QStringLiteral("m%1").arg(n);
-            p.text = QStringLiteral("Сообщение %1").arg(n) + QString(QStringLiteral("\nещё строка")).repeated(n % 3);
+            p.text = QStringLiteral("Сообщение %1").arg(n)
+                + QString(QStringLiteral("\nещё строка")).repeated(n % 3);
             p.type = n % 2 ? MsgBound::inbound : MsgBound::outbound;
             p.date = date;
             p.status = MessageStatus(MessageStatus::Case::sent);
@@ -247,10 +255,12 @@ public:
             m_downloader = std::make_unique<AttachmentDownloader>();
             m_downloader->setFolder(QUrl::fromLocalFile(m_folder.path()));
             m_downloader->setSceneStorage(std::make_shared<SceneStorage>(QStringLiteral("test"),
-                std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("scene.ini")), QSettings::IniFormat)));
+                std::make_shared<QSettings>(
+                    m_folder.filePath(QStringLiteral("scene.ini")), QSettings::IniFormat)));
         }
         AttachmentEntry::setDownloader(m_downloader.get());
-        VideoPlayer::setFactory([](const QUrl &source) { return std::make_unique<RecordingVideoPlayer>(source); });
+        VideoPlayer::setFactory(
+            [](const QUrl &source) { return std::make_unique<RecordingVideoPlayer>(source); });
         m_downloader->sceneStorage()->remove(QStringLiteral("quickPreview"));
     }
     Q_INVOKABLE void uninstall()
@@ -262,18 +272,8 @@ public:
     // one colour when `color` is given.
     Q_INVOKABLE QUrl picture(const QString &name, int width, int height, const QColor &color = QColor())
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        QPainter painter(&image);
-        QLinearGradient gradient(0, 0, width, height);
-        gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
-        gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
-        if (color.isValid())
-            painter.fillRect(image.rect(), color);
-        else
-            painter.fillRect(image.rect(), gradient);
-        painter.end();
         const QString path = m_folder.filePath(name);
-        image.save(path);
+        painted(width, height, color).save(path);
         return QUrl::fromLocalFile(path);
     }
     // A file of `size` bytes in the folder (a PDF's first line, then spaces), as a file URL.
@@ -301,9 +301,8 @@ public:
             m_held.listen(QHostAddress::LocalHost);
             QObject::connect(&m_held, &QTcpServer::newConnection, this, [this] {
                 while (QTcpSocket *socket = m_held.nextPendingConnection())
-                    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                        m_heldRequests[socket] += socket->readAll();
-                    });
+                    QObject::connect(socket, &QTcpSocket::readyRead, this,
+                        [this, socket] { m_heldRequests[socket] += socket->readAll(); });
             });
         }
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_held.serverPort()).arg(name));
@@ -334,6 +333,35 @@ public:
             it = m_heldRequests.erase(it);
         }
     }
+    // The address of a picture (a 400 square JPEG, which decodes when cut) as
+    // `shape` serves it, over TLS from a peer that offers HTTP/2: "whole",
+    // "missing" (404), "cut" (a tenth of it, then the stream ends cleanly:
+    // only its length tells), "reset" (a tenth of it without a length, then
+    // the stream reset), "refused" (a port that refuses); "" for anything else.
+    Q_INVOKABLE QString pictureAddress(const QString &shape)
+    {
+        if (shape == u"refused")
+            return QStringLiteral("https://127.0.0.1:%1/chair.jpg").arg(m_refusing.port());
+        const QString path = shape == u"whole" ? QStringLiteral("/whole/chair.jpg")
+            : shape == u"missing"              ? QStringLiteral("/missing/chair.jpg")
+            : shape == u"cut"                  ? QStringLiteral("/short-end/chair.jpg")
+            : shape == u"reset"                ? QStringLiteral("/unsized-reset/chair.jpg")
+                                               : QString();
+        if (path.isEmpty())
+            return {};
+        if (!m_pictures) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            painted(400, 400).save(&buffer, "JPG", 90);
+            m_pictures = std::make_unique<networktest::Http2Peer>(jpeg);
+        }
+        if (!m_pictures->isRunning()) {
+            qWarning() << "the picture peer did not start:" << m_pictures->error();
+            return {};
+        }
+        return m_pictures->tlsUrl(path).toString();
+    }
     Q_INVOKABLE int fetchCount() const { return m_downloader ? m_downloader->fetchCount() : 0; }
     // Removes a file made here (a picked copy the store let go).
     Q_INVOKABLE bool removeFile(const QUrl &file) const { return QFile::remove(file.toLocalFile()); }
@@ -347,13 +375,15 @@ public:
     // The chat screen (a ChatScreenController) keeps its quick-look slot where the rows write it.
     Q_INVOKABLE void shareStorage(QObject *screen) const
     {
-        if (auto *controller = qobject_cast<mivora::ChatScreenController *>(screen); controller && m_downloader)
+        if (auto *controller = qobject_cast<mivora::ChatScreenController *>(screen);
+            controller && m_downloader)
             controller->setSceneStorage(m_downloader->sceneStorage());
     }
     Q_INVOKABLE QString quickPreview() const
     {
-        return m_downloader ? m_downloader->sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString())
-                            : QString();
+        return m_downloader
+            ? m_downloader->sceneStorage()->text(QStringLiteral("quickPreview")).value_or(QString())
+            : QString();
     }
     Q_INVOKABLE QStringList playerCalls(QObject *player) const
     {
@@ -362,10 +392,27 @@ public:
     }
 
 private:
+    // A gradient, or one colour when `color` is given.
+    static QImage painted(int width, int height, const QColor &color = QColor())
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, width, height);
+        gradient.setColorAt(0, QColor(0x4A, 0x90, 0xD9));
+        gradient.setColorAt(1, QColor(0xF5, 0xA6, 0x23));
+        if (color.isValid())
+            painter.fillRect(image.rect(), color);
+        else
+            painter.fillRect(image.rect(), gradient);
+        return image;
+    }
+
     QTemporaryDir m_folder;
     std::unique_ptr<mivora::AttachmentDownloader> m_downloader;
     QTcpServer m_silent;
     QTcpServer m_held;
+    std::unique_ptr<networktest::Http2Peer> m_pictures;
+    mivora::test::RefusingPort m_refusing;
     QHash<QTcpSocket *, QByteArray> m_heldRequests;
 };
 

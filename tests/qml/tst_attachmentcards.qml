@@ -375,14 +375,48 @@ Item {
             compare(BubbleTesting.opened, ["https://shop.example/chair"])
         }
 
-        function test_productPlaceholderStaysWhenThePictureFails() {
-            const card = make(product("outbound", {}))
-            const placeholder = find(card, "placeholder")
-            compare(card.picture.loaded, false)
-            compare(placeholder.visible, true)
-            compare(find(card, "caption").visible, false, "no caption on the support side's cards")
-            compare(find(card, "picture").width, 113)
+        // Every picture ends shown or in the failed look (the tinted square with
+        // a picture symbol, no spinner), never spinning on, and without a
+        // warning: a cut body fails like a missing one, also from a server that
+        // offers HTTP/2 (where the engine's own loader took a JPEG cut short of
+        // its length for a whole one).
+        function test_productPictureEndsShownOrFailed_data() {
+            return [
+                { tag: "whole", shape: "whole", loaded: true },
+                { tag: "empty address", address: "", loaded: false },
+                { tag: "no address", address: "not a picture address", loaded: false },
+                { tag: "404", shape: "missing", loaded: false },
+                { tag: "refused", shape: "refused", loaded: false },
+                { tag: "cut", shape: "cut", loaded: false },
+                { tag: "reset", shape: "reset", loaded: false },
+            ]
+        }
+        function test_productPictureEndsShownOrFailed(data) {
+            const address = data.shape ? AttachmentTesting.pictureAddress(data.shape) : data.address
+            const card = make(message("outbound", {
+                type: "product", urlProduct: "https://shop.example/chair", name: "Oak chair",
+                price: "12 990 ₽", urlImage: address }))
+            const picture = find(card, "picture")
+            tryVerify(() => picture.loaded || picture.failed, 10000, "the picture ends loading")
+            compare(picture.loaded, data.loaded)
+            compare(picture.failed, !data.loaded)
+            compare(find(card, "placeholder").visible, !data.loaded)
+            compare(find(card, "spinner").visible, false)
+            compare(find(card, "failedSymbol").visible, !data.loaded)
+            compare(picture.width, 113)
             compare(find(card, "productBlock").height, 113)
+        }
+
+        function test_productPlaceholderSpinsWhileThePictureLoads() {
+            const card = make(message("outbound", {
+                type: "product", urlProduct: "https://shop.example/chair", name: "Oak chair",
+                price: "12 990 ₽", urlImage: AttachmentTesting.silentUrl("chair.jpg").toString() }))
+            compare(find(card, "picture").loaded, false)
+            compare(find(card, "picture").failed, false)
+            compare(find(card, "placeholder").visible, true)
+            compare(find(card, "spinner").visible, true)
+            compare(find(card, "failedSymbol").visible, false)
+            compare(find(card, "caption").visible, false, "no caption on the support side's cards")
         }
 
         // A name and a price that fit are drawn whole; longer ones end in an

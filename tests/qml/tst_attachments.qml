@@ -226,7 +226,40 @@ Item {
             compare(picture.height, 150)
             verify(findChild(picture, "imagePlaceholder").visible)
             verify(findChild(picture, "imageSpinner").running)
+            verify(!findChild(picture, "imageFailedSymbol").visible)
             verify(!picture.loaded)
+        }
+
+        // Every picture ends shown or in the failed look (the pattern at rest,
+        // a picture symbol, no spinner), never spinning on: no web address, an
+        // error answer, a refused connection, a cut body, a copy that is no
+        // picture.
+        function test_pictureEndsShownOrFailed_data() {
+            return [
+                { tag: "whole", shape: "whole", loaded: true },
+                { tag: "no web address", address: "ftp://files.example/a.png", loaded: false },
+                { tag: "404", shape: "missing", loaded: false },
+                { tag: "refused", shape: "refused", loaded: false },
+                { tag: "cut", shape: "cut", loaded: false },
+                { tag: "reset", shape: "reset", loaded: false },
+                { tag: "no picture", file: "nopicture.png", loaded: false },
+            ]
+        }
+        function test_pictureEndsShownOrFailed(data) {
+            const address = data.shape ? AttachmentTesting.pictureAddress(data.shape)
+                          : data.file ? AttachmentTesting.file(data.file, 2000) : data.address
+            const row = makeRow(message("m-ends-" + data.tag, "inbound", [image(address, "img-" + data.tag)]),
+                                ChatBubbleShape.Direction.inbound)
+            const picture = firstRow(row)
+            tryVerify(() => picture.loaded || picture.failed, 10000, "the picture ends loading")
+            compare(picture.loaded, data.loaded)
+            compare(findChild(picture, "imagePlaceholder").visible, !data.loaded)
+            compare(findChild(picture, "imageSpinner").visible, false)
+            compare(findChild(picture, "imageFailedSymbol").visible, !data.loaded)
+            if (!data.loaded) {
+                compare(picture.width, 150)
+                compare(picture.height, 150)
+            }
         }
 
         function test_outlineCutsThePicture() {

@@ -9,8 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
 #include <QRandomGenerator>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
@@ -130,10 +130,12 @@ void DevServer::stop()
         }
     }
     m_process.reset();
-    // The library's shared session keeps its connections to this server; a
-    // server started later on the same port must get new ones.
-    if (QNetworkAccessManager *session = NetworkService::sharedSession())
-        session->clearConnectionCache();
+    // The library's sessions keep their connections to this server; a server
+    // started later on the same port must get new ones.
+    for (QNetworkAccessManager *session :
+        {NetworkService::sharedSession(), NetworkService::downloadSession()})
+        if (session)
+            session->clearConnectionCache();
 }
 
 bool DevServer::isRunning() const

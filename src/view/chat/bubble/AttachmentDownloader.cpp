@@ -31,12 +31,6 @@ namespace {
 const QString quickPreviewSlot = QStringLiteral("quickPreview");
 const QString quickPreviewTitleSlot = QStringLiteral("quickPreviewTitle");
 
-bool isWebUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
-}
-
 // Whether `url` is an existing file inside `folder`.
 bool isOwnFile(const QUrl &url, const QUrl &folder)
 {
@@ -155,9 +149,10 @@ AttachmentDownloader::Outcome keepFetched(
             decodedSize = lzfseDecodedSize(in.readAll());
         in.close();
         if (decodedSize && *decodedSize > maxDecoded) {
-            sharedLoggerService().global->debug(QStringLiteral("Decoded size %1 is over the limit %2: kept as fetched")
-                                                    .arg(*decodedSize)
-                                                    .arg(maxDecoded));
+            sharedLoggerService().global->debug(
+                QStringLiteral("Decoded size %1 is over the limit %2: kept as fetched")
+                    .arg(*decodedSize)
+                    .arg(maxDecoded));
         } else if (decodedSize) {
             QFile again(fetched);
             if (again.open(QIODevice::ReadOnly)) {
@@ -201,7 +196,7 @@ AttachmentDownloader *sharedDownloader = nullptr;
 
 AttachmentDownloader::AttachmentDownloader(QNetworkAccessManager *session, QObject *parent)
     : QObject(parent)
-    , m_session(session ? session : NetworkService::sharedSession())
+    , m_session(session ? session : NetworkService::downloadSession())
     , m_loader(new DataLoader(m_session, this))
     , m_folder(urls::documents())
 { }
@@ -229,13 +224,15 @@ void AttachmentDownloader::setSceneStorage(std::shared_ptr<SceneStorage> storage
 QUrl AttachmentDownloader::localFileFor(const QUrl &url) const
 {
     const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
     QString last = url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
     return QUrl::fromLocalFile(
         QDir(m_folder.toLocalFile()).filePath(digest + QLatin1Char('/') + shortFileName(safeFileName(last))));
 }
 
-QUrl AttachmentDownloader::saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder)
+QUrl AttachmentDownloader::saveToDocuments(
+    const QByteArray &bytes, const QString &fileName, const QUrl &folder)
 {
     const QString folderPath = folder.toLocalFile();
     const auto refuse = [&](const QString &reason) {
@@ -268,8 +265,8 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
     ++m_fetchCount;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_loader->downloadTask(request,
-        [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
+    m_loader->downloadTask(
+        request, [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
             if (const auto *failed = std::get_if<DataLoaderError>(&result)) {
                 sharedLoggerService().global->error(
                     QStringLiteral("Failed to load file: ") + describeError(failed->error));
@@ -282,9 +279,10 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
             const QString fetched = response.location().toLocalFile();
             if (status < 200 || status > 299) {
                 QFile::remove(fetched);
-                const auto error
-                    = std::make_exception_ptr(ClientError(QStringLiteral("The server answered %1").arg(status)));
-                sharedLoggerService().global->error(QStringLiteral("Failed to load file: ") + describeError(error));
+                const auto error = std::make_exception_ptr(
+                    ClientError(QStringLiteral("The server answered %1").arg(status)));
+                sharedLoggerService().global->error(
+                    QStringLiteral("Failed to load file: ") + describeError(error));
                 m_running.remove(url);
                 settle(error);
                 return;
@@ -304,8 +302,9 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
 {
     if (isOwnFile(url, m_folder))
         co_return DownloadedFile {url, quint64(QFileInfo(url.toLocalFile()).size())};
-    if (!isWebUrl(url)) {
-        const auto error = std::make_exception_ptr(ClientError(QStringLiteral("Not a web URL: ") + url.scheme()));
+    if (!urls::isWebUrl(url)) {
+        const auto error
+            = std::make_exception_ptr(ClientError(QStringLiteral("Not a web URL: ") + url.scheme()));
         sharedLoggerService().global->error(QStringLiteral("Failed to load file: ") + describeError(error));
         std::rethrow_exception(error);
     }
@@ -332,7 +331,7 @@ QCoro::Task<std::optional<DownloadedFile>> AttachmentDownloader::keepOwnCopy(Att
 {
     const std::optional<QUrl> remote = remoteUrlOf(uploaded);
     const QString folder = m_folder.isLocalFile() ? m_folder.toLocalFile() : QString();
-    if (!remote || !isWebUrl(*remote) || !file.isLocalFile() || !QDir::isAbsolutePath(folder)
+    if (!remote || !urls::isWebUrl(*remote) || !file.isLocalFile() || !QDir::isAbsolutePath(folder)
         || m_running.contains(*remote))
         co_return std::nullopt;
     const QString target = localFileFor(*remote).toLocalFile();
@@ -370,8 +369,8 @@ QCoro::Task<> AttachmentDownloader::storeLocalCopy(AttachData attachment, QPoint
         else if (const auto video = attachment.as<VideoAttachment>())
             video->setLocal(file.url, file.byteCount);
     } catch (...) {
-        sharedLoggerService().global->error(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString()
-                + QLatin1Char(' ') + describeError(std::current_exception()),
+        sharedLoggerService().global->error(QStringLiteral("Failed to makeThumbnail file: ")
+                + remote->toString() + QLatin1Char(' ') + describeError(std::current_exception()),
             std::current_exception());
     }
 }
@@ -409,7 +408,7 @@ void AttachmentDownloader::writeQuickPreview(const QString &path, const QString 
 
 bool AttachmentDownloader::isAllowed(const QUrl &url) const
 {
-    return isWebUrl(url) || isOwnFile(url, m_folder);
+    return urls::isWebUrl(url) || isOwnFile(url, m_folder);
 }
 
 QUrl drawnUrl(const AttachData &attachment)

@@ -36,11 +36,11 @@ struct DownloadedFile
 // Local copies of attachment files and their hand-off to quick look. A copy of a
 // URL lives in <folder>/<hex digest of the URL>/<last path component, made safe>,
 // so two URLs with one file name keep two files. Only http(s) URLs are fetched
-// (one GET, no Authorization, on the library's shared session), only whole 2xx
-// answers are kept (a body cut off is the transport error: no copy); a URL that already has its copy, or a file of our own folder, is not
-// fetched again; one fetch per URL runs at a time. An LZFSE body is kept decoded
-// when its decoded size is within `maxDecodedSize`, else as fetched. Fetching on
-// the session's thread, decoding and writing on workers. Use from the GUI thread.
+// (one GET, no Authorization, on the library's download session), only whole 2xx
+// answers are kept (a body cut off is the transport error: no copy); a URL that already has its copy, or a
+// file of our own folder, is not fetched again; one fetch per URL runs at a time. An LZFSE body is kept
+// decoded when its decoded size is within `maxDecodedSize`, else as fetched. Fetching on the session's
+// thread, decoding and writing on workers. Use from the GUI thread.
 class MIVORA_EXPORT AttachmentDownloader : public QObject
 {
     Q_OBJECT
@@ -48,7 +48,7 @@ class MIVORA_EXPORT AttachmentDownloader : public QObject
 public:
     using Outcome = std::variant<DownloadedFile, std::exception_ptr>;
 
-    // A null session means NetworkService::sharedSession().
+    // A null session means NetworkService::downloadSession().
     explicit AttachmentDownloader(QNetworkAccessManager *session = nullptr, QObject *parent = nullptr);
     ~AttachmentDownloader() override;
 
@@ -99,7 +99,8 @@ public:
     // "quickPreview" slot; a failure is logged on `logger` ("Failed to makeThumbnail
     // file: "). True when the slot was written. Nothing is written once `context`
     // is gone.
-    QCoro::Task<bool> openPreview(AttachData attachment, std::shared_ptr<ChatLogger> logger, QPointer<QObject> context);
+    QCoro::Task<bool> openPreview(
+        AttachData attachment, std::shared_ptr<ChatLogger> logger, QPointer<QObject> context);
 
     // Writes `path` into the "quickPreview" slot and `title` beside it (the
     // "quickPreviewTitle" slot, written first): the chat screen previews the

@@ -1,8 +1,8 @@
 #include "view/chat/bubble/AttachmentEntry.h"
 
 #include "attachments/DataUnits.h"
-#include "logging/SUILoggerService.h"
 #include "core/MainThread.h"
+#include "logging/SUILoggerService.h"
 #include "model/MessageStatus.h"
 #include "symbols/SFSymbol.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
@@ -29,10 +29,11 @@ template<class T, class Use> void whenReady(QFuture<T> future, QObject *context,
         use(future.result());
         return;
     }
-    future.then(QCoreApplication::instance(), [context = QPointer(context), use = std::move(use)](const T &value) mutable {
-        if (context)
-            use(value);
-    });
+    future.then(QCoreApplication::instance(),
+        [context = QPointer(context), use = std::move(use)](const T &value) mutable {
+            if (context)
+                use(value);
+        });
 }
 
 } // namespace
@@ -65,6 +66,7 @@ void AttachmentEntry::setAttachment(const AttachmentRef &attachment)
         return;
     m_attachment = attachment;
     Q_EMIT changed();
+    setPictureFailed(false);
     setSource(m_attachment.get() ? drawnUrl(*m_attachment.get()) : QUrl());
 }
 
@@ -79,6 +81,7 @@ void AttachmentEntry::setSource(const QUrl &source)
         return;
     m_source = source;
     Q_EMIT sourceChanged();
+    setPictureFailed(false);
     m_wantedBox = {};
     if (!m_pictureSize.isEmpty() || !m_picture.isNull()) {
         m_pictureSize = {};
@@ -96,8 +99,11 @@ void AttachmentEntry::setSource(const QUrl &source)
     setPictureSize(DecodedImageCache::shared().knownSize(m_source.toLocalFile()));
     whenReady(DecodedImageCache::shared().pictureSize(m_source.toLocalFile()), this,
         [this, source](const QSize &size) {
-            if (source == m_source)
-                setPictureSize(size);
+            if (source != m_source)
+                return;
+            setPictureSize(size);
+            if (!size.isValid() || size.isEmpty())
+                setPictureFailed(true);
         });
 }
 
@@ -143,9 +149,20 @@ void AttachmentEntry::startDecode()
     const QSize box = std::exchange(m_wantedBox, {});
     whenReady(DecodedImageCache::shared().picture(m_source.toLocalFile(), box), this,
         [this, request](const QImage &image) {
-            if (request == m_decodeRequest)
-                setPicture(image);
+            if (request != m_decodeRequest)
+                return;
+            setPicture(image);
+            if (image.isNull())
+                setPictureFailed(true);
         });
+}
+
+void AttachmentEntry::setPictureFailed(bool failed)
+{
+    if (failed == m_pictureFailed)
+        return;
+    m_pictureFailed = failed;
+    Q_EMIT pictureFailedChanged();
 }
 
 void AttachmentEntry::setPicture(const QImage &image)
@@ -210,8 +227,14 @@ void AttachmentEntry::appeared()
     }
     asyncOnMainActor([self = QPointer(this), data]() -> QCoro::Task<> {
         co_await downloader()->storeLocalCopy(data, QPointer<QObject>(self.data()));
-        if (self)
-            self->setSource(drawnUrl(data));
+        if (!self)
+            co_return;
+        const QUrl drawn = drawnUrl(data);
+        self->setSource(drawn);
+        // No copy came: the picture cannot be shown.
+        if (data.type() == AttachType::image && self->m_attachment.get()
+            && self->m_attachment.get()->attachment() == data.attachment() && !drawn.isLocalFile())
+            self->setPictureFailed(true);
     });
 }
 
@@ -240,7 +263,8 @@ void AttachmentEntry::playVideo()
     }
     const QUrl source = video->thumbnail ? *video->thumbnail : drawnUrl(*m_attachment.get());
     if (!downloader()->isAllowed(source)) {
-        sharedLoggerService().global->error(QStringLiteral("Failed to load file: Not a web URL: ") + source.scheme());
+        sharedLoggerService().global->error(
+            QStringLiteral("Failed to load file: Not a web URL: ") + source.scheme());
         return;
     }
     m_state->setPlayer(VideoPlayer::make(source));

@@ -3,8 +3,8 @@
 #include "core/Export.h"
 #include "view/chat/bubble/AttachmentRowState.h"
 
-#include <QObject>
 #include <QImage>
+#include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -35,6 +35,10 @@ class MIVORA_EXPORT AttachmentEntry : public QObject
     // Image: the picture as decode() last brought it; null before.
     Q_PROPERTY(QImage picture READ picture NOTIFY pictureChanged)
     Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY pictureChanged)
+    // Image: the picture cannot be shown: no local copy could be made (no web
+    // URL, an error answer, no connection, a cut body), or the copy is no
+    // picture. Cleared when the attachment or its source changes.
+    Q_PROPERTY(bool pictureFailed READ pictureFailed NOTIFY pictureFailedChanged)
     // Image, video, file: the file name (AttachData::shownName), "" when none. Quick look
     // takes it as the file's title.
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -61,6 +65,7 @@ public:
     QSize pictureSize() const { return m_pictureSize; }
     QImage picture() const { return m_picture; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    bool pictureFailed() const { return m_pictureFailed; }
     // Decodes the local copy on a worker at the least size that covers `box`
     // (pixels, not empty), under an allocation limit; `picture` follows: at once
     // when the picture was decoded for that box before (DecodedImageCache), else
@@ -91,11 +96,13 @@ Q_SIGNALS:
     void sourceChanged();
     void pictureSizeChanged();
     void pictureChanged();
+    void pictureFailedChanged();
 
 private:
     void setSource(const QUrl &source);
     void setPictureSize(const QSize &size);
     void setPicture(const QImage &image);
+    void setPictureFailed(bool failed);
     void startDecode();
 
     QPointer<AttachmentRowState> m_state;
@@ -106,6 +113,7 @@ private:
     quint64 m_decodeRequest = 0;
     QSize m_wantedBox; // the box of the decode queued
     bool m_decodeQueued = false;
+    bool m_pictureFailed = false;
 };
 
 } // namespace mivora

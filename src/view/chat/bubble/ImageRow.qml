@@ -7,7 +7,8 @@ import MivoraChat
 // An image attachment: the picture of its local copy in the tailed bubble (fill,
 // cropped), at least 111 square, at most half the window's width and a third of its
 // height, outlined 0.66; until the copy is there and decoded, a 150 square of the
-// tiled "Pattern", shimmering, with a spinner. The picture is decoded on a worker
+// tiled "Pattern", shimmering, with a spinner; when no copy can be made or it is no
+// picture, the pattern still, with a picture symbol. The picture is decoded on a worker
 // at its drawn size. It is a button: dimmed while pressed, a tap (or Space,
 // Return or Enter) hands the file to quick look.
 //     ImageRow { attachment: slot.attachment; rowState: root.rowState }
@@ -19,6 +20,7 @@ Item {
     readonly property int direction: root.rowState ? root.rowState.direction : ChatBubbleShape.Direction.inbound
     readonly property alias entry: entry
     readonly property bool loaded: entry.hasPicture && entry.pictureSize.width > 0
+    readonly property bool failed: !root.loaded && entry.pictureFailed
     readonly property var colors: ChatThemeProvider.theme.messageColors
     // The window stands for the screen.
     readonly property real maxWidth: Math.max(111, (root.Window.width > 0 ? root.Window.width : 390) / 2)
@@ -106,8 +108,8 @@ Item {
 
         Shimmer {
             anchors.fill: parent
-            // No sweep behind the picture.
-            active: placeholder.visible
+            // No sweep behind the picture, nor once it failed.
+            active: placeholder.visible && !root.failed
             Item {
                 width: placeholder.width
                 height: placeholder.height
@@ -122,8 +124,17 @@ Item {
         Basic.BusyIndicator {
             objectName: "imageSpinner"
             anchors.centerIn: parent
-            running: placeholder.visible
+            visible: !root.failed
+            running: placeholder.visible && visible
             palette.dark: ChatThemeProvider.theme.generalColors.primaryColor
+        }
+        SymbolImage {
+            objectName: "imageFailedSymbol"
+            anchors.centerIn: parent
+            visible: root.failed
+            name: "photo.fill"
+            size: 40
+            color: ChatThemeProvider.theme.generalColors.primaryColor
         }
     }
 

@@ -1,12 +1,15 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic as Basic
 import Qt5Compat.GraphicalEffects
 import MivoraChat
 
 // One product entry on the single tailed background: the message's text again
-// (inline Markdown), then a block 113 high: the picture (a tinted square with a
-// spinner until it loads, and when it fails), the name, the price as received,
-// a filled "Подробнее" button that opens the product's page through
+// (inline Markdown), then a block 113 high: the picture (fetched by the
+// library's RemoteImage; until it loads a tinted square with a spinner, and
+// with a picture symbol in place of the spinner when it cannot be shown: no
+// address, an error answer, no connection, a cut body), the name, the price
+// as received, a filled "Подробнее" button that opens the product's page through
 // Environment.openUrl, and for the user's own messages the time with its mark.
 // A name or price longer than the card has room for ends in an ellipsis.
 //     ProductRow { attachment: slot.attachment; rowState: root.rowState }
@@ -94,7 +97,10 @@ Item {
             Item {
                 id: picture
                 objectName: "picture"
-                readonly property bool loaded: image.status === Image.Ready
+                readonly property bool loaded: image.status === RemoteImage.Status.Ready
+                // No address, or the load ended without a picture.
+                readonly property bool failed: image.status === RemoteImage.Status.Error
+                                               || image.status === RemoteImage.Status.Null
                 anchors.verticalCenter: parent.verticalCenter
                 width: 113
                 height: 113
@@ -112,13 +118,13 @@ Item {
                         }
                     }
 
-                    Image {
+                    RemoteImage {
                         id: image
+                        objectName: "image"
                         anchors.fill: parent
                         source: logic.imageSource
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        cache: true
+                        sourceSize: Qt.size(Math.ceil(clipped.width * Screen.devicePixelRatio),
+                                            Math.ceil(clipped.height * Screen.devicePixelRatio))
                         visible: picture.loaded
                     }
 
@@ -130,9 +136,19 @@ Item {
                         color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.3 * root.accent.a)
 
                         Basic.BusyIndicator {
+                            objectName: "spinner"
                             anchors.centerIn: parent
-                            running: parent.visible
+                            visible: !picture.failed
+                            running: parent.visible && visible
                             palette.dark: root.accent
+                        }
+                        SymbolImage {
+                            objectName: "failedSymbol"
+                            anchors.centerIn: parent
+                            visible: picture.failed
+                            name: "photo.fill"
+                            size: 40
+                            color: root.accent
                         }
                     }
                 }

@@ -1,0 +1,174 @@
+#include "ui/RemoteImage.h"
+
+#include "core/Urls.h"
+#include "network/DataLoader.h"
+#include "network/NetworkService.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace mivora {
+
+namespace {
+
+// The largest bitmap one picture may allocate, in MiB.
+constexpr int allocationLimit = 64;
+// What the decoded pictures kept may take, in KiB.
+constexpr int keptKiB = 16 * 1024;
+
+// The loader of every picture, on the GUI thread.
+DataLoader *pictureLoader()
+{
+    static QPointer<DataLoader> loader;
+    if (!loader)
+        loader = new DataLoader(NetworkService::downloadSession(), QCoreApplication::instance());
+    return loader;
+}
+
+// Decoded pictures by URL and size, on the GUI thread.
+QCache<QString, QImage> &keptPictures()
+{
+    static QCache<QString, QImage> kept(keptKiB);
+    return kept;
+}
+
+QString keyOf(const QUrl &url, const QSize &box)
+{
+    return QStringLiteral("%1x%2 ").arg(box.width()).arg(box.height()) + url.toString(QUrl::FullyEncoded);
+}
+
+// `bytes` decoded so that the picture covers `box` (aspect kept; a side of 0
+// follows the other), never larger than it is; null when they are no picture.
+QImage decode(const QByteArray &bytes, const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(allocationLimit);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
+        const qreal scale = std::max(box.width() > 0 ? qreal(box.width()) / full.width() : 0.0,
+            box.height() > 0 ? qreal(box.height()) / full.height() : 0.0);
+        if (scale < 1)
+            reader.setScaledSize(
+                QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale))));
+    }
+    return reader.read();
+}
+
+} // namespace
+
+RemoteImage::RemoteImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+RemoteImage::~RemoteImage()
+{
+    stop();
+}
+
+void RemoteImage::setSource(const QUrl &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void RemoteImage::setSourceSize(const QSize &size)
+{
+    if (size == m_sourceSize)
+        return;
+    m_sourceSize = size;
+    Q_EMIT sourceSizeChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void RemoteImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void RemoteImage::stop()
+{
+    ++m_generation;
+    // Its completion sees the generation gone by and does nothing.
+    if (m_task)
+        m_task->abort();
+    m_task = nullptr;
+}
+
+void RemoteImage::finish(Status status, const QImage &image)
+{
+    m_task = nullptr;
+    m_image = image;
+    update();
+    if (status != m_status) {
+        m_status = status;
+        Q_EMIT statusChanged();
+    }
+}
+
+void RemoteImage::load()
+{
+    stop();
+    if (m_source.isEmpty())
+        return finish(Status::Null);
+    if (!urls::isWebUrl(m_source))
+        return finish(Status::Error);
+    const QString key = keyOf(m_source, m_sourceSize);
+    if (const QImage *kept = keptPictures().object(key))
+        return finish(Status::Ready, *kept);
+    finish(Status::Loading);
+    const quint64 generation = m_generation;
+    const QSize box = m_sourceSize;
+    QNetworkRequest request(m_source);
+    m_task = pictureLoader()->dataTask(
+        request, [self = QPointer(this), generation, box, key](DataResult result) {
+            if (!self || self->m_generation != generation)
+                return;
+            const auto *response = std::get_if<Response<QByteArray>>(&result);
+            const int status = response ? response->statusCode().value_or(0) : 0;
+            if (status < 200 || status > 299)
+                return self->finish(Status::Error);
+            self->m_task = nullptr;
+            QtConcurrent::run([bytes = response->value, box] {
+                return decode(bytes, box);
+            }).then(QCoreApplication::instance(), [self, generation, key](const QImage &image) {
+                if (!image.isNull())
+                    keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
+                if (self && self->m_generation == generation)
+                    self->finish(image.isNull() ? Status::Error : Status::Ready, image);
+            });
+        });
+}
+
+void RemoteImage::paint(QPainter *painter)
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0)
+        return;
+    // Fills the item, cropped in the middle.
+    const QSizeF covered = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const qreal scale = covered.width() / m_image.width();
+    const QRectF shown((covered.width() - width()) / 2 / scale, (covered.height() - height()) / 2 / scale,
+        width() / scale, height() / scale);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(0, 0, width(), height()), m_image, shown);
+}
+
+} // namespace mivora
+
+#include "moc_RemoteImage.cpp"
