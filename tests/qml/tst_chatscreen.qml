@@ -963,6 +963,44 @@ Item {
             }
         }
 
+        // The user's own video plays while its message is being sent, and the
+        // send fails in the chat state: the row follows the store by itself,
+        // the popover shows nothing and the player stops, as when it hides.
+        function test_aVideoWhoseSendFailsStopsPlaying() {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(30)
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({
+                    "mid": "own-video", "type": "inbound", "status": "sending", "date": "2026-03-04T13:00:00.000Z",
+                    "attachment": [{ "type": "video", "url": "https://files.example/v/clip.mp4",
+                                     "filename": "clip.mp4", "length": 1572864, "mid": "own-video" }] })],
+                    ["2026-03-04T13:00:00.000Z"])
+                const row = () => view.rowItem(30)
+                tryVerify(() => row() !== null && row().mid === "own-video" && row().bubble.attachmentRow !== null
+                          && row().bubble.attachmentRow.entries.count === 1
+                          && row().bubble.attachmentRow.entries.itemAt(0).row !== null
+                          && row().scale === 1 && row().slideX === 0, 10000)
+                const attachments = row().bubble.attachmentRow
+                const card = attachments.entries.itemAt(0).row
+                mouseClick(card)
+                tryVerify(() => attachments.rowState.player !== null && card.popover.shown)
+                const player = attachments.rowState.player
+                const output = findChild(findChild(card.popover.popup.contentItem, "videoPlayerView"), "videoOutput")
+                verify(output.visible)
+                tryCompare(player, "playing", true)
+
+                verify(ChatScreenTesting.send(view.screen, "own-video"))
+                tryVerify(() => attachments.rowState.isError, 5000, "the row turns error")
+                verify(!output.visible, "nothing shows")
+                compare(player.playing, false)
+                compare(AttachmentTesting.playerCalls(player).slice(-2), ["pause", "seek 0"])
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => attachments.rowState.player === null)
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
+
         // The chat's look reaches the bar the stack draws (the hairline in the
         // theme's hint colour), and bars shown later take it too (the title
         // in the theme's primary colour and monospaced font).
