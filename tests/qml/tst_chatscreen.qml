@@ -261,10 +261,7 @@ Item {
                     keyClick(Qt.Key_Escape)
                     tryVerify(() => !importer.menu.visible)
                     // What the camera's send does with its shot.
-                    let shot = null
-                    verify(view.grabToImage(result => { shot = result.image }, Qt.size(64, 64)))
-                    tryVerify(() => shot !== null)
-                    importer.controller.handleCapturedPhoto(shot)
+                    importer.controller.handleCapturedPhoto(PickerTesting.still(64, 64))
                 }
             }
             tryVerify(() => view.list.count === 41, 10000, "nothing sent")
