@@ -71,14 +71,29 @@ run() {
   return "$status"
 }
 
+# Whether a run's only fault was LeakSanitizer's tracer crashing on a thread
+# that exits as it stops them all ("Tracer caught signal"): its own results say
+# every test passed (QtTest's totals with none failed and no FAIL line;
+# GoogleTest's PASSED line and no FAILED one) and nothing else reported an error.
+only_the_tracer_failed() {
+  local output="$1"
+  grep -q 'Tracer caught signal' "$output" || return 1
+  grep -Eq '^==[0-9]+==ERROR:|runtime error:|WARNING: ThreadSanitizer|^SUMMARY: ' "$output" && return 1
+  grep -Eq '^FAIL[!:]|^Totals: .*, [1-9][0-9]* failed|^\[  FAILED  \]' "$output" && return 1
+  grep -Eq '^Totals: [0-9]+ passed, 0 failed|^\[  PASSED  \]' "$output"
+}
+
 status=0
 run "$@" || status=$?
-# LeakSanitizer's tracer can crash on a thread that exits as it stops them
-# all ("Tracer caught signal"): the sanitizer failed, not the program, and no
-# leak was reported. That run says nothing either way: it runs once more.
-if [ "$status" != 0 ] && grep -q 'Tracer caught signal' "$work/output" \
-    && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$work/output"; then
-  echo "own-display.sh: LeakSanitizer's tracer failed (no leak was reported); running the program again" >&2
+# That crash says nothing about the program: a run whose tests all passed runs
+# once more, in fresh app folders, and that run's result stands. Any other
+# failure, a failed test beside the crash included, stands as it is.
+if [ "$status" != 0 ] && only_the_tracer_failed "$work/output"; then
+  echo "own-display.sh: LeakSanitizer's tracer failed after every test passed; running the program again" >&2
+  for pair in XDG_DATA_HOME:data XDG_CONFIG_HOME:config XDG_CACHE_HOME:cache; do
+    mkdir -p "$work/rerun/${pair#*:}"
+    export "${pair%%:*}=$work/rerun/${pair#*:}"
+  done
   status=0
   run "$@" || status=$?
 fi

@@ -16,8 +16,8 @@ build="${MIVORA_BUILD_DIR:-$root/build}"
 asan_build="${MIVORA_SANITIZER_BUILD_DIR:-$root/build-asan}"
 tsan_build="${MIVORA_THREAD_SANITIZER_BUILD_DIR:-$root/build-tsan}"
 # The thread pass's test programs and their ctest names.
-tsan_targets=(tst_logging tst_session)
-tsan_tests='^(logging|session_record_queue)$'
+tsan_targets=(tst_logging tst_session tst_thread_sanitizer_setup)
+tsan_tests='^(logging|session_record_queue|thread_sanitizer_reports_our_shared_list)$'
 
 # One pass's build: plain (build/) or sanitizer (build-asan/).
 build_pass() {

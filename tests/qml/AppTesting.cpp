@@ -297,6 +297,13 @@ public:
         }
         return folder;
     }
+    // A still as the camera hands one over: one colour, that size.
+    Q_INVOKABLE QVariant still(int width, int height) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(0x4A, 0x90, 0xD9));
+        return image;
+    }
     // A file of the test folder with these bytes (UTF-8 of `text`); its URL.
     Q_INVOKABLE QUrl file(const QString &name, const QString &text)
     {

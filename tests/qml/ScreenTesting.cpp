@@ -194,6 +194,21 @@ public:
         return qobject_cast<mivora::ChatScreenController *>(screen)->chatModel()->chatModel()->markSent(mid);
     }
 
+    // Sends the stored message `mid` through the chat state, as the composer
+    // does once it merged it; the chat state never connected, so it fails.
+    Q_INVOKABLE bool send(QObject *screen, const QString &mid)
+    {
+        using namespace mivora;
+        ChatModel *chat = qobject_cast<ChatScreenController *>(screen)->chatModel();
+        for (const std::shared_ptr<ChatMessage> &held : chat->chatModel()->messages().items()) {
+            if (held->mid == mid) {
+                chat->sendMessage(held);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The row of `mid` takes the attachments of `message` (a chatMessage) in
     // place, as the answer of an own file's upload does.
     Q_INVOKABLE bool replaceAttachments(QObject *screen, const QString &mid, const QVariant &message)

@@ -98,8 +98,10 @@ Item {
             return { chat: chat, row: row }
         }
 
+        // The timeout outlasts a first frame that loads the fonts (a process's
+        // first text, in app folders without a font cache, takes a second).
         function test_typingShowsCentredAndClearsItself() {
-            const made = typingRow({ originator: "Anna", timeout: 400 })
+            const made = typingRow({ originator: "Anna", timeout: 3000 })
             tryVerify(() => made.row.indicator !== null)
             waitForRendering(made.row)
             const indicator = made.row.indicator

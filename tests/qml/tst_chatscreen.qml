@@ -261,10 +261,7 @@ Item {
                     keyClick(Qt.Key_Escape)
                     tryVerify(() => !importer.menu.visible)
                     // What the camera's send does with its shot.
-                    let shot = null
-                    verify(view.grabToImage(result => { shot = result.image }, Qt.size(64, 64)))
-                    tryVerify(() => shot !== null)
-                    importer.controller.handleCapturedPhoto(shot)
+                    importer.controller.handleCapturedPhoto(PickerTesting.still(64, 64))
                 }
             }
             tryVerify(() => view.list.count === 41, 10000, "nothing sent")
@@ -958,6 +955,44 @@ Item {
                 tryVerify(() => slot.item.opened, 10000, "quick look opens again")
                 compare(findChild(slot.item.contentItem, "title").text, data.name)
                 slot.item.close()
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
+
+        // The user's own video plays while its message is being sent, and the
+        // send fails in the chat state: the row follows the store by itself,
+        // the popover shows nothing and the player stops, as when it hides.
+        function test_aVideoWhoseSendFailsStopsPlaying() {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(30)
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({
+                    "mid": "own-video", "type": "inbound", "status": "sending", "date": "2026-03-04T13:00:00.000Z",
+                    "attachment": [{ "type": "video", "url": "https://files.example/v/clip.mp4",
+                                     "filename": "clip.mp4", "length": 1572864, "mid": "own-video" }] })],
+                    ["2026-03-04T13:00:00.000Z"])
+                const row = () => view.rowItem(30)
+                tryVerify(() => row() !== null && row().mid === "own-video" && row().bubble.attachmentRow !== null
+                          && row().bubble.attachmentRow.entries.count === 1
+                          && row().bubble.attachmentRow.entries.itemAt(0).row !== null
+                          && row().scale === 1 && row().slideX === 0, 10000)
+                const attachments = row().bubble.attachmentRow
+                const card = attachments.entries.itemAt(0).row
+                mouseClick(card)
+                tryVerify(() => attachments.rowState.player !== null && card.popover.shown)
+                const player = attachments.rowState.player
+                const output = findChild(findChild(card.popover.popup.contentItem, "videoPlayerView"), "videoOutput")
+                verify(output.visible)
+                tryCompare(player, "playing", true)
+
+                verify(ChatScreenTesting.send(view.screen, "own-video"))
+                tryVerify(() => attachments.rowState.isError, 5000, "the row turns error")
+                verify(!output.visible, "nothing shows")
+                compare(player.playing, false)
+                compare(AttachmentTesting.playerCalls(player).slice(-2), ["pause", "seek 0"])
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => attachments.rowState.player === null)
             } finally {
                 AttachmentTesting.uninstall()
             }

@@ -274,6 +274,8 @@ Item {
                 const contrast = ChatThemeProvider.contrast(drawn, paper)
                 verify(contrast >= 4.5, "contrast " + contrast.toFixed(2))
 
+                // The sheet's first opening lays the message out before it has its width.
+                tryVerify(() => message.width > 10 * message.font.pixelSize, 5000, "the message's width")
                 const lines = drawnLines(message)
                 verify(lines.length >= 4, JSON.stringify(lines))
                 let at = 0

@@ -1,5 +1,7 @@
-// Stands in for a GL driver that allocates in its initialiser and loses the
-// pointer: loaded and closed by SanitizerSetup.cpp.
+// Stands in for a closed library that loses blocks: a GL driver that allocates
+// in its initialiser and loses the pointer, loaded and closed by
+// SanitizerSetup.cpp; or a library that keeps a block of its caller's only in
+// a block of its own that it loses (mivoraHoldInLostBlock).
 #include <cstdlib>
 #include <cstring>
 
@@ -14,3 +16,12 @@ __attribute__((constructor)) void initialise()
     lost = nullptr;
 }
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) void mivoraHoldInLostBlock(void *block)
+{
+    auto **holder = static_cast<void **>(std::malloc(2 * sizeof(void *)));
+    holder[0] = block;
+    holder[1] = nullptr;
+    lost = holder;
+    lost = nullptr;
+}

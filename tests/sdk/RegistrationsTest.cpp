@@ -1,5 +1,5 @@
 // The library's own registrations on Container::shared(). The tests share the
-// process's container, so they run in this order and build on each other.
+// process's container; the one about its first use runs in a process of its own.
 #include "core/MainThread.h"
 #include "core/di/Container.h"
 #include "core/di/Injected.h"
@@ -14,6 +14,7 @@
 #include "theme/ChatTheme.h"
 #include "ui/OrientationManager.h"
 
+#include "support/ChildProcess.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ struct ChatScreen
 // First use of the container in this process: through sharedLoggerService().
 TEST(Registrations, sharedLoggerServiceFirstGivesOneLoggerPerScope)
 {
+    if (!test::runsInChildProcess())
+        return;
     SUILoggerService &service = sharedLoggerService();
     for (const auto &[key, scope] : loggerKeys) {
         const std::shared_ptr<ChatLogger> fromContainer = key(Container::shared())();

@@ -13,6 +13,8 @@ namespace mivora::test {
 namespace {
 
 const QString childVariable = QStringLiteral("MIVORA_CHILD_TEST");
+// Whether the process has limited its files' size (a full-disk test's child).
+bool fileSizeLimited = false;
 // Sanitized children are slow; a hung one must still end the test.
 constexpr int childTimeoutMs = 300'000;
 
@@ -49,6 +51,7 @@ bool runsInChildProcess()
 
 FileSizeLimit::FileSizeLimit(long long bytes)
 {
+    fileSizeLimited = true;
     std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &m_previous);
     rlimit limit = m_previous;
@@ -63,3 +66,14 @@ FileSizeLimit::~FileSizeLimit()
 }
 
 } // namespace mivora::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// Added to the sanitizer pass's lsan.supp, read at the leak check. Fontconfig
+// loses a block when it cannot write its cache file, as every write past a
+// file size limit fails: suppressed in a process that set one only, so that
+// what such a block reaches hides nothing in any other test.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return mivora::test::fileSizeLimited ? "leak:libfontconfig.so\n" : "";
+}
+#endif

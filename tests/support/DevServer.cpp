@@ -175,11 +175,18 @@ QList<QJsonObject> DevServer::log() const
     if (!file.open(QIODevice::ReadOnly))
         return entries;
     const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.trimmed().isEmpty())
-            entries.append(QJsonDocument::fromJson(line).object());
+    for (qsizetype i = m_logStart; i < lines.size(); ++i) {
+        if (!lines[i].trimmed().isEmpty())
+            entries.append(QJsonDocument::fromJson(lines[i]).object());
     }
     return entries;
+}
+
+void DevServer::restartLog()
+{
+    // Whole lines only: one being written belongs to what comes next.
+    QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
+    m_logStart = file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
 }
 
 QList<QJsonObject> DevServer::log(const QString &kind) const
@@ -250,6 +257,7 @@ void DevServerTest::TearDownTestSuite()
 void DevServerTest::SetUp()
 {
     ASSERT_TRUE(s_server && s_server->isRunning()) << (s_server ? s_server->error().toStdString() : "");
+    s_server->restartLog();
 }
 
 DevServer &DevServerTest::server()

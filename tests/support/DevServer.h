@@ -48,12 +48,16 @@ public:
     QString certificatePath() const { return m_certPath; }
     QString error() const { return m_error; }
 
-    // Every request and socket event the server saw, one object per log line.
+    // Every request and socket event the server saw since the last
+    // restartLog() (or its start), one object per log line.
     QList<QJsonObject> log() const;
     // Log entries whose "kind" equals `kind` ("http", "socket", "connection", ...).
     QList<QJsonObject> log(const QString &kind) const;
     // Waits until the log holds at least `count` entries of `kind`; returns them.
     QList<QJsonObject> waitForLog(const QString &kind, qsizetype count = 1, int timeoutMs = 10000) const;
+
+    // From here on, log() holds only what the server sees next.
+    void restartLog();
 
     // Sends a control command to the running server (POST /__control).
     bool control(const QJsonObject &command);
@@ -72,12 +76,16 @@ private:
     quint16 m_port = 0;
     quint16 m_otherPort = 0;
     quint16 m_plainPort = 0;
+    // Log lines that came before the last restartLog().
+    qsizetype m_logStart = 0;
     QStringList m_extraArguments;
     QString m_certPath;
     QString m_error;
 };
 
-// A test fixture whose test suite shares one running devserver. Every suite
+// A test fixture whose test suite shares one running devserver, whose log
+// starts again at each test's set-up: a test sees the requests of its own, in
+// whatever order the tests run. Every suite
 // of the process gets its server on the same port (when it is still free),
 // and MIVORA_SERVICE_URL names it ("https://127.0.0.1:<port>"), so the
 // library's service base (read once per process) reaches each of them.

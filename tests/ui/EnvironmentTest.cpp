@@ -1,4 +1,5 @@
 #include "ui/Environment.h"
+#include "support/QmlModule.h"
 #include "support/Wait.h"
 #include "ui/EnvironmentValues.h"
 #include "ui/ObservableEnvironment.h"
@@ -202,6 +203,7 @@ TEST(Environment, popupContentSeesThePopupsParent)
 
 TEST(Environment, orientationDefaultsToTheSharedManager)
 {
+    ASSERT_TRUE(test::importLibraryModule());
     QQuickItem root;
     QQuickItem child;
     child.setParentItem(&root);

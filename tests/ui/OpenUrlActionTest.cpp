@@ -1,4 +1,5 @@
 #include "platform/urlopener/SafeUrlOpener.h"
+#include "support/QmlModule.h"
 #include "support/RecordingOpener.h"
 #include "support/Wait.h"
 #include "ui/Environment.h"
@@ -108,6 +109,7 @@ TEST(OpenUrlAction, whatTheHandlerAnswersDecides)
 
 TEST(OpenUrlAction, aChangeOfTheHandlerNotifiesNoOtherKey)
 {
+    ASSERT_TRUE(test::importLibraryModule());
     RecordingOpener opener;
     QQuickItem root;
     QQuickItem leaf;

@@ -1,12 +1,11 @@
 #include "ui/StatusBarTap.h"
 #include "platform/statusbar/StatusBar.h"
+#include "support/QmlModule.h"
 #include "support/Wait.h"
 #include "ui/Appearance.h"
 
 #include <gtest/gtest.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -16,14 +15,7 @@ using namespace mivora;
 
 TEST(StatusBarTap, reportsEachTapWhileTheItemAppears)
 {
-    // Attached types are known once the module is imported, whatever ran before.
-    {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQml\nimport MivoraChat\nQtObject {}", QUrl());
-        ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
-    }
+    ASSERT_TRUE(test::importLibraryModule());
     auto backend = std::make_unique<TestStatusBarBackend>();
     TestStatusBarBackend *bar = backend.get();
     StatusBar::shared().setBackend(std::move(backend));

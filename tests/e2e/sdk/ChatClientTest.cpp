@@ -235,6 +235,9 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     const QVariantMap chat {
         {"mivora", QVariantMap {{"type", "message.new"}, {"id", "m1"}, {"threadId", "t-7"}}}};
 
+    // The handler is the process's one: an earlier test's tap may have set its thread.
+    QSignalSpy channel(&handler, &NotificationsHandler::notificationChannelIdChanged);
+
     // No user stored for push: nothing happens.
     tap(chat, NotificationResponse::defaultActionIdentifier());
     EXPECT_EQ(sdk->chatClient()->config().userId(), "first-user");
@@ -247,10 +250,9 @@ TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)
     tap(QVariantMap {{"mivora", QVariantMap {{"type", "message.new"}, {"id", 5}, {"threadId", "t"}}}},
         NotificationResponse::defaultActionIdentifier());
     EXPECT_EQ(sdk->chatClient()->config().userId(), "first-user");
-    EXPECT_EQ(handler.notificationChannelId(), std::nullopt);
+    EXPECT_EQ(channel.count(), 0) << "no thread recorded";
     EXPECT_EQ(requestsTo("/sessions/push-user"), 0);
 
-    QSignalSpy channel(&handler, &NotificationsHandler::notificationChannelIdChanged);
     tap(chat, NotificationResponse::defaultActionIdentifier());
     EXPECT_EQ(sdk->chatClient()->config().userId(), "push-user");
     EXPECT_EQ(sdk->chatClient()->config().apiKey()(), "K4") << "only the user changes";

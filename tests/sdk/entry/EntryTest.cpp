@@ -21,6 +21,7 @@
 #include "json/Coding.h"
 
 #include "network/NetworkTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -83,8 +84,11 @@ QStringList allLogLines()
 
 } // namespace
 
+// Before any entry object: in a process of its own.
 TEST_F(Entry, beforeAnyEntryObjectNothingIsShared)
 {
+    if (!test::runsInChildProcess())
+        return;
     EXPECT_EQ(MivoraChatProvider::defaultValue(), nullptr);
     EXPECT_EQ(MainMivoraChatSDK::clientKey(), std::nullopt);
     EXPECT_EQ(MainMivoraChatSDK::userId(), std::nullopt);
@@ -199,6 +203,8 @@ TEST_F(Entry, credentialsJsonAndArchive)
 
 TEST_F(Entry, userRecordNeedsAnEntryObjectAndSaysWhy)
 {
+    if (!test::runsInChildProcess())
+        return;
     LogCapture lines = keychainLog();
     const std::optional<ClientError> failure
         = UserCredentials::saveCurrentUser(UserCredentials("u1", "secret-token"));
@@ -215,8 +221,11 @@ TEST_F(Entry, userRecordNeedsAnEntryObjectAndSaysWhy)
     EXPECT_EQ(lines.messages().last(), "Failed to load user credentials");
 }
 
+// The process's first entry objects: in a process of its own.
 TEST_F(Entry, createdEntryObjectIsSharedAndAsksForPermission)
 {
+    if (!test::runsInChildProcess())
+        return;
     // The handler is made before any entry object: it acts for whichever is shared later.
     QSignalSpy registration(
         &NotificationsHandler::shared(), &NotificationsHandler::registerForRemoteNotificationsRequested);
@@ -243,8 +252,8 @@ TEST_F(Entry, createdEntryObjectIsSharedAndAsksForPermission)
 
 TEST_F(Entry, addDeviceRecordsTheTokenOnTheConfiguredUser)
 {
-    const auto sdk = MivoraChatProvider::defaultValue();
-    ASSERT_NE(sdk, nullptr);
+    const auto sdk = MainMivoraChatSDK::create(
+        "K2", QStringLiteral("group.mivora.test"), "U2", ChatTheme::defaultTheme());
     const QString token = PushDevice::apn(QByteArray(32, '\x5a')).deviceId();
     ASSERT_EQ(token.size(), 64);
     const auto add = [&sdk](const QString &deviceId) {
@@ -313,7 +322,7 @@ TEST_F(Entry, addDeviceRecordsTheTokenOnTheConfiguredUser)
 
 TEST_F(Entry, pushTokenWithoutAppGroupIsNotStored)
 {
-    const auto sdk = MivoraChatProvider::defaultValue();
+    const auto sdk = MainMivoraChatSDK::create("K2", std::nullopt, "U2", ChatTheme::defaultTheme());
     ChatClientConfig::setApplicationGroupIdentifier(std::nullopt);
     std::optional<ClientError> outcome;
     sdk->chatClient()->setConfig(ChatClientConfig::fromStrings("K2", std::nullopt, "U3", std::nullopt));
@@ -325,6 +334,7 @@ TEST_F(Entry, pushTokenWithoutAppGroupIsNotStored)
 
 TEST_F(Entry, environmentKeyDefaultsToTheSharedEntryObject)
 {
+    const auto earlier = MainMivoraChatSDK::create("K2", std::nullopt, "U2", ChatTheme::defaultTheme());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
     QQmlComponent component(&engine);
@@ -341,7 +351,6 @@ TEST_F(Entry, environmentKeyDefaultsToTheSharedEntryObject)
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *inner = root->property("inner").value<QQuickItem *>();
-    const auto earlier = MivoraChatProvider::defaultValue();
     EXPECT_EQ(inner->property("seen").value<QObject *>(), earlier.get());
 
     // The default follows the shared entry object.

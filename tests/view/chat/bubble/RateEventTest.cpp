@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         keys::hapticsBackend().register_([backend = haptics] { return backend; });
+        // What earlier tests left on its way (a thanks notice's haptic) lands here first.
+        firedHaptics();
         QObject::connect(&actionDataSubject(), &ActionDataSubject::sent, &receiver, [this](const ActionData &action) {
             if (const auto *rate = std::get_if<RateAction>(&action.action()))
                 sent.append(QString::fromStdString(boost::json::serialize(rate->socketPayload())));
@@ -193,7 +195,6 @@ TEST_F(RateEventTest, createdThankedOrRestoredPlaysNoHaptic)
 
 TEST_F(RateEventTest, noticeForAScrolledAwayBubbleReachesTheStore)
 {
-    firedHaptics(); // what earlier tests left playing
     BubbleStateStore store;
     {
         RateEventController scrolledAway;
