@@ -235,10 +235,11 @@ Item {
         // 9 clicks, in the GUI thread's processor time). A round gives the
         // growth, (guarded - not over 3,000) - (guarded - not over 300); their
         // median stays within noise (hundredths of a millisecond, on a busy
-        // machine too). The crowd lies clipped away from the press, so Qt
-        // Quick's own delivery passes it by, at no cost and with no noise of
-        // its own, while a guard that walked the window's items would not: a
-        // walk that only reads each item's handlers adds 1.5 ms here.
+        // machine too), and so does what the guard adds over 300 items. The
+        // crowd lies clipped away from the press, so Qt Quick's own delivery
+        // passes it by, at no cost and with no noise of its own, while a guard
+        // that walked the window's items would not: a walk that collects each
+        // item's handlers adds 1.5 to 3 ms here.
         function test_aPressCostsNothingPerItem() {
             const scenes = []
             for (const count of [300, 3000]) {
@@ -269,6 +270,7 @@ Item {
                         medians[1].toFixed(3) + ", over 3,000", medians[2].toFixed(3), medians[3].toFixed(3)
                         + "; the guard's cost grows by", growth.toFixed(3))
             verify(growth < 0.25, "the guard's cost per press grows by " + growth.toFixed(3) + " ms from 300 to 3,000 items")
+            verify(medians[0] - medians[1] < 0.25, "the guard adds " + (medians[0] - medians[1]).toFixed(3) + " ms to a press")
         }
 
         // A host's own application-wide event filter sees a press on a popup once.
