@@ -3,7 +3,6 @@
 #include "QmlTesting.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -37,8 +37,10 @@ public:
         return true;
     }
 
-    // The median time, in milliseconds, of `clicks` clicks (press and release
-    // of the left button, through the window system's path) at (x, y) of `item`.
+    // The median time, in milliseconds of the GUI thread's processor time, of
+    // `clicks` clicks (press and release of the left button, through the
+    // window system's path) at (x, y) of `item`. Processor time, not the
+    // clock's: a busy machine holds the thread up, which the clock counts.
     Q_INVOKABLE double clickMilliseconds(QQuickItem *item, qreal x, qreal y, int clicks) const
     {
         QQuickWindow *window = item ? item->window() : nullptr;
@@ -47,10 +49,9 @@ public:
         const QPoint at = item->mapToScene(QPointF(x, y)).toPoint();
         std::vector<double> times;
         for (int i = 0; i < clicks; ++i) {
-            QElapsedTimer timer;
-            timer.start();
+            const double start = threadMilliseconds();
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            times.push_back(threadMilliseconds() - start);
         }
         std::nth_element(times.begin(), times.begin() + clicks / 2, times.end());
         return times[std::size_t(clicks / 2)];
@@ -80,6 +81,13 @@ protected:
     }
 
 private:
+    static double threadMilliseconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     static const QPointingDevice *stylus()
     {
         static const QPointingDevice *const device = new QPointingDevice(QStringLiteral("test stylus"), 4242,

@@ -88,27 +88,33 @@ Item {
         }
     }
 
-    // 1,000 items that take hover and taps, under a popup with a tile to
-    // tap; `guarded` makes it the library's.
+    // Items that take hover and taps, in a clipped strip below a popup with a
+    // tile to tap; `guarded` makes the popup the library's.
     Component {
         id: crowdComponent
         Item {
             id: crowd
             property bool guarded
-            property int count: 1000
+            property int count
             property int taps: 0
             readonly property alias popup: popup
             readonly property alias tile: tile
             anchors.fill: parent
-            Grid {
-                columns: 40
-                Repeater {
-                    model: crowd.count
-                    Rectangle {
-                        width: 10
-                        height: 10
-                        HoverHandler {}
-                        TapHandler {}
+            Item {
+                y: 300
+                width: 400
+                height: 300
+                clip: true
+                Grid {
+                    columns: 40
+                    Repeater {
+                        model: crowd.count
+                        Rectangle {
+                            width: 10
+                            height: 10
+                            HoverHandler {}
+                            TapHandler {}
+                        }
                     }
                 }
             }
@@ -223,35 +229,48 @@ Item {
             verify(below.seen.indexOf("point handler press") >= 0, "with no popup the stylus reaches below: " + below.seen)
         }
 
-        // Over 1,000 items that take hover and taps, a press on a popup's tile
-        // costs about as much as on a popup of the host's own (Qt Quick's
-        // delivery alone): the fastest of the medians of interleaved rounds,
-        // which a busy machine slows now and then but never speeds up.
+        // What the guard adds to a press on a popup's tile does not grow with
+        // the window's items: over 300 and over 3,000 items that take hover and
+        // taps, each guarded and not, in interleaved rounds (each the median of
+        // 9 clicks, in the GUI thread's processor time). A round gives the
+        // growth, (guarded - not over 3,000) - (guarded - not over 300); their
+        // median stays within noise (hundredths of a millisecond, on a busy
+        // machine too), and so does what the guard adds over 300 items. The
+        // crowd lies clipped away from the press, so Qt Quick's own delivery
+        // passes it by, at no cost and with no noise of its own, while a guard
+        // that walked the window's items would not: a walk that collects each
+        // item's handlers adds 1.5 to 3 ms here.
         function test_aPressCostsNothingPerItem() {
-            const crowds = [true, false].map(guarded => createTemporaryObject(crowdComponent, root, {
-                guarded: guarded, visible: false }))
-            const fastest = [Infinity, Infinity]
-            for (let round = -1; round < 16; ++round) { // the first warms up
-                for (let i = 0; i < 2; ++i) {
-                    const crowd = crowds[i]
-                    crowd.visible = true
-                    crowd.popup.open()
-                    tryVerify(() => crowd.popup.opened)
-                    const time = PointerTesting.clickMilliseconds(crowd.tile, 50, 50, 9)
+            const scenes = []
+            for (const count of [300, 3000]) {
+                for (const guarded of [true, false])
+                    scenes.push(createTemporaryObject(crowdComponent, root, { guarded: guarded, count: count, visible: false }))
+            }
+            const times = scenes.map(() => [])
+            for (let round = -1; round < 25; ++round) { // the first warms up
+                // Every other round in the reverse order: neither of a pair always goes first.
+                const order = round % 2 ? [0, 1, 2, 3] : [3, 2, 1, 0]
+                for (const i of order) {
+                    const scene = scenes[i]
+                    scene.visible = true
+                    scene.popup.open()
+                    tryVerify(() => scene.popup.opened)
+                    const time = PointerTesting.clickMilliseconds(scene.tile, 50, 50, 9)
                     if (round >= 0)
-                        fastest[i] = Math.min(fastest[i], time)
-                    crowd.popup.close()
-                    tryVerify(() => !crowd.popup.visible)
-                    crowd.visible = false
+                        times[i].push(time)
+                    scene.popup.close()
+                    tryVerify(() => !scene.popup.visible)
+                    scene.visible = false
                 }
             }
-            console.log("a press on a popup over 1,000 hover items:", fastest[0].toFixed(3), "ms guarded,",
-                        fastest[1].toFixed(3), "ms not")
-            // Within 2 ms, or, on a machine so loaded that Qt's own delivery
-            // takes more than that, within as much again (a guard that walks the
-            // items costs tens of milliseconds here).
-            verify(fastest[0] - fastest[1] < Math.max(2, fastest[1]),
-                   fastest[0] + " ms guarded, " + fastest[1] + " ms not")
+            const median = list => list.slice().sort((a, b) => a - b)[list.length >> 1]
+            const growth = median(times[0].map((_, r) => (times[2][r] - times[3][r]) - (times[0][r] - times[1][r])))
+            const medians = times.map(median)
+            console.log("a press on a popup, ms (guarded, not): over 300 items", medians[0].toFixed(3),
+                        medians[1].toFixed(3) + ", over 3,000", medians[2].toFixed(3), medians[3].toFixed(3)
+                        + "; the guard's cost grows by", growth.toFixed(3))
+            verify(growth < 0.25, "the guard's cost per press grows by " + growth.toFixed(3) + " ms from 300 to 3,000 items")
+            verify(medians[0] - medians[1] < 0.25, "the guard adds " + (medians[0] - medians[1]).toFixed(3) + " ms to a press")
         }
 
         // A host's own application-wide event filter sees a press on a popup once.

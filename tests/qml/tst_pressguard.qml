@@ -118,6 +118,14 @@ Item {
         id: menuComponent
         Menu {}
     }
+    // The host's menu of docs/integrating.md, as written there.
+    Component {
+        id: hostMenuComponent
+        HostMenu {
+            x: 100
+            y: 100
+        }
+    }
     Component {
         id: toastComponent
         Popup_ {
@@ -243,6 +251,37 @@ Item {
             compare(below.seen, [])
             drag(toast.contentItem, 100, 25, -60, 0)
             compare(below.seen, [])
+            mouseClick(root, 20, 20)
+            verify(below.seen.indexOf("mouse area click") >= 0)
+        }
+
+        // A host's own menu that registers with the guard as the integration
+        // guide shows: a tap on an entry chooses it, and neither it nor a drag
+        // from an entry reaches anything below; the press outside that closes
+        // the menu does nothing else.
+        function test_aHostGuardsItsOwnMenu() {
+            const menu = createTemporaryObject(hostMenuComponent, root)
+            const chosen = []
+            menu.chosen.connect(action => chosen.push(action))
+            for (const closing of ["a click", "a drag"]) {
+                menu.open()
+                tryVerify(() => menu.opened)
+                below.reset()
+                const share = Array.prototype.find.call(menu.contentItem.children, entry => entry.text === "Share")
+                mouseClick(share)
+                compare(chosen, ["Share"])
+                compare(below.seen, [], "the tap on an entry")
+                drag(share, 10, 10, 0, -30)
+                compare(below.seen, [], "a drag from an entry")
+                verify(menu.opened)
+                if (closing === "a click")
+                    mouseClick(root, 20, 20)
+                else
+                    drag(root, 20, 20, 0, 100)
+                tryVerify(() => !menu.visible)
+                compare(below.seen, [], closing + " outside")
+                chosen.length = 0
+            }
             mouseClick(root, 20, 20)
             verify(below.seen.indexOf("mouse area click") >= 0)
         }
