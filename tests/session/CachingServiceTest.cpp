@@ -241,5 +241,8 @@ TEST_F(CachingServiceTest, EachUserHasItsOwnListOfAThread)
 
 TEST_F(CachingServiceTest, TheRegistrationGivesTheSharedCache)
 {
+    // A service, as the store: a thread id in, its list out.
+    static_assert(std::is_same_v<CachingService::Input, QString>);
+    static_assert(std::is_same_v<CachingService::Output, CachingService::Messages>);
     EXPECT_EQ(keys::cache()().get(), CachingService::shared().get());
 }
