@@ -149,6 +149,11 @@ TypeError::TypeError(QString type)
     , m_type(std::move(type))
 { }
 
+QString TypeError::description() const
+{
+    return QStringLiteral("invalidMimeType(%1)").arg(quoted(m_type));
+}
+
 TypeError TypeError::invalidMimeType(QString type)
 {
     return TypeError(std::move(type));

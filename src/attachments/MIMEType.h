@@ -24,6 +24,8 @@ public:
 
     Kind kind() const { return Kind::invalidMimeType; }
     const QString &type() const { return m_type; }
+    // "invalidMimeType(\"<type>\")"
+    QString description() const override;
 
     // "Invalid MIME type"
     QString errorTitle() const override;

@@ -10,4 +10,9 @@ Error::Error(QString description)
 
 Error::~Error() = default;
 
+QString Error::quoted(const std::optional<QString> &text)
+{
+    return text ? u'"' + *text + u'"' : QStringLiteral("nil");
+}
+
 } // namespace mivora

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace mivora {
 
@@ -22,6 +23,11 @@ public:
 
     // The user-facing text of the error.
     QString localizedDescription() const { return m_description; }
+    // The error's default textual form, as logs and wrapping errors show it:
+    // for the library's error enumerations (whose localised description is
+    // the generic one) the case and its payload ("httpError(forbidden)",
+    // "nonmutated"); else the localised description.
+    virtual QString description() const { return m_description; }
     // The same text as UTF-8, for std::exception users.
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -32,6 +38,10 @@ public:
     // (unwrapOrThrow and trueOrThrow throw an error given as its own class as
     // it is, override or not; only one given through a base needs it.)
     [[noreturn]] virtual void raise() const { throw *this; }
+
+protected:
+    // A payload text in a textual form: quoted, or nil when absent.
+    static QString quoted(const std::optional<QString> &text);
 
 private:
     QString m_description;

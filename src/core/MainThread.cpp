@@ -3,6 +3,7 @@
 #include "core/LoggingCategories.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <mutex>
 #include <vector>
@@ -112,6 +113,12 @@ void asyncOnMainActor(std::function<QCoro::Task<>()> body)
         // The task runs on by itself once this handle is gone.
         guarded(std::move(body));
     });
+}
+
+bool isGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void setEscapedErrorReporter(EscapedErrorReporter reporter)

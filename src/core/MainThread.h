@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 
@@ -32,6 +33,22 @@ inline void runOnMainActor(std::function<void()> body)
 // exception that escapes it goes to the escaped error reporter and no further.
 // Any thread; returns at once.
 MIVORA_EXPORT void asyncOnMainActor(std::function<QCoro::Task<>()> body);
+
+// Whether the caller runs on the GUI thread (false before an application
+// object exists). Any thread.
+MIVORA_EXPORT bool isGuiThread();
+
+// Awaited in a coroutine: the coroutine goes on on the GUI thread (at once
+// when it is there already; else on a later turn of the GUI thread).
+struct ToGuiThread
+{
+    bool await_ready() const noexcept { return isGuiThread(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        runOnMain([handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
 
 // Receives the exceptions that escape work run through runOnMain or
 // asyncOnMainActor, with a line that says where they escaped; called on the

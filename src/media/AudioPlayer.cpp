@@ -74,10 +74,20 @@ void AudioFeedback::playReporting(AudioPlayer *player, const Audio &audio)
     }
 }
 
+namespace {
+
+QCoro::Task<> handOver(QPointer<AudioPlayer> player, Audio audio)
+{
+    // Players are GUI-thread objects.
+    co_await ToGuiThread();
+    AudioFeedback::playReporting(player, audio);
+}
+
+} // namespace
+
 QCoro::Task<> AudioFeedback::perform(CancellationToken) const
 {
-    playReporting(m_player, m_audio);
-    co_return;
+    return handOver(m_player, m_audio);
 }
 
 AnyFeedback AnyFeedback::audio(const Audio &audio)

@@ -49,7 +49,8 @@ private:
 // Plays a sound once through an audio player: the one given, else the
 // environment default (AudioPlayer::shared()). A failure prints
 // "Error playing audio" and the error, both in debug form, on the console;
-// perform() never throws and completes once the sound is handed to the player.
+// perform() moves to the GUI thread, never throws and completes once the sound
+// is handed to the player there.
 class MIVORA_EXPORT AudioFeedback : public Feedback
 {
 public:

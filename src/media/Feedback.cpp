@@ -74,6 +74,7 @@ public:
 private:
     static QCoro::Task<> run(std::chrono::milliseconds delay, AnyFeedback wrapped, CancellationToken token)
     {
+        co_await ToGuiThread();
         const SchedulerSleep sleep {delay};
         co_await sleep;
         if (token.isCancelled())
@@ -90,6 +91,7 @@ QCoro::Task<> performWrapped(std::shared_ptr<const Feedback> wrapped, Cancellati
 {
     if (!wrapped)
         co_return;
+    co_await ToGuiThread();
     QCoro::Task<> playing = wrapped->perform(std::move(token));
     co_await std::move(playing);
 }
@@ -137,6 +139,10 @@ AnyFeedback AnyFeedback::delay(double seconds) const
 
 void AnyFeedback::play() const
 {
+    if (!isGuiThread()) {
+        runOnMain([feedback = *this] { feedback.play(); });
+        return;
+    }
     pendingPlay().cancel();
     pendingPlay() = CancellationToken();
     const CancellationToken token = pendingPlay();

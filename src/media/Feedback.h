@@ -32,14 +32,16 @@ public:
     // (a sound: handed to the player; a haptic: fired; a flash: fade-in
     // started; a delay: the delay passed and the feedback played). Never
     // throws: failures are printed on the console. Work that waits checks
-    // `token` when it wakes and then plays nothing more. GUI thread.
+    // `token` when it wakes and then plays nothing more. Any thread may start
+    // it: what plays on the GUI thread moves there first, and the caller goes
+    // on there when it awaits (await it on the GUI thread, or drop the task).
     virtual QCoro::Task<> perform(CancellationToken token) const = 0;
 };
 
 // Any feedback, type-erased. Immutable: copies share the wrapped feedback,
 // which nothing changes. A default-made one plays nothing. In QML a value
-// (anyFeedback) made by the Feedback singleton. Any thread may copy it;
-// perform() on the GUI thread.
+// (anyFeedback) made by the Feedback singleton. Any thread may copy it and
+// start it.
 class MIVORA_EXPORT AnyFeedback final : public Feedback
 {
     Q_GADGET
@@ -56,7 +58,8 @@ public:
     // The wrapped feedback; null for a default-made one.
     const std::shared_ptr<const Feedback> &wrapped() const { return m_wrapped; }
 
-    // Plays the wrapped feedback and completes when it has.
+    // Moves to the GUI thread, plays the wrapped feedback there and completes
+    // when it has.
     QCoro::Task<> perform(CancellationToken token) const override;
 
     // Both played at once: this one and `other` start together, the pair
@@ -74,7 +77,8 @@ public:
     // " New Message playing " when it starts. A later play() cancels the one
     // still pending: cancelled before its task starts, that task prints the
     // glyph U+100A85 and " New message sound cancelled"; cancelled during its
-    // delay, it plays nothing. GUI thread.
+    // delay, it plays nothing. Any thread (off the GUI thread, all of this
+    // happens there, later).
     Q_INVOKABLE void play() const;
 
     // A standard haptic (SystemHaptic).

@@ -1,5 +1,6 @@
 #include "media/FlashPresenter.h"
 
+#include "core/MainThread.h"
 #include "media/Feedback.h"
 #include "ui/SystemPalette.h"
 
@@ -95,13 +96,16 @@ public:
         : m_color(color)
         , m_duration(duration)
     { }
-    QCoro::Task<> perform(CancellationToken) const override
-    {
-        FlashPresenter::present(m_color, m_duration);
-        co_return;
-    }
+    QCoro::Task<> perform(CancellationToken) const override { return show(m_color, m_duration); }
 
 private:
+    static QCoro::Task<> show(QColor color, double duration)
+    {
+        // The layer and its timer belong to the window's thread.
+        co_await ToGuiThread();
+        FlashPresenter::present(color, duration);
+    }
+
     QColor m_color;
     double m_duration;
 };

@@ -97,6 +97,7 @@ Made generatorFor(const HapticStyle &style)
 
 QCoro::Task<> fire(HapticStyle style)
 {
+    co_await ToGuiThread();
     const std::shared_ptr<HapticsBackend> backend = keys::hapticsBackend()();
     if (!backend)
         co_return;

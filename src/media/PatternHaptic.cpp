@@ -1,6 +1,7 @@
 #include "media/PatternHaptic.h"
 
 #include "core/Console.h"
+#include "core/MainThread.h"
 #include "core/NumberText.h"
 #include "media/HapticStyle.h"
 #include "ui/MainScheduler.h"
@@ -66,6 +67,7 @@ QCoro::Task<HapticPattern> patternOf(PatternHaptic::Style style)
 
 QCoro::Task<> play(PatternHaptic::Style style)
 {
+    co_await ToGuiThread();
     try {
         const std::shared_ptr<HapticsBackend> backend = keys::hapticsBackend()();
         if (!backend)

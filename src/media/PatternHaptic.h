@@ -40,7 +40,8 @@ private:
 
 // A timed haptic sequence played on a haptic engine of the container's haptics
 // backend: a list of events, a ready pattern, or a pattern file (a local file
-// or "qrc:" resource, read on a worker thread). Each play makes its own engine,
+// or "qrc:" resource, read on a worker thread). Each play moves to the GUI
+// thread and makes its own engine there,
 // sets it to haptics only, starts it, starts one player at once and stops the
 // engine after the pattern's duration (MainScheduler); perform() completes
 // when the player has started. A failure at any step prints "Haptic pattern

@@ -54,7 +54,7 @@ public:
     const std::optional<QString> &text() const { return m_text; }
     // "Invalid Response: <text>", "Message with ID: <id> not found", "No Response", ...; an
     // absent description is written as nil.
-    QString description() const;
+    QString description() const override;
 
 private:
     SocketError(Kind kind, std::optional<QString> text);

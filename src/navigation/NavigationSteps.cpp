@@ -2,10 +2,8 @@
 
 #include "ui/MainScheduler.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QHash>
-#include <QThread>
 
 #include <memory>
 
@@ -121,12 +119,6 @@ signals:
 };
 
 } // namespace
-
-bool isGuiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 void supersede(const StepHolder &holder)
 {

@@ -59,19 +59,6 @@ struct StepHolder
 // One write of a step; false when the holder is gone (the stepping ends).
 using StepWrite = std::function<bool()>;
 
-MIVORA_EXPORT bool isGuiThread();
-
-// Awaited in a coroutine: the coroutine goes on on the GUI thread (at once
-// when it is there already; else on a later turn of the GUI thread).
-struct ToGuiThread
-{
-    bool await_ready() const noexcept { return isGuiThread(); }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        runOnMain([handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
 // A new change of the holder: the stepping running on it, if any, writes
 // nothing more and its completion runs (once, on a later turn).
 MIVORA_EXPORT void supersede(const StepHolder &holder);
@@ -142,7 +129,7 @@ template<class Screen>
 void withDelaysIfUnsupported(const ValueBinding<QList<Screen>> &binding,
     const std::function<void(QList<Screen> &)> &transform, const std::function<void()> &onCompletion = {})
 {
-    if (!navigation::detail::isGuiThread()) {
+    if (!isGuiThread()) {
         runOnMain([binding, transform, onCompletion] {
             withDelaysIfUnsupported(binding, transform, onCompletion);
         });
@@ -162,7 +149,7 @@ template<class Screen>
 QCoro::Task<> withDelaysIfUnsupportedAsync(ValueBinding<QList<Screen>> binding,
     std::function<void(QList<Screen> &)> transform, CancellationToken token = {})
 {
-    co_await navigation::detail::ToGuiThread();
+    co_await ToGuiThread();
     const QList<Screen> start = binding.value();
     QList<Screen> target = start;
     transform(target);

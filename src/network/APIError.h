@@ -55,6 +55,7 @@ public:
     // The case with its payload, for logs: "httpError(forbidden)",
     // "invalidResponse(12 bytes, <URLResponse …>)"; answer bytes are counted, not shown.
     QString debugDescription() const;
+    QString description() const override { return debugDescription(); }
 
     // Same case and equal payloads.
     friend MIVORA_EXPORT bool operator==(const APIError &a, const APIError &b);

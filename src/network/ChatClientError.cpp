@@ -24,4 +24,21 @@ ChatClientError ChatClientError::failedToLoadThreads(std::optional<QString> url)
     return ChatClientError(Kind::failedToLoadThreads, std::move(url));
 }
 
+QString ChatClientError::description() const
+{
+    switch (m_kind) {
+    case Kind::failedToLoadAppSettings:
+        return QStringLiteral("failedToLoadAppSettings(url: %1)").arg(quoted(m_url));
+    case Kind::failedToLoadSessions:
+        return QStringLiteral("failedToLoadSessions(url: %1)").arg(quoted(m_url));
+    case Kind::failedToLoadThreads:
+        return QStringLiteral("failedToLoadThreads(url: %1)").arg(quoted(m_url));
+    case Kind::invalidToken:
+        return QStringLiteral("invalidToken");
+    case Kind::appGroupNotConfigured:
+        break;
+    }
+    return QStringLiteral("appGroupNotConfigured");
+}
+
 } // namespace mivora

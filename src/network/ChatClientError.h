@@ -34,6 +34,8 @@ public:
 
     Kind kind() const { return m_kind; }
     const std::optional<QString> &url() const { return m_url; }
+    // "failedToLoadSessions(url: \"https://…\")", "invalidToken".
+    QString description() const override;
 
     friend bool operator==(const ChatClientError &a, const ChatClientError &b)
     {

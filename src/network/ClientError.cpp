@@ -37,12 +37,8 @@ QString errorText(const std::exception_ptr &error)
         return QStringLiteral("nil");
     try {
         std::rethrow_exception(error);
-    } catch (const ClientError &e) {
-        return e.description();
-    } catch (const ErrorPayload &e) {
-        return e.debugDescription();
     } catch (const Error &e) {
-        return e.localizedDescription();
+        return e.description();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -48,7 +48,7 @@ public:
     // The underlying error when it is an ErrorPayload.
     std::optional<ErrorPayload> errorPayload() const;
     // Computed on first read, then kept; a text set here is kept instead.
-    QString description() const;
+    QString description() const override;
     void setDescription(QString description);
 
     // The unqualified name of the object's own class ("ClientError", "Unexpected").
@@ -85,9 +85,9 @@ public:
     using ClientError::ClientError;
 };
 
-// The text form of any error: a ClientError's description, an ErrorPayload's
-// debug text, a library error's localised description, what() of any other
-// exception; "nil" for none.
+// The default textual form of any error: a library error's description() (a
+// ClientError's line, an ErrorPayload's debug text, an enumeration's case and
+// payload), what() of any other exception; "nil" for none.
 MIVORA_EXPORT QString errorText(const std::exception_ptr &error);
 
 } // namespace mivora

@@ -1,6 +1,6 @@
 #include "network/Compression.h"
 
-#include "network/ClientError.h"
+#include "logging/LogEvent.h"
 #include "platform/compression/CompressionStream_p.h"
 
 #include <memory>
@@ -15,7 +15,7 @@ CompressionError::CompressionError(Kind kind, QString description)
 
 CompressionError CompressionError::savingFailed(std::exception_ptr error)
 {
-    CompressionError result(Kind::savingFailed, QStringLiteral("Error saving file: ") + errorText(error));
+    CompressionError result(Kind::savingFailed, QStringLiteral("Error saving file: ") + describeError(error));
     result.m_error = std::move(error);
     return result;
 }

@@ -29,6 +29,8 @@ public:
     std::optional<QString> helpAnchor() const { return std::nullopt; }
     // ErrorPayload(code: 1, message: "m", statusCode: 400)).
     QString debugDescription() const;
+    // Its textual form is the debug text.
+    QString description() const override { return debugDescription(); }
 
     static ErrorPayload decode(const Decoder &decoder);
     void encode(Encoder &encoder) const;

@@ -1,6 +1,7 @@
 #include "network/NetworkError.h"
 
 #include "core/LocaleString.h"
+#include "json/CodingErrorText.h"
 
 #include <array>
 
@@ -25,6 +26,30 @@ NetworkError::NetworkError(Kind kind)
                 .arg(int(kind)))
     , m_kind(kind)
 { }
+
+QString NetworkError::description() const
+{
+    switch (m_kind) {
+    case Kind::invalidURL:
+        return QStringLiteral("invalidURL(%1)").arg(quoted(m_text));
+    case Kind::urlError:
+        return QStringLiteral("urlError(%1)").arg(m_urlError ? m_urlError->debugDescription() : QString());
+    case Kind::requestFailed:
+        return QStringLiteral("requestFailed(responce: %1)")
+            .arg(m_responce ? m_responce->debugDescription() : QString());
+    case Kind::decodingError:
+        return QStringLiteral("decodingError(%1)")
+            .arg(m_decodingError ? debugText(*m_decodingError) : QStringLiteral("nil"));
+    case Kind::fileUploadFailed:
+        return QStringLiteral("fileUploadFailed(%1)")
+            .arg(quoted(m_event ? std::optional<QString>(m_event->message()) : std::nullopt));
+    case Kind::unacceptableStatusCode:
+        return QStringLiteral("unacceptableStatusCode(%1)").arg(m_statusCode);
+    case Kind::responceInvalid:
+        break;
+    }
+    return QStringLiteral("responceInvalid(string: %1)").arg(quoted(m_text));
+}
 
 NetworkError NetworkError::invalidURL(std::optional<QString> url)
 {

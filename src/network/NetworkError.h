@@ -54,6 +54,10 @@ public:
     const std::optional<LogEvent> &event() const { return m_event; }
     int statusCode() const { return m_statusCode; }
 
+    // The case with its payload: "invalidURL(\"x://y\")", "unacceptableStatusCode(404)",
+    // "responceInvalid(string: nil)".
+    QString description() const override;
+
     QString errorTitle() const override { return rawValue(); }
     QString errorMessage() const override;
     QString errorButtonText() const override { return QStringLiteral("OK"); }

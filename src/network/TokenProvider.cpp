@@ -8,6 +8,11 @@ TokenManagerError::TokenManagerError(Kind kind)
     , m_kind(kind)
 { }
 
+QString TokenManagerError::description() const
+{
+    return m_kind == Kind::notSet ? QStringLiteral("notSet") : QStringLiteral("refreshNeeded");
+}
+
 TokenProvider::~TokenProvider() = default;
 
 SyncTokenProvider::~SyncTokenProvider() = default;

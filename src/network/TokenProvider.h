@@ -33,6 +33,8 @@ public:
     static TokenManagerError refreshNeeded() { return TokenManagerError(Kind::refreshNeeded); }
 
     Kind kind() const { return m_kind; }
+    // "notSet", "refreshNeeded".
+    QString description() const override;
     friend bool operator==(const TokenManagerError &a, const TokenManagerError &b)
     {
         return a.m_kind == b.m_kind;

@@ -8,6 +8,29 @@ StorageError::StorageError(Kind kind)
     , m_kind(kind)
 { }
 
+QString StorageError::description() const
+{
+    switch (m_kind) {
+    case Kind::missingFileAttributeKey:
+        return QStringLiteral("missingFileAttributeKey(%1)").arg(quoted(m_attributeKey));
+    case Kind::expired:
+        return QStringLiteral("expired(maxAge: %1)").arg(m_maxAge);
+    case Kind::notFound:
+        return QStringLiteral("notFound");
+    case Kind::encodeData:
+        return QStringLiteral("encodeData");
+    case Kind::decodeData:
+        return QStringLiteral("decodeData");
+    case Kind::createFile:
+        return QStringLiteral("createFile");
+    case Kind::nonmutated:
+        return QStringLiteral("nonmutated");
+    case Kind::invalidKey:
+        break;
+    }
+    return QStringLiteral("invalidKey");
+}
+
 StorageError StorageError::missingFileAttributeKey(QString key)
 {
     StorageError error(Kind::missingFileAttributeKey);

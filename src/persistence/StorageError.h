@@ -30,6 +30,8 @@ public:
     Kind kind() const { return m_kind; }
     const QString &attributeKey() const { return m_attributeKey; }
     double maxAge() const { return m_maxAge; }
+    // "nonmutated", "expired(maxAge: 60)", "missingFileAttributeKey(\"modificationDate\")".
+    QString description() const override;
 
     friend bool operator==(const StorageError &a, const StorageError &b)
     {

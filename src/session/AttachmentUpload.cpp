@@ -298,7 +298,8 @@ QCoro::Task<AttachData> AttachmentUpload::upload(
     try {
         result.emplace(co_await std::move(work));
     } catch (...) {
-        uploadLog().error(QStringLiteral("BaseAttachment Upload failed: ") + errorText(std::current_exception()),
+        uploadLog().error(
+            QStringLiteral("BaseAttachment Upload failed: ") + describeError(std::current_exception()),
             std::current_exception());
         throw;
     }

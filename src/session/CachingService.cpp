@@ -3,6 +3,7 @@
 #include "core/CollectionDifference.h"
 #include "core/Iso8601_p.h"
 #include "core/MainThread.h"
+#include "logging/LogEvent.h"
 #include "network/ClientError.h"
 #include "persistence/Storage.h"
 #include "session/MessageSnapshot.h"
@@ -168,7 +169,7 @@ CachingService::Messages CachingService::preload(const QString &threadId, const 
         throw StorageError(StorageError::Kind::notFound);
     } catch (...) {
         sharedLoggerService().global->error(
-            QStringLiteral("preload Error description: \"") + errorText(std::current_exception()),
+            QStringLiteral("preload Error description: \"") + describeError(std::current_exception()),
             std::current_exception());
     }
     std::optional<Held> held;

@@ -45,6 +45,10 @@ class MIVORA_EXPORT CachingService : public std::enable_shared_from_this<Caching
 {
 public:
     using Messages = QList<std::shared_ptr<ChatMessage>>;
+    // What a service takes and gives, as the store and the upload declare it:
+    // a thread id in, its message list out.
+    using Input = QString;
+    using Output = Messages;
 
     explicit CachingService(std::shared_ptr<Storage> decoratee);
     // Over Storage::shared().

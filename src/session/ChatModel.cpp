@@ -279,7 +279,8 @@ QCoro::Task<> ChatModel::initialize()
     if (!self || m_ended)
         co_return;
     if (failure)
-        globalLog().error(QStringLiteral("Error while initializing socket: ") + errorText(failure), failure);
+        globalLog().error(
+            QStringLiteral("Error while initializing socket: ") + describeError(failure), failure);
     else
         connectSocket();
     Q_EMIT initialized();

@@ -98,6 +98,19 @@ ColorError::ColorError(Kind kind)
     , m_kind(kind)
 { }
 
+QString ColorError::description() const
+{
+    switch (m_kind) {
+    case Kind::invalidHexString:
+        return QStringLiteral("invalidHexString");
+    case Kind::invalidScanHexInt64:
+        return QStringLiteral("invalidScanHexInt64");
+    case Kind::invalidHexDigitInIntegerLiteral:
+        break;
+    }
+    return QStringLiteral("invalidHexDigitInIntegerLiteral");
+}
+
 QColor colorFromHex(const QString &text)
 {
     QString hex = text.trimmed();

@@ -23,6 +23,8 @@ public:
 
     explicit ColorError(Kind kind);
     Kind kind() const { return m_kind; }
+    // The case name ("invalidScanHexInt64").
+    QString description() const override;
 
     friend bool operator==(const ColorError &a, const ColorError &b) { return a.m_kind == b.m_kind; }
     friend size_t qHash(const ColorError &error, size_t seed = 0) { return ::qHash(int(error.m_kind), seed); }

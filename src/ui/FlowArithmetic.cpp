@@ -87,6 +87,26 @@ QSizeF linesSize(const QList<Line> &lines, qreal lineSpacing)
     return {width, height};
 }
 
+HorizontalAlignment horizontalAlignment(Qt::Alignment alignment)
+{
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+    if (horizontal == Qt::AlignLeft || horizontal == Qt::Alignment())
+        return HorizontalAlignment::leading;
+    if (horizontal == Qt::AlignRight)
+        return HorizontalAlignment::trailing;
+    return HorizontalAlignment::center;
+}
+
+VerticalAlignment verticalAlignment(Qt::Alignment alignment)
+{
+    const Qt::Alignment vertical = alignment & Qt::AlignVertical_Mask;
+    if (vertical == Qt::AlignTop || vertical == Qt::Alignment())
+        return VerticalAlignment::top;
+    if (vertical == Qt::AlignBottom)
+        return VerticalAlignment::bottom;
+    return VerticalAlignment::center;
+}
+
 QList<QPointF> placeLines(const QList<Line> &lines, qreal width, HorizontalAlignment horizontal,
     VerticalAlignment vertical, qreal lineSpacing)
 {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
+#include <QtCore/qnamespace.h>
 
 #include <span>
 
@@ -56,6 +57,13 @@ MIVORA_EXPORT QSizeF linesSize(const QList<Line> &lines, qreal lineSpacing);
 
 enum class HorizontalAlignment { leading, center, trailing };
 enum class VerticalAlignment { top, center, bottom };
+
+// The parts of a Qt alignment: left (or no horizontal flag) is leading, right
+// is trailing, anything else (centre, justify, both) is centred; top (or no
+// vertical flag) is top, bottom is bottom, anything else (centre, baseline)
+// is centred. Qt.AlignAbsolute is ignored.
+MIVORA_EXPORT HorizontalAlignment horizontalAlignment(Qt::Alignment alignment);
+MIVORA_EXPORT VerticalAlignment verticalAlignment(Qt::Alignment alignment);
 
 // The top-left corner of every child of `lines`, in order, inside a box of
 // `width` starting at (0, 0): each line aligned in the width (a line wider than

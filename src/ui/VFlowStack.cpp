@@ -57,12 +57,8 @@ void VFlowStack::arrange(const QList<QQuickItem *> &items)
     const qreal limit = widthValid() ? width() : unspecifiedWidth;
     const QList<flow::Line> lines = flow::lines(sizes, limit, m_horizontalSpacing);
     const QSizeF size = flow::linesSize(lines, m_verticalSpacing);
-    const auto horizontal = m_alignment & Qt::AlignRight ? flow::HorizontalAlignment::trailing
-        : m_alignment & Qt::AlignHCenter                 ? flow::HorizontalAlignment::center
-                                                         : flow::HorizontalAlignment::leading;
-    const auto vertical = m_alignment & Qt::AlignBottom ? flow::VerticalAlignment::bottom
-        : m_alignment & Qt::AlignVCenter                ? flow::VerticalAlignment::center
-                                                        : flow::VerticalAlignment::top;
+    const flow::HorizontalAlignment horizontal = flow::horizontalAlignment(m_alignment);
+    const flow::VerticalAlignment vertical = flow::verticalAlignment(m_alignment);
     const qreal boundsWidth = widthValid() ? width() : size.width();
     const QList<QPointF> positions
         = flow::placeLines(lines, boundsWidth, horizontal, vertical, m_verticalSpacing);

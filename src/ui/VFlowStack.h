@@ -14,7 +14,8 @@ namespace mivora {
 // joins. Each line is aligned in the width by the horizontal part of
 // `alignment` (leading, trailing or centred; a line wider than the layout
 // sticks out on both sides when centred), each child in its line's height by
-// the vertical part (top, bottom or centred). Leading is Qt.AlignLeft: the
+// the vertical part (top, bottom or centred); every alignment other than
+// those, justify and baseline among them, centres (flow::horizontalAlignment). Leading is Qt.AlignLeft: the
 // left edge, or the right edge under LayoutMirroring, where lines run right
 // to left (as Qt's own positioners mirror). Without a width of its own (none set, only the
 // implicit one) the lines are made for a width of 10.

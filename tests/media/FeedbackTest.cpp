@@ -2,9 +2,16 @@
 #include "media/Feedback.h"
 
 #include "MediaTestSupport.h"
+#include "support/ConsoleCapture.h"
+
+#include "media/PatternHaptic.h"
+
+#include <QMutex>
+#include <QThread>
 
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace mivora;
 using namespace mivora::test;
@@ -26,6 +33,86 @@ public:
 
 private:
     std::shared_ptr<QList<std::chrono::milliseconds>> m_plays;
+};
+
+// Notes the thread each play runs on; any thread may play it.
+class ThreadNote
+{
+public:
+    void note()
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_threads.append(QThread::currentThread());
+    }
+    QList<QThread *> threads() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_threads;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<QThread *> m_threads;
+};
+
+class ThreadMarker : public Feedback
+{
+public:
+    explicit ThreadMarker(std::shared_ptr<ThreadNote> note)
+        : m_note(std::move(note))
+    { }
+    QCoro::Task<> perform(CancellationToken) const override
+    {
+        m_note->note();
+        co_return;
+    }
+
+private:
+    std::shared_ptr<ThreadNote> m_note;
+};
+
+// The recording backends, noting the thread their generators, engines and
+// players are made on.
+class ThreadNotingHaptics : public HapticsBackend
+{
+public:
+    ThreadNotingHaptics(std::shared_ptr<HapticsBackend> inner, std::shared_ptr<ThreadNote> note)
+        : m_inner(std::move(inner))
+        , m_note(std::move(note))
+    { }
+    std::unique_ptr<HapticGenerator> makeGenerator(HapticGeneratorKind kind) override
+    {
+        m_note->note();
+        return m_inner->makeGenerator(kind);
+    }
+    std::unique_ptr<HapticEngine> makeEngine() override
+    {
+        m_note->note();
+        return m_inner->makeEngine();
+    }
+
+private:
+    std::shared_ptr<HapticsBackend> m_inner;
+    std::shared_ptr<ThreadNote> m_note;
+};
+
+class ThreadNotingAudio : public AudioBackend
+{
+public:
+    ThreadNotingAudio(std::shared_ptr<AudioBackend> inner, std::shared_ptr<ThreadNote> note)
+        : m_inner(std::move(inner))
+        , m_note(std::move(note))
+    { }
+    bool hasOutputDevice() const override { return m_inner->hasOutputDevice(); }
+    std::unique_ptr<SoundPlayer> makePlayer(const QUrl &url) override
+    {
+        m_note->note();
+        return m_inner->makePlayer(url);
+    }
+
+private:
+    std::shared_ptr<AudioBackend> m_inner;
+    std::shared_ptr<ThreadNote> m_note;
 };
 
 class FeedbackComposition : public MediaTest
@@ -94,6 +181,72 @@ TEST_F(FeedbackComposition, nestedPairsStartTogether)
     EXPECT_EQ(plays->at(0), plays->at(2));
     EXPECT_EQ(plays->at(1), plays->at(0));
     EXPECT_TRUE(*done);
+}
+
+TEST_F(FeedbackComposition, startedOnAnotherThreadPlaysOnTheGuiThread)
+{
+    const auto note = std::make_shared<ThreadNote>();
+    keys::hapticsBackend().register_(
+        [backend = std::make_shared<ThreadNotingHaptics>(haptics, note)] { return backend; });
+    keys::audioBackend().register_(
+        [backend = std::make_shared<ThreadNotingAudio>(audio, note)] { return backend; });
+    const AnyFeedback marked {ThreadMarker(note)};
+    struct Case
+    {
+        const char *name;
+        AnyFeedback feedback;
+        int plays; // notes expected
+    };
+    const Case cases[] = {
+        {"wrapped", marked, 1},
+        {"delayed", marked.delay(0), 1},
+        {"pair", marked.combined(marked), 2},
+        {"haptic", success, 1},
+        {"pattern", AnyFeedback::haptic(1, 1, 0, 0.1), 1},
+        {"sound", AnyFeedback::audio(bundledSound("tap.wav")), 1},
+        {"sound and haptic", AnyFeedback::audio(bundledSound("tap.wav")).combined(success), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = note->threads().size();
+        std::thread worker([feedback = c.feedback] { feedback.perform({}); });
+        worker.join();
+        ASSERT_TRUE(waitUntil([&] {
+            scheduler().advance(0ms);
+            return note->threads().size() == before + c.plays;
+        }));
+        for (QThread *thread : note->threads().mid(before))
+            EXPECT_EQ(thread, qApp->thread());
+    }
+    // Wrapped feedbacks and the kinds that play there move to the GUI thread
+    // themselves, also when not started through a wrapper.
+    const auto direct = [](const Feedback &feedback) {
+        std::thread worker([&feedback] { feedback.perform({}); });
+        worker.join();
+    };
+    const qsizetype before = note->threads().size();
+    direct(SystemHaptic(HapticStyle::selection()));
+    direct(AudioFeedback(bundledSound("tap.wav")));
+    direct(PatternHaptic(QList<HapticEvent> {HapticEvent(1, 1, 0, 0.1)}));
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler().advance(0ms);
+        return note->threads().size() == before + 3;
+    }));
+    for (QThread *thread : note->threads().mid(before))
+        EXPECT_EQ(thread, qApp->thread());
+}
+
+TEST_F(FeedbackComposition, playStartedOnAnotherThreadPlaysOnTheGuiThread)
+{
+    const ConsoleCapture console;
+    const auto note = std::make_shared<ThreadNote>();
+    std::thread worker([feedback = AnyFeedback(ThreadMarker(note))] { feedback.play(); });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler().advance(1s);
+        return note->threads().size() == 1;
+    }));
+    EXPECT_EQ(note->threads().first(), qApp->thread());
 }
 
 TEST_F(FeedbackComposition, withFeedbackPassesTheBodysResultAndError)

@@ -1,9 +1,14 @@
+#include "attachments/MIMEType.h"
 #include "core/LocaleString.h"
+#include "model/SocketError.h"
 #include "network/APIError.h"
 #include "network/ChatClientError.h"
 #include "network/ClientError.h"
 #include "network/ErrorPayload.h"
 #include "network/NetworkError.h"
+#include "network/TokenProvider.h"
+#include "persistence/StorageError.h"
+#include "theme/HexColor.h"
 #include "json/CodingError.h"
 #include "json/Decoder.h"
 #include "json/Encoder.h"
@@ -199,6 +204,67 @@ TEST(ClientErrorTest, underlyingErrorsAndEquality)
         wrapped, ClientError(std::make_exception_ptr(ErrorPayload(8, QStringLiteral("bad thing"), 400))));
     const ClientError empty(QString {});
     EXPECT_EQ(empty.localizedDescription(), QString());
+}
+
+TEST(ClientErrorTest, wrappedLibraryErrorsShowTheirCaseAndPayload)
+{
+    const URLResponse response(
+        QUrl(QStringLiteral("https://h.test/upload")), QStringLiteral("application/json"), 2, 500);
+    const LogEvent event(LogLevel::error, QStringLiteral("upload broke"), {}, LogMetadata("F", 1));
+    const auto wrapped = [](const auto &error) { return ClientError(std::make_exception_ptr(error)); };
+    struct Case
+    {
+        ClientError error;
+        QString text;
+    };
+    const Case cases[] = {
+        {wrapped(APIError::httpError(HTTPError::forbidden)), "httpError(forbidden)"},
+        {wrapped(APIError::network(QStringLiteral("refused"))), "network(errorMessage: \"refused\")"},
+        {wrapped(NetworkError::invalidURL(QStringLiteral("x://y"))), "invalidURL(\"x://y\")"},
+        {wrapped(NetworkError::invalidURL()), "invalidURL(nil)"},
+        {wrapped(NetworkError::urlError(URLError(QNetworkReply::TimeoutError, QStringLiteral("timed out")))),
+            "urlError(URLError(TimeoutError): timed out)"},
+        {wrapped(NetworkError::requestFailed(response)),
+            "requestFailed(responce: " + response.debugDescription() + ")"},
+        {wrapped(NetworkError::decodingError()), "decodingError(nil)"},
+        {wrapped(NetworkError::fileUploadFailed(event)), "fileUploadFailed(\"upload broke\")"},
+        {wrapped(NetworkError::unacceptableStatusCode(404)), "unacceptableStatusCode(404)"},
+        {wrapped(NetworkError::responceInvalid(QStringLiteral("r"))), "responceInvalid(string: \"r\")"},
+        {wrapped(ChatClientError::failedToLoadSessions(QStringLiteral("https://h.test/sessions"))),
+            "failedToLoadSessions(url: \"https://h.test/sessions\")"},
+        {wrapped(ChatClientError::failedToLoadThreads(std::nullopt)), "failedToLoadThreads(url: nil)"},
+        {wrapped(ChatClientError::appGroupNotConfigured()), "appGroupNotConfigured"},
+        {wrapped(StorageError(StorageError::Kind::nonmutated)), "nonmutated"},
+        {wrapped(StorageError::expired(60)), "expired(maxAge: 60)"},
+        {wrapped(StorageError::missingFileAttributeKey(QStringLiteral("modificationDate"))),
+            "missingFileAttributeKey(\"modificationDate\")"},
+        {wrapped(TokenManagerError::refreshNeeded()), "refreshNeeded"},
+        {wrapped(ColorError(ColorError::Kind::invalidScanHexInt64)), "invalidScanHexInt64"},
+        {wrapped(TypeError::invalidMimeType(QStringLiteral("xyz"))), "invalidMimeType(\"xyz\")"},
+        {wrapped(SocketError::messageNotFound(QStringLiteral("m1"))),
+            SocketError::messageNotFound(QStringLiteral("m1")).description()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(c.error.errorDescription(), c.text);
+        EXPECT_EQ(c.error.localizedDescription(), c.text);
+        EXPECT_EQ(errorText(c.error.underlyingError()), c.text);
+        EXPECT_TRUE(c.error.description().endsWith(QStringLiteral(" -> ") + c.text));
+    }
+    // Equality compares those forms: another case or payload is another error.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (std::size_t j = 0; j < std::size(cases); ++j)
+            EXPECT_EQ(cases[i].error == cases[j].error, i == j) << i << " " << j;
+    }
+    EXPECT_NE(wrapped(APIError::httpError(HTTPError::forbidden)),
+        wrapped(APIError::httpError(HTTPError::notFound)));
+    EXPECT_EQ(wrapped(APIError::httpError(HTTPError::forbidden)),
+        wrapped(APIError::httpError(HTTPError::forbidden)));
+    EXPECT_NE(wrapped(NetworkError::invalidURL(QStringLiteral("a"))),
+        wrapped(NetworkError::invalidURL(QStringLiteral("b"))));
+    // The localised description stays the generic one.
+    EXPECT_EQ(StorageError(StorageError::Kind::nonmutated).localizedDescription(),
+        QStringLiteral("The operation couldn’t be completed. (MivoraChatSDK.StorageError error 6.)"));
 }
 
 TEST(ErrorPayloadTest, textsAndCoding)

@@ -3,6 +3,7 @@
 #include "QmlTesting.h"
 
 #include "logging/ChatLogger.h"
+#include "media/Feedback.h"
 #include "media/PickedItem.h"
 #include "media/Shareable.h"
 #include "navigation/ErrorAlerts.h"
@@ -33,6 +34,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -429,6 +431,20 @@ private:
     QCoro::Task<> waitForRelease() { co_await qCoro(this, &TaskTesting::released); }
 };
 
+// Feedbacks started off the GUI thread.
+class FeedbackTesting : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts `feedback` on a thread of its own and returns once that thread has ended.
+    Q_INVOKABLE void performOnWorker(const mivora::AnyFeedback &feedback)
+    {
+        std::thread worker([feedback] { feedback.perform({}); });
+        worker.join();
+    }
+};
+
 } // namespace
 
 void registerAppTesting(QObject *owner)
@@ -442,6 +458,7 @@ void registerAppTesting(QObject *owner)
     registerOwned<KeyTesting>("KeyTesting", owner);
     registerOwned<NetworkTesting>("NetworkTesting", owner);
     registerOwned<TaskTesting>("TaskTesting", owner);
+    registerOwned<FeedbackTesting>("FeedbackTesting", owner);
 }
 
 #include "AppTesting.moc"

@@ -112,6 +112,40 @@ Item {
             compare(made.chat.clears, 1)
         }
 
+        function test_typingLeavesWithASpringWhenItsTimeoutClearsIt() {
+            const made = typingRow({ originator: "Anna", timeout: 300 })
+            tryVerify(() => made.row.indicator !== null)
+            waitForRendering(made.row)
+            const full = made.row.implicitHeight
+            verify(full > 0)
+            const heights = []
+            const opacities = []
+            const slot = made.row.indicator.parent
+            made.row.implicitHeightChanged.connect(() => heights.push(made.row.implicitHeight))
+            slot.opacityChanged.connect(() => opacities.push(slot.opacity))
+            tryVerify(() => made.chat.clears === 1, 5000, "cleared by its timer")
+            verify(made.row.indicator !== null, "still there as it leaves")
+            compare(made.row.indicator.label.text.indexOf("Anna"), 0)
+            const started = Date.now()
+            tryVerify(() => made.row.indicator === null, 5000, "gone at the spring's end")
+            compare(made.row.implicitHeight, 0)
+            const between = heights.filter(h => h > 0 && h < full)
+            verify(between.length >= 5, "the row closes over frames: " + heights)
+            verify(opacities.some(o => o > 0.1 && o < 0.9), "the capsule fades: " + opacities)
+            verify(Date.now() - started >= 300, "a spring of response 0.5 s")
+        }
+
+        function test_typingComingBackWhileLeavingStays() {
+            const made = typingRow({ originator: "Anna", timeout: 200 })
+            tryVerify(() => made.chat.clears === 1, 5000)
+            verify(made.row.leaving)
+            made.chat.typingEvent = { originator: "Борис", timeout: 60000 }
+            verify(!made.row.leaving)
+            compare(made.row.presence, 1)
+            compare(made.row.indicator.label.text.indexOf("Борис"), 0)
+            compare(made.row.indicator.parent.opacity, 1)
+        }
+
         function test_typingWithoutOriginatorShowsNothing() {
             const made = typingRow({ originator: null, timeout: 10 })
             wait(0)

@@ -107,6 +107,19 @@ Item {
         }
     }
 
+    // A typing event that its row's timer clears.
+    Component {
+        id: expiringTyping
+        QtObject {
+            property var typingEvent: ({ "originator": "Анна", "timeout": 1500 })
+            property bool cleared: false
+            function clearTypingEvent() {
+                typingEvent = {}
+                cleared = true
+            }
+        }
+    }
+
     TestCase {
         id: testCase
         name: "ChatScreen"
@@ -1039,6 +1052,45 @@ Item {
                         ++primaryPixels
                 }
             verify(primaryPixels > 5, "the title drawn in the primary colour: " + primaryPixels + " pixels")
+        }
+
+        // The typing row closes with a spring when its timer clears it: the
+        // newest row glides down over frames to where it rests without it.
+        function test_rowsGlideDownAsTheTypingRowLeaves() {
+            const stage = createTemporaryObject(wholeScreenComponent, root)
+            const view = stage.view
+            ChatScreenTesting.adopt(view.screen, "Анна")
+            ChatScreenTesting.setConnected(view.screen, true)
+            ChatScreenTesting.append(view.screen, 15)
+            tryVerify(() => view.list.count === 15, 5000)
+            tryVerify(() => {
+                          const row = view.list.itemAtIndex(0)
+                          return view.listEntryOffset === 0 && view.list.contentItem.opacity === 1 && row !== null
+                              && row.scale === 1 && row.slideX === 0 && row.slideY === 0
+                      }, 5000, "the list and its rows in place")
+            const newest = view.list.itemAtIndex(0)
+            const typing = findChild(view.list, "typingRow")
+            const chat = createTemporaryObject(expiringTyping, root)
+            typing.chatModel = chat
+            tryVerify(() => typing.indicator !== null && typing.implicitHeight > 20 && !view.scrolling)
+            // Scrolled to the very end: the typing row in view under the newest row.
+            view.list.contentY = view.list.originY + view.list.contentHeight - view.list.height
+            tryVerify(() => view.list.atYEnd)
+            const yOf = () => newest.mapToItem(stage, 0, 0).y
+            const shown = yOf()
+            const full = typing.implicitHeight
+            const ys = []
+            const note = () => ys.push(yOf())
+            view.list.contentYChanged.connect(note)
+            newest.yChanged.connect(note)
+            tryVerify(() => chat.cleared, 5000, "the timer fired")
+            tryVerify(() => typing.implicitHeight < full * 0.6 && typing.implicitHeight > full * 0.2, 2000, "half way")
+            stage.capture(testCase, "chat-typing-leaving")
+            tryVerify(() => typing.indicator === null && !view.scrolling, 3000, "gone")
+            const rest = yOf()
+            verify(rest > shown, "the row moved down into the typing row's place: " + shown + " to " + rest)
+            const between = ys.filter(y => y > shown + 1 && y < rest - 1)
+            verify(between.length >= 4, "over frames, not in one: " + ys)
         }
 
         // One conversation over two days: texts with emoji and a link, an

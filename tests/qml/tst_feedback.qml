@@ -110,6 +110,17 @@ Item {
             verify(gone >= 290, "removed after 2 x 0.15 s, at " + gone + " ms")
         }
 
+        function test_flashStartedOnAnotherThreadShowsAndGoes() {
+            FeedbackTesting.performOnWorker(Feedback.flash(Qt.rgba(1, 0, 0, 1), 1.0))
+            tryVerify(() => layers().length === 1, 2000, "shown on the window")
+            const layer = layers()[0]
+            tryVerify(() => layer.opacity >= 0.7, 2000, "fading in")
+            const shot = grabImage(root)
+            const pixel = shot.pixel(root.width / 2, root.height - 10)
+            verify(pixel.r > 0.8 && pixel.g < 0.5 && pixel.b < 0.5, "the window shows red: " + pixel)
+            tryVerify(() => layers().length === 0, 4000, "removed after its fades")
+        }
+
         function test_coversTheWindowAndPopupsAndLetsClicksThrough() {
             popup.open()
             Feedback.perform(Feedback.flash(Qt.rgba(1, 1, 1, 1), 1.0))

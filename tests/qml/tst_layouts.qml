@@ -282,7 +282,9 @@ Item {
                 { tag: "leading top", alignment: Qt.AlignLeft | Qt.AlignTop, xs: [0, 65, 0], ys: [0, 0, 45] },
                 { tag: "trailing bottom", alignment: Qt.AlignRight | Qt.AlignBottom, xs: [75, 140, 100],
                   ys: [20, 0, 45] },
-                { tag: "centre", alignment: Qt.AlignCenter, xs: [37.5, 102.5, 50], ys: [10, 0, 45] }
+                { tag: "centre", alignment: Qt.AlignCenter, xs: [37.5, 102.5, 50], ys: [10, 0, 45] },
+                { tag: "justify baseline", alignment: Qt.AlignJustify | Qt.AlignBaseline, xs: [37.5, 102.5, 50],
+                  ys: [10, 0, 45] }
             ]
         }
 

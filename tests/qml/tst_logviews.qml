@@ -224,6 +224,38 @@ Item {
             compare(findChild(viewer, "title").text, "3 Events")
         }
 
+        function test_filterChipsScrollWithAVisibleIndicator() {
+            let events = []
+            for (let i = 0; i < 30; ++i)
+                events.push({ message: "Event " + i, level: 0, tags: ["tag" + i] })
+            const viewModel = LogTesting.makeViewer("", events)
+            const viewer = createTemporaryObject(viewerComponent, stage, { viewModel: viewModel })
+            mouseClick(findChild(viewer, "filter"))
+            tryVerify(() => viewer.filterSheet.opened)
+            const chips = findChild(viewer.filterSheet.contentItem, "chips")
+            tryVerify(() => chips.count === 30)
+            verify(chips.contentHeight > chips.height, "more chips than fit")
+            const indicator = findChild(chips, "chipsIndicator")
+            verify(indicator, "a vertical indicator on the chips")
+            // Dragged and held: the list moves and the indicator shows.
+            const x = chips.width / 2
+            mousePress(chips, x, chips.height - 20)
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(chips, x, chips.height - 20 - step * 20)
+            tryVerify(() => indicator.active && indicator.contentItem.opacity > 0.5, 2000, "shown while moving")
+            verify(chips.contentY > 0)
+            const shots = stage.capture(testCase, "logfilter-scrolled", viewer.filterSheet.contentItem)
+            const bar = indicator.mapToItem(viewer.filterSheet.contentItem, indicator.width / 2,
+                                            indicator.contentItem.y + indicator.contentItem.height / 2)
+            for (let i = 0; i < 2; ++i) {
+                const on = shots[i].pixel(Math.round(bar.x), Math.round(bar.y))
+                const beside = shots[i].pixel(Math.round(bar.x) - 4 - Math.round(indicator.width), Math.round(bar.y))
+                verify(Math.abs(on.r - beside.r) + Math.abs(on.g - beside.g) + Math.abs(on.b - beside.b) > 0.15,
+                       (i ? "dark" : "light") + ": the indicator shows: " + on + " beside " + beside)
+            }
+            mouseRelease(chips, x, chips.height - 220)
+        }
+
         function test_popupShowsCardThenClearsItself() {
             const popup = createTemporaryObject(popupComponent, stage)
             compare(popup.height, 0)

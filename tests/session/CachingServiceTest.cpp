@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 using namespace mivora;
@@ -101,7 +103,9 @@ TEST_F(CachingServiceTest, AHeldThreadIsWrittenOnlyWhenItChanged)
     LogLines keychain(sharedLoggerService().keychain.wrappedValue());
 
     EXPECT_EQ(storageErrorOf([&] { cache->save(loaded, thread); }), StorageError::Kind::nonmutated);
-    EXPECT_EQ(global.linesStartingWith(QStringLiteral("Save Chat error ")).size(), 1);
+    EXPECT_EQ(global.linesStartingWith(QStringLiteral("Save Chat error ")),
+        QStringList {"Save Chat error nonmutated"})
+        << "the error's textual form: its case";
 
     const CachingService::Messages longer
         = {message({.mid = "a", .text = "1"}), message({.mid = "b", .text = "2"})};
@@ -145,7 +149,10 @@ TEST_F(CachingServiceTest, Preload)
     cache->save({}, QStringLiteral("empty"));
     EXPECT_TRUE(cache->preload(QStringLiteral("empty")).isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return cache->holds(QStringLiteral("empty")); }));
-    EXPECT_EQ(global.linesStartingWith(QStringLiteral("preload Error description: \"")).size(), 1);
+    EXPECT_EQ(global.linesStartingWith(QStringLiteral("preload Error description: \"")),
+        QStringList {"preload Error description: \"The operation couldn’t be completed. "
+                     "(MivoraChatSDK.StorageError error 2.)"})
+        << "the error's localised description";
 
     // No file: an empty list and nothing held.
     EXPECT_TRUE(cache->preload(QStringLiteral("missing")).isEmpty());
@@ -234,5 +241,8 @@ TEST_F(CachingServiceTest, EachUserHasItsOwnListOfAThread)
 
 TEST_F(CachingServiceTest, TheRegistrationGivesTheSharedCache)
 {
+    // A service, as the store: a thread id in, its list out.
+    static_assert(std::is_same_v<CachingService::Input, QString>);
+    static_assert(std::is_same_v<CachingService::Output, CachingService::Messages>);
     EXPECT_EQ(keys::cache()().get(), CachingService::shared().get());
 }

@@ -141,3 +141,31 @@ TEST(VFlowLines, placementPerAlignment)
     EXPECT_EQ(placeLines(touching, 25, HorizontalAlignment::leading, VerticalAlignment::top, 0),
         (QList<QPointF> {{0, 0}, {10, 0}, {0, 10}}));
 }
+
+TEST(VFlowLines, alignmentsOtherThanTheEdgesCentre)
+{
+    struct Case
+    {
+        Qt::Alignment alignment;
+        HorizontalAlignment horizontal;
+        VerticalAlignment vertical;
+    };
+    const Case cases[] = {
+        {Qt::AlignLeft | Qt::AlignTop, HorizontalAlignment::leading, VerticalAlignment::top},
+        {Qt::Alignment(), HorizontalAlignment::leading, VerticalAlignment::top},
+        {Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignBottom, HorizontalAlignment::leading,
+            VerticalAlignment::bottom},
+        {Qt::AlignRight | Qt::AlignVCenter, HorizontalAlignment::trailing, VerticalAlignment::center},
+        {Qt::AlignCenter, HorizontalAlignment::center, VerticalAlignment::center},
+        {Qt::AlignJustify | Qt::AlignBaseline, HorizontalAlignment::center, VerticalAlignment::center},
+        {Qt::AlignJustify | Qt::AlignTop, HorizontalAlignment::center, VerticalAlignment::top},
+        {Qt::AlignLeft | Qt::AlignBaseline, HorizontalAlignment::leading, VerticalAlignment::center},
+        {Qt::AlignLeft | Qt::AlignRight | Qt::AlignTop | Qt::AlignBottom, HorizontalAlignment::center,
+            VerticalAlignment::center},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.alignment));
+        EXPECT_EQ(horizontalAlignment(c.alignment), c.horizontal);
+        EXPECT_EQ(verticalAlignment(c.alignment), c.vertical);
+    }
+}

@@ -3,6 +3,7 @@
 #include "view/chat/AttachmentsController.h"
 #include "view/chat/AttachmentsController_p.h"
 
+#include "logging/LogEvent.h"
 #include "network/ClientError.h"
 #include "view/chat/ChatDraft.h"
 #include "json/EncodableConveniences.h"
@@ -48,7 +49,8 @@ void logMovieLoadFailure(std::exception_ptr error)
             error = nullptr;
     } catch (...) { }
     if (error)
-        attach::log().error(QStringLiteral("Loading movie resulted with error: ") + errorText(error), error);
+        attach::log().error(
+            QStringLiteral("Loading movie resulted with error: ") + describeError(error), error);
     attach::log().error(QStringLiteral("Error loading movie, path is empty"), error);
 }
 
@@ -255,7 +257,8 @@ QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
         failure = std::current_exception();
     }
     if (failure && self)
-        attachUiLog().error(QStringLiteral("Saving file resulted in error: ") + errorText(failure), failure);
+        attachUiLog().error(
+            QStringLiteral("Saving file resulted in error: ") + describeError(failure), failure);
 }
 
 } // namespace mivora

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as Controls
 import MivoraChat
 
 // The tag filter sheet: a search field, the offered tags as chips and the
@@ -83,6 +84,9 @@ Item {
         clip: true
         spacing: 8
         model: filter.displayedTags
+        Controls.ScrollIndicator.vertical: Controls.ScrollIndicator {
+            objectName: "chipsIndicator"
+        }
         delegate: LogTagView {
             required property string modelData
             x: 16
