@@ -22,7 +22,8 @@ Item {
     // The attach menu is shown; the attach button toggles it.
     property alias showActionSheet: controller.showActionSheet
     // function (message) that takes the message instead of the chat state;
-    // may return a promise, awaited before the text is cleared.
+    // may return a promise, awaited before the text is cleared (a rejected
+    // one, or a throw, keeps the text).
     property alias send: controller.send
     readonly property alias controller: controller
     readonly property alias field: field
