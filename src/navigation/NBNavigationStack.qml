@@ -114,8 +114,10 @@ Item {
         return page && page[name] !== undefined ? page[name] : null
     }
 
+    // One page back per press, however long the keys are held.
     Shortcut {
         sequence: "Alt+Left"
+        autoRepeat: false
         onActivated: controller.goBack()
     }
 

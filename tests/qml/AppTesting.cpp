@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <set>
 #include <stdexcept>
@@ -332,8 +333,8 @@ class KeyTesting : public QObject
     Q_OBJECT
 
 public:
-    // One press or release of `key` (a Qt::Key).
-    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat) const
+    // One press or release of `key` (a Qt::Key) with `modifiers` (Qt::KeyboardModifiers).
+    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0) const
     {
         if (!item || !item->window())
             return false;
@@ -341,8 +342,18 @@ public:
             : key == Qt::Key_Space                                         ? QStringLiteral(" ")
                                                                            : QString();
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
-            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, text, autoRepeat);
+            Qt::KeyboardModifiers(modifiers) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier), text,
+            autoRepeat);
         QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+    // The same as the platform hands it over: shortcuts see it too.
+    Q_INVOKABLE bool deliver(QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0) const
+    {
+        if (!item || !item->window())
+            return false;
+        qt_handleKeyEvent(item->window(), press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+            Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
         return true;
     }
 };

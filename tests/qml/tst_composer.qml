@@ -256,6 +256,44 @@ Item {
             tryCompare(composer.field, "text", "", 5000)
         }
 
+        // Ctrl+Return held sends once, when it is let go, whatever the
+        // keyboard's auto-repeat sends meanwhile (also once Ctrl is let go
+        // first); the field gets no new line from it. Held, the send button
+        // is drawn pressed.
+        function test_heldCtrlReturnSendsOnceOnRelease_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false },
+                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false },
+                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true },
+            ]
+        }
+        function test_heldCtrlReturnSendsOnceOnRelease(data) {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("once")
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            const field = composer.field
+            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier))
+            for (let i = 0; i < 6; ++i)
+                KeyTesting.send(field, data.key, true, true, i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0)
+            compare(holder.sends.length, 0, "sent before the key was let go")
+            compare(field.text, "once", "the key typed into the field")
+            const label = composer.sendButton.label
+            verify(label.opacity < 1, "the send button is not drawn pressed")
+            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier)
+            compare(holder.sends.length, 1)
+            compare(holder.sends[0].text, "once")
+            tryCompare(field, "text", "", 5000)
+            compare(label.opacity, 1)
+            // Return alone still adds a line.
+            typeText("a")
+            verify(KeyTesting.send(field, Qt.Key_Return, true, false))
+            KeyTesting.send(field, Qt.Key_Return, false, false)
+            compare(field.text, "a\n")
+            compare(holder.sends.length, 1)
+        }
+
         function test_attachButtonTogglesTheMenuFlag() {
             const holder = make()
             const composer = holder.composer

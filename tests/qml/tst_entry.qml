@@ -434,6 +434,46 @@ Item {
             tryVerify(() => !card.dialog.visible)
         }
 
+        // F5 held starts one reload, whatever the keyboard's auto-repeat sends;
+        // a reload asked while one runs (F5 again, the empty view's button)
+        // joins it and starts no load; once it has ended, F5 reloads again.
+        function test_heldF5ReloadsOnce_data() {
+            return [{ tag: "list", from: "sessionList" }, { tag: "empty view", from: "emptyView" }]
+        }
+        function test_heldF5ReloadsOnce(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            EntryTesting.setServerDown(data.from === "emptyView")
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, data.from) !== null && !view.controller.isLoading, 10000)
+            const loads = EntryTesting.sessionLoads()
+            EntryTesting.holdLoads(true)
+            verify(KeyTesting.deliver(view, Qt.Key_F5, true, false))
+            // The X server's auto-repeat: a release and a press, both marked so.
+            for (let i = 0; i < 6; ++i) {
+                KeyTesting.deliver(view, Qt.Key_F5, false, true)
+                KeyTesting.deliver(view, Qt.Key_F5, true, true)
+            }
+            KeyTesting.deliver(view, Qt.Key_F5, false, false)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 1, 5000, "no reload")
+            verify(view.controller.isRefreshing)
+            // Asked again while it runs: joined.
+            keyClick(Qt.Key_F5)
+            if (data.from === "emptyView") {
+                const button = findChild(view, "emptyView").actionButton
+                mouseClick(button)
+                verify(button.isRunning, "the button does not show the reload it joined")
+            }
+            compare(EntryTesting.sessionLoads(), loads + 1, "a reload asked while one ran started loads")
+            EntryTesting.holdLoads(false)
+            tryVerify(() => !view.controller.isRefreshing, 10000)
+            if (data.from === "emptyView")
+                tryVerify(() => !findChild(view, "emptyView").actionButton.isRunning, 5000, "the joined reload never ended")
+            compare(EntryTesting.sessionLoads(), loads + 1)
+            keyClick(Qt.Key_F5)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 2, 5000, "no reload after the first ended")
+        }
+
         // A reload with the server out of reach says it failed (the empty view
         // names why it is empty, a notice shows over the card) and stays ready for
         // another try; the empty view's button is busy while its reload runs,

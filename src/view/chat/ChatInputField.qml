@@ -5,7 +5,7 @@ import MivoraChat
 // The composer at the bottom of a chat screen: an attach button, a text area
 // that grows to six lines and then scrolls, and, while the area has focus and
 // holds more than whitespace, a round send button. Return adds a line;
-// Ctrl+Return sends like the button. The logic is ChatInputController's:
+// Ctrl+Return sends like the button, once, when it is let go. The logic is ChatInputController's:
 //
 //     ChatInputField {
 //         chatModel: screen.chatModel
@@ -149,11 +149,13 @@ Item {
 
                 onTextChanged: controller.text = field.text
 
-                // Return adds a line (the area's own handling); Ctrl+Return sends.
-                Keys.onPressed: event => {
-                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                            && (event.modifiers & Qt.ControlModifier)) {
-                        event.accepted = true
+                // Return adds a line (the area's own handling); Ctrl+Return
+                // sends once, when it is let go.
+                KeyClick {
+                    id: sendKey
+                    space: false
+                    modifiers: Qt.ControlModifier
+                    onClicked: {
                         if (controller.canSend)
                             sendButton.controller.tap()
                     }
@@ -209,6 +211,8 @@ Item {
             }
 
             label: Rectangle {
+                // Ctrl+Return held in the field presses it as the pointer does.
+                opacity: sendKey.held ? 0.6 : 1
                 implicitWidth: arrow.width + 12
                 implicitHeight: arrow.height + 12
                 radius: width / 2

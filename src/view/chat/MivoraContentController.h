@@ -148,7 +148,8 @@ public:
     Q_INVOKABLE void appear();
     // Starts both loads side by side and returns their work, which ends when
     // both have ended; a failed session load then emits refreshFailed(). Only
-    // the newest load of each list stores its result.
+    // the newest load of each list stores its result. Asked while one runs,
+    // it starts nothing and returns that one's end.
     Q_INVOKABLE QCoro::QmlTask refresh();
     // refresh()'s work, for C++ callers to await.
     QCoro::Task<> reload();
@@ -224,6 +225,8 @@ private:
     bool m_threadsFailed = false;
     quint64 m_sessionsGeneration = 0;
     quint64 m_threadsGeneration = 0;
+    class ReloadRun;
+    std::shared_ptr<ReloadRun> m_reload;
 };
 
 // The view layer's maker of the root view for MainMivoraChatSDK::ChatContentView

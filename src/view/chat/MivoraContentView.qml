@@ -128,8 +128,10 @@ Item {
                     }
                 }
 
+                // Once per press: a held key repeats nothing.
                 Shortcut {
                     sequence: "F5"
+                    autoRepeat: false
                     onActivated: contentController.refresh()
                 }
             }
