@@ -417,10 +417,23 @@ Item {
             compare(failed.actionButton.label.text, "Обновить")
             stage.capture(testCase, "entry-thread-dialog-offline")
 
-            // A reload that fails again says so again, ready for another try.
+            // A reload that fails again at once shows that it runs, long
+            // enough to be seen, then says it failed again, ready for another try.
+            const placeholder = findChild(card.dialog.contentItem, "threadsPlaceholder")
+            const faces = []
+            const record = () => faces.push({ "name": placeholder.item ? placeholder.item.objectName : "",
+                                              "at": Date.now() })
+            placeholder.itemChanged.connect(record)
             mouseClick(failed.actionButton)
-            tryVerify(() => findChild(card.dialog.contentItem, "threadsFailed") !== null
-                      && !findChild(card.dialog.contentItem, "threadsFailed").actionButton.isRunning, 5000)
+            tryVerify(() => placeholder.item && placeholder.item.objectName === "threadsFailed"
+                      && !placeholder.item.actionButton.isRunning, 5000, "the failure again")
+            placeholder.itemChanged.disconnect(record)
+            const loading = faces.findIndex(face => face.name === "threadsLoading")
+            verify(loading >= 0, "the reload showed nothing: " + JSON.stringify(faces))
+            const back = faces.findIndex((face, index) => index > loading && face.name === "threadsFailed")
+            verify(back > loading)
+            verify(faces[back].at - faces[loading].at >= card.minimumLoading - 20,
+                   "the load showed for " + (faces[back].at - faces[loading].at) + " ms")
             verify(card.dialog.opened)
 
             EntryTesting.setServerDown(false)

@@ -21,6 +21,21 @@ Item {
 
     implicitHeight: column.implicitHeight
 
+    // A thread load shows for at least `minimumLoading` ms: a refusal that
+    // comes at once would leave the failure in place without a sign that the
+    // reload ran.
+    readonly property int minimumLoading: 600
+    readonly property bool loadingThreads: card.controller ? card.controller.threadsLoading === true : false
+    readonly property bool showsLoading: card.loadingThreads || loadingShown.running
+    onLoadingThreadsChanged: {
+        if (card.loadingThreads)
+            loadingShown.restart()
+    }
+    Timer {
+        id: loadingShown
+        interval: card.minimumLoading
+    }
+
     MaterialBackground {
         anchors.fill: parent
         blurStyle: 7
@@ -148,7 +163,7 @@ Item {
                 active: card.controller !== null && card.controller !== undefined
                         && card.controller.threads.length === 0
                 visible: active
-                sourceComponent: card.controller && card.controller.threadsLoading ? threadsLoading
+                sourceComponent: card.showsLoading ? threadsLoading
                                : card.controller && card.controller.threadsFailed ? threadsFailed
                                : noThreads
             }
