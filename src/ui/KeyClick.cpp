@@ -73,7 +73,8 @@ bool KeyClick::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
-        if (!takes(key->key()) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::KeyboardModifiers(m_modifiers))
+        if (!takes(key->key())
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::KeyboardModifiers(m_modifiers))
             return false;
         if (press && !key->isAutoRepeat())
             setKey(key->key());

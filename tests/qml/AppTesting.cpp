@@ -11,9 +11,9 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroSignal>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -72,23 +72,23 @@ public:
     {
         using namespace mivora;
         const std::shared_ptr<ChatTheme> builtIn = ChatTheme::defaultTheme();
-        ChatTheme::install(std::make_shared<ChatTheme>(
-            std::make_shared<GeneralColors>(GeneralColors::Parameters {
-                .primaryColor = QStringLiteral("#1B7F5A"),
-                .chatBackgroundColor = QStringLiteral("#F4EFE6"),
-                .inputTextColor = QStringLiteral("#2B2118"),
-                .inputHintColor = QStringLiteral("#B9A68C"),
-            }),
-            std::make_shared<MessageColors>(MessageColors::Parameters {
-                .inMessageTextColor = QStringLiteral("#FFFFFF"),
-                .outMessageTextColor = QStringLiteral("#2B2118"),
-                .inMessageBackgroundColor = QStringLiteral("#FFF8EC"),
-                .outMessageBackgroundColor = QStringLiteral("#1B7F5A"),
-                .borderStrokeMessageColor = QStringLiteral("#D9C7A7"),
-                .messageDateColor = QStringLiteral("#8A7358"),
-                .buttonColor = QStringLiteral("#1B7F5A"),
-            }),
-            builtIn->messageFieldColors(), builtIn->rateSheetColors()));
+        ChatTheme::install(
+            std::make_shared<ChatTheme>(std::make_shared<GeneralColors>(GeneralColors::Parameters {
+                                            .primaryColor = QStringLiteral("#1B7F5A"),
+                                            .chatBackgroundColor = QStringLiteral("#F4EFE6"),
+                                            .inputTextColor = QStringLiteral("#2B2118"),
+                                            .inputHintColor = QStringLiteral("#B9A68C"),
+                                        }),
+                std::make_shared<MessageColors>(MessageColors::Parameters {
+                    .inMessageTextColor = QStringLiteral("#FFFFFF"),
+                    .outMessageTextColor = QStringLiteral("#2B2118"),
+                    .inMessageBackgroundColor = QStringLiteral("#FFF8EC"),
+                    .outMessageBackgroundColor = QStringLiteral("#1B7F5A"),
+                    .borderStrokeMessageColor = QStringLiteral("#D9C7A7"),
+                    .messageDateColor = QStringLiteral("#8A7358"),
+                    .buttonColor = QStringLiteral("#1B7F5A"),
+                }),
+                builtIn->messageFieldColors(), builtIn->rateSheetColors()));
     }
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
@@ -289,7 +289,10 @@ public:
                 image.fill(QColor::fromHsv((i * 47) % 360, 150, 220));
                 image.save(path, "JPEG");
             } else {
-                writeFile(path, QByteArray("\x00\x00\x00\x18" "ftypmp42", 12));
+                writeFile(path,
+                    QByteArray("\x00\x00\x00\x18"
+                               "ftypmp42",
+                        12));
             }
             QFile file(path);
             file.open(QIODevice::ReadWrite);
@@ -342,8 +345,8 @@ public:
             : key == Qt::Key_Space                                         ? QStringLiteral(" ")
                                                                            : QString();
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
-            Qt::KeyboardModifiers(modifiers) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier), text,
-            autoRepeat);
+            Qt::KeyboardModifiers(modifiers) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier),
+            text, autoRepeat);
         QCoreApplication::sendEvent(item->window(), &event);
         return true;
     }

@@ -191,7 +191,8 @@ QJSValue ChatInputController::submit()
             if (self)
                 self->finishSend(run, fulfilled);
         });
-        result.property(QStringLiteral("then")).callWithInstance(result, {settled.fulfilled, settled.rejected});
+        result.property(QStringLiteral("then"))
+            .callWithInstance(result, {settled.fulfilled, settled.rejected});
         return result;
     }
     finishSend(run, true);

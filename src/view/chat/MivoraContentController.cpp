@@ -204,17 +204,18 @@ QCoro::Task<> MivoraContentController::reload()
         QCoro::Task<bool> sessions = loadSessions();
         QCoro::Task<bool> threads = loadThreads();
         // Runs to its end whoever waits: a waiter that goes leaves it running.
-        asyncOnMainActor([self = QPointer(this), run, sessions = std::make_shared<QCoro::Task<bool>>(std::move(sessions)),
-                             threads = std::make_shared<QCoro::Task<bool>>(std::move(threads))]() -> QCoro::Task<> {
-            const bool failed = co_await std::move(*sessions);
-            co_await std::move(*threads);
-            if (self && self->m_reload == run)
-                self->m_reload.reset();
-            run->done = true;
-            Q_EMIT run->ended();
-            if (failed && self)
-                Q_EMIT self->refreshFailed();
-        });
+        asyncOnMainActor(
+            [self = QPointer(this), run, sessions = std::make_shared<QCoro::Task<bool>>(std::move(sessions)),
+                threads = std::make_shared<QCoro::Task<bool>>(std::move(threads))]() -> QCoro::Task<> {
+                const bool failed = co_await std::move(*sessions);
+                co_await std::move(*threads);
+                if (self && self->m_reload == run)
+                    self->m_reload.reset();
+                run->done = true;
+                Q_EMIT run->ended();
+                if (failed && self)
+                    Q_EMIT self->refreshFailed();
+            });
     }
     return [](std::shared_ptr<ReloadRun> run) -> QCoro::Task<> {
         if (!run->done)

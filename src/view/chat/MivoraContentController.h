@@ -2,9 +2,9 @@
 
 #include "core/Export.h"
 #include "core/di/Container.h"
-#include "sdk/MainMivoraChatSDK.h"
 #include "model/ChatThread.h"
 #include "model/Session.h"
+#include "sdk/MainMivoraChatSDK.h"
 #include "session/ChatModel.h"
 #include "theme/ChatTheme.h"
 
@@ -120,8 +120,8 @@ public:
 
     // The first of: the environment's MIVORA_API_KEY (an empty value counts), the
     // client's key, the keychain's (read only when both are absent), "".
-    static QString firstApiKey(const std::optional<QString> &environment, const std::optional<QString> &clientKey,
-        const std::function<std::optional<QString>()> &keychain);
+    static QString firstApiKey(const std::optional<QString> &environment,
+        const std::optional<QString> &clientKey, const std::function<std::optional<QString>()> &keychain);
     // Loading: skeleton; then no stored sessions: empty; then an empty key: missingKey.
     static State contentState(bool hasStoredSessions, bool isLoading, const QString &apiKey);
 
