@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import MivoraChat
 
 // The composer at the bottom of a chat screen: an attach button, a text area
@@ -61,25 +62,27 @@ Item {
         opacity: 0.77
     }
 
-    Item {
+    T.AbstractButton {
         id: attachButton
         objectName: "attachButton"
         x: 10
         anchors.verticalCenter: parent.verticalCenter
-        width: plus.width + 6
-        height: plus.height + 6
+        padding: 3
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        // A press must not take the focus from the field; Tab reaches it.
+        focusPolicy: Qt.TabFocus
+        opacity: attachButton.down ? 0.6 : 1
+        Accessible.name: "Attach"
+        onClicked: controller.toggleActionSheet()
 
-        SymbolImage {
-            id: plus
-            anchors.centerIn: parent
+        contentItem: SymbolImage {
             name: "plus"
             size: Math.round(Fonts.size(Fonts.TextStyle.title3) * 1.2)
             color: root.fieldColors.attachFileButtonColor
         }
-        // A press must not take the focus from the field.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: controller.toggleActionSheet()
+        FocusMark {
+            radius: height / 2
         }
     }
 

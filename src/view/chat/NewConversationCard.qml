@@ -58,6 +58,7 @@ Item {
             x: 16
             width: parent.width - 32
             height: 33 + 16
+            button.focusRadius: 13
             action: function () {
                 if (card.controller.threads.length === 0)
                     card.controller.fetchThreads()
@@ -141,6 +142,9 @@ Item {
                     width: parent.width
                     implicitHeight: 44
                     opacity: down ? 0.5 : 1
+                    FocusMark {
+                        radius: 0
+                    }
                     contentItem: Text {
                         text: modelData.title
                         textFormat: Text.PlainText
