@@ -424,7 +424,10 @@ Item {
             const record = () => faces.push({ "name": placeholder.item ? placeholder.item.objectName : "",
                                               "at": Date.now() })
             placeholder.itemChanged.connect(record)
+            const failedHeight = placeholder.height
             mouseClick(failed.actionButton)
+            compare(placeholder.item.objectName, "threadsLoading")
+            compare(placeholder.height, failedHeight, "the dialog jumps in size")
             tryVerify(() => placeholder.item && placeholder.item.objectName === "threadsFailed"
                       && !placeholder.item.actionButton.isRunning, 5000, "the failure again")
             placeholder.itemChanged.disconnect(record)

@@ -35,6 +35,8 @@ Item {
         id: loadingShown
         interval: card.minimumLoading
     }
+    // The height of the failure last shown.
+    property real failedHeight: 0
 
     MaterialBackground {
         anchors.fill: parent
@@ -178,7 +180,8 @@ Item {
         id: threadsLoading
         Item {
             objectName: "threadsLoading"
-            implicitHeight: 88
+            // In a failure's place, as tall: the dialog keeps its size.
+            implicitHeight: Math.max(88, card.failedHeight)
             C.BusyIndicator {
                 anchors.centerIn: parent
                 running: true
@@ -191,6 +194,7 @@ Item {
         id: threadsFailed
         ContentUnavailableView {
             objectName: "threadsFailed"
+            onImplicitHeightChanged: card.failedHeight = implicitHeight
             design: Fonts.Design.default_
             symbol: "network.slash"
             message: StandardButtons.localizedTitle("Не удалось загрузить список тем. Проверьте подключение и попробуйте ещё раз.", "")
