@@ -53,20 +53,27 @@ Item {
         item: mark.target
     }
 
-    Rectangle {
-        objectName: "focusRing"
+    // Made while shown: most controls never are.
+    Loader {
         anchors.fill: parent
-        radius: Math.min(mark.radius + mark.offset, height / 2)
-        color: "transparent"
-        border.width: 2.5
-        border.color: SystemPalette_.color(SystemPalette_.Role.accent, mark.scheme)
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 2.5
-        radius: Math.max(0, Math.min(mark.radius + mark.offset - 2.5, height / 2))
-        color: "transparent"
-        border.width: 1
-        border.color: SystemPalette_.color(SystemPalette_.Role.background, mark.scheme)
+        active: mark.shown
+        sourceComponent: Item {
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                radius: Math.min(mark.radius + mark.offset, height / 2)
+                color: "transparent"
+                border.width: 2.5
+                border.color: SystemPalette_.color(SystemPalette_.Role.accent, mark.scheme)
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2.5
+                radius: Math.max(0, Math.min(mark.radius + mark.offset - 2.5, height / 2))
+                color: "transparent"
+                border.width: 1
+                border.color: SystemPalette_.color(SystemPalette_.Role.background, mark.scheme)
+            }
+        }
     }
 }

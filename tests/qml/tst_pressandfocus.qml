@@ -153,6 +153,11 @@ Item {
             return scene
         }
 
+        function ringShown(control) {
+            const ring = findChild(control, "focusRing")
+            return ring !== null && ring.visible
+        }
+
         // How many pixels of the control's box differ between two grabs of the stage.
         function changed(control, a, b) {
             const box = control.mapToItem(stage, 0, 0, control.width, control.height)
@@ -222,11 +227,10 @@ Item {
             // Shift+Tab away and back: still shown; focus another way: not.
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             verify(scene.before.activeFocus)
-            verify(!ring.visible)
+            verify(!ringShown(control), "the ring stays after the focus left")
             control.forceActiveFocus(Qt.MouseFocusReason)
             verify(control.activeFocus)
-            verify(FrameTesting.waitForFrame(stage))
-            verify(!ring.visible, "a ring without the keyboard")
+            verify(!ringShown(control), "a ring without the keyboard")
         }
     }
 }
