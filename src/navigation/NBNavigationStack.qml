@@ -115,9 +115,8 @@ Item {
     }
 
     // One page back per press, however long the keys are held.
-    Shortcut {
+    KeyShortcut {
         sequence: "Alt+Left"
-        autoRepeat: false
         onActivated: controller.goBack()
     }
 

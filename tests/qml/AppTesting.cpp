@@ -336,8 +336,10 @@ class KeyTesting : public QObject
     Q_OBJECT
 
 public:
-    // One press or release of `key` (a Qt::Key) with `modifiers` (Qt::KeyboardModifiers).
-    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0) const
+    // One press or release of `key` (a Qt::Key) with `modifiers` (Qt::KeyboardModifiers),
+    // stamped `timestamp` when it is not 0.
+    Q_INVOKABLE bool send(
+        QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0, double timestamp = 0) const
     {
         if (!item || !item->window())
             return false;
@@ -347,6 +349,8 @@ public:
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
             Qt::KeyboardModifiers(modifiers) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier),
             text, autoRepeat);
+        if (timestamp > 0)
+            event.setTimestamp(quint64(timestamp));
         QCoreApplication::sendEvent(item->window(), &event);
         return true;
     }

@@ -488,6 +488,31 @@ Item {
             compare(EntryTesting.sessionLoads(), loads + 1)
             keyClick(Qt.Key_F5)
             tryVerify(() => EntryTesting.sessionLoads() === loads + 2, 5000, "no reload after the first ended")
+
+            // Repeats the platform did not mark (an X server's release and
+            // press of one timestamp, read apart by a busy application), each
+            // after the reload before it has ended: still one reload.
+            // Ended: its loads have, and a turn later it says so.
+            const idle = () => {
+                wait(0)
+                return !view.controller.isRefreshing && !view.controller.threadsLoading
+            }
+            tryVerify(idle, 10000)
+            let stamp = 1000000
+            KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
+            for (let i = 0; i < 4; ++i) {
+                tryVerify(idle, 10000)
+                stamp += 40
+                KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp)
+                KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
+            }
+            KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp + 40)
+            tryVerify(idle, 10000)
+            compare(EntryTesting.sessionLoads(), loads + 3, "the held key's repeats reloaded")
+            // A press of its own (a later timestamp) reloads.
+            KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp + 300)
+            KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp + 380)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 4, 5000, "a new press did not reload")
         }
 
         // A reload with the server out of reach says it failed (the empty view

@@ -200,6 +200,19 @@ Item {
             KeyTesting.deliver(stack, Qt.Key_Left, false, false, Qt.AltModifier)
             settle(stack)
             compare(stack.path, [1, 2])
+            // Unmarked repeats (a release and a press of one timestamp): the same.
+            let stamp = 1000000
+            KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
+            settle(stack)
+            for (let i = 0; i < 3; ++i) {
+                stamp += 40
+                KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp)
+                KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
+                settle(stack)
+            }
+            KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp + 40)
+            settle(stack)
+            compare(stack.path, [1])
         }
 
         function test_doubleTapPushesOnce() {

@@ -129,9 +129,8 @@ Item {
                 }
 
                 // Once per press: a held key repeats nothing.
-                Shortcut {
+                KeyShortcut {
                     sequence: "F5"
-                    autoRepeat: false
                     onActivated: contentController.refresh()
                 }
             }
