@@ -176,6 +176,12 @@ Item {
                 hovered: control.hovered
                 pressed: control.pressed
 
+                FocusMark {
+                    target: control
+                    inside: false
+                    radius: height / 2
+                }
+
                 SymbolImage {
                     objectName: "controlSymbol"
                     anchors.centerIn: parent

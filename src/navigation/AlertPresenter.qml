@@ -96,6 +96,9 @@ T.Dialog {
                 implicitHeight: 44
                 text: button.modelData
                 Accessible.name: button.modelData
+                FocusMark {
+                    radius: 0
+                }
                 background: Rectangle {
                     color: button.down ? SystemPalette_.color(SystemPalette_.Role.fill, presenter.scheme) : "transparent"
                     Rectangle {

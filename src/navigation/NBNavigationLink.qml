@@ -21,6 +21,9 @@ T.AbstractButton {
     text: link.titleKey !== "" ? StandardButtons.localizedTitle(link.titleKey, "") : ""
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    opacity: link.down ? 0.6 : 1
+
+    FocusMark {}
 
     contentItem: Text {
         text: link.text

@@ -114,7 +114,8 @@ Item {
         return page && page[name] !== undefined ? page[name] : null
     }
 
-    Shortcut {
+    // One page back per press, however long the keys are held.
+    KeyShortcut {
         sequence: "Alt+Left"
         onActivated: controller.goBack()
     }

@@ -64,6 +64,10 @@ Item {
         implicitHeight: bar.implicitHeight
         opacity: back.down ? 0.5 : 1
         Accessible.name: "Back"
+        FocusMark {
+            // Within the bar's height.
+            inside: true
+        }
         contentItem: SymbolImage {
             name: "chevron.left"
             size: 22

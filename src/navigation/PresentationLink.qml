@@ -22,6 +22,8 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     opacity: link.enabled ? (link.down ? 0.5 : 1) : 0.4
 
+    FocusMark {}
+
     contentItem: Text {
         text: link.text
         textFormat: Text.PlainText

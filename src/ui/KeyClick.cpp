@@ -25,6 +25,15 @@ void KeyClick::setSpace(bool space)
     emit spaceChanged();
 }
 
+void KeyClick::setModifiers(int modifiers)
+{
+    if (m_modifiers == modifiers)
+        return;
+    m_modifiers = modifiers;
+    setKey(0);
+    emit modifiersChanged();
+}
+
 void KeyClick::componentComplete()
 {
     m_item = qobject_cast<QQuickItem *>(parent());
@@ -55,16 +64,20 @@ bool KeyClick::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!takes(key->key()) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        if (key->isAutoRepeat())
+        const bool press = event->type() == QEvent::KeyPress;
+        // The held key: its repeats go, its release clicks, whatever modifiers are held by then.
+        if (m_key != 0 && key->key() == m_key) {
+            if (!press && !key->isAutoRepeat()) {
+                setKey(0);
+                emit clicked();
+            }
             return true;
-        if (event->type() == QEvent::KeyPress) {
-            setKey(key->key());
-        } else if (m_key == key->key()) {
-            setKey(0);
-            emit clicked();
         }
+        if (!takes(key->key())
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::KeyboardModifiers(m_modifiers))
+            return false;
+        if (press && !key->isAutoRepeat())
+            setKey(key->key());
         return true;
     }
     case QEvent::FocusOut:

@@ -15,7 +15,9 @@ namespace mivora {
 // `held` while one of them is down on it (for the pressed look), clicked()
 // once when that key is let go, its auto-repeats ignored; a key let go after
 // the focus left clicks nothing. `space: false` leaves Space to the item (a
-// Qt Quick button handles it itself).
+// Qt Quick button handles it itself). `modifiers` are the ones the press must
+// come with (none by default); the key then clicks when it is let go, whether
+// or not they still are held, and its press and repeats never reach the item.
 //     Item {
 //         activeFocusOnTab: true
 //         opacity: keys.held ? 0.6 : 1
@@ -28,6 +30,7 @@ class MIVORA_EXPORT KeyClick : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(bool held READ held NOTIFY heldChanged)
     Q_PROPERTY(bool space READ space WRITE setSpace NOTIFY spaceChanged)
+    Q_PROPERTY(int modifiers READ modifiers WRITE setModifiers NOTIFY modifiersChanged)
 
 public:
     explicit KeyClick(QObject *parent = nullptr);
@@ -36,6 +39,8 @@ public:
     bool held() const { return m_key != 0; }
     bool space() const { return m_space; }
     void setSpace(bool space);
+    int modifiers() const { return m_modifiers; }
+    void setModifiers(int modifiers);
 
     void classBegin() override { }
     void componentComplete() override;
@@ -44,6 +49,7 @@ signals:
     void clicked();
     void heldChanged();
     void spaceChanged();
+    void modifiersChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +61,7 @@ private:
     QPointer<QQuickItem> m_item;
     int m_key = 0;
     bool m_space = true;
+    int m_modifiers = Qt::NoModifier;
 };
 
 } // namespace mivora

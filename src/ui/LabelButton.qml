@@ -27,6 +27,8 @@ T.Button {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     opacity: root.down ? 0.6 : (root.enabled ? 1.0 : 0.4)
 
+    FocusMark {}
+
     contentItem: SymbolLabel {
         text: root.text
         symbol: root.symbolName

@@ -15,4 +15,14 @@ namespace mivora {
 // waits, and the call would reach a deleted object.
 QJSValue onceCallback(QJSEngine *engine, std::function<void()> done);
 
+// The two functions of a promise's then(onFulfilled, onRejected): the first
+// of them called runs `settled` with whether the promise was fulfilled; both
+// share one object, owned as onceCallback's is.
+struct SettleCallbacks
+{
+    QJSValue fulfilled;
+    QJSValue rejected;
+};
+SettleCallbacks settleCallbacks(QJSEngine *engine, std::function<void(bool fulfilled)> settled);
+
 } // namespace mivora

@@ -4,7 +4,8 @@ import MivoraChat
 
 // A button drawn by a button style: `buttonStyle` is a Component whose root
 // item has `label` (Item) and `pressed` (bool) and draws the label with its
-// decoration (RefreshButtonStyle, ListButtonStyle); none: the bare label.
+// decoration (RefreshButtonStyle, ListButtonStyle); none: the bare label,
+// dimmed while pressed as a LabelButton is.
 // Return and Enter work it as Space does: pressed while held, clicked once on
 // release, their auto-repeats ignored.
 //
@@ -20,6 +21,8 @@ T.AbstractButton {
     // What the button shows; built once by the caller.
     property Item label
     property Component buttonStyle
+    // The corner radius of what the style draws, for the keyboard focus ring.
+    property real focusRadius: 8
 
     padding: 0
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -33,6 +36,10 @@ T.AbstractButton {
         onClicked: root.clicked()
     }
 
+    FocusMark {
+        radius: root.focusRadius
+    }
+
     contentItem: Loader {
         sourceComponent: root.buttonStyle ? root.buttonStyle : bareStyle
         onLoaded: {
@@ -43,6 +50,8 @@ T.AbstractButton {
 
     Component {
         id: bareStyle
-        ButtonLabelHolder {}
+        ButtonLabelHolder {
+            opacity: pressed ? 0.6 : 1
+        }
     }
 }

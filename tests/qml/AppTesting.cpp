@@ -12,9 +12,9 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroSignal>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <set>
 #include <stdexcept>
@@ -73,23 +74,23 @@ public:
     {
         using namespace mivora;
         const std::shared_ptr<ChatTheme> builtIn = ChatTheme::defaultTheme();
-        ChatTheme::install(std::make_shared<ChatTheme>(
-            std::make_shared<GeneralColors>(GeneralColors::Parameters {
-                .primaryColor = QStringLiteral("#1B7F5A"),
-                .chatBackgroundColor = QStringLiteral("#F4EFE6"),
-                .inputTextColor = QStringLiteral("#2B2118"),
-                .inputHintColor = QStringLiteral("#B9A68C"),
-            }),
-            std::make_shared<MessageColors>(MessageColors::Parameters {
-                .inMessageTextColor = QStringLiteral("#FFFFFF"),
-                .outMessageTextColor = QStringLiteral("#2B2118"),
-                .inMessageBackgroundColor = QStringLiteral("#FFF8EC"),
-                .outMessageBackgroundColor = QStringLiteral("#1B7F5A"),
-                .borderStrokeMessageColor = QStringLiteral("#D9C7A7"),
-                .messageDateColor = QStringLiteral("#8A7358"),
-                .buttonColor = QStringLiteral("#1B7F5A"),
-            }),
-            builtIn->messageFieldColors(), builtIn->rateSheetColors()));
+        ChatTheme::install(
+            std::make_shared<ChatTheme>(std::make_shared<GeneralColors>(GeneralColors::Parameters {
+                                            .primaryColor = QStringLiteral("#1B7F5A"),
+                                            .chatBackgroundColor = QStringLiteral("#F4EFE6"),
+                                            .inputTextColor = QStringLiteral("#2B2118"),
+                                            .inputHintColor = QStringLiteral("#B9A68C"),
+                                        }),
+                std::make_shared<MessageColors>(MessageColors::Parameters {
+                    .inMessageTextColor = QStringLiteral("#FFFFFF"),
+                    .outMessageTextColor = QStringLiteral("#2B2118"),
+                    .inMessageBackgroundColor = QStringLiteral("#FFF8EC"),
+                    .outMessageBackgroundColor = QStringLiteral("#1B7F5A"),
+                    .borderStrokeMessageColor = QStringLiteral("#D9C7A7"),
+                    .messageDateColor = QStringLiteral("#8A7358"),
+                    .buttonColor = QStringLiteral("#1B7F5A"),
+                }),
+                builtIn->messageFieldColors(), builtIn->rateSheetColors()));
     }
     Q_INVOKABLE void installDefaultTheme() { mivora::ChatTheme::install(mivora::ChatTheme::defaultTheme()); }
 };
@@ -290,7 +291,10 @@ public:
                 image.fill(QColor::fromHsv((i * 47) % 360, 150, 220));
                 image.save(path, "JPEG");
             } else {
-                writeFile(path, QByteArray("\x00\x00\x00\x18" "ftypmp42", 12));
+                writeFile(path,
+                    QByteArray("\x00\x00\x00\x18"
+                               "ftypmp42",
+                        12));
             }
             QFile file(path);
             file.open(QIODevice::ReadWrite);
@@ -341,8 +345,10 @@ class KeyTesting : public QObject
     Q_OBJECT
 
 public:
-    // One press or release of `key` (a Qt::Key).
-    Q_INVOKABLE bool send(QQuickItem *item, int key, bool press, bool autoRepeat) const
+    // One press or release of `key` (a Qt::Key) with `modifiers` (Qt::KeyboardModifiers),
+    // stamped `timestamp` when it is not 0.
+    Q_INVOKABLE bool send(
+        QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0, double timestamp = 0) const
     {
         if (!item || !item->window())
             return false;
@@ -350,8 +356,20 @@ public:
             : key == Qt::Key_Space                                         ? QStringLiteral(" ")
                                                                            : QString();
         QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key,
-            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, text, autoRepeat);
+            Qt::KeyboardModifiers(modifiers) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier),
+            text, autoRepeat);
+        if (timestamp > 0)
+            event.setTimestamp(quint64(timestamp));
         QCoreApplication::sendEvent(item->window(), &event);
+        return true;
+    }
+    // The same as the platform hands it over: shortcuts see it too.
+    Q_INVOKABLE bool deliver(QQuickItem *item, int key, bool press, bool autoRepeat, int modifiers = 0) const
+    {
+        if (!item || !item->window())
+            return false;
+        qt_handleKeyEvent(item->window(), press ? QEvent::KeyPress : QEvent::KeyRelease, key,
+            Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
         return true;
     }
 };

@@ -589,7 +589,18 @@ Item {
                 { "tag": "a short chat, loading in its place", "rows": 2, "settled": true, "up": 0 },
                 { "tag": "read above, the row below the view", "rows": 20, "settled": false, "up": 250,
                   "upFirst": true },
-                { "tag": "read above, the row in the view", "rows": 20, "settled": true, "up": 100 }
+                { "tag": "read above, the row in the view", "rows": 20, "settled": true, "up": 100 },
+                // The user's own picture sent while reading far above: the list
+                // goes to its end, and follows the row as the picture comes,
+                // whether it comes during the way down or once there.
+                { "tag": "an own picture sent from above, loading on the way down", "rows": 40, "settled": false,
+                  "up": 0, "own": true },
+                { "tag": "an own picture sent from above, loading at the end", "rows": 40, "settled": true,
+                  "up": 0, "own": true },
+                { "tag": "an own picture sent from just above, loading as it comes in", "rows": 40, "settled": false,
+                  "up": 0, "own": true, "nudge": 70 },
+                { "tag": "an own picture sent from just above, loading in its place", "rows": 40, "settled": true,
+                  "up": 0, "own": true, "nudge": 70 }
             ]
         }
 
@@ -620,13 +631,23 @@ Item {
                 }
                 if (data.upFirst)
                     scrollUp()
-                ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "late", "type": "outbound",
-                    "originator": { "service": "agent", "name": "Анна" }, "date": "2026-03-03T13:00:00.000Z",
+                if (data.nudge) {
+                    view.list.contentY -= data.nudge
+                    tryVerify(() => !view.following && view.jumpButton.visible, 5000, "read just above")
+                } else if (data.own) {
+                    readAbove(view)
+                }
+                const sender = data.own ? {} : { "originator": { "service": "agent", "name": "Анна" } }
+                ChatScreenTesting.fill(view.screen, [BubbleTesting.message(Object.assign({ "mid": "late",
+                    "type": data.own ? "inbound" : "outbound", "date": "2026-03-03T13:00:00.000Z",
                     "attachment": [{ "type": "image", "url": url.toString(), "filename": "photo.png",
-                                     "mid": "late-img" }] })], ["2026-03-03T13:00:00.000Z"])
+                                     "mid": "late-img" }] }, sender))], ["2026-03-03T13:00:00.000Z"])
+                // What the chat state's ownMessageAdded asks of the screen.
+                if (data.own)
+                    view.screen.requestScroll(true)
                 const item = rowOf(view, "late")
                 // Coming in: the row's way in is held until its picture has loaded.
-                const held = !data.settled && !data.upFirst
+                const held = !data.settled && !data.upFirst && !data.own
                 if (held) {
                     verify(item.entry !== null, "the row is coming in")
                     item.entry.pause()
@@ -647,7 +668,7 @@ Item {
                 const before = data.up ? topRow(view) : null
                 AttachmentTesting.releaseHeld(file)
                 tryVerify(() => picture.loaded && picture.height > 200, 10000, "the picture loaded")
-                if (!data.upFirst)
+                if (!data.upFirst && !data.own)
                     compare(comingIn, !data.settled, "loaded while the row came in")
                 if (held)
                     item.entry.resume()

@@ -15,7 +15,7 @@ Item {
     }
 
     // A composer whose sends are recorded; `hold` keeps each send's promise
-    // open until release().
+    // open until release(); `failWith` "reject" or "throw" fails each send.
     Component {
         id: composerComponent
         Item {
@@ -23,6 +23,7 @@ Item {
             property alias composer: composer
             property var sends: []
             property bool hold: false
+            property string failWith: ""
             property var pending: null
             property int scrolls: 0
             anchors.fill: parent
@@ -49,6 +50,10 @@ Item {
                 anchors.bottom: parent.bottom
                 send: function (message) {
                     holder.sends = holder.sends.concat([message])
+                    if (holder.failWith === "throw")
+                        throw new Error("offline")
+                    if (holder.failWith === "reject")
+                        return Promise.reject(new Error("offline"))
                     if (!holder.hold)
                         return undefined
                     return new Promise(resolve => holder.pending = resolve)
@@ -209,6 +214,84 @@ Item {
             tryCompare(composer.field, "text", "", 5000)
             tryVerify(() => !composer.sendButton.isRunning, 5000)
             verify(!composer.controller.isSending)
+        }
+
+        // A send that fails (its promise rejects, or the closure throws) keeps
+        // what was typed, from the button and from Ctrl+Return alike, and the
+        // composer is ready to send it again; the next send that succeeds
+        // clears it.
+        function test_aFailedSendKeepsTheText_data() {
+            return [
+                { tag: "rejected, the button", fail: "reject", via: "button" },
+                { tag: "rejected, Ctrl+Return", fail: "reject", via: "key" },
+                { tag: "thrown, the button", fail: "throw", via: "button" },
+                { tag: "thrown, Ctrl+Return", fail: "throw", via: "key" },
+            ]
+        }
+        function test_aFailedSendKeepsTheText(data) {
+            const holder = make()
+            const composer = holder.composer
+            holder.failWith = data.fail
+            focusField(holder)
+            typeText("keep me")
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            const send = () => {
+                if (data.via === "button")
+                    mouseClick(composer.sendButton)
+                else
+                    keyClick(Qt.Key_Return, Qt.ControlModifier)
+            }
+            send()
+            compare(holder.sends.length, 1)
+            compare(holder.sends[0].text, "keep me")
+            // Settled (a promise's answer comes a turn later): what was typed is still there.
+            tryVerify(() => !composer.controller.isSending && !composer.sendButton.isRunning, 5000)
+            compare(composer.field.text, "keep me")
+            verify(composer.field.activeFocus)
+            verify(composer.showsSendButton)
+            holder.failWith = ""
+            send()
+            compare(holder.sends.length, 2)
+            compare(holder.sends[1].text, "keep me")
+            tryCompare(composer.field, "text", "", 5000)
+        }
+
+        // Ctrl+Return held sends once, when it is let go, whatever the
+        // keyboard's auto-repeat sends meanwhile (also once Ctrl is let go
+        // first); the field gets no new line from it. Held, the send button
+        // is drawn pressed.
+        function test_heldCtrlReturnSendsOnceOnRelease_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false },
+                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false },
+                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true },
+            ]
+        }
+        function test_heldCtrlReturnSendsOnceOnRelease(data) {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("once")
+            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            const field = composer.field
+            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier))
+            for (let i = 0; i < 6; ++i)
+                KeyTesting.send(field, data.key, true, true, i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0)
+            compare(holder.sends.length, 0, "sent before the key was let go")
+            compare(field.text, "once", "the key typed into the field")
+            const label = composer.sendButton.label
+            verify(label.opacity < 1, "the send button is not drawn pressed")
+            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier)
+            compare(holder.sends.length, 1)
+            compare(holder.sends[0].text, "once")
+            tryCompare(field, "text", "", 5000)
+            compare(label.opacity, 1)
+            // Return alone still adds a line.
+            typeText("a")
+            verify(KeyTesting.send(field, Qt.Key_Return, true, false))
+            KeyTesting.send(field, Qt.Key_Return, false, false)
+            compare(field.text, "a\n")
+            compare(holder.sends.length, 1)
         }
 
         function test_attachButtonTogglesTheMenuFlag() {

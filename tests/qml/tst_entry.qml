@@ -417,10 +417,26 @@ Item {
             compare(failed.actionButton.label.text, "Обновить")
             stage.capture(testCase, "entry-thread-dialog-offline")
 
-            // A reload that fails again says so again, ready for another try.
+            // A reload that fails again at once shows that it runs, long
+            // enough to be seen, then says it failed again, ready for another try.
+            const placeholder = findChild(card.dialog.contentItem, "threadsPlaceholder")
+            const faces = []
+            const record = () => faces.push({ "name": placeholder.item ? placeholder.item.objectName : "",
+                                              "at": Date.now() })
+            placeholder.itemChanged.connect(record)
+            const failedHeight = placeholder.height
             mouseClick(failed.actionButton)
-            tryVerify(() => findChild(card.dialog.contentItem, "threadsFailed") !== null
-                      && !findChild(card.dialog.contentItem, "threadsFailed").actionButton.isRunning, 5000)
+            compare(placeholder.item.objectName, "threadsLoading")
+            compare(placeholder.height, failedHeight, "the dialog jumps in size")
+            tryVerify(() => placeholder.item && placeholder.item.objectName === "threadsFailed"
+                      && !placeholder.item.actionButton.isRunning, 5000, "the failure again")
+            placeholder.itemChanged.disconnect(record)
+            const loading = faces.findIndex(face => face.name === "threadsLoading")
+            verify(loading >= 0, "the reload showed nothing: " + JSON.stringify(faces))
+            const back = faces.findIndex((face, index) => index > loading && face.name === "threadsFailed")
+            verify(back > loading)
+            verify(faces[back].at - faces[loading].at >= card.minimumLoading - 20,
+                   "the load showed for " + (faces[back].at - faces[loading].at) + " ms")
             verify(card.dialog.opened)
 
             EntryTesting.setServerDown(false)
@@ -432,6 +448,71 @@ Item {
             compare(findChild(card.dialog.contentItem, "threadsPlaceholder").active, false)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !card.dialog.visible)
+        }
+
+        // F5 held starts one reload, whatever the keyboard's auto-repeat sends;
+        // a reload asked while one runs (F5 again, the empty view's button)
+        // joins it and starts no load; once it has ended, F5 reloads again.
+        function test_heldF5ReloadsOnce_data() {
+            return [{ tag: "list", from: "sessionList" }, { tag: "empty view", from: "emptyView" }]
+        }
+        function test_heldF5ReloadsOnce(data) {
+            EntryTesting.store("sessions", [])
+            EntryTesting.serveFixtures()
+            EntryTesting.setServerDown(data.from === "emptyView")
+            const view = makeEntry({})
+            tryVerify(() => findChild(view, data.from) !== null && !view.controller.isLoading, 10000)
+            const loads = EntryTesting.sessionLoads()
+            EntryTesting.holdLoads(true)
+            verify(KeyTesting.deliver(view, Qt.Key_F5, true, false))
+            // The X server's auto-repeat: a release and a press, both marked so.
+            for (let i = 0; i < 6; ++i) {
+                KeyTesting.deliver(view, Qt.Key_F5, false, true)
+                KeyTesting.deliver(view, Qt.Key_F5, true, true)
+            }
+            KeyTesting.deliver(view, Qt.Key_F5, false, false)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 1, 5000, "no reload")
+            verify(view.controller.isRefreshing)
+            // Asked again while it runs: joined.
+            keyClick(Qt.Key_F5)
+            if (data.from === "emptyView") {
+                const button = findChild(view, "emptyView").actionButton
+                mouseClick(button)
+                verify(button.isRunning, "the button does not show the reload it joined")
+            }
+            compare(EntryTesting.sessionLoads(), loads + 1, "a reload asked while one ran started loads")
+            EntryTesting.holdLoads(false)
+            tryVerify(() => !view.controller.isRefreshing, 10000)
+            if (data.from === "emptyView")
+                tryVerify(() => !findChild(view, "emptyView").actionButton.isRunning, 5000, "the joined reload never ended")
+            compare(EntryTesting.sessionLoads(), loads + 1)
+            keyClick(Qt.Key_F5)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 2, 5000, "no reload after the first ended")
+
+            // Repeats the platform did not mark (an X server's release and
+            // press of one timestamp, read apart by a busy application), each
+            // after the reload before it has ended: still one reload.
+            // Ended: its loads have, and a turn later it says so.
+            const idle = () => {
+                wait(0)
+                return !view.controller.isRefreshing && !view.controller.threadsLoading
+            }
+            tryVerify(idle, 10000)
+            let stamp = 1000000
+            KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
+            for (let i = 0; i < 4; ++i) {
+                tryVerify(idle, 10000)
+                stamp += 40
+                KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp)
+                KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
+            }
+            KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp + 40)
+            tryVerify(idle, 10000)
+            compare(EntryTesting.sessionLoads(), loads + 3, "the held key's repeats reloaded")
+            // A press of its own (a later timestamp) reloads.
+            KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp + 300)
+            KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp + 380)
+            tryVerify(() => EntryTesting.sessionLoads() === loads + 4, 5000, "a new press did not reload")
         }
 
         // A reload with the server out of reach says it failed (the empty view

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import MivoraChat
+import MivoraTesting
 
 Item {
     id: root
@@ -182,6 +183,36 @@ Item {
             compare(stack.path, [])
             compare(stack.depth, 1)
             verify(!backButton(stack).visible)
+        }
+
+        // Alt+Left held goes back one page, whatever the keyboard's
+        // auto-repeat sends.
+        function test_heldAltLeftGoesBackOnce() {
+            const stack = makeStack()
+            stack.path = [1, 2, 3]
+            settle(stack)
+            verify(KeyTesting.deliver(stack, Qt.Key_Left, true, false, Qt.AltModifier))
+            for (let i = 0; i < 4; ++i) {
+                KeyTesting.deliver(stack, Qt.Key_Left, false, true, Qt.AltModifier)
+                KeyTesting.deliver(stack, Qt.Key_Left, true, true, Qt.AltModifier)
+                settle(stack)
+            }
+            KeyTesting.deliver(stack, Qt.Key_Left, false, false, Qt.AltModifier)
+            settle(stack)
+            compare(stack.path, [1, 2])
+            // Unmarked repeats (a release and a press of one timestamp): the same.
+            let stamp = 1000000
+            KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
+            settle(stack)
+            for (let i = 0; i < 3; ++i) {
+                stamp += 40
+                KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp)
+                KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
+                settle(stack)
+            }
+            KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp + 40)
+            settle(stack)
+            compare(stack.path, [1])
         }
 
         function test_doubleTapPushesOnce() {

@@ -15,6 +15,10 @@ T.AbstractButton {
     implicitHeight: 56
     opacity: row.down ? 0.5 : 1
 
+    FocusMark {
+        radius: 0
+    }
+
     contentItem: Text {
         id: label
         text: row.title

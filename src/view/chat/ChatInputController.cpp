@@ -170,7 +170,7 @@ QJSValue ChatInputController::submit()
     if (!m_sendClosure.isCallable() || !engine) {
         deliver(message);
         Q_EMIT sent(message->mid);
-        finishSend(run);
+        finishSend(run, true);
         return QJSValue();
     }
 
@@ -183,27 +183,29 @@ QJSValue ChatInputController::submit()
     Q_EMIT sent(message->mid);
     if (result.isError()) {
         qCWarning(lcCore) << "Composer send failed:" << result.toString();
-        finishSend(run);
+        finishSend(run, false);
         return QJSValue();
     }
     if (result.isObject() && result.property(QStringLiteral("then")).isCallable()) {
-        const QJSValue finisher = onceCallback(engine, [self = QPointer(this), run] {
+        const SettleCallbacks settled = settleCallbacks(engine, [self = QPointer(this), run](bool fulfilled) {
             if (self)
-                self->finishSend(run);
+                self->finishSend(run, fulfilled);
         });
-        result.property(QStringLiteral("then")).callWithInstance(result, {finisher, finisher});
+        result.property(QStringLiteral("then"))
+            .callWithInstance(result, {settled.fulfilled, settled.rejected});
         return result;
     }
-    finishSend(run);
+    finishSend(run, true);
     return result;
 }
 
-void ChatInputController::finishSend(quint64 run)
+void ChatInputController::finishSend(quint64 run, bool sent)
 {
     if (run != m_sendRun)
         return;
-    // Also what was typed while the send ran.
-    setText(QString());
+    // Sent: also what was typed while the send ran goes. Failed: all of it stays.
+    if (sent)
+        setText(QString());
     setSending(false);
 }
 

@@ -27,7 +27,8 @@ class KeyboardSource;
 // - Sending (submit()): a message with the draft's identifier as upper-case
 //   text, the text as typed, inbound, status sending, now. It goes to the
 //   `send` closure when one is set (which may return a promise: the text is
-//   cleared when it settles), else to the chat state: merged first, then sent,
+//   cleared when it is fulfilled, and kept when it rejects or the closure
+//   throws), else to the chat state: merged first, then sent,
 //   then the draft is reset with the tap sound and the success haptic. The
 //   text is cleared when the send returns, with whatever was typed meanwhile.
 // - Every change of the text goes to ChatModel::sendTypedContent at once, so
@@ -114,8 +115,9 @@ public:
     // The message submit() sends now.
     Message makeMessage() const;
 
-    // Called by a send closure's completion; clears the text.
-    void finishSend(quint64 run);
+    // Called when a send settles: a sent message clears the text, a failed
+    // one (the closure threw or its promise rejected) keeps it.
+    void finishSend(quint64 run, bool sent);
 
 Q_SIGNALS:
     void chatModelChanged();

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import MivoraChat
 
 // The composer at the bottom of a chat screen: an attach button, a text area
 // that grows to six lines and then scrolls, and, while the area has focus and
 // holds more than whitespace, a round send button. Return adds a line;
-// Ctrl+Return sends like the button. The logic is ChatInputController's:
+// Ctrl+Return sends like the button, once, when it is let go. The logic is ChatInputController's:
 //
 //     ChatInputField {
 //         chatModel: screen.chatModel
@@ -22,7 +23,8 @@ Item {
     // The attach menu is shown; the attach button toggles it.
     property alias showActionSheet: controller.showActionSheet
     // function (message) that takes the message instead of the chat state;
-    // may return a promise, awaited before the text is cleared.
+    // may return a promise, awaited before the text is cleared (a rejected
+    // one, or a throw, keeps the text).
     property alias send: controller.send
     readonly property alias controller: controller
     readonly property alias field: field
@@ -60,25 +62,27 @@ Item {
         opacity: 0.77
     }
 
-    Item {
+    T.AbstractButton {
         id: attachButton
         objectName: "attachButton"
         x: 10
         anchors.verticalCenter: parent.verticalCenter
-        width: plus.width + 6
-        height: plus.height + 6
+        padding: 3
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        // A press must not take the focus from the field; Tab reaches it.
+        focusPolicy: Qt.TabFocus
+        opacity: attachButton.down ? 0.6 : 1
+        Accessible.name: "Attach"
+        onClicked: controller.toggleActionSheet()
 
-        SymbolImage {
-            id: plus
-            anchors.centerIn: parent
+        contentItem: SymbolImage {
             name: "plus"
             size: Math.round(Fonts.size(Fonts.TextStyle.title3) * 1.2)
             color: root.fieldColors.attachFileButtonColor
         }
-        // A press must not take the focus from the field.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: controller.toggleActionSheet()
+        FocusMark {
+            radius: height / 2
         }
     }
 
@@ -148,11 +152,13 @@ Item {
 
                 onTextChanged: controller.text = field.text
 
-                // Return adds a line (the area's own handling); Ctrl+Return sends.
-                Keys.onPressed: event => {
-                    if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                            && (event.modifiers & Qt.ControlModifier)) {
-                        event.accepted = true
+                // Return adds a line (the area's own handling); Ctrl+Return
+                // sends once, when it is let go.
+                KeyClick {
+                    id: sendKey
+                    space: false
+                    modifiers: Qt.ControlModifier
+                    onClicked: {
                         if (controller.canSend)
                             sendButton.controller.tap()
                     }
@@ -208,6 +214,8 @@ Item {
             }
 
             label: Rectangle {
+                // Ctrl+Return held in the field presses it as the pointer does.
+                opacity: sendKey.held ? 0.6 : 1
                 implicitWidth: arrow.width + 12
                 implicitHeight: arrow.height + 12
                 radius: width / 2

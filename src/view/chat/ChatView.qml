@@ -473,6 +473,9 @@ Item {
         height: 40
         visible: screenController.connected && !chatView.atEnd
         Accessible.name: "Jump to the newest message"
+        FocusMark {
+            radius: height / 2
+        }
         onClicked: chatView.scrollToEnd()
 
         background: Rectangle {

@@ -14,6 +14,7 @@
 #include "theme/ChatTheme.h"
 #include "view/chat/ChatViewArguments.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QQmlComponent>
@@ -43,6 +44,18 @@ QCoro::Task<bool> ended(bool failed)
 }
 
 } // namespace
+
+// A running reload, for the callers that join it.
+class MivoraContentController::ReloadRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool done = false;
+
+Q_SIGNALS:
+    void ended();
+};
 
 MivoraContentController::MivoraContentController(QObject *parent)
     : MivoraContentController(std::make_shared<SceneStorage>(), parent)
@@ -184,15 +197,30 @@ QCoro::QmlTask MivoraContentController::refresh()
 
 QCoro::Task<> MivoraContentController::reload()
 {
-    QCoro::Task<bool> sessions = loadSessions();
-    QCoro::Task<bool> threads = loadThreads();
-    return [](QPointer<MivoraContentController> self, QCoro::Task<bool> sessions,
-               QCoro::Task<bool> threads) -> QCoro::Task<> {
-        const bool failed = co_await std::move(sessions);
-        co_await std::move(threads);
-        if (failed && self)
-            Q_EMIT self->refreshFailed();
-    }(this, std::move(sessions), std::move(threads));
+    std::shared_ptr<ReloadRun> run = m_reload;
+    if (!run) {
+        run = std::make_shared<ReloadRun>();
+        m_reload = run;
+        QCoro::Task<bool> sessions = loadSessions();
+        QCoro::Task<bool> threads = loadThreads();
+        // Runs to its end whoever waits: a waiter that goes leaves it running.
+        asyncOnMainActor(
+            [self = QPointer(this), run, sessions = std::make_shared<QCoro::Task<bool>>(std::move(sessions)),
+                threads = std::make_shared<QCoro::Task<bool>>(std::move(threads))]() -> QCoro::Task<> {
+                const bool failed = co_await std::move(*sessions);
+                co_await std::move(*threads);
+                if (self && self->m_reload == run)
+                    self->m_reload.reset();
+                run->done = true;
+                Q_EMIT run->ended();
+                if (failed && self)
+                    Q_EMIT self->refreshFailed();
+            });
+    }
+    return [](std::shared_ptr<ReloadRun> run) -> QCoro::Task<> {
+        if (!run->done)
+            co_await qCoro(run.get(), &ReloadRun::ended);
+    }(std::move(run));
 }
 
 QCoro::QmlTask MivoraContentController::reloadThreads()
@@ -435,4 +463,5 @@ Q_COREAPP_STARTUP_FUNCTION(registerContentViewMaker)
 
 } // namespace mivora
 
+#include "MivoraContentController.moc"
 #include "moc_MivoraContentController.cpp"

@@ -2,9 +2,9 @@
 
 #include "core/Export.h"
 #include "core/di/Container.h"
-#include "sdk/MainMivoraChatSDK.h"
 #include "model/ChatThread.h"
 #include "model/Session.h"
+#include "sdk/MainMivoraChatSDK.h"
 #include "session/ChatModel.h"
 #include "theme/ChatTheme.h"
 
@@ -120,8 +120,8 @@ public:
 
     // The first of: the environment's MIVORA_API_KEY (an empty value counts), the
     // client's key, the keychain's (read only when both are absent), "".
-    static QString firstApiKey(const std::optional<QString> &environment, const std::optional<QString> &clientKey,
-        const std::function<std::optional<QString>()> &keychain);
+    static QString firstApiKey(const std::optional<QString> &environment,
+        const std::optional<QString> &clientKey, const std::function<std::optional<QString>()> &keychain);
     // Loading: skeleton; then no stored sessions: empty; then an empty key: missingKey.
     static State contentState(bool hasStoredSessions, bool isLoading, const QString &apiKey);
 
@@ -148,7 +148,8 @@ public:
     Q_INVOKABLE void appear();
     // Starts both loads side by side and returns their work, which ends when
     // both have ended; a failed session load then emits refreshFailed(). Only
-    // the newest load of each list stores its result.
+    // the newest load of each list stores its result. Asked while one runs,
+    // it starts nothing and returns that one's end.
     Q_INVOKABLE QCoro::QmlTask refresh();
     // refresh()'s work, for C++ callers to await.
     QCoro::Task<> reload();
@@ -224,6 +225,8 @@ private:
     bool m_threadsFailed = false;
     quint64 m_sessionsGeneration = 0;
     quint64 m_threadsGeneration = 0;
+    class ReloadRun;
+    std::shared_ptr<ReloadRun> m_reload;
 };
 
 // The view layer's maker of the root view for MainMivoraChatSDK::ChatContentView

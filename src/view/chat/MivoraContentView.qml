@@ -128,7 +128,8 @@ Item {
                     }
                 }
 
-                Shortcut {
+                // Once per press: a held key repeats nothing.
+                KeyShortcut {
                     sequence: "F5"
                     onActivated: contentController.refresh()
                 }

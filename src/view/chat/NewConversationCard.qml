@@ -21,6 +21,23 @@ Item {
 
     implicitHeight: column.implicitHeight
 
+    // A thread load shows for at least `minimumLoading` ms: a refusal that
+    // comes at once would leave the failure in place without a sign that the
+    // reload ran.
+    readonly property int minimumLoading: 600
+    readonly property bool loadingThreads: card.controller ? card.controller.threadsLoading === true : false
+    readonly property bool showsLoading: card.loadingThreads || loadingShown.running
+    onLoadingThreadsChanged: {
+        if (card.loadingThreads)
+            loadingShown.restart()
+    }
+    Timer {
+        id: loadingShown
+        interval: card.minimumLoading
+    }
+    // The height of the failure last shown.
+    property real failedHeight: 0
+
     MaterialBackground {
         anchors.fill: parent
         blurStyle: 7
@@ -43,6 +60,7 @@ Item {
             x: 16
             width: parent.width - 32
             height: 33 + 16
+            button.focusRadius: 13
             action: function () {
                 if (card.controller.threads.length === 0)
                     card.controller.fetchThreads()
@@ -126,6 +144,9 @@ Item {
                     width: parent.width
                     implicitHeight: 44
                     opacity: down ? 0.5 : 1
+                    FocusMark {
+                        radius: 0
+                    }
                     contentItem: Text {
                         text: modelData.title
                         textFormat: Text.PlainText
@@ -148,7 +169,7 @@ Item {
                 active: card.controller !== null && card.controller !== undefined
                         && card.controller.threads.length === 0
                 visible: active
-                sourceComponent: card.controller && card.controller.threadsLoading ? threadsLoading
+                sourceComponent: card.showsLoading ? threadsLoading
                                : card.controller && card.controller.threadsFailed ? threadsFailed
                                : noThreads
             }
@@ -159,7 +180,8 @@ Item {
         id: threadsLoading
         Item {
             objectName: "threadsLoading"
-            implicitHeight: 88
+            // In a failure's place, as tall: the dialog keeps its size.
+            implicitHeight: Math.max(88, card.failedHeight)
             C.BusyIndicator {
                 anchors.centerIn: parent
                 running: true
@@ -172,6 +194,7 @@ Item {
         id: threadsFailed
         ContentUnavailableView {
             objectName: "threadsFailed"
+            onImplicitHeightChanged: card.failedHeight = implicitHeight
             design: Fonts.Design.default_
             symbol: "network.slash"
             message: StandardButtons.localizedTitle("Не удалось загрузить список тем. Проверьте подключение и попробуйте ещё раз.", "")

@@ -62,7 +62,8 @@ public:
         co_await call->gate;
         co_return request.parse(call->answer);
     }
-    QPointer<QNetworkReply> fetchAny(PlainURL, HTTPMethod, ErasedAPIRequest, QObject *, AnyCompletion) override
+    QPointer<QNetworkReply> fetchAny(
+        PlainURL, HTTPMethod, ErasedAPIRequest, QObject *, AnyCompletion) override
     {
         return {};
     }
@@ -72,10 +73,11 @@ QByteArray sessionsAnswer(const QStringList &threadIds)
 {
     QStringList records;
     for (const QString &id : threadIds)
-        records << QStringLiteral(R"({"active":true,"threadId":"%1","originators":[],)"
-                                  R"("message":{"_id":"m-%1","sessionId":"s-%1","time":"2024-03-05T10:00:00.000Z",)"
-                                  R"("msg":{"mid":"mid-%1","text":"t"}},)"
-                                  R"("theme":{"icon":"","header":"%1","description":"d","threadId":"%1"}})")
+        records << QStringLiteral(
+            R"({"active":true,"threadId":"%1","originators":[],)"
+            R"("message":{"_id":"m-%1","sessionId":"s-%1","time":"2024-03-05T10:00:00.000Z",)"
+            R"("msg":{"mid":"mid-%1","text":"t"}},)"
+            R"("theme":{"icon":"","header":"%1","description":"d","threadId":"%1"}})")
                        .arg(id);
     return ('[' + records.join(u',') + ']').toUtf8();
 }
@@ -96,7 +98,8 @@ protected:
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
         // The endpoint clients are made anew so that they call the held client.
-        keys::networkClient().register_([network = network] { return std::shared_ptr<NetworkClient>(network); });
+        keys::networkClient().register_(
+            [network = network] { return std::shared_ptr<NetworkClient>(network); });
         keys::sessionsClient().register_([] { return std::make_shared<SessionAPI>(); });
         keys::linkerService().register_([] { return std::make_shared<LinkerService>(); });
         sdk = MainMivoraChatSDK::create(
@@ -249,7 +252,8 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
         // Answers each call that came in: sessions with `reply`, the rest broken.
         const auto answerCalls = [&] {
             for (; answered < network->calls.size(); ++answered) {
-                const bool sessions = network->calls[answered]->url.path().startsWith(QStringLiteral("/sessions"));
+                const bool sessions
+                    = network->calls[answered]->url.path().startsWith(QStringLiteral("/sessions"));
                 network->answer(answered, sessions ? reply : broken);
             }
         };
@@ -298,9 +302,9 @@ TEST_F(MivoraContentLoads, theSkeletonShowsOnlyWhileALoadRuns)
 }
 
 // A refresh returns its work: it ends when both loads have ended, not before.
-// When its session load fails (and no newer one replaced it) it says so, once;
-// the thread list tells its own failure, and a later refresh that loads clears
-// both.
+// When its session load fails it says so, once; the thread list tells its own
+// failure, and a later refresh that loads clears both. A refresh asked while
+// one runs starts no load: it ends with the running one.
 TEST_F(MivoraContentLoads, aRefreshEndsWithItsLoadsAndSaysWhenTheyFailed)
 {
     const QByteArray broken = "server out of reach";
@@ -309,7 +313,7 @@ TEST_F(MivoraContentLoads, aRefreshEndsWithItsLoadsAndSaysWhenTheyFailed)
         const char *name;
         bool sessionsLoad;
         bool threadsLoad;
-        bool replaced; // a second refresh starts before the first answers
+        bool joined; // a second refresh is asked before the first answers
         int failures; // refreshFailed() emitted
     };
     const Case cases[] = {
@@ -317,7 +321,7 @@ TEST_F(MivoraContentLoads, aRefreshEndsWithItsLoadsAndSaysWhenTheyFailed)
         {"sessions fail", false, true, false, 1},
         {"threads fail", true, false, false, 0},
         {"both fail", false, false, false, 1},
-        {"sessions fail, twice, the first replaced", false, true, true, 1},
+        {"sessions fail, asked twice, the second joins", false, true, true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,28 +339,22 @@ TEST_F(MivoraContentLoads, aRefreshEndsWithItsLoadsAndSaysWhenTheyFailed)
         auto refreshing = run(controller.reload(), ended);
         EXPECT_TRUE(controller.threadsLoading());
         std::optional<QCoro::Task<>> later;
-        if (c.replaced)
+        if (c.joined)
             later.emplace(run(controller.reload(), laterEnded));
-        const qsizetype calls = c.replaced ? 4 : 2;
+        const qsizetype calls = 2;
         ASSERT_TRUE(waitUntil([&] { return network->calls.size() == calls; }));
+        spinFor(std::chrono::milliseconds(50));
+        ASSERT_EQ(network->calls.size(), calls) << "a refresh asked while one ran loaded again";
+        EXPECT_FALSE(laterEnded);
         for (qsizetype i = 0; i < calls; ++i) {
             const bool sessions = network->calls[i]->url.path().startsWith(QStringLiteral("/sessions"));
             const bool loads = sessions ? c.sessionsLoad : c.threadsLoad;
-            // The first call of each list answers last.
-            if (i < 2 && c.replaced)
-                continue;
             network->answer(i,
                 !loads         ? broken
                     : sessions ? sessionsAnswer({QStringLiteral("a")})
                                : threadsAnswer({QStringLiteral("t")}));
         }
-        if (c.replaced) {
-            ASSERT_TRUE(waitUntil([&] { return laterEnded; }));
-            EXPECT_FALSE(ended) << "ended before its own loads";
-            network->answer(0, broken);
-            network->answer(1, broken);
-        }
-        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        ASSERT_TRUE(waitUntil([&] { return ended && (!c.joined || laterEnded); }));
         spinFor(std::chrono::milliseconds(50));
         EXPECT_EQ(failures, c.failures);
         EXPECT_EQ(controller.sessionsFailed(), !c.sessionsLoad);

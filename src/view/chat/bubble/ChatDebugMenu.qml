@@ -20,6 +20,9 @@ T.AbstractButton {
     implicitHeight: 44
     opacity: root.down ? 0.6 : 1
     Accessible.name: "Debug menu"
+    FocusMark {
+        radius: height / 2
+    }
     contentItem: SymbolImage {
         name: "homekit"
         size: 22

@@ -44,6 +44,11 @@ Item {
         id: keys
         onClicked: root.press()
     }
+    // Within the bubble, which clips the picture to its shape.
+    FocusMark {
+        inside: true
+        radius: 12
+    }
 
     function press() {
         root.tapped()

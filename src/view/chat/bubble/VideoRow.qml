@@ -40,6 +40,10 @@ Item {
         id: keys
         onClicked: entry.playVideo()
     }
+    FocusMark {
+        inside: true
+        radius: 12
+    }
 
     AttachmentEntry {
         id: entry
@@ -124,6 +128,7 @@ Item {
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 opacity: fullScreen.down ? 0.6 : 1
+                FocusMark {}
                 onClicked: {
                     entry.showFullScreen()
                     contextMenu.menu.close()

@@ -1,0 +1,88 @@
+#include "ui/KeyShortcut.h"
+
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace mivora {
+
+KeyShortcut::KeyShortcut(QObject *parent)
+    : QObject(parent)
+{ }
+
+KeyShortcut::~KeyShortcut()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+QString KeyShortcut::sequence() const
+{
+    return m_sequence.toString(QKeySequence::PortableText);
+}
+
+void KeyShortcut::setSequence(const QString &sequence)
+{
+    const QKeySequence parsed(sequence, QKeySequence::PortableText);
+    if (parsed == m_sequence)
+        return;
+    m_sequence = parsed;
+    m_down = false;
+    emit sequenceChanged();
+}
+
+void KeyShortcut::componentComplete()
+{
+    m_item = qobject_cast<QQuickItem *>(parent());
+    if (!m_item)
+        return;
+    watch(m_item->window());
+    connect(m_item, &QQuickItem::windowChanged, this, &KeyShortcut::watch);
+}
+
+void KeyShortcut::watch(QQuickWindow *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_down = false;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool KeyShortcut::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || m_sequence.isEmpty())
+        return false;
+    // Its release may go to another window.
+    if (event->type() == QEvent::WindowDeactivate)
+        m_down = false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QKeyCombination wanted = m_sequence[0];
+    if (key->key() != wanted.key())
+        return false;
+    if (event->type() == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat()) {
+            m_down = false;
+            m_released = true;
+            m_releasedAt = key->timestamp();
+        }
+        return false;
+    }
+    if ((key->modifiers() & ~Qt::KeypadModifier) != wanted.keyboardModifiers() || !m_item
+        || !m_item->isVisible())
+        return false;
+    // A repeat: marked, or a press with the timestamp of the release just read.
+    const bool repeat = key->isAutoRepeat() || m_down || (m_released && key->timestamp() == m_releasedAt);
+    m_down = true;
+    m_released = false;
+    if (!repeat)
+        emit activated();
+    return true;
+}
+
+} // namespace mivora
+
+#include "moc_KeyShortcut.cpp"
