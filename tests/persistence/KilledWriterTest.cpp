@@ -8,6 +8,7 @@
 #include "persistence/Storage.h"
 #include "session/CachingService.h"
 #include "session/SessionTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/Wait.h"
 #include "view/chat/AttachmentStore.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
@@ -105,7 +106,7 @@ public:
     ChildWriter(const Kind &kind, const QString &base, qsizetype bytes, char fill, bool named)
         : m_watched(base + u'/' + QLatin1String(kind.folder) + u'/')
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = test::childEnvironment(QStringLiteral("KilledWriterChild.writes"));
         environment.insert(QLatin1String(orderVariable),
             QStringLiteral("%1\t%2\t%3\t%4\t%5")
                 .arg(QLatin1String(kind.name), base)

@@ -27,10 +27,8 @@ bool runsInChildProcess()
     if (qEnvironmentVariable(childVariable.toUtf8().constData()) == name)
         return true;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childVariable, name);
     QProcess child;
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(childEnvironment(name));
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_color=no")});
@@ -47,6 +45,13 @@ bool runsInChildProcess()
     else if (!output.contains("[  PASSED  ] 1 test"))
         ADD_FAILURE() << "the child ran no test:\n" << output.toStdString();
     return false;
+}
+
+QProcessEnvironment childEnvironment(const QString &name)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childVariable, name);
+    return environment;
 }
 
 FileSizeLimit::FileSizeLimit(long long bytes)
@@ -68,12 +73,17 @@ FileSizeLimit::~FileSizeLimit()
 } // namespace mivora::test
 
 #if defined(__SANITIZE_ADDRESS__)
-// Added to the sanitizer pass's lsan.supp, read at the leak check. Fontconfig
-// loses a block when it cannot write its cache file, as every write past a
-// file size limit fails: suppressed in a process that set one only, so that
-// what such a block reaches hides nothing in any other test.
+#include <cstdlib>
+
+// Added to the sanitizer pass's lsan.supp, read at the leak check, in a test's
+// child process only, so that what such a block reaches hides nothing in any
+// other test. Fontconfig loses a block when it cannot write its cache file, as
+// every write past a file size limit fails. And a child draws no text, so
+// fontconfig loads its configuration only as Qt's font database is destroyed
+// at exit, and that parse loses a block.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return mivora::test::fileSizeLimited ? "leak:libfontconfig.so\n" : "";
+    const bool child = mivora::test::fileSizeLimited || std::getenv("MIVORA_CHILD_TEST");
+    return child ? "leak:libfontconfig.so\n" : "";
 }
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QProcessEnvironment>
+
 #include <sys/resource.h>
 
 namespace mivora::test {
@@ -11,6 +13,10 @@ namespace mivora::test {
 //   if (!test::runsInChildProcess())
 //       return;
 bool runsInChildProcess();
+
+// The environment of a child process of this test program that runs the test
+// `name` (its "--gtest_filter"): every such child is marked as one.
+QProcessEnvironment childEnvironment(const QString &name);
 
 // While it lives, a write that would take any file of the process past `bytes`
 // fails with EFBIG (SIGXFSZ is ignored), as a full disk fails it with ENOSPC.
