@@ -53,13 +53,11 @@ public:
         m_image = decodeThumbnail(m_path, m_side);
         QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
+    // A file that does not decode gives no picture (an empty one to the
+    // Image, which would warn of an error): the cell shows its failed look.
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("Cannot decode the picture") : QString();
     }
 
 private:
