@@ -320,6 +320,7 @@ Item {
                 compare(thumb.implicitWidth > 0, !broken[item.fileName], item.fileName)
             }
             compare(seen, 3)
+            stage.capture(this, "picker-broken-thumbnails", root)
             mouseClick(findChild(sheet.contentItem, "cancelButton"))
             tryVerify(() => !sheet.visible)
         }
@@ -499,6 +500,8 @@ Item {
             tryVerify(() => symbol() !== null && symbol().name === "photo.fill", 5000, "the card of a picture")
             verify(textShowing(findChild(lookView.contentItem, "cardViewer"), look.currentTitle) !== null)
             verify(findChild(lookView.contentItem, "previewImage") === null)
+            if (data.tag === "cut short")
+                stage.capture(this, "quicklook-broken-picture", root)
             // The next page shows its picture.
             keyClick(Qt.Key_Right)
             tryCompare(findChild(lookView.contentItem, "previewImage"), "status", Image.Ready, 10000)
