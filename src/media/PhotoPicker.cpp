@@ -1,7 +1,8 @@
 #include "media/PhotoPicker.h"
 
+#include "ui/Images.h"
+
 #include <QDir>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QQuickImageResponse>
 #include <QRunnable>
+#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace mivora {
@@ -27,14 +29,11 @@ QImage decodeThumbnail(const QString &path, int side)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(thumbnailAllocationLimit);
     const QSize full = reader.size();
-    if (side > 0 && full.isValid() && !full.isEmpty()) {
-        const qreal scale = qreal(side) / qMin(full.width(), full.height());
-        const QSize scaled(qMax(side, qRound(full.width() * scale)), qMax(side, qRound(full.height() * scale)));
-        reader.setScaledSize(scaled);
-        reader.setScaledClipRect(
-            QRect((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side));
-    }
-    return reader.read();
+    if (side <= 0 || !full.isValid() || full.isEmpty())
+        return images::readScaled(reader, {});
+    const qreal scale = qreal(side) / qMin(full.width(), full.height());
+    const QSize scaled(qMax(side, qRound(full.width() * scale)), qMax(side, qRound(full.height() * scale)));
+    return images::readScaled(reader, scaled, QSize(side, side));
 }
 
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable
@@ -54,13 +53,11 @@ public:
         m_image = decodeThumbnail(m_path, m_side);
         QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
     }
+    // A file that does not decode gives no picture (an empty one to the
+    // Image, which would warn of an error): the cell shows its failed look.
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("Cannot decode the picture") : QString();
     }
 
 private:
@@ -146,7 +143,8 @@ PhotoPickerModel::PhotoPickerModel(PhotoPickerConfiguration configuration, QObje
         QList<PhotoAsset> assets = watcher->result();
         watcher->deleteLater();
         if (m_configuration.filter) {
-            assets.removeIf([this](const PhotoAsset &asset) { return !m_configuration.filter->matches(asset); });
+            assets.removeIf(
+                [this](const PhotoAsset &asset) { return !m_configuration.filter->matches(asset); });
         }
         beginResetModel();
         m_assets = std::move(assets);
@@ -255,7 +253,8 @@ void PhotoPickerModel::finish(const QList<int> &rows)
     m_finished = true;
     QList<PickerResult> results;
     for (const int row : rows)
-        results.append(PickerResult::forAsset(m_assets.at(row), m_configuration.preferredAssetRepresentationMode));
+        results.append(
+            PickerResult::forAsset(m_assets.at(row), m_configuration.preferredAssetRepresentationMode));
     emit finished(results);
 }
 
@@ -378,7 +377,8 @@ void PhotoPickerController::setMode(Mode mode)
 void PhotoPickerController::setLibraryRoots(const QStringList &roots)
 {
     m_roots = roots;
-    m_configuration.library = roots.isEmpty() ? PhotoLibrary::shared() : std::make_shared<const PhotoLibrary>(roots);
+    m_configuration.library
+        = roots.isEmpty() ? PhotoLibrary::shared() : std::make_shared<const PhotoLibrary>(roots);
     emit configurationChanged();
 }
 

@@ -159,6 +159,10 @@ T.Popup {
                     color: SystemPalette_.color(SystemPalette_.Role.fill, sheet.scheme)
                 }
                 Image {
+                    id: thumb
+                    objectName: "thumbnail"
+                    // A file that does not decode comes as an empty picture.
+                    readonly property bool failed: thumb.status === Image.Ready && thumb.implicitWidth <= 0
                     anchors.fill: parent
                     visible: !cellItem.isVideo
                     source: cellItem.thumbnail
@@ -166,6 +170,14 @@ T.Popup {
                     asynchronous: true
                     fillMode: Image.PreserveAspectCrop
                     cache: false
+                }
+                SymbolImage {
+                    objectName: "thumbnailFailed"
+                    visible: !cellItem.isVideo && thumb.failed
+                    anchors.centerIn: parent
+                    name: "photo.fill"
+                    size: sheet.cell / 3
+                    color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, sheet.scheme)
                 }
                 SymbolImage {
                     visible: cellItem.isVideo

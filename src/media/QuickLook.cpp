@@ -1,11 +1,13 @@
 #include "media/QuickLook.h"
 
 #include "attachments/DataUnits.h"
+#include "ui/Images.h"
 #include "ui/MainScheduler.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringDecoder>
@@ -15,6 +17,10 @@ namespace mivora {
 
 namespace {
 constexpr qint64 textPreviewLimit = 1024 * 1024;
+// A picture is checked at most this many pixels across (a JPEG decodes at an eighth).
+constexpr int checkedSide = 256;
+// The largest bitmap a check may allocate, in MiB.
+constexpr int checkAllocationLimit = 256;
 } // namespace
 
 QuickLookController::QuickLookController(QObject *parent)
@@ -159,9 +165,34 @@ void QuickLookController::loadText(const QUrl &url)
     QThreadPool::globalInstance()->start([self = QPointer<QuickLookController>(this), url] {
         const QString text = readText(url.toLocalFile());
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, url, text] {
+            QCoreApplication::instance(),
+            [self, url, text] {
                 if (self)
                     emit self->textLoaded(url, text);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QuickLookController::checkPicture(const QUrl &url)
+{
+    QThreadPool::globalInstance()->start([self = QPointer<QuickLookController>(this), url] {
+        bool decodes = false;
+        if (url.isLocalFile()) {
+            QImageReader reader(url.toLocalFile());
+            reader.setAllocationLimit(checkAllocationLimit);
+            const QSize full = reader.size();
+            const QSize box(checkedSide, checkedSide);
+            const QSize scaled = full.isValid() && (full.width() > checkedSide || full.height() > checkedSide)
+                ? full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                : QSize();
+            decodes = !images::readScaled(reader, scaled).isNull();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, url, decodes] {
+                if (self)
+                    emit self->pictureChecked(url, decodes);
             },
             Qt::QueuedConnection);
     });

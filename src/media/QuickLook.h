@@ -76,6 +76,9 @@ public:
     static QString readText(const QString &path);
     // readText on a worker; textLoaded(url, text) follows on the GUI thread.
     Q_INVOKABLE void loadText(const QUrl &url);
+    // Whether a local file decodes as a picture (decoded on a worker, small);
+    // pictureChecked(url, decodes) follows on the GUI thread.
+    Q_INVOKABLE void checkPicture(const QUrl &url);
     // The size text (as the file rows write it, getSizeText in KB) and MIME
     // type's comment of a local file, for the card ("size", "type"); the card
     // shows the item's title as its name.
@@ -90,6 +93,7 @@ signals:
     void titlesChanged();
     void reloaded();
     void textLoaded(const QUrl &url, const QString &text);
+    void pictureChecked(const QUrl &url, bool decodes);
 
 private:
     void refresh();

@@ -5,8 +5,8 @@ import MivoraChat
 
 // A window-filling preview of local files, driven by a QuickLookController:
 // images (decoded off the GUI thread, pinch or wheel to zoom, drag to pan),
-// video and audio with play and pause, plain text as it is, anything else a
-// card with its name, size and type. Left and right page, Escape closes.
+// video and audio with play and pause, plain text as it is, anything else (a
+// picture that does not decode too) a card with its name, size and type. Left and right page, Escape closes.
 T.Popup {
     id: look
 
@@ -16,6 +16,8 @@ T.Popup {
     readonly property url current: look.controller ? look.controller.currentItem : ""
     readonly property int viewer: look.controller ? look.controller.viewerFor(look.current) : QuickLookController.Viewer.refused
     readonly property color textColor: SystemPalette_.primary(look.scheme)
+    // The picture that does not decode, shown as a card.
+    property url unreadable: ""
 
     // The item on show when one of `viewers` shows it, else nothing. Read from
     // the controller itself: a viewer made while the page changes must read the
@@ -38,7 +40,11 @@ T.Popup {
     focus: true
     closePolicy: T.Popup.CloseOnEscape
     Component.onCompleted: PopupInputGuard.guard(look)
-    onClosed: if (look.controller) look.controller.dismissed()
+    onClosed: {
+        look.unreadable = ""
+        if (look.controller)
+            look.controller.dismissed()
+    }
 
     Connections {
         target: look.controller
@@ -115,7 +121,8 @@ T.Popup {
             anchors.bottom: parent.bottom
             sourceComponent: {
                 switch (look.viewer) {
-                case QuickLookController.Viewer.image: return imageViewer
+                case QuickLookController.Viewer.image:
+                    return look.unreadable.toString() === look.current.toString() ? cardViewer : imageViewer
                 case QuickLookController.Viewer.video: return playerViewer
                 case QuickLookController.Viewer.audio: return playerViewer
                 case QuickLookController.Viewer.text: return textViewer
@@ -147,6 +154,29 @@ T.Popup {
             contentWidth: Math.max(width, picture.width)
             contentHeight: Math.max(height, picture.height)
 
+            // The Image reads a file only once it decoded here: a file that is
+            // no picture, or one cut short, turns into the card.
+            readonly property url shown: look.shownBy([QuickLookController.Viewer.image])
+            property url decoded: ""
+            function check() {
+                flick.decoded = ""
+                if (flick.shown.toString().length > 0)
+                    look.controller.checkPicture(flick.shown)
+            }
+            onShownChanged: flick.check()
+            Component.onCompleted: flick.check()
+            Connections {
+                target: look.controller
+                function onPictureChecked(url, decodes) {
+                    if (url.toString() !== flick.shown.toString())
+                        return
+                    if (decodes)
+                        flick.decoded = url
+                    else
+                        look.unreadable = url
+                }
+            }
+
             // Zooms by `factor` keeping the picture's point under (x, y) of the
             // page where it is.
             function zoomAt(factor, x, y) {
@@ -169,7 +199,7 @@ T.Popup {
                 height: flick.fittedHeight * flick.zoom
                 x: Math.max(0, (flick.width - width) / 2)
                 y: Math.max(0, (flick.height - height) / 2)
-                source: look.shownBy([QuickLookController.Viewer.image])
+                source: flick.decoded
                 asynchronous: true
                 fillMode: Image.PreserveAspectFit
                 sourceSize: Qt.size(flick.width * 2, flick.height * 2)
@@ -320,8 +350,9 @@ T.Popup {
                 width: Math.max(0, Math.min(cardPage.width - 48, 480))
                 spacing: 8
                 SymbolImage {
+                    objectName: "cardSymbol"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: "doc.fill"
+                    name: look.viewer === QuickLookController.Viewer.image ? "photo.fill" : "doc.fill"
                     size: 64
                     color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, look.scheme)
                 }

@@ -196,6 +196,57 @@ QImage scaleToFill(const QImage &image, const QSize &target)
     return result;
 }
 
+namespace {
+
+bool hasColourTable(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB
+        || format == QImage::Format_Indexed8;
+}
+
+QRect centred(const QSize &part, const QSize &in)
+{
+    return QRect(
+        (in.width() - part.width()) / 2, (in.height() - part.height()) / 2, part.width(), part.height());
+}
+
+} // namespace
+
+QImage readScaled(QImageReader &reader, const QSize &scaledSize, const QSize &centredCut)
+{
+    const QImage::Format stored = reader.imageFormat();
+    if (stored != QImage::Format_Invalid && !hasColourTable(stored)) {
+        const QSize size = scaledSize.isValid() ? scaledSize : reader.size();
+        if (scaledSize.isValid())
+            reader.setScaledSize(scaledSize);
+        if (centredCut.isValid() && size.isValid())
+            reader.setScaledClipRect(centred(centredCut, size));
+        return reader.read();
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    // The picture read is upright: sizes in its stored orientation turn with it.
+    const bool turned
+        = reader.autoTransform() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const auto upright = [turned](const QSize &size) { return turned ? size.transposed() : size; };
+    const QSize size = scaledSize.isValid() ? upright(scaledSize) : image.size();
+    if (hasColourTable(image.format())) {
+        // A nearest step (colours kept) first, when the 32-bit copy would pass the reader's limit.
+        const qint64 limit = qint64(reader.allocationLimit()) * 1024 * 1024;
+        if (limit > 0 && qint64(image.width()) * image.height() * 4 > limit
+            && size.width() * 2 < image.width() && size.height() * 2 < image.height())
+            image = image.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        image = image.convertToFormat(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (centredCut.isValid())
+        image = image.copy(centred(upright(centredCut), image.size()));
+    return image;
+}
+
 std::optional<QImage> resized(const QImage &image, qreal percentage, bool isOpaque)
 {
     if (image.isNull())

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QImageReader;
+
 namespace mivora {
 
 // How the stored pixels of an image are to be turned to show it upright (the
@@ -50,6 +52,14 @@ MIVORA_EXPORT QImage scaleToFill(const QImage &image, const QSize &target);
 // device pixel ratio; opaque (transparent areas black) when `isOpaque`.
 // Nothing when the size comes out empty.
 MIVORA_EXPORT std::optional<QImage> resized(const QImage &image, qreal percentage, bool isOpaque);
+
+// The reader's picture decoded at `scaledSize` (its own size when invalid),
+// then cut to its centred part of `centredCut` (when valid); both sizes in
+// the picture's stored orientation, as QImageReader::setScaledSize takes them.
+// Qt scales a picture kept with a colour table (1-bit or 8-bit indexed) in
+// that format, dithered: such a picture is read whole and scaled in 32 bits.
+// Null when it does not decode.
+MIVORA_EXPORT QImage readScaled(QImageReader &reader, const QSize &scaledSize, const QSize &centredCut = {});
 
 // Encoded data; nothing when the image cannot be encoded.
 MIVORA_EXPORT std::optional<QByteArray> png(const QImage &image);

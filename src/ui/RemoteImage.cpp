@@ -3,6 +3,7 @@
 #include "core/Urls.h"
 #include "network/DataLoader.h"
 #include "network/NetworkService.h"
+#include "ui/Images.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -53,14 +54,14 @@ QImage decode(const QByteArray &bytes, const QSize &box)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimit);
     const QSize full = reader.size();
+    QSize scaled;
     if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
         const qreal scale = std::max(box.width() > 0 ? qreal(box.width()) / full.width() : 0.0,
             box.height() > 0 ? qreal(box.height()) / full.height() : 0.0);
         if (scale < 1)
-            reader.setScaledSize(
-                QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale))));
+            scaled = QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale)));
     }
-    return reader.read();
+    return images::readScaled(reader, scaled);
 }
 
 } // namespace

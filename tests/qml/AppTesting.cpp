@@ -12,6 +12,7 @@
 #include "theme/ChatTheme.h"
 #include "view/log/LoggerViewModel.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroSignal>
@@ -315,6 +316,19 @@ public:
     {
         const QString path = m_dir.filePath(name);
         writeFile(path, text.toUtf8());
+        return QUrl::fromLocalFile(path);
+    }
+    // A file of the test folder with the first half of a picture (a PNG).
+    Q_INVOKABLE QUrl cutPicture(const QString &name)
+    {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(0x4A, 0x90, 0xD9));
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        const QString path = m_dir.filePath(name);
+        writeFile(path, png.left(png.size() / 2));
         return QUrl::fromLocalFile(path);
     }
     // The file names of picker results, in order.

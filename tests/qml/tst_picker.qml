@@ -293,6 +293,38 @@ Item {
             }
         }
 
+        // A still that does not decode shows a picture symbol in its cell (and
+        // no warning); the others their picture.
+        function test_aThumbnailThatDoesNotDecodeShowsASymbol() {
+            const folder = PickerTesting.pictureFolder(1)
+            const name = folder.split("/").pop()
+            PickerTesting.file(name + "/broken.jpg", "plain words, no picture")
+            PickerTesting.cutPicture(name + "/cut.png")
+            picker.libraryRoots = [folder]
+            picker.isPresented = true
+            tryVerify(() => picker.model !== null && !picker.model.loading)
+            tryVerify(() => sheet.opened)
+            compare(sheet.grid.count, 4)
+            const broken = { "broken.jpg": true, "cut.png": true, "p0.jpg": false }
+            let seen = 0
+            for (let index = 0; index < sheet.grid.count; ++index) {
+                tryVerify(() => cell(index) !== null)
+                const item = cell(index)
+                if (item.isVideo)
+                    continue
+                ++seen
+                const thumb = findChild(item, "thumbnail")
+                tryVerify(() => thumb.status !== Image.Loading, 10000, item.fileName)
+                compare(thumb.status, Image.Ready, item.fileName)
+                compare(findChild(item, "thumbnailFailed").visible, broken[item.fileName], item.fileName)
+                compare(thumb.implicitWidth > 0, !broken[item.fileName], item.fileName)
+            }
+            compare(seen, 3)
+            stage.capture(this, "picker-broken-thumbnails", root)
+            mouseClick(findChild(sheet.contentItem, "cancelButton"))
+            tryVerify(() => !sheet.visible)
+        }
+
         function test_escapeKeepsTheSelectionCancelEmptiesIt() {
             openPicker()
             const before = picker.selection.length
@@ -442,6 +474,37 @@ Item {
                 mouseWheel(flick, flick.width - 4, flick.height - 4, 0, -120)
             compare(flick.zoom, 1)
             withinEdges("zoomed out")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !look.isPresented)
+            tryCompare(look, "selection", "")
+        }
+
+        // A picture file that does not decode ends on the card, with its name
+        // and a picture symbol, never as an empty page (nor a warning).
+        function test_quickLookShowsABrokenPictureAsACard_data() {
+            return [
+                { tag: "not a picture", file: () => PickerTesting.file("notes.png", "plain words, no picture") },
+                { tag: "cut short", file: () => PickerTesting.cutPicture("cut.png") },
+                { tag: "missing", file: () => PickerTesting.file("gone.jpg", "").toString().replace("gone.jpg", "never-written.jpg") },
+            ]
+        }
+        function test_quickLookShowsABrokenPictureAsACard(data) {
+            const file = data.file()
+            const picture = "file://" + PickerTesting.pictureFolder(1) + "/p0.jpg"
+            compare(look.viewerFor(file), QuickLookController.Viewer.image)
+            look.items = [file, picture]
+            look.selection = file
+            tryVerify(() => lookView.opened)
+            // (The card of an earlier test may linger until the Loader drops it.)
+            const symbol = () => findChild(lookView.contentItem, "cardSymbol")
+            tryVerify(() => symbol() !== null && symbol().name === "photo.fill", 5000, "the card of a picture")
+            verify(textShowing(findChild(lookView.contentItem, "cardViewer"), look.currentTitle) !== null)
+            verify(findChild(lookView.contentItem, "previewImage") === null)
+            if (data.tag === "cut short")
+                stage.capture(this, "quicklook-broken-picture", root)
+            // The next page shows its picture.
+            keyClick(Qt.Key_Right)
+            tryCompare(findChild(lookView.contentItem, "previewImage"), "status", Image.Ready, 10000)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !look.isPresented)
             tryCompare(look, "selection", "")

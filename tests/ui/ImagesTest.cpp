@@ -240,3 +240,71 @@ TEST(Images, ResizedAndEncoded)
     EXPECT_EQ(images::png(QImage()), std::nullopt);
     EXPECT_EQ(images::jpg(QImage(), 0.5), std::nullopt);
 }
+
+// A picture of one colour, scaled down on reading (and cut to its centre, as
+// a thumbnail is), is that colour in every pixel, whatever form the file keeps
+// it in: Qt scales a 1-bit or indexed picture in its own format, dithered.
+TEST(Images, readScaledKeepsAOneColourPictureOneColour)
+{
+    const QColor colour(0x33, 0x99, 0xCC);
+    struct Case
+    {
+        const char *name;
+        QImage::Format format;
+        QSize scaled;
+        QSize cut;
+    };
+    const Case cases[] = {
+        {"1-bit palette", QImage::Format_Mono, {97, 73}, {}},
+        {"1-bit palette, thumbnail", QImage::Format_Mono, {129, 97}, {97, 97}},
+        {"indexed", QImage::Format_Indexed8, {97, 73}, {}},
+        {"indexed, thumbnail", QImage::Format_Indexed8, {129, 97}, {97, 97}},
+        {"32-bit", QImage::Format_RGB32, {97, 73}, {}},
+        {"32-bit, thumbnail", QImage::Format_RGB32, {129, 97}, {97, 97}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QImage stored(320, 240, each.format);
+        if (each.format == QImage::Format_RGB32) {
+            stored.fill(colour);
+        } else {
+            stored.setColorTable({colour.rgb(), qRgb(255, 255, 255)});
+            stored.fill(0);
+        }
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(stored.save(&out, "PNG"));
+        QBuffer in(&png);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        const QImage read
+            = images::readScaled(reader, each.scaled, each.cut).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(read.size(), each.cut.isValid() ? each.cut : each.scaled);
+        int off = 0;
+        for (int y = 0; y < read.height(); ++y) {
+            for (int x = 0; x < read.width(); ++x) {
+                const QColor pixel = read.pixelColor(x, y);
+                off += std::abs(pixel.red() - colour.red()) > 3
+                    || std::abs(pixel.green() - colour.green()) > 3
+                    || std::abs(pixel.blue() - colour.blue()) > 3;
+            }
+        }
+        EXPECT_EQ(off, 0) << "pixels of another colour";
+    }
+}
+
+// A file that is no picture, or one cut short, reads as null.
+TEST(Images, readScaledOfABrokenFileIsNull)
+{
+    QImage whole(64, 48, QImage::Format_RGB32);
+    whole.fill(Qt::red);
+    const QByteArray png = *images::png(whole);
+    for (const QByteArray &bytes : {QByteArray("PK\x03\x04 not a picture"), png.left(png.size() / 2)}) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in);
+        EXPECT_TRUE(images::readScaled(reader, {32, 24}).isNull());
+    }
+}

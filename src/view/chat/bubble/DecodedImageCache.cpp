@@ -1,5 +1,7 @@
 #include "view/chat/bubble/DecodedImageCache.h"
 
+#include "ui/Images.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -65,12 +67,13 @@ QImage DecodedImageCache::decodeCovering(const QString &path, const QSize &box)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(decodeAllocationLimit);
     const QSize full = reader.size();
+    QSize scaled;
     if (box.isValid() && !box.isEmpty() && full.isValid() && !full.isEmpty()) {
         const QSize covering = full.scaled(box, Qt::KeepAspectRatioByExpanding);
         if (covering.width() < full.width())
-            reader.setScaledSize(covering);
+            scaled = covering;
     }
-    return reader.read();
+    return images::readScaled(reader, scaled);
 }
 
 template<class T, class Key, class Work, class Keep>
