@@ -1208,10 +1208,10 @@ Item {
                               "read above")
                     const file = AttachmentTesting.picture("late-copy.png", 300, 260, "teal")
                     const url = AttachmentTesting.heldUrl("late/" + data.tag.replace(/[^a-z]+/g, "-") + ".png")
+                    const attachment = { "type": "image", "url": url.toString(), "filename": "photo.png",
+                                         "mid": "late-img" }
                     ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "late", "type": "inbound",
-                        "date": "2026-03-03T13:00:00.000Z", "attachment": [{ "type": "image", "url": url.toString(),
-                                                                             "filename": "photo.png", "mid": "late-img" }] })],
-                        ["2026-03-03T13:00:00.000Z"])
+                        "date": "2026-03-03T13:00:00.000Z", "attachment": [attachment] })], ["2026-03-03T13:00:00.000Z"])
                     // What the chat state's ownMessageAdded asks of the screen.
                     view.screen.requestScroll(true)
                     item = rowOf(view, "late")
