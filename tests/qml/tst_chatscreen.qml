@@ -1178,5 +1178,79 @@ Item {
             tryVerify(() => view.list.atYBeginning, 5000)
             stage.capture(testCase, "chat-screen-top")
         }
+            // What grows at the end of a list that follows it, once the list is at
+        // rest there: the user's own picture whose copy comes late, the typing
+        // row. The list stays at its end, the row whole above the composer; a
+        // user who wheels away as it grows stays where the wheel left the list.
+        function test_whatGrowsAtTheEndIsFollowed_data() {
+            return [
+                { "tag": "an own picture sent from above, its copy late", "grows": "picture" },
+                { "tag": "the typing row", "grows": "typing" },
+                { "tag": "an own picture, wheeled away as it comes", "grows": "picture", "away": true },
+                { "tag": "the typing row, wheeled away as it comes", "grows": "typing", "away": true }
+            ]
+        }
+        function test_whatGrowsAtTheEndIsFollowed(data) {
+            AttachmentTesting.install()
+            try {
+                const view = makeScreen(40)
+                const wheel = (steps, delta) => {
+                    for (let i = 0; i < steps; ++i)
+                        mouseWheel(view.list, view.list.width / 2, view.list.height / 2, 0, delta)
+                }
+                let item = null
+                let grow = null
+                let grown = null
+                if (data.grows === "picture") {
+                    // Read far above, then the user's own picture.
+                    wheel(10, 120)
+                    tryVerify(() => !view.list.moving && !view.following && view.jumpButton.visible, 5000,
+                              "read above")
+                    const file = AttachmentTesting.picture("late-copy.png", 300, 260, "teal")
+                    const url = AttachmentTesting.heldUrl("late/" + data.tag.replace(/[^a-z]+/g, "-") + ".png")
+                    const attachment = { "type": "image", "url": url.toString(), "filename": "photo.png",
+                                         "mid": "late-img" }
+                    ChatScreenTesting.fill(view.screen, [BubbleTesting.message({ "mid": "late", "type": "inbound",
+                        "date": "2026-03-03T13:00:00.000Z", "attachment": [attachment] })], ["2026-03-03T13:00:00.000Z"])
+                    // What the chat state's ownMessageAdded asks of the screen.
+                    view.screen.requestScroll(true)
+                    item = rowOf(view, "late")
+                    tryVerify(() => item.bubble.attachmentRow.entries.count > 0
+                              && item.bubble.attachmentRow.entries.itemAt(0).row !== null)
+                    const picture = item.bubble.attachmentRow.entries.itemAt(0).row
+                    tryVerify(() => AttachmentTesting.heldRequests() === 1, 10000, "the picture asked for")
+                    grow = () => AttachmentTesting.releaseHeld(file)
+                    grown = () => picture.loaded && picture.height > 200
+                } else {
+                    item = findChild(view.list, "typingRow")
+                    grow = () => item.chatModel = createTemporaryObject(typingStandIn, root)
+                    grown = () => item.indicator !== null && item.height > 20
+                }
+                // At rest at the end, the row in its place, before it grows.
+                tryVerify(() => view.list.atYEnd && !view.scrolling && !view.list.moving && view.following
+                          && (data.grows !== "picture" || item.scale === 1 && item.opacity === 1 && item.slideX === 0),
+                          5000, "at rest at the end")
+                waitForRendering(view)
+                const heightBefore = item.height
+                if (data.away)
+                    wheel(3, 120)
+                grow()
+                tryVerify(grown, 10000, "grown")
+                verify(item.height > heightBefore + 20, "grew from " + heightBefore + " to " + item.height)
+                tryVerify(() => !view.list.moving && !view.scrolling, 5000, "at rest")
+                waitForRendering(view)
+                if (data.away) {
+                    verify(!view.following && view.jumpButton.visible && view.distanceToEnd > 48,
+                           "left where the wheel took it: " + view.distanceToEnd + " px from the end")
+                    return
+                }
+                tryVerify(() => view.list.atYEnd && !view.jumpButton.visible, 5000, "at the end")
+                const listBottom = view.list.mapToItem(view, 0, view.list.height).y
+                const rowBottom = item.mapToItem(view, 0, item.height).y
+                verify(rowBottom <= listBottom + 0.5, "the row's end " + rowBottom + " above the list's " + listBottom)
+            } finally {
+                AttachmentTesting.uninstall()
+            }
+        }
     }
 }

@@ -208,6 +208,18 @@ Item {
             scroller.restart()
     }
 
+    // Content that changes height at the end (a row that grows, the typing
+    // row) while the list follows: back to the end once the layout is done,
+    // however late the change comes. The user's own moves are left alone.
+    function keepAtEnd() {
+        if (chatView.following && !list.moving)
+            Qt.callLater(chatView.followEnd)
+    }
+    function followEnd() {
+        if (chatView.following && !list.moving && !list.atYEnd)
+            chatView.scrollToEnd()
+    }
+
     Timer {
         id: scroller
         property int tries: 0
@@ -357,7 +369,10 @@ Item {
             function fitShortChat() {
                 list.bottomMargin = Math.max(0, list.height - list.contentHeight)
             }
-            onContentHeightChanged: Qt.callLater(list.fitShortChat)
+            onContentHeightChanged: {
+                Qt.callLater(list.fitShortChat)
+                chatView.keepAtEnd()
+            }
             // 6 above the oldest row and below the typing row under the newest
             // (margins would be left out by positionViewAtBeginning).
             footer: Item {
