@@ -285,8 +285,11 @@ TEST_F(AttachFlowTest, eachSourceIsUploadedThenSentWithTheServersCopyAndItsStore
         const auto here = awaitTask(downloads.downloadFile(url));
         ASSERT_TRUE(here.value) << describeError(here.error).toStdString();
         EXPECT_EQ(here.value->url.toString(), downloads.localFileFor(url).toString());
+        // The move is done on a worker (the stored file is gone then); the row
+        // learns of the copy when the move's answer reaches the GUI thread.
         if (c.kind != u"file") {
-            EXPECT_EQ(drawnUrl(shown->attachments[0]).toString(), here.value->url.toString());
+            EXPECT_TRUE(waitUntil([&] { return drawnUrl(shown->attachments[0]) == here.value->url; }))
+                << drawnUrl(shown->attachments[0]).toString().toStdString();
         }
         EXPECT_EQ(downloads.fetchCount(), 0);
         // Another device of the user fetches it: the very bytes kept here.
