@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/DevServer.h"
 #include "support/Wait.h"
 
@@ -63,6 +64,7 @@ public:
             arguments << QStringLiteral("--body") << file.fileName();
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mivora::test::diesWithThisProcess(m_process);
         m_process.start(QStringLiteral("node"), arguments);
         if (!m_process.waitForStarted(10000)) {
             m_error = QStringLiteral("node did not start: ") + m_process.errorString();

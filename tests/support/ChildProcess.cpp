@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace mivora::test {
 
@@ -52,6 +54,17 @@ QProcessEnvironment childEnvironment(const QString &name)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(childVariable, name);
     return environment;
+}
+
+void diesWithThisProcess(QProcess &process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // This program may have ended before the line above.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 }
 
 FileSizeLimit::FileSizeLimit(long long bytes)

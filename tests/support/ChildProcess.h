@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <sys/resource.h>
@@ -17,6 +18,11 @@ bool runsInChildProcess();
 // The environment of a child process of this test program that runs the test
 // `name` (its "--gtest_filter"): every such child is marked as one.
 QProcessEnvironment childEnvironment(const QString &name);
+
+// A helper program that `process` starts (a server, a peer) is killed when this
+// test program ends, however it ends: an exit that runs no destructor would
+// leave it running, holding the test's output open.
+void diesWithThisProcess(QProcess &process);
 
 // While it lives, a write that would take any file of the process past `bytes`
 // fails with EFBIG (SIGXFSZ is ignored), as a full disk fails it with ENOSPC.

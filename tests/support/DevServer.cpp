@@ -1,6 +1,7 @@
 #include "support/DevServer.h"
 
 #include "network/NetworkService.h"
+#include "support/ChildProcess.h"
 #include "support/Wait.h"
 
 #include <QDeadlineTimer>
@@ -78,6 +79,7 @@ bool DevServer::launch(quint16 port)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    diesWithThisProcess(*m_process);
     const QString script = QStringLiteral(MIVORA_SOURCE_DIR "/devserver/server.js");
     m_process->start(QStringLiteral("node"),
         QStringList {script, QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
