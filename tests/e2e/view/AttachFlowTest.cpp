@@ -285,11 +285,17 @@ TEST_F(AttachFlowTest, eachSourceIsUploadedThenSentWithTheServersCopyAndItsStore
         const auto here = awaitTask(downloads.downloadFile(url));
         ASSERT_TRUE(here.value) << describeError(here.error).toStdString();
         EXPECT_EQ(here.value->url.toString(), downloads.localFileFor(url).toString());
-        // The move is done on a worker (the stored file is gone then); the row
-        // learns of the copy when the move's answer reaches the GUI thread.
+        // The row as it is now (the server's echo may have replaced the sent
+        // one) asks for its copy, as a row on screen does: it is drawn from
+        // the copy kept here, which is not fetched (below).
         if (c.kind != u"file") {
-            EXPECT_TRUE(waitUntil([&] { return drawnUrl(shown->attachments[0]) == here.value->url; }))
-                << drawnUrl(shown->attachments[0]).toString().toStdString();
+            const auto current = row(mid);
+            ASSERT_TRUE(current);
+            ASSERT_EQ(current->attachments.size(), 1);
+            QObject context;
+            const QCoro::Task<> storing = downloads.storeLocalCopy(current->attachments[0], &context);
+            EXPECT_TRUE(waitUntil([&] { return drawnUrl(current->attachments[0]) == here.value->url; }))
+                << drawnUrl(current->attachments[0]).toString().toStdString();
         }
         EXPECT_EQ(downloads.fetchCount(), 0);
         // Another device of the user fetches it: the very bytes kept here.
