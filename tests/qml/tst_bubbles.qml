@@ -108,17 +108,20 @@ Item {
             return pixel.r > 0.97 && pixel.g > 0.97 && pixel.b > 0.97
         }
 
+        // The row keeps its paddings; the caption under it lies outside them, its
+        // time (and the user's read mark) 12 from the edge on the sender's side.
         function test_sidesAndPaddings_data() {
             return [
-                { tag: "inbound", type: "inbound", left: -1, right: 8 },
-                { tag: "outbound", type: "outbound", left: 8, right: -1 },
+                { tag: "inbound", type: "inbound", left: -1, right: 8, captionRight: 12 },
+                { tag: "outbound", type: "outbound", left: 8, right: -1, captionLeft: 12 },
                 { tag: "general", type: "general", left: -1, right: 38 },
             ]
         }
 
         function test_sidesAndPaddings(data) {
             const bubble = createTemporaryObject(bubbleComponent, root, {
-                message: message({ mid: "m", type: data.type, text: "Hello", date: "2024-03-05T10:05:00Z" }) })
+                message: message({ mid: "m", type: data.type, text: "Hello", status: "read",
+                                   date: "2024-03-05T10:05:00Z" }) })
             waitForRendering(bubble)
             const row = bubble.textRow
             const at = row.mapToItem(bubble, 0, 0)
@@ -127,6 +130,16 @@ Item {
             if (data.right >= 0)
                 compare(bubble.width - at.x - row.width, data.right)
             compare(bubble.caption.parent.visible, data.type !== "general", "general messages have no caption")
+            if (data.type === "general")
+                return
+            const content = bubble.caption.content
+            const from = content.mapToItem(bubble, 0, 0).x
+            if (data.captionLeft)
+                compare(from, data.captionLeft)
+            if (data.captionRight) {
+                verify(findChild(content, "readFlag").visible, "the read mark")
+                compare(bubble.width - from - content.width, data.captionRight)
+            }
         }
 
         // A failed message of the user's keeps its red mark when a later one groups

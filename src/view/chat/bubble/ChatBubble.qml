@@ -89,12 +89,15 @@ Item {
             }
         }
 
-        // Full caption: padded 6 on the sides and below; the time-less one on the sides.
+        // Full caption: padded 6 on the sides and below; the time-less one on the
+        // sides. It lies under the row, not inside its paddings: over the bubble's
+        // whole width.
         Item {
             id: captionSlot
             objectName: "captionSlot"
             visible: model.captionKind !== 0
-            width: parent.width
+            x: -root.leadingPadding
+            width: root.width
             height: caption.implicitHeight + (model.captionKind === 1 ? 6 : 0)
 
             Caption {
