@@ -748,26 +748,42 @@ Item {
             verify(view.following)
         }
 
-        // A tap or a drag on the list ends editing; the composer then sends
-        // its typing-finished (which renews the draft).
-        function test_tapOrDragOnTheListEndsEditing_data() {
-            return [{ "tag": "tap", "dy": 0 }, { "tag": "drag", "dy": 60 }]
+        // A tap or a drag on the screen's content ends editing: on the list, the
+        // divider and the composer's bar outside its controls; the composer then
+        // sends its typing-finished (which renews the draft). A tap in the field
+        // keeps it.
+        function test_tapOrDragOnTheContentEndsEditing_data() {
+            return [{ "tag": "tap on the list", "on": "list", "dy": 0 },
+                    { "tag": "drag on the list", "on": "list", "dy": 60 },
+                    { "tag": "tap on the divider", "on": "divider", "dy": 0 },
+                    { "tag": "tap on the composer's bar", "on": "bar", "dy": 0 },
+                    { "tag": "drag from the composer's bar", "on": "bar", "dy": 60 },
+                    { "tag": "tap in the field", "on": "field", "dy": 0, "keeps": true }]
         }
 
-        function test_tapOrDragOnTheListEndsEditing(data) {
+        function test_tapOrDragOnTheContentEndsEditing(data) {
             const view = makeScreen(20)
-            const field = view.composerSlot.item.field
+            const composer = view.composerSlot.item
+            const field = composer.field
             field.forceActiveFocus()
             verify(field.activeFocus)
             // The typing notice of the keyboard shown renews the draft.
             const before = view.screen.draftId
             tryVerify(() => view.screen.draftId !== before, 5000, "typing notice")
             const typing = view.screen.draftId
-            mousePress(view.list, 200, 300)
+            // The bar's top padding, over the field's capsule; the divider's middle.
+            const places = { "list": [view.list, 200, 300], "divider": [findChild(view, "divider"), 200, 0.5],
+                             "bar": [composer, composer.width / 2, 2], "field": [field, 20, field.height / 2] }
+            const [item, x, y] = places[data.on]
+            mousePress(item, x, y)
             if (data.dy)
                 for (let step = 1; step <= 6; ++step)
-                    mouseMove(view.list, 200, 300 - data.dy * step / 6)
-            mouseRelease(view.list, 200, 300 - data.dy)
+                    mouseMove(item, x, y - data.dy * step / 6)
+            mouseRelease(item, x, y - data.dy)
+            if (data.keeps) {
+                verify(field.activeFocus, "still editing")
+                return
+            }
             verify(!field.activeFocus, "editing ended")
             tryVerify(() => view.screen.draftId !== typing, 5000, "typing-finished")
         }

@@ -19,7 +19,8 @@ import MivoraChat
 // Pulling the list down past its top saves it to the message cache. In
 // landscape the rows keep 32 px off the notch's side. A rotation and a
 // keyboard action scroll to the bottom wherever the list is. A tap or a drag
-// on the list ends editing (the composer then sends its typing-finished).
+// on the list, the divider or the composer's bar (outside its controls) ends
+// editing (the composer then sends its typing-finished).
 // The list comes in from the bottom, fading in, when it takes the skeleton's
 // place, and leaves the same way when the skeleton comes back.
 // The screen gives every navigation bar the theme's look. A file a row asks
@@ -335,19 +336,20 @@ Item {
         anchors.fill: parent
     }
 
-    // Taps and drags on the list (or the skeleton) end editing.
+    // Taps and drags on the whole content (the list or the skeleton, the
+    // divider, the composer's bar) end editing; its controls keep their own.
     KeyboardDismissArea {
         id: dismissArea
         objectName: "keyboardDismissArea"
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: divider.top
+        anchors.fill: parent
 
         ListView {
             id: list
             objectName: "messageList"
-            anchors.fill: parent
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: divider.top
             clip: true
             // Newest first, from the bottom up: the header lies under the newest
             // row, the footer over the oldest.
@@ -476,14 +478,38 @@ Item {
             asynchronous: true
             sourceComponent: chatView.skeleton
         }
+
+        Rectangle {
+            id: divider
+            objectName: "divider"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: composerSlot.top
+            height: 1
+            color: ChatThemeProvider.theme.messageFieldColors.messageFieldStrokeColor
+        }
+
+        // The composer's place.
+        Loader {
+            id: composerSlot
+            objectName: "composerSlot"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: chatView.bottomInset
+            height: item ? item.implicitHeight : 0
+            sourceComponent: chatView.composer
+        }
     }
 
     C.AbstractButton {
         id: jumpButton
         objectName: "jumpButton"
         anchors.right: parent.right
-        anchors.bottom: divider.top
+        anchors.bottom: parent.bottom
         anchors.margins: 12
+        // Over the list's bottom edge.
+        anchors.bottomMargin: 12 + dismissArea.height - list.height
         width: 40
         height: 40
         visible: screenController.connected && !chatView.atEnd
@@ -502,28 +528,6 @@ Item {
             name: "arrow.down"
             color: ChatThemeProvider.theme.messageFieldColors.messageButtonTextColor
         }
-    }
-
-    Rectangle {
-        id: divider
-        objectName: "divider"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: composerSlot.top
-        height: 1
-        color: ChatThemeProvider.theme.messageFieldColors.messageFieldStrokeColor
-    }
-
-    // The composer's place.
-    Loader {
-        id: composerSlot
-        objectName: "composerSlot"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: chatView.bottomInset
-        height: item ? item.implicitHeight : 0
-        sourceComponent: chatView.composer
     }
 
     // Opaque: the rows beneath must not show through the mock bubbles.
