@@ -124,6 +124,12 @@ Item {
                 keyClick(text[i])
         }
 
+        // The send button shown and in its place, whole.
+        function waitForSendButton(composer) {
+            tryVerify(() => composer.sendButton.opacity === 1 && composer.sendButton.scale === 1
+                      && composer.sendButton.slide === 0, 5000, "the send button in its place")
+        }
+
         function focusField(holder) {
             mouseClick(holder.composer.field)
             tryVerify(() => holder.composer.field.activeFocus)
@@ -147,8 +153,52 @@ Item {
             compare(composer.showsSendButton, data.shown)
             tryCompare(composer.sendButton, "visible", data.shown, 5000)
             if (data.shown) {
-                tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+                waitForSendButton(composer)
                 verify(composer.sendButton.enabled)
+            }
+        }
+
+        // The send button comes in from the trailing edge, by its own width,
+        // growing and drawn whole; it goes where it stands, fading as it shrinks.
+        function test_sendButtonComesInFromTheTrailingEdgeAndFadesOut() {
+            const holder = make()
+            const composer = holder.composer
+            const button = composer.sendButton
+            // Where its centre is drawn, from the composer's trailing edge.
+            const fromEdge = () => composer.width - button.mapToItem(composer, button.width / 2, 0).x
+            const samples = []
+            const sample = () => samples.push({ "fromEdge": fromEdge(), "scale": button.scale,
+                                                "opacity": button.opacity })
+            button.scaleChanged.connect(sample)
+            button.opacityChanged.connect(sample)
+            try {
+                composer.field.forceActiveFocus()
+                composer.field.text = "Привет"
+                verify(composer.showsSendButton)
+                const inPlace = 10 + button.width / 2
+                verify(button.width > 0)
+                fuzzyCompare(fromEdge(), inPlace - button.width, 0.5, "starts its own width past its place")
+                compare(button.scale, 0, "starts from nothing")
+                compare(button.opacity, 1, "drawn whole")
+                tryVerify(() => button.scale === 1 && Math.abs(fromEdge() - inPlace) < 0.01, 5000, "in its place")
+                verify(samples.every(entry => entry.opacity === 1), "no fade on the way in")
+                // (The spring overshoots its place a little.)
+                verify(samples.every(entry => entry.fromEdge < inPlace + 0.1 * button.width),
+                       "from the trailing side")
+                samples.length = 0
+
+                composer.field.text = ""
+                verify(!composer.showsSendButton)
+                tryVerify(() => button.scale === 0 && !button.visible, 5000, "gone")
+                compare(button.opacity, 0)
+                verify(samples.length > 0 && samples.every(entry => Math.abs(entry.fromEdge - inPlace) < 0.01),
+                       "goes where it stands")
+                // (Past nothing the spring swings back by a few thousandths.)
+                verify(samples.every((entry, i) => i === 0 || entry.opacity <= samples[i - 1].opacity + 0.01),
+                       "fading: " + samples.map(entry => entry.opacity.toFixed(3)))
+            } finally {
+                button.scaleChanged.disconnect(sample)
+                button.opacityChanged.disconnect(sample)
             }
         }
 
@@ -157,7 +207,7 @@ Item {
             const composer = holder.composer
             focusField(holder)
             typeText("hi there")
-            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            waitForSendButton(composer)
             const mid = composer.controller.mid
             mouseClick(composer.sendButton)
             compare(holder.sends.length, 1)
@@ -196,7 +246,7 @@ Item {
             holder.hold = true
             focusField(holder)
             typeText("first")
-            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            waitForSendButton(composer)
             mouseClick(composer.sendButton)
             compare(holder.sends.length, 1)
             verify(composer.sendButton.isRunning)
@@ -234,7 +284,7 @@ Item {
             holder.failWith = data.fail
             focusField(holder)
             typeText("keep me")
-            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            waitForSendButton(composer)
             const send = () => {
                 if (data.via === "button")
                     mouseClick(composer.sendButton)
@@ -272,7 +322,7 @@ Item {
             const composer = holder.composer
             focusField(holder)
             typeText("once")
-            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            waitForSendButton(composer)
             const field = composer.field
             verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier))
             for (let i = 0; i < 6; ++i)
@@ -371,7 +421,7 @@ Item {
             const composer = holder.composer
             composer.field.forceActiveFocus()
             composer.field.text = "Здравствуйте! 👋\nПодскажите, пожалуйста, где мой заказ?\nНомер 4815-1623, оплачен вчера."
-            tryCompare(composer.sendButton, "opacity", 1.0, 5000)
+            waitForSendButton(composer)
             stage.capture(testCase, "composer-multiline")
             ThemeTesting.installHostTheme()
             waitForRendering(stage)

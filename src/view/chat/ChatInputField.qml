@@ -187,28 +187,75 @@ Item {
             }
         }
 
+        // Comes in from the trailing edge as it grows; goes fading as it shrinks.
         AsyncButton {
             id: sendButton
             objectName: "sendButton"
 
+            // Where the button is on its way: its offset from its place, and the
+            // opacity it is drawn at (half of it while it sends).
+            property real slide: 0
+            property real fade: 0
+
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            visible: opacity > 0
-            opacity: root.showsSendButton ? (sendButton.isRunning ? 0.5 : 1.0) : 0.0
-            scale: root.showsSendButton ? 1.0 : 0.3
+            transform: Translate {
+                x: sendButton.slide
+            }
+            visible: sendButton.fade > 0 && sendButton.scale > 0
+            opacity: sendButton.fade * (sendButton.isRunning ? 0.5 : 1.0)
+            scale: 0
             enabled: field.text.length > 0
             action: function (task) {
                 return controller.submit()
             }
-            Component.onCompleted: sendButton.button.focusPolicy = Qt.NoFocus
+            Component.onCompleted: {
+                sendButton.button.focusPolicy = Qt.NoFocus
+                sendButton.fade = sendButton.scale = root.showsSendButton ? 1 : 0
+            }
 
-            Behavior on opacity {
+            Connections {
+                target: root
+                function onShowsSendButtonChanged() {
+                    sendEntry.stop()
+                    sendExit.stop()
+                    if (root.showsSendButton) {
+                        // From its own width past its place, drawn whole as it grows.
+                        sendButton.slide = root.LayoutMirroring.enabled ? -sendButton.width : sendButton.width
+                        sendButton.fade = 1
+                        sendEntry.start()
+                    } else {
+                        sendExit.start()
+                    }
+                }
+            }
+            ParallelAnimation {
+                id: sendEntry
                 CurveAnimation {
+                    target: sendButton
+                    property: "slide"
+                    to: 0
+                    curve: Animations.spring(0.5, 0.7)
+                }
+                CurveAnimation {
+                    target: sendButton
+                    property: "scale"
+                    to: 1
                     curve: Animations.spring(0.5, 0.7)
                 }
             }
-            Behavior on scale {
+            ParallelAnimation {
+                id: sendExit
                 CurveAnimation {
+                    target: sendButton
+                    property: "fade"
+                    to: 0
+                    curve: Animations.spring(0.5, 0.7)
+                }
+                CurveAnimation {
+                    target: sendButton
+                    property: "scale"
+                    to: 0
                     curve: Animations.spring(0.5, 0.7)
                 }
             }
