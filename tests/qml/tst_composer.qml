@@ -202,6 +202,36 @@ Item {
             }
         }
 
+        // The field's rim: a fine outline of 0.5 at 0.16 over a soft inner edge
+        // (an outline of 0.5 at 0.44 blurred by 3.33), which darkens the fill a
+        // few pixels in from the edge, less the deeper.
+        function test_fieldRim() {
+            const holder = make()
+            const composer = holder.composer
+            const box = findChild(composer, "fieldBox")
+            const outline = findChild(box, "fineOutline")
+            compare(outline.border.width, 0.5)
+            fuzzyCompare(outline.border.color.a, 0.16, 0.005)
+            // Out here: no text, no clear button.
+            const x = box.width - 40
+            const shot = grabImage(composer)
+            const darkness = y => {
+                const at = box.mapToItem(composer, x, y)
+                const pixel = shot.pixel(Math.floor(at.x), Math.floor(at.y))
+                return 3 - pixel.r - pixel.g - pixel.b
+            }
+            const inside = darkness(box.height / 2)
+            const edge = [1, 2, 3].map(y => darkness(y) - inside)
+            verify(edge.every(value => value >= 4 / 255), "the soft edge inside the rim: " + edge)
+            verify(edge[0] >= edge[2], "fading inwards: " + edge)
+            // The blur's profile, 1 px rings: 0.5 × 0.44 spread as a Gaussian of
+            // deviation 3.33, out to three deviations.
+            const rings = composer.softEdgeRings
+            compare(rings.length, 10)
+            fuzzyCompare(rings[0], 0.0261, 0.0005)
+            fuzzyCompare(rings[3], 0.0152, 0.0005)
+        }
+
         function test_aClickOnSendSendsAndKeepsTheFocus() {
             const holder = make()
             const composer = holder.composer

@@ -37,6 +37,18 @@ Item {
     readonly property QtObject fieldColors: root.theme.messageFieldColors
     readonly property QtObject generalColors: root.theme.generalColors
 
+    // The opacity of each 1 px ring inside the field's edge that a line of
+    // `width` and `opacity` along the edge, blurred by `blur` (a Gaussian of
+    // that deviation), leaves there: rings out to three deviations.
+    function blurredEdgeRings(width, opacity, blur) {
+        const density = d => Math.exp(-d * d / (2 * blur * blur)) / (blur * Math.sqrt(2 * Math.PI))
+        const rings = []
+        for (let ring = 0; ring < Math.ceil(3 * blur); ++ring)
+            rings.push(width * opacity * density(ring + 0.5))
+        return rings
+    }
+    readonly property var softEdgeRings: root.blurredEdgeRings(0.5, 0.44, 3.33)
+
     signal scrollRequested
     signal sent(string mid)
 
@@ -108,19 +120,36 @@ Item {
         }
 
         // The capsule: a fill, a soft inner edge and a fine outline.
+        readonly property real radius: Math.min(height / 2, 19)
         Rectangle {
             anchors.fill: parent
-            radius: Math.min(height / 2, 19)
+            radius: fieldBox.radius
             color: root.fieldColors.messageFieldBackgroundColor
-            border.width: 1.5
-            border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, 0.18)
+        }
+        // The soft inner edge: an outline of 0.5 at 0.44, blurred by 3.33 and
+        // kept inside the capsule. Drawn as what that blur leaves inside, ring by
+        // ring, 1 px each (no offscreen pass).
+        Repeater {
+            objectName: "softEdge"
+            model: root.softEdgeRings
+            Rectangle {
+                required property int index
+                required property real modelData
+                anchors.fill: parent
+                anchors.margins: index
+                radius: Math.max(0, fieldBox.radius - index)
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, modelData)
+            }
         }
         Rectangle {
+            objectName: "fineOutline"
             anchors.fill: parent
-            radius: Math.min(height / 2, 19)
+            radius: fieldBox.radius
             color: "transparent"
             border.width: 0.5
-            border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, 0.44)
+            border.color: Qt.alpha(root.fieldColors.messageFieldStrokeColor, 0.16)
         }
 
         Flickable {
