@@ -186,6 +186,18 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
+    // Clicks the composer's send button once it is in its place: it comes in
+    // from the trailing edge growing from nothing, and takes no click before.
+    void clickSendButton()
+    {
+        QQuickItem *button = waitForItem(QStringLiteral("sendButton"));
+        ASSERT_NE(button, nullptr) << "the send button is not shown";
+        ASSERT_TRUE(waitUntil(
+            [&] { return button->scale() == 1 && button->property("slide").toReal() == 0; }, stepPatience))
+            << "the send button in its place";
+        click(QStringLiteral("sendButton"));
+    }
+
     // Key presses that carry each character of `text` (an emoji's surrogate
     // pair in one press), as a keyboard layout sends them.
     void type(const QString &text)
@@ -288,7 +300,7 @@ protected:
         type(text);
         ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == text; }, stepPatience))
             << qPrintable(field->property("text").toString());
-        click(QStringLiteral("sendButton"));
+        ASSERT_NO_FATAL_FAILURE(clickSendButton());
         ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }, stepPatience))
             << "the composer is cleared";
     }
@@ -562,7 +574,7 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
     ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == text; }, stepPatience))
         << qPrintable(field->property("text").toString());
     const int before = rows->rowCount();
-    click(QStringLiteral("sendButton"));
+    ASSERT_NO_FATAL_FAILURE(clickSendButton());
 
     // The local copy at once, then the server's: one row that turns sent (or read).
     ASSERT_TRUE(
