@@ -17,8 +17,8 @@ namespace mivora {
 
 namespace {
 
-// The largest bitmap one picture may allocate, in MiB.
-constexpr int allocationLimit = 64;
+// The largest bitmap one picture's decode may make, in MiB.
+constexpr int decodeCapMiB = 64;
 // What the decoded pictures kept may take, in KiB.
 constexpr int keptKiB = 16 * 1024;
 
@@ -52,7 +52,6 @@ QImage decode(const QByteArray &bytes, const QSize &box)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimit);
     const QSize full = reader.size();
     QSize scaled;
     if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
@@ -61,7 +60,7 @@ QImage decode(const QByteArray &bytes, const QSize &box)
         if (scale < 1)
             scaled = QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale)));
     }
-    return images::readScaled(reader, scaled);
+    return images::readScaled(reader, scaled, decodeCapMiB);
 }
 
 } // namespace
