@@ -120,9 +120,11 @@ void RemoteImage::componentComplete()
 void RemoteImage::stop()
 {
     ++m_generation;
-    // Its completion sees the generation gone by and does nothing.
+    // Deleting the reply ends its transfer, and its completion sees the
+    // generation gone by. Not abort(): when the transfer's own error is
+    // already on its way, Qt reports a second one and warns.
     if (m_task)
-        m_task->abort();
+        m_task->deleteLater();
     m_task = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "network/LoopbackHttpServer.h"
 #include "ui/MadeAsQmlDoes.h"
+#include "support/RefusingPort.h"
 #include "support/Wait.h"
 
 #include <QBuffer>
@@ -100,4 +101,27 @@ TEST(RemoteImage, aSizeChangedWhileLoadingKeepsTheFetch)
     EXPECT_EQ(image->status(), RemoteImage::Status::Ready);
     EXPECT_TRUE(waitUntil([&] { return image->image().size() == QSize(120, 90); }));
     EXPECT_EQ(server.requests.size(), 1);
+}
+
+// A picture dropped (another source, or the item gone) while its failed
+// transfer's error is already on its way to the GUI thread ends quietly: an
+// abort() then makes Qt report the reply's error twice, with a warning that
+// fails the test. The GUI thread is held for a moment so that the refusal is
+// queued before the drop.
+TEST(RemoteImage, aPictureDroppedWhileItsErrorIsOnItsWayEndsQuietly)
+{
+    const RefusingPort refusing;
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/chair.jpg").arg(refusing.port()));
+    for (int round = 0; round < 5; ++round) {
+        auto image = makeRemoteImage(refused, {100, 100});
+        QThread::msleep(50);
+        image->setSource(QUrl());
+        EXPECT_EQ(image->status(), RemoteImage::Status::Null);
+        image = makeRemoteImage(refused, {100, 100});
+        QThread::msleep(50);
+        image.reset();
+    }
+    // The events already queued for the ended transfers, delivered or dropped here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
