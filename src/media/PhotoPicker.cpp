@@ -18,8 +18,8 @@ namespace mivora {
 namespace {
 
 const char thumbnailProviderId[] = "mivorapicker";
-// The largest bitmap a thumbnail decode may allocate, in MiB.
-constexpr int thumbnailAllocationLimit = 64;
+// The largest bitmap a thumbnail decode may make, in MiB.
+constexpr int thumbnailCapMiB = 64;
 
 // A square thumbnail of a still: the centred square of the picture, decoded
 // straight at the asked size.
@@ -27,13 +27,12 @@ QImage decodeThumbnail(const QString &path, int side)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(thumbnailAllocationLimit);
     const QSize full = reader.size();
     if (side <= 0 || !full.isValid() || full.isEmpty())
-        return images::readScaled(reader, {});
+        return images::readScaled(reader, {}, thumbnailCapMiB);
     const qreal scale = qreal(side) / qMin(full.width(), full.height());
     const QSize scaled(qMax(side, qRound(full.width() * scale)), qMax(side, qRound(full.height() * scale)));
-    return images::readScaled(reader, scaled, QSize(side, side));
+    return images::readScaled(reader, scaled, thumbnailCapMiB, QSize(side, side));
 }
 
 class ThumbnailResponse : public QQuickImageResponse, public QRunnable

@@ -19,8 +19,9 @@ namespace {
 constexpr qint64 textPreviewLimit = 1024 * 1024;
 // A picture is checked at most this many pixels across (a JPEG decodes at an eighth).
 constexpr int checkedSide = 256;
-// The largest bitmap a check may allocate, in MiB.
-constexpr int checkAllocationLimit = 256;
+// The largest bitmap a check may make, in MiB; less when the process's limit,
+// which the viewer's Image reads under, is lower.
+constexpr int checkCapMiB = 256;
 } // namespace
 
 QuickLookController::QuickLookController(QObject *parent)
@@ -180,13 +181,14 @@ void QuickLookController::checkPicture(const QUrl &url)
         bool decodes = false;
         if (url.isLocalFile()) {
             QImageReader reader(url.toLocalFile());
-            reader.setAllocationLimit(checkAllocationLimit);
             const QSize full = reader.size();
             const QSize box(checkedSide, checkedSide);
             const QSize scaled = full.isValid() && (full.width() > checkedSide || full.height() > checkedSide)
                 ? full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
                 : QSize();
-            decodes = !images::readScaled(reader, scaled).isNull();
+            const int limit = QImageReader::allocationLimit();
+            const int cap = limit > 0 ? qMin(limit, checkCapMiB) : checkCapMiB;
+            decodes = !images::readScaled(reader, scaled, cap).isNull();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -210,19 +210,59 @@ QRect centred(const QSize &part, const QSize &in)
         (in.width() - part.width()) / 2, (in.height() - part.height()) / 2, part.width(), part.height());
 }
 
+qint64 bitmapBytes(const QSize &size, int bitsPerPixel)
+{
+    return (qint64(size.width()) * bitsPerPixel + 31) / 32 * 4 * size.height();
+}
+
+int bitsOf(QImage::Format format)
+{
+    return format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
+}
+
+// The size a handler that scales as it decodes first decodes `full` at to
+// give `scaled`: at most Qt's JPEG reader's, a half, a quarter or an eighth
+// as far as the scaled size allows.
+QSize decodedSize(const QSize &full, const QSize &scaled)
+{
+    if (scaled.width() <= 0 || scaled.height() <= 0)
+        return full;
+    const int ratio = qMin(full.width() / scaled.width(), full.height() / scaled.height());
+    const int step = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
+    return QSize((full.width() + step - 1) / step, (full.height() + step - 1) / step);
+}
+
 } // namespace
 
-QImage readScaled(QImageReader &reader, const QSize &scaledSize, const QSize &centredCut)
+QImage readScaled(QImageReader &reader, const QSize &scaledSize, int capMiB, const QSize &centredCut)
 {
+    // The largest bitmap the read makes is weighed before it starts; the
+    // reader's own limit (the process's, the host's) is left alone.
+    const qint64 cap = qint64(capMiB) * 1024 * 1024;
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
     const QImage::Format stored = reader.imageFormat();
+    const QSize wanted = scaledSize.isValid() ? scaledSize : full;
     if (stored != QImage::Format_Invalid && !hasColourTable(stored)) {
-        const QSize size = scaledSize.isValid() ? scaledSize : reader.size();
+        const QSize decoded = scaledSize.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)
+            ? decodedSize(full, scaledSize)
+            : full;
+        const int bits = bitsOf(stored);
+        if (std::max(bitmapBytes(decoded, bits), bitmapBytes(wanted, qMax(bits, 32))) > cap)
+            return {};
         if (scaledSize.isValid())
             reader.setScaledSize(scaledSize);
-        if (centredCut.isValid() && size.isValid())
-            reader.setScaledClipRect(centred(centredCut, size));
+        if (centredCut.isValid())
+            reader.setScaledClipRect(centred(centredCut, wanted));
         return reader.read();
     }
+    // Read whole, then turned to 32 bits: a nearest step (colours kept) first
+    // when the 32-bit copy of the whole would pass the cap.
+    const bool stepFirst = bitmapBytes(full, 32) > cap && wanted.width() * 2 < full.width()
+        && wanted.height() * 2 < full.height();
+    if (std::max(bitmapBytes(full, bitsOf(stored)), bitmapBytes(stepFirst ? wanted * 2 : full, 32)) > cap)
+        return {};
     QImage image = reader.read();
     if (image.isNull())
         return image;
@@ -232,10 +272,7 @@ QImage readScaled(QImageReader &reader, const QSize &scaledSize, const QSize &ce
     const auto upright = [turned](const QSize &size) { return turned ? size.transposed() : size; };
     const QSize size = scaledSize.isValid() ? upright(scaledSize) : image.size();
     if (hasColourTable(image.format())) {
-        // A nearest step (colours kept) first, when the 32-bit copy would pass the reader's limit.
-        const qint64 limit = qint64(reader.allocationLimit()) * 1024 * 1024;
-        if (limit > 0 && qint64(image.width()) * image.height() * 4 > limit
-            && size.width() * 2 < image.width() && size.height() * 2 < image.height())
+        if (stepFirst)
             image = image.scaled(size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         image = image.convertToFormat(
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

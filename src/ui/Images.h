@@ -58,8 +58,12 @@ MIVORA_EXPORT std::optional<QImage> resized(const QImage &image, qreal percentag
 // the picture's stored orientation, as QImageReader::setScaledSize takes them.
 // Qt scales a picture kept with a colour table (1-bit or 8-bit indexed) in
 // that format, dithered: such a picture is read whole and scaled in 32 bits.
-// Null when it does not decode.
-MIVORA_EXPORT QImage readScaled(QImageReader &reader, const QSize &scaledSize, const QSize &centredCut = {});
+// Null when it does not decode, when the reader cannot tell its size before
+// reading, or when a bitmap the read makes would take more than `capMiB` MiB
+// (weighed before reading; the reader's process-wide limit is left as it is
+// and still holds).
+MIVORA_EXPORT QImage readScaled(
+    QImageReader &reader, const QSize &scaledSize, int capMiB, const QSize &centredCut = {});
 
 // Encoded data; nothing when the image cannot be encoded.
 MIVORA_EXPORT std::optional<QByteArray> png(const QImage &image);

@@ -17,10 +17,12 @@ namespace mivora {
 
 namespace {
 
-// The largest bitmap one picture may allocate, in MiB.
-constexpr int allocationLimit = 64;
+// The largest bitmap one picture's decode may make, in MiB.
+constexpr int decodeCapMiB = 64;
 // What the decoded pictures kept may take, in KiB.
 constexpr int keptKiB = 16 * 1024;
+// What the fetched bodies kept may take, in KiB: a body larger is not kept.
+constexpr int keptBodiesKiB = 8 * 1024;
 
 // The loader of every picture, on the GUI thread.
 DataLoader *pictureLoader()
@@ -38,6 +40,13 @@ QCache<QString, QImage> &keptPictures()
     return kept;
 }
 
+// Fetched bodies by URL, on the GUI thread.
+QCache<QString, QByteArray> &keptBodies()
+{
+    static QCache<QString, QByteArray> kept(keptBodiesKiB);
+    return kept;
+}
+
 QString keyOf(const QUrl &url, const QSize &box)
 {
     return QStringLiteral("%1x%2 ").arg(box.width()).arg(box.height()) + url.toString(QUrl::FullyEncoded);
@@ -45,14 +54,13 @@ QString keyOf(const QUrl &url, const QSize &box)
 
 // `bytes` decoded so that the picture covers `box` (aspect kept; a side of 0
 // follows the other), never larger than it is; null when they are no picture.
-QImage decode(const QByteArray &bytes, const QSize &box)
+QImage decodeCovering(const QByteArray &bytes, const QSize &box)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimit);
     const QSize full = reader.size();
     QSize scaled;
     if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
@@ -61,7 +69,7 @@ QImage decode(const QByteArray &bytes, const QSize &box)
         if (scale < 1)
             scaled = QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale)));
     }
-    return images::readScaled(reader, scaled);
+    return images::readScaled(reader, scaled, decodeCapMiB);
 }
 
 } // namespace
@@ -83,8 +91,13 @@ void RemoteImage::setSource(const QUrl &source)
         return;
     m_source = source;
     Q_EMIT sourceChanged();
-    if (isComponentComplete())
-        load();
+    if (!isComponentComplete())
+        return;
+    // Another picture: nothing of the last one stays.
+    stop();
+    m_image = QImage();
+    update();
+    load();
 }
 
 void RemoteImage::setSourceSize(const QSize &size)
@@ -93,7 +106,8 @@ void RemoteImage::setSourceSize(const QSize &size)
         return;
     m_sourceSize = size;
     Q_EMIT sourceSizeChanged();
-    if (isComponentComplete())
+    // The picture shown stays until the one of the new size is ready.
+    if (isComponentComplete() && (m_status == Status::Loading || m_status == Status::Ready))
         load();
 }
 
@@ -106,15 +120,16 @@ void RemoteImage::componentComplete()
 void RemoteImage::stop()
 {
     ++m_generation;
-    // Its completion sees the generation gone by and does nothing.
+    // Deleting the reply ends its transfer, and its completion sees the
+    // generation gone by. Not abort(): when the transfer's own error is
+    // already on its way, Qt reports a second one and warns.
     if (m_task)
-        m_task->abort();
+        m_task->deleteLater();
     m_task = nullptr;
 }
 
 void RemoteImage::finish(Status status, const QImage &image)
 {
-    m_task = nullptr;
     m_image = image;
     update();
     if (status != m_status) {
@@ -123,37 +138,69 @@ void RemoteImage::finish(Status status, const QImage &image)
     }
 }
 
+bool RemoteImage::showKept()
+{
+    const QImage *kept = keptPictures().object(keyOf(m_source, m_sourceSize));
+    if (!kept)
+        return false;
+    ++m_decoding;
+    finish(Status::Ready, *kept);
+    return true;
+}
+
 void RemoteImage::load()
 {
-    stop();
-    if (m_source.isEmpty())
+    if (m_source.isEmpty()) {
+        stop();
         return finish(Status::Null);
-    if (!urls::isWebUrl(m_source))
+    }
+    if (!urls::isWebUrl(m_source)) {
+        stop();
         return finish(Status::Error);
-    const QString key = keyOf(m_source, m_sourceSize);
-    if (const QImage *kept = keptPictures().object(key))
-        return finish(Status::Ready, *kept);
-    finish(Status::Loading);
+    }
+    if (showKept() || m_task)
+        return; // a GET under way decodes at the size asked when its body comes
+    if (const QByteArray *body = keptBodies().object(m_source.toString(QUrl::FullyEncoded)))
+        return decode(*body);
+    fetch();
+}
+
+void RemoteImage::fetch()
+{
+    if (m_image.isNull())
+        finish(Status::Loading);
     const quint64 generation = m_generation;
-    const QSize box = m_sourceSize;
     QNetworkRequest request(m_source);
-    m_task = pictureLoader()->dataTask(
-        request, [self = QPointer(this), generation, box, key](DataResult result) {
-            if (!self || self->m_generation != generation)
-                return;
-            const auto *response = std::get_if<Response<QByteArray>>(&result);
-            const int status = response ? response->statusCode().value_or(0) : 0;
-            if (status < 200 || status > 299)
-                return self->finish(Status::Error);
-            self->m_task = nullptr;
-            QtConcurrent::run([bytes = response->value, box] {
-                return decode(bytes, box);
-            }).then(QCoreApplication::instance(), [self, generation, key](const QImage &image) {
-                if (!image.isNull())
-                    keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
-                if (self && self->m_generation == generation)
-                    self->finish(image.isNull() ? Status::Error : Status::Ready, image);
-            });
+    m_task = pictureLoader()->dataTask(request, [self = QPointer(this), generation](DataResult result) {
+        if (!self || self->m_generation != generation)
+            return;
+        self->m_task = nullptr;
+        const auto *response = std::get_if<Response<QByteArray>>(&result);
+        const int status = response ? response->statusCode().value_or(0) : 0;
+        if (status < 200 || status > 299)
+            return self->finish(Status::Error);
+        const QByteArray &body = response->value;
+        keptBodies().insert(self->m_source.toString(QUrl::FullyEncoded), new QByteArray(body),
+            qMax(1, int(body.size() / 1024)));
+        if (!self->showKept())
+            self->decode(body);
+    });
+}
+
+void RemoteImage::decode(const QByteArray &body)
+{
+    if (m_image.isNull())
+        finish(Status::Loading);
+    const quint64 generation = m_generation;
+    const quint64 decoding = ++m_decoding;
+    const QSize box = m_sourceSize;
+    const QString key = keyOf(m_source, box);
+    QtConcurrent::run([body, box] { return decodeCovering(body, box); })
+        .then(QCoreApplication::instance(), [self = QPointer(this), generation, decoding, key](const QImage &image) {
+            if (!image.isNull())
+                keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
+            if (self && self->m_generation == generation && self->m_decoding == decoding)
+                self->finish(image.isNull() ? Status::Error : Status::Ready, image);
         });
 }
 

@@ -20,8 +20,10 @@ namespace mivora {
 // shown; a body that broke off, an error answer, a refused connection or bytes
 // that are no picture end in Error, without a message. Drawn to fill the item,
 // cropped, aspect kept; decoded on a worker so that it covers `sourceSize`
-// (when set). Pictures decoded lately are kept in memory (a few MB) and shown
-// again at once. GUI thread.
+// (when set). Pictures decoded lately, and the bodies fetched lately, are kept
+// in memory (a few MB each) and shown again at once: a new `sourceSize` decodes
+// again from what is kept, without a fetch, and the picture shown stays until
+// the new one is ready. GUI thread.
 //     RemoteImage { anchors.fill: parent; source: "https://shop.example/chair.jpg" }
 class MIVORA_EXPORT RemoteImage : public QQuickPaintedItem
 {
@@ -59,7 +61,13 @@ protected:
     void componentComplete() override;
 
 private:
+    // The source at the size asked: kept, decoded from the kept body, or fetched.
     void load();
+    // The picture kept for the source and size, shown at once; false when none is.
+    bool showKept();
+    // The one place a GET of the source starts.
+    void fetch();
+    void decode(const QByteArray &body);
     void stop();
     void finish(Status status, const QImage &image = {});
 
@@ -67,9 +75,12 @@ private:
     QSize m_sourceSize;
     Status m_status = Status::Null;
     QImage m_image;
+    // The GET of the source, while it runs; it decodes at the size then asked.
     QPointer<QNetworkReply> m_task;
-    // Bumped by every new load and stop: results of an earlier one are dropped.
+    // Bumped by every new source and stop: results for an earlier one are dropped.
     quint64 m_generation = 0;
+    // Bumped by every decode: an earlier one's picture is not shown.
+    quint64 m_decoding = 0;
 };
 
 } // namespace mivora

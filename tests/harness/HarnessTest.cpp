@@ -82,6 +82,8 @@ TEST(Harness, WhichWarningsFail)
         {nullptr, "qrc:/a/B.qml:3: TypeError", true},
         {"default", "file:///tmp/inline:2:8: ReferenceError: x is not defined", true},
         {"default", "QSocketNotifier: plain Qt warning", false},
+        {"default", "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.",
+            true},
         {"mivora.socketio", "Main.qml:1 in a payload", false},
     };
     for (const auto &c : cases)

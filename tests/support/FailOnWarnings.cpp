@@ -28,6 +28,9 @@ bool isFailingWarning(const char *category, const QString &message)
     if (name.startsWith(QLatin1StringView("qt.modeltest")) || name == QLatin1StringView("qml")
         || name == QLatin1StringView("js") || name.startsWith(QLatin1StringView("qt.qml")))
         return true;
+    // A reply ended twice: an abort() after its transfer had failed.
+    if (message.startsWith(QLatin1StringView("QNetworkReplyImplPrivate::error: Internal problem")))
+        return true;
     // The engine reports errors in QML uncategorised, "<url>:<line>: ...".
     static const QRegularExpression qmlLocation(QStringLiteral("(\\.qml|^(file|qrc):[^ ]*):\\d+"));
     return name == QLatin1StringView("default") && qmlLocation.match(message).hasMatch();

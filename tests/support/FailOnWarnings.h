@@ -5,7 +5,8 @@
 namespace mivora::test {
 
 // Whether a warning breaks the test that caused it: a QAbstractItemModelTester
-// report ("qt.modeltest") or a QML/JavaScript warning. The library's own
+// report ("qt.modeltest"), a QML/JavaScript warning, or Qt's report of a
+// network reply ended twice. The library's own
 // categories ("mivora.*") warn about faults that tests provoke on purpose.
 bool isFailingWarning(const char *category, const QString &message);
 

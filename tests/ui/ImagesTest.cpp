@@ -279,7 +279,7 @@ TEST(Images, readScaledKeepsAOneColourPictureOneColour)
         in.open(QIODevice::ReadOnly);
         QImageReader reader(&in);
         const QImage read
-            = images::readScaled(reader, each.scaled, each.cut).convertToFormat(QImage::Format_RGB32);
+            = images::readScaled(reader, each.scaled, 64, each.cut).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(read.size(), each.cut.isValid() ? each.cut : each.scaled);
         int off = 0;
         for (int y = 0; y < read.height(); ++y) {
@@ -305,6 +305,6 @@ TEST(Images, readScaledOfABrokenFileIsNull)
         in.setData(bytes);
         in.open(QIODevice::ReadOnly);
         QImageReader reader(&in);
-        EXPECT_TRUE(images::readScaled(reader, {32, 24}).isNull());
+        EXPECT_TRUE(images::readScaled(reader, {32, 24}, 64).isNull());
     }
 }

@@ -11,8 +11,8 @@ namespace mivora {
 
 namespace {
 
-// Decoding stops above this many MiB (a hostile or broken picture).
-constexpr int decodeAllocationLimit = 128;
+// No decode makes a bitmap above this many MiB (a hostile or broken picture).
+constexpr int decodeCapMiB = 128;
 // Header sizes kept (a few bytes each).
 constexpr int keptSizes = 4096;
 // The shared cache: a screenful of pictures many times over.
@@ -65,7 +65,6 @@ QImage DecodedImageCache::decodeCovering(const QString &path, const QSize &box)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(decodeAllocationLimit);
     const QSize full = reader.size();
     QSize scaled;
     if (box.isValid() && !box.isEmpty() && full.isValid() && !full.isEmpty()) {
@@ -73,7 +72,7 @@ QImage DecodedImageCache::decodeCovering(const QString &path, const QSize &box)
         if (covering.width() < full.width())
             scaled = covering;
     }
-    return images::readScaled(reader, scaled);
+    return images::readScaled(reader, scaled, decodeCapMiB);
 }
 
 template<class T, class Key, class Work, class Keep>
