@@ -165,6 +165,8 @@ Item {
         hoverEnabled: true
         Accessible.name: control.title
         opacity: control.enabled ? 1 : 0.5
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
 
         contentItem: Item {
             CameraContolLabelStyle {
@@ -174,7 +176,7 @@ Item {
                 tint: control.tint
                 size: control.size
                 hovered: control.hovered
-                pressed: control.pressed
+                pressed: control.down
 
                 FocusMark {
                     target: control

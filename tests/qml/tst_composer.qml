@@ -257,14 +257,18 @@ Item {
         }
 
         // Ctrl+Return held sends once, when it is let go, whatever the
-        // keyboard's auto-repeat sends meanwhile (also once Ctrl is let go
-        // first); the field gets no new line from it. Held, the send button
-        // is drawn pressed.
+        // keyboard's auto-repeat sends meanwhile (a release and a press, as
+        // an X server sends them: marked as repeats, or unmarked with one
+        // time where a busy application reads them apart), also once Ctrl is
+        // let go first; the field gets no new line from it. Held, the send
+        // button is drawn pressed.
         function test_heldCtrlReturnSendsOnceOnRelease_data() {
             return [
-                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false },
-                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false },
-                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true },
+                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false, marked: true },
+                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false, marked: true },
+                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true, marked: true },
+                { tag: "Return, unmarked repeats", key: Qt.Key_Return, ctrlFirst: false, marked: false },
+                { tag: "Return, unmarked repeats, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true, marked: false },
             ]
         }
         function test_heldCtrlReturnSendsOnceOnRelease(data) {
@@ -274,15 +278,21 @@ Item {
             typeText("once")
             tryCompare(composer.sendButton, "opacity", 1.0, 5000)
             const field = composer.field
-            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier))
-            for (let i = 0; i < 6; ++i)
-                KeyTesting.send(field, data.key, true, true, i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0)
+            // After the keyboard's delay, every 40 ms.
+            let stamp = 1000000
+            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier, stamp))
+            stamp += 500
+            for (let i = 0; i < 6; ++i, stamp += 40) {
+                const modifiers = i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0
+                KeyTesting.send(field, data.key, false, data.marked, modifiers, stamp)
+                KeyTesting.send(field, data.key, true, data.marked, modifiers, stamp)
+            }
             compare(holder.sends.length, 0, "sent before the key was let go")
             compare(field.text, "once", "the key typed into the field")
             const label = composer.sendButton.label
             verify(label.opacity < 1, "the send button is not drawn pressed")
-            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier)
-            compare(holder.sends.length, 1)
+            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier, stamp)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "once")
             tryCompare(field, "text", "", 5000)
             compare(label.opacity, 1)

@@ -490,8 +490,9 @@ Item {
             tryVerify(() => EntryTesting.sessionLoads() === loads + 2, 5000, "no reload after the first ended")
 
             // Repeats the platform did not mark (an X server's release and
-            // press of one timestamp, read apart by a busy application), each
-            // after the reload before it has ended: still one reload.
+            // press of one timestamp, read apart by a busy application, after
+            // the keyboard's delay), each after the reload before it has
+            // ended: still one reload.
             // Ended: its loads have, and a turn later it says so.
             const idle = () => {
                 wait(0)
@@ -502,7 +503,7 @@ Item {
             KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
             for (let i = 0; i < 4; ++i) {
                 tryVerify(idle, 10000)
-                stamp += 40
+                stamp += i === 0 ? 500 : 40
                 KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp)
                 KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
             }
@@ -652,18 +653,25 @@ Item {
             }
         }
 
+        // A row pushes its page once: tapped anywhere, or by Return, Enter or
+        // Space once Tab has brought the focus to it.
         function test_rowTapsPushOnce_data() {
             return [{ tag: "badge", name: "badge" }, { tag: "title", name: "header" },
-                    { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true }]
+                    { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true },
+                    { tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                    { tag: "Space", key: Qt.Key_Space }]
         }
 
         function test_rowTapsPushOnce(data) {
             const stack = createTemporaryObject(rowStack, stage)
             tryVerify(() => stack.currentItem !== null && !stack.view.busy)
             const row = stack.currentItem.row
-            const part = findChild(row, data.name)
+            const part = data.key ? row : findChild(row, data.name)
             verify(part !== null)
-            if (data.twice)
+            if (data.key) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(data.key)
+            } else if (data.twice)
                 mouseDoubleClickSequence(part, 4, 4)
             else
                 mouseClick(part, 4, 4)

@@ -84,6 +84,8 @@ Item {
         FocusMark {
             radius: height / 2
         }
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
     }
 
     Item {
