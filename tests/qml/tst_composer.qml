@@ -190,6 +190,22 @@ Item {
             compare(composer.field.text, "")
         }
 
+        // Tab and Shift+Tab move the focus on from the field, as from any
+        // other control; they type nothing.
+        function test_tabMovesTheFocusOn() {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("a")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(composer.attachButton.activeFocus, "Shift+Tab did not reach the attach button")
+            keyClick(Qt.Key_Tab)
+            verify(composer.field.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(!composer.field.activeFocus, "Tab stayed in the field")
+            compare(composer.field.text, "a")
+        }
+
         function test_textTypedDuringASendIsClearedWithIt() {
             const holder = make()
             const composer = holder.composer
