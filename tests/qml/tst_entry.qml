@@ -41,6 +41,27 @@ Item {
 
     // A session row on a stack of its own that counts the pages it opens.
     Component {
+        id: searchScene
+        Column {
+            readonly property Item before: before
+            readonly property Item search: search
+            width: 390
+            spacing: 20
+            Rectangle {
+                id: before
+                width: 40
+                height: 10
+                color: "transparent"
+                activeFocusOnTab: true
+            }
+            SearchBar {
+                id: search
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
         id: rowStack
         NBNavigationStack {
             id: stack
@@ -679,6 +700,25 @@ Item {
             tryVerify(() => !stack.view.busy)
             compare(stack.depth, 2)
             compare(stack.opened, 1)
+        }
+
+        // Tab reaches the search field and rings its capsule, as it does
+        // every control.
+        function test_tabReachesTheSearchField() {
+            const scene = createTemporaryObject(searchScene, stage)
+            scene.before.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(scene.search.field.activeFocus, "Tab does not reach the field")
+            const ring = findChild(scene.search, "focusRing")
+            verify(ring !== null && ring.visible, "no focus mark")
+            // Around the capsule, not the whole bar.
+            const capsule = findChild(scene.search, "bar")
+            const box = ring.mapToItem(capsule, 0, 0, ring.width, ring.height)
+            verify(box.x < 0 && box.x > -8 && box.width > capsule.width && box.width < capsule.width + 16,
+                   "ring " + JSON.stringify(box) + " around " + capsule.width)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(scene.before.activeFocus)
+            verify(!ring.visible, "the ring stays after the focus left")
         }
 
         function test_longHeaderElidesTimeVisible() {
