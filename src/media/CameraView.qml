@@ -130,6 +130,7 @@ Item {
                 property var value
                 objectName: "cameraUnavailable"
                 onRetryRequested: Environment.dismiss()
+                onCloseRequested: Environment.dismiss()
             }
             onItemChanged: {
                 if (!unavailableSheet.isPresented && controller.sheetPresented)
