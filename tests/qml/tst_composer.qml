@@ -180,8 +180,10 @@ Item {
             typeText("two")
             compare(holder.sends.length, 0)
             compare(composer.field.text, "one\n\ntwo")
+            // Sent when let go (a press held past the keyboard's repeat delay, as
+            // on a loaded machine, a moment later).
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            compare(holder.sends.length, 1)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "one\n\ntwo")
             compare(composer.field.text, "")
             // Nothing to send: Ctrl+Return adds nothing either.
@@ -258,7 +260,7 @@ Item {
                     keyClick(Qt.Key_Return, Qt.ControlModifier)
             }
             send()
-            compare(holder.sends.length, 1)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "keep me")
             // Settled (a promise's answer comes a turn later): what was typed is still there.
             tryVerify(() => !composer.controller.isSending && !composer.sendButton.isRunning, 5000)
