@@ -130,6 +130,7 @@ Item {
                 property var value
                 objectName: "cameraUnavailable"
                 onRetryRequested: Environment.dismiss()
+                onCloseRequested: Environment.dismiss()
             }
             onItemChanged: {
                 if (!unavailableSheet.isPresented && controller.sheetPresented)
@@ -165,6 +166,8 @@ Item {
         hoverEnabled: true
         Accessible.name: control.title
         opacity: control.enabled ? 1 : 0.5
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
 
         contentItem: Item {
             CameraContolLabelStyle {
@@ -174,7 +177,7 @@ Item {
                 tint: control.tint
                 size: control.size
                 hovered: control.hovered
-                pressed: control.pressed
+                pressed: control.down
 
                 FocusMark {
                     target: control

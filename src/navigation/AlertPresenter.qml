@@ -99,6 +99,8 @@ T.Dialog {
                 FocusMark {
                     radius: 0
                 }
+                // Space, Return and Enter: down while held, clicked once when let go.
+                KeyClick {}
                 background: Rectangle {
                     color: button.down ? SystemPalette_.color(SystemPalette_.Role.fill, presenter.scheme) : "transparent"
                     Rectangle {

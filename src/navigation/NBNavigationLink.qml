@@ -24,6 +24,8 @@ T.AbstractButton {
     opacity: link.down ? 0.6 : 1
 
     FocusMark {}
+    // Space, Return and Enter: down while held, clicked once when let go.
+    KeyClick {}
 
     contentItem: Text {
         text: link.text

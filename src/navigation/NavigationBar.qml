@@ -68,6 +68,8 @@ Item {
             // Within the bar's height.
             inside: true
         }
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
         contentItem: SymbolImage {
             name: "chevron.left"
             size: 22

@@ -23,6 +23,8 @@ T.AbstractButton {
     opacity: link.enabled ? (link.down ? 0.5 : 1) : 0.4
 
     FocusMark {}
+    // Space, Return and Enter: down while held, clicked once when let go.
+    KeyClick {}
 
     contentItem: Text {
         text: link.text

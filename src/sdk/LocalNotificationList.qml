@@ -205,11 +205,14 @@ Item {
             Controls.Button {
                 objectName: "cancel"
                 text: qsTr("Cancel")
+                // Space, Return and Enter: down while held, clicked once when let go.
+                KeyClick {}
                 Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.RejectRole
             }
             Controls.Button {
                 objectName: "delete"
                 text: qsTr("Delete")
+                KeyClick {}
                 Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.DestructiveRole
                 onClicked: {
                     listController.removeAll()

@@ -1,9 +1,21 @@
 #include "ui/KeyClick.h"
 
+#include "ui/KeyRepeat_p.h"
+
 #include <QKeyEvent>
+#include <QMetaProperty>
 #include <QQuickItem>
+#include <QTimerEvent>
 
 namespace mivora {
+
+namespace {
+
+// How long a release that may be a repeat's waits for the press of its pair
+// (the server sends both at once).
+constexpr int pairWait = 50;
+
+} // namespace
 
 KeyClick::KeyClick(QObject *parent)
     : QObject(parent)
@@ -37,8 +49,10 @@ void KeyClick::setModifiers(int modifiers)
 void KeyClick::componentComplete()
 {
     m_item = qobject_cast<QQuickItem *>(parent());
-    if (m_item)
-        m_item->installEventFilter(this);
+    if (!m_item)
+        return;
+    m_button = m_item->inherits("QQuickAbstractButton");
+    m_item->installEventFilter(this);
 }
 
 bool KeyClick::takes(int key) const
@@ -48,12 +62,32 @@ bool KeyClick::takes(int key) const
 
 void KeyClick::setKey(int key)
 {
+    m_pending.stop();
     if (m_key == key)
         return;
     const bool wasHeld = held();
     m_key = key;
-    if (held() != wasHeld)
-        emit heldChanged();
+    if (held() == wasHeld)
+        return;
+    if (m_button && m_item) {
+        // Down while held; let go, it follows the pointer again.
+        const QMetaProperty down
+            = m_item->metaObject()->property(m_item->metaObject()->indexOfProperty("down"));
+        if (held())
+            down.write(m_item, true);
+        else
+            down.reset(m_item);
+    }
+    emit heldChanged();
+}
+
+void KeyClick::click()
+{
+    setKey(0);
+    const QPointer<QQuickItem> button = m_button ? m_item : nullptr;
+    emit clicked();
+    if (button)
+        QMetaObject::invokeMethod(button, "clicked");
 }
 
 bool KeyClick::eventFilter(QObject *watched, QEvent *event)
@@ -65,27 +99,72 @@ bool KeyClick::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
+        const QPointer<KeyClick> self(this);
         // The held key: its repeats go, its release clicks, whatever modifiers are held by then.
         if (m_key != 0 && key->key() == m_key) {
-            if (!press && !key->isAutoRepeat()) {
-                setKey(0);
-                emit clicked();
+            if (!m_pending.isActive()) {
+                if (press || key->isAutoRepeat())
+                    return true;
+                // Let go; or a repeat whose press is still to come: held on until it could have.
+                if (!keyRepeat::mayBeRepeat(m_pressedAt, key->timestamp())) {
+                    click();
+                    return true;
+                }
+                m_releasedAt = key->timestamp();
+                m_settling = false;
+                m_pending.start(pairWait, this);
+                return true;
             }
-            return true;
+            if (!press)
+                return true;
+            if (key->isAutoRepeat() || keyRepeat::pairs(m_releasedAt, key->timestamp())) {
+                m_pending.stop();
+                return true;
+            }
+            // A press of its own: the release before it was one.
+            click();
+        } else if (m_pending.isActive()) {
+            // Another key: so was it.
+            click();
         }
+        if (!self)
+            return false;
         if (!takes(key->key())
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::KeyboardModifiers(m_modifiers))
             return false;
-        if (press && !key->isAutoRepeat())
+        if (press && !key->isAutoRepeat()) {
             setKey(key->key());
+            m_pressedAt = key->timestamp();
+        }
         return true;
     }
     case QEvent::FocusOut:
-        setKey(0);
+        // A key let go before clicks; one still held clicks nothing.
+        if (m_pending.isActive())
+            click();
+        else
+            setKey(0);
         return false;
     default:
         return false;
     }
+}
+
+void KeyClick::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_pending.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // A GUI thread busy past the wait finds this timer and the window's events
+    // due together, the timer first: one more turn lets a press read by then
+    // come first.
+    if (!m_settling) {
+        m_settling = true;
+        m_pending.start(0, this);
+        return;
+    }
+    click();
 }
 
 } // namespace mivora

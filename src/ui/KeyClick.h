@@ -2,6 +2,7 @@
 
 #include "core/Export.h"
 
+#include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -13,16 +14,25 @@ namespace mivora {
 
 // Space, Return and Enter work the item it is declared in as a button does:
 // `held` while one of them is down on it (for the pressed look), clicked()
-// once when that key is let go, its auto-repeats ignored; a key let go after
-// the focus left clicks nothing. `space: false` leaves Space to the item (a
-// Qt Quick button handles it itself). `modifiers` are the ones the press must
-// come with (none by default); the key then clicks when it is let go, whether
-// or not they still are held, and its press and repeats never reach the item.
+// once when that key is let go, its auto-repeats ignored (also those the
+// platform did not mark: see KeyRepeat_p.h); a key let go after the focus
+// left clicks nothing. `space: false` leaves Space to the item. `modifiers`
+// are the ones the press must come with (none by default); the key then
+// clicks when it is let go, whether or not they still are held, and its press
+// and repeats never reach the item.
+// Declared in a Qt Quick button (T.AbstractButton), it works that button: the
+// button is `down` while the key is held and emits its clicked() when it is
+// let go (Qt's own handling of Space clicks at each auto-repeat).
 //     Item {
 //         activeFocusOnTab: true
 //         opacity: keys.held ? 0.6 : 1
 //         KeyClick { id: keys; onClicked: open() }
 //     }
+//     T.AbstractButton {
+//         opacity: down ? 0.6 : 1
+//         KeyClick {}
+//     }
+// GUI thread.
 class MIVORA_EXPORT KeyClick : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -53,13 +63,23 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     bool takes(int key) const;
     void setKey(int key);
+    // The held key was let go: it clicks.
+    void click();
 
     QPointer<QQuickItem> m_item;
+    bool m_button = false;
     int m_key = 0;
+    // The time of the press that began the hold, and of a release that may
+    // be a repeat's while m_pending runs.
+    quint64 m_pressedAt = 0;
+    quint64 m_releasedAt = 0;
+    QBasicTimer m_pending;
+    bool m_settling = false;
     bool m_space = true;
     int m_modifiers = Qt::NoModifier;
 };

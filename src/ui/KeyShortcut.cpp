@@ -1,5 +1,7 @@
 #include "ui/KeyShortcut.h"
 
+#include "ui/KeyRepeat_p.h"
+
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -64,9 +66,9 @@ bool KeyShortcut::eventFilter(QObject *watched, QEvent *event)
     if (key->key() != wanted.key())
         return false;
     if (event->type() == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat()) {
+        if (m_down && !key->isAutoRepeat()) {
             m_down = false;
-            m_released = true;
+            m_mayRepeat = keyRepeat::mayBeRepeat(m_pressedAt, key->timestamp());
             m_releasedAt = key->timestamp();
         }
         return false;
@@ -74,12 +76,15 @@ bool KeyShortcut::eventFilter(QObject *watched, QEvent *event)
     if ((key->modifiers() & ~Qt::KeypadModifier) != wanted.keyboardModifiers() || !m_item
         || !m_item->isVisible())
         return false;
-    // A repeat: marked, or a press with the timestamp of the release just read.
-    const bool repeat = key->isAutoRepeat() || m_down || (m_released && key->timestamp() == m_releasedAt);
+    // A repeat: marked, or a press that makes one with the release just read.
+    const bool repeat
+        = key->isAutoRepeat() || m_down || (m_mayRepeat && keyRepeat::pairs(m_releasedAt, key->timestamp()));
     m_down = true;
-    m_released = false;
-    if (!repeat)
+    m_mayRepeat = false;
+    if (!repeat) {
+        m_pressedAt = key->timestamp();
         emit activated();
+    }
     return true;
 }
 

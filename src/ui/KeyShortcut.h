@@ -16,9 +16,9 @@ namespace mivora {
 // A key of the window of the item it is declared in (one key with its
 // modifiers, as "F5" or "Alt+Left"), while that item is visible: activated()
 // once per press, however long the key is held. Repeats are told apart also
-// where the platform does not mark them: an X server's repeat of a key comes
-// as a release and a press with one timestamp, which an application busy
-// drawing can read as two keystrokes (Qt's Shortcut then fires on each).
+// where the platform does not mark them (KeyRepeat_p.h): an X server's repeat
+// of a key comes as a release and a press of one time, which an application
+// busy drawing can read as two keystrokes (Qt's Shortcut then fires on each).
 //     Item {
 //         KeyShortcut { sequence: "F5"; onActivated: reload() }
 //     }
@@ -54,8 +54,11 @@ private:
     QPointer<QQuickWindow> m_window;
     QKeySequence m_sequence;
     bool m_down = false;
+    // The time of the press that began the hold and of its release; whether
+    // that release may be a repeat's.
+    quint64 m_pressedAt = 0;
     quint64 m_releasedAt = 0;
-    bool m_released = false;
+    bool m_mayRepeat = false;
 };
 
 } // namespace mivora

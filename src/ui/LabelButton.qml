@@ -28,6 +28,8 @@ T.Button {
     opacity: root.down ? 0.6 : (root.enabled ? 1.0 : 0.4)
 
     FocusMark {}
+    // Space, Return and Enter: down while held, clicked once when let go.
+    KeyClick {}
 
     contentItem: SymbolLabel {
         text: root.text

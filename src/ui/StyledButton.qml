@@ -6,8 +6,8 @@ import MivoraChat
 // item has `label` (Item) and `pressed` (bool) and draws the label with its
 // decoration (RefreshButtonStyle, ListButtonStyle); none: the bare label,
 // dimmed while pressed as a LabelButton is.
-// Return and Enter work it as Space does: pressed while held, clicked once on
-// release, their auto-repeats ignored.
+// Space, Return and Enter: pressed while held, clicked once when let go,
+// their auto-repeats ignored (KeyClick).
 //
 //     StyledButton {
 //         width: parent.width
@@ -29,12 +29,7 @@ T.AbstractButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     focusPolicy: Qt.TabFocus
 
-    // Space is the button's own.
-    KeyClick {
-        id: returnKey
-        space: false
-        onClicked: root.clicked()
-    }
+    KeyClick {}
 
     FocusMark {
         radius: root.focusRadius
@@ -44,7 +39,7 @@ T.AbstractButton {
         sourceComponent: root.buttonStyle ? root.buttonStyle : bareStyle
         onLoaded: {
             item.label = Qt.binding(() => root.label)
-            item.pressed = Qt.binding(() => root.pressed || returnKey.held)
+            item.pressed = Qt.binding(() => root.down)
         }
     }
 

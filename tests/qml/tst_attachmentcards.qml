@@ -13,6 +13,14 @@ Item {
         AttachmentRow { width: 390 }
     }
 
+    // Where the focus starts: Tab goes from here to what follows it.
+    Component {
+        id: tabStart
+        Item {
+            activeFocusOnTab: true
+        }
+    }
+
     Component {
         id: storeComponent
         BubbleStateStore {}
@@ -373,6 +381,29 @@ Item {
             compare(find(card, "name").truncated, false)
             mouseClick(find(card, "detailsButton"))
             compare(BubbleTesting.opened, ["https://shop.example/chair"])
+        }
+
+        // "Подробнее" by the keyboard: Tab reaches it and rings it; Return,
+        // held, opens the page once when let go.
+        function test_productButtonByTheKeyboard() {
+            BubbleTesting.recordUrls()
+            const card = make(product("inbound", {}), ChatBubbleShape.Direction.inbound)
+            const button = find(card, "detailsButton")
+            const before = createTemporaryObject(tabStart, root)
+            before.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(button.activeFocus, "Tab does not reach it")
+            const ring = findChild(button, "focusRing")
+            verify(ring !== null && ring.visible, "no focus mark")
+            let stamp = 1000000
+            KeyTesting.send(button, Qt.Key_Return, true, false, 0, stamp)
+            for (stamp += 500; stamp < 1000700; stamp += 40) {
+                KeyTesting.send(button, Qt.Key_Return, false, true, 0, stamp)
+                KeyTesting.send(button, Qt.Key_Return, true, true, 0, stamp)
+            }
+            compare(BubbleTesting.opened, [], "opened while held")
+            KeyTesting.send(button, Qt.Key_Return, false, false, 0, stamp)
+            tryCompare(BubbleTesting, "opened", ["https://shop.example/chair"])
         }
 
         // Every picture ends shown or in the failed look (the tinted square with

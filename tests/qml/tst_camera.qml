@@ -270,6 +270,36 @@ Item {
             stage.capture(testCase, "camera-unavailable", view.Window.window.contentItem)
         }
 
+        // The sheet closes by its Cancel, as the library's other sheets do,
+        // also by the keyboard; its texts are in the text font.
+        function test_unavailableSheetHasACancel() {
+            CameraTesting.useFake(false, true)
+            const view = open()
+            tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
+            const sheet = view.unavailableSheet.content
+            const cancel = findChild(sheet, "cancelButton")
+            verify(cancel !== null && cancel.visible, "no Cancel")
+            compare(cancel.text, StandardButtons.localizedTitle("Button.Cancel"))
+            const textFont = Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular).family
+            const texts = []
+            // Symbols (drawn from the icon font) aside.
+            const collect = item => {
+                if (!item.visible || item.glyph !== undefined)
+                    return
+                if (item.textFormat !== undefined && item.text !== "")
+                    texts.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(sheet)
+            verify(texts.length >= 4, "texts: " + texts.length)
+            for (const text of texts)
+                compare(text.font.family, textFont, "\"" + text.text + "\" in another font")
+            cancel.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !view.unavailableSheet.isPresented)
+        }
+
         // Presented as the attach flow presents it (a cover whose screen is built
         // before it is shown): the sheet still opens, over the screen, and the
         // shutter is dimmed and does nothing.

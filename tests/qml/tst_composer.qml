@@ -260,14 +260,32 @@ Item {
             typeText("two")
             compare(holder.sends.length, 0)
             compare(composer.field.text, "one\n\ntwo")
+            // Sent when let go (a press held past the keyboard's repeat delay, as
+            // on a loaded machine, a moment later).
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            compare(holder.sends.length, 1)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "one\n\ntwo")
             compare(composer.field.text, "")
             // Nothing to send: Ctrl+Return adds nothing either.
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             compare(holder.sends.length, 1)
             compare(composer.field.text, "")
+        }
+
+        // Tab and Shift+Tab move the focus on from the field, as from any
+        // other control; they type nothing.
+        function test_tabMovesTheFocusOn() {
+            const holder = make()
+            const composer = holder.composer
+            focusField(holder)
+            typeText("a")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(composer.attachButton.activeFocus, "Shift+Tab did not reach the attach button")
+            keyClick(Qt.Key_Tab)
+            verify(composer.field.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(!composer.field.activeFocus, "Tab stayed in the field")
+            compare(composer.field.text, "a")
         }
 
         function test_textTypedDuringASendIsClearedWithIt() {
@@ -322,7 +340,7 @@ Item {
                     keyClick(Qt.Key_Return, Qt.ControlModifier)
             }
             send()
-            compare(holder.sends.length, 1)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "keep me")
             // Settled (a promise's answer comes a turn later): what was typed is still there.
             tryVerify(() => !composer.controller.isSending && !composer.sendButton.isRunning, 5000)
@@ -337,14 +355,18 @@ Item {
         }
 
         // Ctrl+Return held sends once, when it is let go, whatever the
-        // keyboard's auto-repeat sends meanwhile (also once Ctrl is let go
-        // first); the field gets no new line from it. Held, the send button
-        // is drawn pressed.
+        // keyboard's auto-repeat sends meanwhile (a release and a press, as
+        // an X server sends them: marked as repeats, or unmarked with one
+        // time where a busy application reads them apart), also once Ctrl is
+        // let go first; the field gets no new line from it. Held, the send
+        // button is drawn pressed.
         function test_heldCtrlReturnSendsOnceOnRelease_data() {
             return [
-                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false },
-                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false },
-                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true },
+                { tag: "Return", key: Qt.Key_Return, ctrlFirst: false, marked: true },
+                { tag: "Enter", key: Qt.Key_Enter, ctrlFirst: false, marked: true },
+                { tag: "Return, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true, marked: true },
+                { tag: "Return, unmarked repeats", key: Qt.Key_Return, ctrlFirst: false, marked: false },
+                { tag: "Return, unmarked repeats, Ctrl let go first", key: Qt.Key_Return, ctrlFirst: true, marked: false },
             ]
         }
         function test_heldCtrlReturnSendsOnceOnRelease(data) {
@@ -354,15 +376,21 @@ Item {
             typeText("once")
             waitForSendButton(composer)
             const field = composer.field
-            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier))
-            for (let i = 0; i < 6; ++i)
-                KeyTesting.send(field, data.key, true, true, i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0)
+            // After the keyboard's delay, every 40 ms.
+            let stamp = 1000000
+            verify(KeyTesting.send(field, data.key, true, false, Qt.ControlModifier, stamp))
+            stamp += 500
+            for (let i = 0; i < 6; ++i, stamp += 40) {
+                const modifiers = i < 3 || !data.ctrlFirst ? Qt.ControlModifier : 0
+                KeyTesting.send(field, data.key, false, data.marked, modifiers, stamp)
+                KeyTesting.send(field, data.key, true, data.marked, modifiers, stamp)
+            }
             compare(holder.sends.length, 0, "sent before the key was let go")
             compare(field.text, "once", "the key typed into the field")
             const label = composer.sendButton.label
             verify(label.opacity < 1, "the send button is not drawn pressed")
-            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier)
-            compare(holder.sends.length, 1)
+            KeyTesting.send(field, data.key, false, false, data.ctrlFirst ? 0 : Qt.ControlModifier, stamp)
+            tryVerify(() => holder.sends.length === 1)
             compare(holder.sends[0].text, "once")
             tryCompare(field, "text", "", 5000)
             compare(label.opacity, 1)

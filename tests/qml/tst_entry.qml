@@ -41,6 +41,27 @@ Item {
 
     // A session row on a stack of its own that counts the pages it opens.
     Component {
+        id: searchScene
+        Column {
+            readonly property Item before: before
+            readonly property Item search: search
+            width: 390
+            spacing: 20
+            Rectangle {
+                id: before
+                width: 40
+                height: 10
+                color: "transparent"
+                activeFocusOnTab: true
+            }
+            SearchBar {
+                id: search
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
         id: rowStack
         NBNavigationStack {
             id: stack
@@ -490,8 +511,9 @@ Item {
             tryVerify(() => EntryTesting.sessionLoads() === loads + 2, 5000, "no reload after the first ended")
 
             // Repeats the platform did not mark (an X server's release and
-            // press of one timestamp, read apart by a busy application), each
-            // after the reload before it has ended: still one reload.
+            // press of one timestamp, read apart by a busy application, after
+            // the keyboard's delay), each after the reload before it has
+            // ended: still one reload.
             // Ended: its loads have, and a turn later it says so.
             const idle = () => {
                 wait(0)
@@ -502,7 +524,7 @@ Item {
             KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
             for (let i = 0; i < 4; ++i) {
                 tryVerify(idle, 10000)
-                stamp += 40
+                stamp += i === 0 ? 500 : 40
                 KeyTesting.send(view, Qt.Key_F5, false, false, 0, stamp)
                 KeyTesting.send(view, Qt.Key_F5, true, false, 0, stamp)
             }
@@ -652,18 +674,25 @@ Item {
             }
         }
 
+        // A row pushes its page once: tapped anywhere, or by Return, Enter or
+        // Space once Tab has brought the focus to it.
         function test_rowTapsPushOnce_data() {
             return [{ tag: "badge", name: "badge" }, { tag: "title", name: "header" },
-                    { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true }]
+                    { tag: "description", name: "description" }, { tag: "double click", name: "header", twice: true },
+                    { tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                    { tag: "Space", key: Qt.Key_Space }]
         }
 
         function test_rowTapsPushOnce(data) {
             const stack = createTemporaryObject(rowStack, stage)
             tryVerify(() => stack.currentItem !== null && !stack.view.busy)
             const row = stack.currentItem.row
-            const part = findChild(row, data.name)
+            const part = data.key ? row : findChild(row, data.name)
             verify(part !== null)
-            if (data.twice)
+            if (data.key) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(data.key)
+            } else if (data.twice)
                 mouseDoubleClickSequence(part, 4, 4)
             else
                 mouseClick(part, 4, 4)
@@ -671,6 +700,25 @@ Item {
             tryVerify(() => !stack.view.busy)
             compare(stack.depth, 2)
             compare(stack.opened, 1)
+        }
+
+        // Tab reaches the search field and rings its capsule, as it does
+        // every control.
+        function test_tabReachesTheSearchField() {
+            const scene = createTemporaryObject(searchScene, stage)
+            scene.before.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(scene.search.field.activeFocus, "Tab does not reach the field")
+            const ring = findChild(scene.search, "focusRing")
+            verify(ring !== null && ring.visible, "no focus mark")
+            // Around the capsule, not the whole bar.
+            const capsule = findChild(scene.search, "bar")
+            const box = ring.mapToItem(capsule, 0, 0, ring.width, ring.height)
+            verify(box.x < 0 && box.x > -8 && box.width > capsule.width && box.width < capsule.width + 16,
+                   "ring " + JSON.stringify(box) + " around " + capsule.width)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(scene.before.activeFocus)
+            verify(!ring.visible, "the ring stays after the focus left")
         }
 
         function test_longHeaderElidesTimeVisible() {

@@ -200,18 +200,34 @@ Item {
             KeyTesting.deliver(stack, Qt.Key_Left, false, false, Qt.AltModifier)
             settle(stack)
             compare(stack.path, [1, 2])
-            // Unmarked repeats (a release and a press of one timestamp): the same.
+            // Unmarked repeats (a release and a press of one timestamp, after
+            // the keyboard's delay, then every 40 ms): the same.
             let stamp = 1000000
             KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
             settle(stack)
             for (let i = 0; i < 3; ++i) {
-                stamp += 40
+                stamp += i === 0 ? 500 : 40
                 KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp)
                 KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp)
                 settle(stack)
             }
             KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp + 40)
             settle(stack)
+            compare(stack.path, [1])
+        }
+
+        // Quick presses of synthetic input, each let go before the next in
+        // the same millisecond: each goes back.
+        function test_quickAltLeftPressesGoBackEach() {
+            const stack = makeStack()
+            stack.path = [1, 2, 3]
+            settle(stack)
+            const stamp = 1000000
+            for (let i = 0; i < 2; ++i) {
+                verify(KeyTesting.send(stack, Qt.Key_Left, true, false, Qt.AltModifier, stamp))
+                KeyTesting.send(stack, Qt.Key_Left, false, false, Qt.AltModifier, stamp)
+                settle(stack)
+            }
             compare(stack.path, [1])
         }
 

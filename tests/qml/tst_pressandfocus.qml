@@ -67,6 +67,16 @@ Item {
         }
     }
     Component {
+        id: presentationComponent
+        PresentationLink {
+            id: presentation
+            readonly property Item control: presentation
+            valueType: "Nothing declared"
+            value: 1
+            text: "Подробнее"
+        }
+    }
+    Component {
         id: menuRowComponent
         AttachMenuAction {
             id: menuRow
@@ -143,6 +153,7 @@ Item {
                 { tag: "attach menu row", component: menuRowComponent, key: Qt.Key_Space },
                 { tag: "composer's attach button", component: composerComponent, key: Qt.Key_Space },
                 { tag: "back button", component: barComponent, key: Qt.Key_Space },
+                { tag: "presentation link", component: presentationComponent, key: Qt.Key_Return },
             ]
         }
 
@@ -200,6 +211,55 @@ Item {
                 scene.holder.dialog.close()
                 tryVerify(() => !scene.holder.dialog.visible)
             }
+        }
+
+        // Space, Return or Enter held on it clicks once, when it is let go,
+        // whatever the keyboard's auto-repeat sends meanwhile: as an X server
+        // sends it, a release and a press, marked as repeats, or unmarked (a
+        // busy application reads the two apart) with one time. Quick presses
+        // of synthetic input, in one millisecond, click each.
+        function test_heldKeyClicksOnceWhenLetGo_data() {
+            const rows = []
+            const keys = [{ name: "Space", key: Qt.Key_Space }, { name: "Return", key: Qt.Key_Return },
+                          { name: "Enter", key: Qt.Key_Enter }]
+            for (const subject of subjects())
+                for (const key of keys)
+                    for (const marked of [true, false])
+                        rows.push({ tag: subject.tag + ", " + key.name + (marked ? "" : ", unmarked repeats"),
+                                    component: subject.component, key: key.key, marked: marked })
+            return rows
+        }
+        function test_heldKeyClicksOnceWhenLetGo(data) {
+            const scene = make(data)
+            const control = scene.holder.control
+            let clicks = 0
+            control.clicked.connect(() => ++clicks)
+            control.forceActiveFocus()
+            let stamp = 1000000
+            verify(KeyTesting.send(control, data.key, true, false, 0, stamp))
+            verify(control.down, "not down while held")
+            // After the keyboard's delay, every 40 ms.
+            stamp += 500
+            for (let i = 0; i < 5; ++i, stamp += 40) {
+                KeyTesting.send(control, data.key, false, data.marked, 0, stamp)
+                KeyTesting.send(control, data.key, true, data.marked, 0, stamp)
+            }
+            compare(clicks, 0, "clicked while held")
+            verify(control.down, "not down while held")
+            KeyTesting.send(control, data.key, false, false, 0, stamp)
+            tryCompare(control, "down", false)
+            compare(clicks, 1)
+            if (data.component === cardComponent) {
+                // Its dialog has the focus now.
+                tryVerify(() => scene.holder.dialog.opened)
+                scene.holder.dialog.close()
+                return
+            }
+            for (let i = 0; i < 2; ++i) {
+                KeyTesting.send(control, data.key, true, false, 0, stamp)
+                KeyTesting.send(control, data.key, false, false, 0, stamp)
+            }
+            compare(clicks, 3, "a quick second press was taken for a repeat")
         }
 
         // Tab to it: the ring in the accent colour, in light and dark. Focus

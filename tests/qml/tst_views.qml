@@ -323,11 +323,13 @@ Item {
             const image = grabImage(stage)
             for (const view of [left, right]) {
                 const background = image.pixel(Math.round(view.x + 2), Math.round(view.y + 2))
-                const button = findTexts(view.actionButton)
-                const parts = findTexts(view).filter(t => t.visible && t.text !== "" && !button.includes(t))
+                // A button (the camera sheet's Cancel too) is one part.
+                const buttons = [view.actionButton].concat(view.cancelButton ? [view.cancelButton] : [])
+                const inButtons = [].concat(...buttons.map(b => findTexts(b)))
+                const parts = findTexts(view).filter(t => t.visible && t.text !== "" && !inButtons.includes(t))
                 const boxes = parts.map(t => ({ name: t.text, box: t.mapToItem(stage, 0, 0, t.width, t.height) }))
-                boxes.push({ name: "button", box: view.actionButton.mapToItem(stage, 0, 0, view.actionButton.width,
-                                                                              view.actionButton.height) })
+                for (const b of buttons)
+                    boxes.push({ name: "button", box: b.mapToItem(stage, 0, 0, b.width, b.height) })
                 boxes.sort((a, b) => a.box.y - b.box.y)
                 for (let i = 0; i < boxes.length; ++i) {
                     const box = boxes[i].box

@@ -18,6 +18,8 @@ T.AbstractButton {
     FocusMark {
         radius: 0
     }
+    // Space, Return and Enter: down while held, clicked once when let go.
+    KeyClick {}
 
     contentItem: Text {
         id: label

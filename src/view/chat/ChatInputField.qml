@@ -96,6 +96,8 @@ Item {
         FocusMark {
             radius: height / 2
         }
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
     }
 
     Item {
@@ -180,6 +182,9 @@ Item {
                 Accessible.name: controller.title
 
                 onTextChanged: controller.text = field.text
+                // Tab and Shift+Tab move the focus on, as from any control: no tab is typed.
+                Keys.onTabPressed: field.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
 
                 // Return adds a line (the area's own handling); Ctrl+Return
                 // sends once, when it is let go.

@@ -147,6 +147,8 @@ Item {
                     FocusMark {
                         radius: 0
                     }
+                    // Space, Return and Enter: down while held, clicked once when let go.
+                    KeyClick {}
                     contentItem: Text {
                         text: modelData.title
                         textFormat: Text.PlainText

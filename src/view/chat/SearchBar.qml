@@ -28,7 +28,6 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        clip: true
 
         Rectangle {
             anchors.fill: parent
@@ -37,7 +36,14 @@ Item {
             color: Qt.rgba(2 / 3, 2 / 3, 2 / 3, 0.25)
         }
 
+        // Around the capsule while Tab has brought the focus to the field.
+        FocusMark {
+            target: field
+            radius: 10
+        }
+
         Row {
+            clip: true
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 15

@@ -23,6 +23,8 @@ T.AbstractButton {
     FocusMark {
         radius: height / 2
     }
+    // Space, Return and Enter: down while held, clicked once when let go.
+    KeyClick {}
     contentItem: SymbolImage {
         name: "homekit"
         size: 22

@@ -129,6 +129,8 @@ Item {
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 opacity: fullScreen.down ? 0.6 : 1
                 FocusMark {}
+                // Space, Return and Enter: down while held, clicked once when let go.
+                KeyClick {}
                 onClicked: {
                     entry.showFullScreen()
                     contextMenu.menu.close()

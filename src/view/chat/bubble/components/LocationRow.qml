@@ -194,6 +194,8 @@ Item {
             color: action.palette.windowText
         }
         onTriggered: logic.openMap(action.app, root)
+        // Space, Return and Enter: down while held, clicked once when let go.
+        KeyClick {}
     }
 
     // Under the card (above it near the window's bottom), centred, and no wider:
@@ -229,6 +231,7 @@ Item {
             text: StandardButtons.localizedTitle(StandardButtons.titleKey(Ui.StandardButtonType.cancel))
             font.weight: Font.DemiBold
             onTriggered: menu.close()
+            KeyClick {}
         }
     }
 }

@@ -200,6 +200,11 @@ Item {
                     rightPadding: 10
                     Accessible.name: logic.detailsTitle
                     onClicked: logic.openProductPage(root)
+                    FocusMark {
+                        radius: 12
+                    }
+                    // Space, Return and Enter: down while held, clicked once when let go.
+                    KeyClick {}
                     // Without a shader Qt Quick has no exclusion blend: white on the tint.
                     contentItem: Text {
                         text: logic.detailsTitle
