@@ -27,7 +27,17 @@ Item {
         BubbleTesting.sendPostback("gallery.form.sent")
     }
 
-    PatternBackground {}
+    // The chat background, named as the chat screen names it: the materials blur it.
+    Environment.backdrop: backdrop
+    Item {
+        id: backdrop
+        anchors.fill: parent
+        Rectangle {
+            anchors.fill: parent
+            color: SystemPalette_.color(SystemPalette_.Role.background, gallery.Environment.colorScheme)
+        }
+        PatternBackground {}
+    }
 
     BubbleStateStore {
         id: bubbleState

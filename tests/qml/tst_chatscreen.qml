@@ -1117,6 +1117,97 @@ Item {
         // One conversation over two days: texts with emoji and a link, an
         // operator joining, a form, server buttons under the newest answer,
         // the operator typing and a draft of two lines.
+        // The contrast of a text with what it is drawn on, from the pixels of
+        // its box (`at` in the picture): the paper is the colour most of the
+        // box shows, the ink the pixel that stands out most from it.
+        function textContrast(shot, at, width, height) {
+            const counts = {}
+            const pixels = []
+            let paper = null, most = 0
+            for (let y = Math.ceil(at.y); y < Math.floor(at.y + height); ++y) {
+                for (let x = Math.ceil(at.x); x < Math.floor(at.x + width); ++x) {
+                    const pixel = shot.pixel(x, y)
+                    pixels.push(pixel)
+                    const key = [pixel.r, pixel.g, pixel.b].map(c => Math.round(c * 63)).join()
+                    counts[key] = (counts[key] || 0) + 1
+                    if (counts[key] > most) {
+                        most = counts[key]
+                        paper = pixel
+                    }
+                }
+            }
+            let best = 1
+            for (const pixel of pixels)
+                best = Math.max(best, ChatThemeProvider.contrast(pixel, paper))
+            return best
+        }
+
+        // On the screen, every text on a material (the day chip, the status
+        // rows, the form, the server buttons, the typing capsule) reads at
+        // 4.5:1 or more on its drawn pixels, on a light page and a dark one;
+        // and the materials blur the chat background.
+        function test_textsOnMaterialsRead_data() {
+            return [{ tag: "light page", scheme: Ui.ColorScheme.light },
+                    { tag: "dark page", scheme: Ui.ColorScheme.dark }]
+        }
+        function test_textsOnMaterialsRead(data) {
+            const stage = createTemporaryObject(wholeScreenComponent, root)
+            stage.Environment.colorScheme = data.scheme
+            const view = stage.view
+            ChatScreenTesting.adopt(view.screen, "Доставка")
+            const rows = BubbleTesting.rowFixture()
+            const messages = [
+                BubbleTesting.message({ "mid": "m1", "type": "inbound", "text": "Где мой заказ?", "status": "read",
+                                        "date": "2026-03-02T09:00:00.000Z" }),
+                rows.events.find(e => e.mid === "ev-read"),
+                rows.forms[0],
+                BubbleTesting.message({ "mid": "m2", "type": "outbound", "text": "Чем помочь?",
+                                        "date": "2026-03-02T09:01:00.000Z",
+                                        "originator": { "service": "bot", "name": "Mivora" },
+                                        "buttons": [{ "type": "template", "value": "menu", "caption": "Главное меню" },
+                                                    { "type": "url", "value": "https://example.org", "caption": "Условия" }] })
+            ]
+            ChatScreenTesting.fill(view.screen, messages, ["2026-03-02T09:00:00.000Z", "2026-03-02T09:00:10.000Z",
+                                                           "2026-03-02T09:00:20.000Z", "2026-03-02T09:01:00.000Z"])
+            tryVerify(() => view.list.count === messages.length, 5000)
+            const typing = findChild(view.list, "typingRow")
+            typing.chatModel = createTemporaryObject(typingStandIn, root)
+            tryVerify(() => typing.indicator !== null)
+            tryVerify(() => {
+                          for (let i = 0; i < view.list.count; ++i) {
+                              const row = view.list.itemAtIndex(i)
+                              if (!row || row.opacity < 1 || row.scale < 1 || row.slideX !== 0 || row.slideY !== 0)
+                                  return false
+                          }
+                          return view.list.atYEnd && !view.scrolling
+                      }, 5000, "rows in place")
+            const names = ["dayChipText", "statusText", "formHeader", "sendCaption", "buttonLabel", "typingLabel"]
+            const texts = []
+            const collect = item => {
+                if (item.visible && names.indexOf(item.objectName) >= 0 && item.text.length > 0)
+                    texts.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(view.list)
+            for (const name of names)
+                verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
+            // The materials sample the chat background.
+            const status = texts.find(t => t.objectName === "statusText")
+            let material = status.parent.children[0].material
+            tryVerify(() => material.sampler.sampling, 5000, "the status row's material blurs the background")
+            waitForRendering(stage)
+            const shot = grabImage(stage)
+            const poor = []
+            for (const text of texts) {
+                const contrast = textContrast(shot, text.mapToItem(stage, 0, 0), text.width, text.height)
+                if (contrast < 4.5)
+                    poor.push(text.objectName + " \"" + text.text + "\" " + contrast.toFixed(2))
+            }
+            compare(poor.join("; "), "", "texts under 4.5:1")
+            stage.capture(testCase, "chat-materials-" + data.tag.replace(" ", "-"))
+        }
+
         function test_wholeChatScreenshots() {
             const stage = createTemporaryObject(wholeScreenComponent, root)
             const view = stage.view

@@ -323,16 +323,23 @@ Item {
         return item !== except ? item : index > 0 ? list.itemAtIndex(index - 1) : null
     }
 
-    // The pattern is translucent: what shows through it is the light scheme's
-    // background, whatever the page lies on.
-    Rectangle {
+    // The chat background, what the materials on the screen blur; it holds
+    // no material. The pattern is translucent: what shows through it is the
+    // light scheme's background, whatever the page lies on.
+    Environment.backdrop: backdrop
+    Item {
+        id: backdrop
         objectName: "backdrop"
         anchors.fill: parent
-        color: SystemPalette_.color(SystemPalette_.Role.background, chatView.Environment.colorScheme)
-    }
 
-    PatternBackground {
-        anchors.fill: parent
+        Rectangle {
+            anchors.fill: parent
+            color: SystemPalette_.color(SystemPalette_.Role.background, chatView.Environment.colorScheme)
+        }
+
+        PatternBackground {
+            anchors.fill: parent
+        }
     }
 
     // Taps and drags on the list (or the skeleton) end editing.
