@@ -27,17 +27,7 @@ Item {
         BubbleTesting.sendPostback("gallery.form.sent")
     }
 
-    // The chat background, named as the chat screen names it: the materials blur it.
-    Environment.backdrop: backdrop
-    Item {
-        id: backdrop
-        anchors.fill: parent
-        Rectangle {
-            anchors.fill: parent
-            color: SystemPalette_.color(SystemPalette_.Role.background, gallery.Environment.colorScheme)
-        }
-        PatternBackground {}
-    }
+    PatternBackground {}
 
     BubbleStateStore {
         id: bubbleState

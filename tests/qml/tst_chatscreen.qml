@@ -1144,8 +1144,7 @@ Item {
 
         // On the screen, every text on a material (the day chip, the status
         // rows, the form, the server buttons, the typing capsule) reads at
-        // 4.5:1 or more on its drawn pixels, on a light page and a dark one;
-        // and the materials blur the chat background.
+        // 4.5:1 or more on its drawn pixels, on a light page and a dark one.
         function test_textsOnMaterialsRead_data() {
             return [{ tag: "light page", scheme: Ui.ColorScheme.light },
                     { tag: "dark page", scheme: Ui.ColorScheme.dark }]
@@ -1192,10 +1191,6 @@ Item {
             collect(view.list)
             for (const name of names)
                 verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
-            // The materials sample the chat background.
-            const status = texts.find(t => t.objectName === "statusText")
-            let material = status.parent.children[0].material
-            tryVerify(() => material.sampler.sampling, 5000, "the status row's material blurs the background")
             waitForRendering(stage)
             const shot = grabImage(stage)
             const poor = []

@@ -323,23 +323,18 @@ Item {
         return item !== except ? item : index > 0 ? list.itemAtIndex(index - 1) : null
     }
 
-    // The chat background, what the materials on the screen blur; it holds
-    // no material. The pattern is translucent: what shows through it is the
-    // light scheme's background, whatever the page lies on.
-    Environment.backdrop: backdrop
-    Item {
-        id: backdrop
+    // The pattern is translucent: what shows through it is the light scheme's
+    // background, whatever the page lies on. (Not named as the materials'
+    // backdrop: under their tints a blur of it does not show, and sampling it
+    // slows every frame of a scroll by a fifth on a software renderer.)
+    Rectangle {
         objectName: "backdrop"
         anchors.fill: parent
+        color: SystemPalette_.color(SystemPalette_.Role.background, chatView.Environment.colorScheme)
+    }
 
-        Rectangle {
-            anchors.fill: parent
-            color: SystemPalette_.color(SystemPalette_.Role.background, chatView.Environment.colorScheme)
-        }
-
-        PatternBackground {
-            anchors.fill: parent
-        }
+    PatternBackground {
+        anchors.fill: parent
     }
 
     // Taps and drags on the list (or the skeleton) end editing.
