@@ -405,35 +405,9 @@ Item {
             }
         }
 
-        // The contrast of a text with what it is drawn on, from the pixels of
-        // its box (`at` in the picture): the paper is the colour most of the
-        // box shows, the ink the pixel that stands out most from it.
-        function textContrast(shot, at, width, height) {
-            const counts = {}
-            const pixels = []
-            let paper = null, most = 0
-            for (let y = Math.ceil(at.y); y < Math.floor(at.y + height); ++y) {
-                for (let x = Math.ceil(at.x); x < Math.floor(at.x + width); ++x) {
-                    const pixel = shot.pixel(x, y)
-                    pixels.push(pixel)
-                    const key = [pixel.r, pixel.g, pixel.b].map(c => Math.round(c * 63)).join()
-                    counts[key] = (counts[key] || 0) + 1
-                    if (counts[key] > most) {
-                        most = counts[key]
-                        paper = pixel
-                    }
-                }
-            }
-            let best = 1
-            for (const pixel of pixels)
-                best = Math.max(best, ChatThemeProvider.contrast(pixel, paper))
-            return best
-        }
-
         // Every text drawn on a material reads at 4.5:1 or more against the
-        // material under it, measured on the drawn pixels: the paper is the
-        // colour most of the text's box shows, the ink the pixel that stands
-        // out most from it. In both schemes, with the built-in theme (a host's
+        // material under it, measured on the drawn pixels (FrameTesting.textContrast).
+        // In both schemes, with the built-in theme (a host's
         // own text colours are its to choose).
         function test_textsOnMaterialsRead_data() {
             return [{ tag: "light", scheme: Ui.ColorScheme.light }, { tag: "dark", scheme: Ui.ColorScheme.dark }]
@@ -463,11 +437,10 @@ Item {
             for (const name of ["typingLabel", "statusText", "buttonLabel", "formHeader", "sendCaption",
                                 "confirmationText"])
                 verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
-            waitForRendering(stage)
-            const shot = grabImage(stage)
+            verify(FrameTesting.waitForFrame(stage))
             const poor = []
             for (const text of texts) {
-                const contrast = textContrast(shot, text.mapToItem(stage, 0, 0), text.width, text.height)
+                const contrast = FrameTesting.textContrast(text)
                 if (contrast < 4.5)
                     poor.push(text.objectName + " \"" + text.text + "\" " + contrast.toFixed(2))
             }

@@ -1114,34 +1114,6 @@ Item {
             verify(between.length >= 4, "over frames, not in one: " + ys)
         }
 
-        // One conversation over two days: texts with emoji and a link, an
-        // operator joining, a form, server buttons under the newest answer,
-        // the operator typing and a draft of two lines.
-        // The contrast of a text with what it is drawn on, from the pixels of
-        // its box (`at` in the picture): the paper is the colour most of the
-        // box shows, the ink the pixel that stands out most from it.
-        function textContrast(shot, at, width, height) {
-            const counts = {}
-            const pixels = []
-            let paper = null, most = 0
-            for (let y = Math.ceil(at.y); y < Math.floor(at.y + height); ++y) {
-                for (let x = Math.ceil(at.x); x < Math.floor(at.x + width); ++x) {
-                    const pixel = shot.pixel(x, y)
-                    pixels.push(pixel)
-                    const key = [pixel.r, pixel.g, pixel.b].map(c => Math.round(c * 63)).join()
-                    counts[key] = (counts[key] || 0) + 1
-                    if (counts[key] > most) {
-                        most = counts[key]
-                        paper = pixel
-                    }
-                }
-            }
-            let best = 1
-            for (const pixel of pixels)
-                best = Math.max(best, ChatThemeProvider.contrast(pixel, paper))
-            return best
-        }
-
         // On the screen, every text on a material (the day chip, the status
         // rows, the form, the server buttons, the typing capsule) reads at
         // 4.5:1 or more on its drawn pixels, on a light page and a dark one.
@@ -1191,11 +1163,10 @@ Item {
             collect(view.list)
             for (const name of names)
                 verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
-            waitForRendering(stage)
-            const shot = grabImage(stage)
+            verify(FrameTesting.waitForFrame(stage))
             const poor = []
             for (const text of texts) {
-                const contrast = textContrast(shot, text.mapToItem(stage, 0, 0), text.width, text.height)
+                const contrast = FrameTesting.textContrast(text)
                 if (contrast < 4.5)
                     poor.push(text.objectName + " \"" + text.text + "\" " + contrast.toFixed(2))
             }
@@ -1203,6 +1174,9 @@ Item {
             stage.capture(testCase, "chat-materials-" + data.tag.replace(" ", "-"))
         }
 
+        // One conversation over two days: texts with emoji and a link, an
+        // operator joining, a form, server buttons under the newest answer,
+        // the operator typing and a draft of two lines.
         function test_wholeChatScreenshots() {
             const stage = createTemporaryObject(wholeScreenComponent, root)
             const view = stage.view
