@@ -67,10 +67,11 @@ public:
     // tint, keeps a contrast of 4.5:1 whatever lies behind (black or white):
     // the style's own, else the same material of the other lightness (dark
     // for light, light for dark), each made as opaque as that needs; past
-    // them, black or white. The platform's materials
-    // make the text on them vibrant; our flat tints cannot, so the material
-    // gives way instead. A transparent `content`: the style's own tint.
-    static QColor legibleBlurStyleTint(int style, ColorScheme scheme, const QColor &content, const QColor &fill);
+    // them, black or white. The platform's materials make the text on them
+    // vibrant; our flat tints cannot, so the material gives way instead.
+    // A transparent `content`: the style's own tint.
+    static QColor legibleBlurStyleTint(
+        int style, ColorScheme scheme, const QColor &content, const QColor &fill);
     static int blurStyleOf(Material material);
     // The scheme the application palette looks like: dark when its window
     // colour is darker than its text colour. GUI thread.

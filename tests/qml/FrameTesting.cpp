@@ -12,10 +12,10 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QImage>
-#include <QtMath>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtMath>
 
 namespace {
 
