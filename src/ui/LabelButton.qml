@@ -2,16 +2,20 @@ import QtQuick
 import QtQuick.Templates as T
 import MivoraChat
 
-// A button labelled with a translated title beside a symbol: the title key is
-// translated by the host's translators in the context `bundle` ("Localizable"
-// when empty), else by the library's own tables. Destructive buttons draw in red.
+// A button labelled with a translated title beside a symbol, or beside an
+// image of the caller's: the title key is translated by the host's
+// translators in the context `bundle` ("Localizable" when empty), else by the
+// library's own tables. Destructive buttons draw in red.
 //
 //     LabelButton { titleKey: "Button.Add"; symbolName: "plus"; onClicked: add() }
+//     LabelButton { titleKey: "Share"; image: "qrc:/app/share.svg"; onClicked: share() }
 T.Button {
     id: root
 
     property string titleKey
     property string symbolName
+    // An image drawn in place of the symbol.
+    property url image
     property string bundle
     // A StandardButtons.ButtonRole; none by default.
     property int role: StandardButtons.ButtonRole.none
@@ -34,6 +38,7 @@ T.Button {
     contentItem: SymbolLabel {
         text: root.text
         symbol: root.symbolName
+        image: root.image
         color: root.tint
         font: Fonts.style(Fonts.TextStyle.body)
     }

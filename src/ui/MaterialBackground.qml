@@ -7,11 +7,13 @@ import MivoraChat
 // `borderColor`, blurred by `blur`), the material (the backdrop blurred by
 // `blur` under the tint of `blurStyle`, see MaterialFill), `fill`, and a sharp
 // border of `borderWidth`; all inset by `borderWidth` and clipped to the
-// shape, a rounded rectangle of `radius` over the whole item.
+// shape, a rounded rectangle of `radius` over the whole item. Given the colour
+// of the text drawn on it (`contentColor`), the material's tint is one that
+// text reads on at 4.5:1 (SystemPalette_.legibleBlurStyle).
 //
 //     Item {
-//         MaterialBackground { blur: 10; radius: 12; fill: "#30ffffff"; borderColor: "white"; borderWidth: 1 }
-//         Text { ... }
+//         MaterialBackground { blur: 10; radius: 12; fill: "#30ffffff"; contentColor: label.color }
+//         Text { id: label; ... }
 //     }
 Item {
     id: root
@@ -23,6 +25,8 @@ Item {
     property color fill
     property color borderColor: "transparent"
     property real borderWidth: 0
+    // The colour of the text on the material; transparent: none given.
+    property color contentColor: "transparent"
     readonly property alias material: material
 
     anchors.fill: parent
@@ -55,6 +59,8 @@ Item {
             id: material
             anchors.fill: parent
             blurStyle: root.blurStyle
+            color: SystemPalette_.legibleBlurStyle(root.blurStyle, root.Environment.colorScheme, root.contentColor,
+                                                   root.fill)
             blurRadius: root.blur
             radius: root.radius
         }

@@ -10,17 +10,25 @@ import MivoraChat
 // sweep sets off once the content appears.
 //
 //     Shimmer { active: loading; Rectangle { width: 200; height: 20; color: "gray" } }
+//     Shimmer { active: waiting; duration: 0.66; Row { ... } }
 Item {
     id: root
 
     property bool active: true
+    // The duration form, when `duration` (seconds) is above 0: the sweep of
+    // ShimmerGeometry.durationAnimation(duration, bounce, delay), with the
+    // result saturated to 1.2.
+    property real duration: 0
+    property bool bounce: false
+    property real delay: 0.01
     // How the band moves from the initial to the final points (an AnimationCurve).
-    property var animation: ShimmerGeometry.defaultAnimation
+    property var animation: root.duration > 0 ? ShimmerGeometry.durationAnimation(root.duration, root.bounce, root.delay)
+                                              : ShimmerGeometry.defaultAnimation
     // Black opacities of the mask's colour stops, spaced evenly.
     property var gradient: ShimmerGeometry.defaultGradient
     property real bandSize: 1.33
     // Colour saturation of the result (1: unchanged); applies also while inactive.
-    property real saturation: 1.0
+    property real saturation: root.duration > 0 ? 1.2 : 1.0
     // 0 at the initial points, 1 at the final ones.
     readonly property real progress: effect.item ? effect.item.progress : 0
     readonly property bool sweeping: effect.item ? effect.item.sweeping : false
@@ -49,6 +57,17 @@ Item {
         anchors.fill: parent
     }
 
+    // The content as the mask's source while active. Kept out of the Loader:
+    // the Loader deletes its item later, and the content would stay hidden
+    // until then.
+    ShaderEffectSource {
+        id: holderSource
+        anchors.fill: parent
+        sourceItem: root.active ? holder : null
+        hideSource: root.active
+        visible: false
+    }
+
     Loader {
         id: effect
         anchors.fill: parent
@@ -73,14 +92,6 @@ Item {
 
             function along(a, b) {
                 return Qt.point((a.x + (b.x - a.x) * progress) * width, (a.y + (b.y - a.y) * progress) * height)
-            }
-
-            ShaderEffectSource {
-                id: holderSource
-                anchors.fill: parent
-                sourceItem: holder
-                hideSource: true
-                visible: false
             }
 
             OpacityMask {

@@ -3,8 +3,9 @@ import MivoraChat
 
 // A button of one of the standard kinds: its title (translated by the host's
 // translators in the context `bundle`, "Localizable" when empty, else by the
-// library's own tables) beside its symbol, with the kind's role. `title` and `symbol` replace the kind's own;
-// the role always follows the kind. Destructive buttons draw in red.
+// library's own tables) beside its symbol, with the kind's role. `title` and
+// `symbol` replace the kind's own, and `image` (LabelButton's) draws in place
+// of the symbol; the role always follows the kind. Destructive buttons draw in red.
 //
 //     StandardButton { type: Ui.StandardButtonType.delete_; onClicked: remove() }
 LabelButton {

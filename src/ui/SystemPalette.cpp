@@ -1,5 +1,7 @@
 #include "ui/SystemPalette.h"
 
+#include "theme/ChatThemeProvider.h"
+
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QPalette>
@@ -128,6 +130,59 @@ QColor SystemPalette::blurStyleTint(int style, ColorScheme scheme)
 {
     const Tint &tint = tintOf(style);
     return scheme == ColorScheme::dark ? tint.dark : tint.light;
+}
+
+QColor SystemPalette::legibleBlurStyleTint(
+    int style, ColorScheme scheme, const QColor &content, const QColor &fill)
+{
+    const QColor own = blurStyleTint(style, scheme);
+    if (content.alpha() == 0)
+        return own;
+    // The same thickness in the other lightness: extra light and extra dark,
+    // light and dark, the always-light and always-dark materials by pairs;
+    // the adaptive styles in the other scheme.
+    int counterpart = style;
+    if (style >= 0 && style <= 3)
+        counterpart = 3 - style;
+    else if (style >= 11 && style <= 15)
+        counterpart = style + 5;
+    else if (style >= 16 && style <= 20)
+        counterpart = style - 5;
+    const QColor other
+        = blurStyleTint(counterpart, scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark);
+
+    // 4.5:1, with a margin for the edges of small letters, whose ink never
+    // reaches its full colour.
+    constexpr qreal legible = 5;
+    const auto over = [](const QColor &top, const QColor &below) {
+        const float a = top.alphaF();
+        return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a),
+            top.greenF() * a + below.greenF() * (1 - a), top.blueF() * a + below.blueF() * (1 - a));
+    };
+    const ChatThemeProvider *theme = ChatThemeProvider::instance();
+    // The text's contrast on the tint at `alpha` under the fill, over the
+    // darker of black and white behind.
+    const auto worst = [&](QColor tint, qreal alpha) {
+        tint.setAlphaF(static_cast<float>(alpha));
+        qreal least = 21;
+        for (const QColor behind : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QColor ground = over(fill, over(tint, behind));
+            least = std::min(least, theme->contrast(over(content, ground), ground));
+        }
+        return least;
+    };
+    // Past the two, a text of middle lightness needs black or white.
+    const QColor black(Qt::black), white(Qt::white);
+    for (const QColor &tint : {own, other, black, white}) {
+        for (qreal alpha = tint.alphaF(); alpha < 1 + 1e-6; alpha += 0.01) {
+            if (worst(tint, std::min<qreal>(alpha, 1)) >= legible) {
+                QColor legibleTint = tint;
+                legibleTint.setAlphaF(static_cast<float>(std::min<qreal>(alpha, 1)));
+                return legibleTint;
+            }
+        }
+    }
+    return worst(black, 1) >= worst(white, 1) ? black : white;
 }
 
 int SystemPalette::blurStyleOf(Material material)

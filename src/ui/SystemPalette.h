@@ -63,6 +63,15 @@ public:
     // 16 to 20 always dark; 18 is the dark system material). Other values:
     // the system material. Materials use the same table.
     static QColor blurStyleTint(int style, ColorScheme scheme);
+    // The tint of `style` on which text in `content`, over `fill` drawn on the
+    // tint, keeps a contrast of 4.5:1 whatever lies behind (black or white):
+    // the style's own, else the same material of the other lightness (dark
+    // for light, light for dark), each made as opaque as that needs; past
+    // them, black or white. The platform's materials make the text on them
+    // vibrant; our flat tints cannot, so the material gives way instead.
+    // A transparent `content`: the style's own tint.
+    static QColor legibleBlurStyleTint(
+        int style, ColorScheme scheme, const QColor &content, const QColor &fill);
     static int blurStyleOf(Material material);
     // The scheme the application palette looks like: dark when its window
     // colour is darker than its text colour. GUI thread.
@@ -91,6 +100,11 @@ public:
     Q_INVOKABLE QColor blurStyle(int style, mivora::Ui::ColorScheme scheme) const
     {
         return blurStyleTint(style, scheme);
+    }
+    Q_INVOKABLE QColor legibleBlurStyle(
+        int style, mivora::Ui::ColorScheme scheme, const QColor &content, const QColor &fill) const
+    {
+        return legibleBlurStyleTint(style, scheme, content, fill);
     }
     // applyControlsPalette, for screens whose Controls may be shown in a popup
     // (popups take their palette from the window, not from the item they

@@ -7,10 +7,15 @@
 // context goes.
 #include "QmlTesting.h"
 
+#include "theme/ChatThemeProvider.h"
+
 #include <QEventLoop>
+#include <QHash>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtMath>
 
 namespace {
 
@@ -47,6 +52,44 @@ public:
         window->update();
         loop.exec();
         return shown;
+    }
+
+    // The contrast of a text with what it is drawn on, from the window's
+    // pixels in the text's box: the paper is the colour most of the box
+    // shows, the ink the pixel that stands out most from it. 0 when the box
+    // is off the window.
+    Q_INVOKABLE qreal textContrast(QQuickItem *text) const
+    {
+        QQuickWindow *window = text ? text->window() : nullptr;
+        if (!window)
+            return 0;
+        const QImage shot = window->grabWindow();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRectF box = text->mapRectToScene(text->boundingRect());
+        const QRect pixels = QRect(QPoint(qCeil(box.left() * ratio), qCeil(box.top() * ratio)),
+            QPoint(qFloor(box.right() * ratio) - 1, qFloor(box.bottom() * ratio) - 1))
+                                 .intersected(shot.rect());
+        if (pixels.isEmpty())
+            return 0;
+        QHash<QRgb, int> counts;
+        QRgb paper = 0;
+        int most = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                // Near shades of the paper count as one.
+                const QRgb key = shot.pixel(x, y) & 0xfcfcfc;
+                if (++counts[key] > most) {
+                    most = counts[key];
+                    paper = shot.pixel(x, y);
+                }
+            }
+        }
+        const mivora::ChatThemeProvider *theme = mivora::ChatThemeProvider::instance();
+        qreal best = 1;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                best = std::max(best, theme->contrast(QColor(shot.pixel(x, y)), QColor(paper)));
+        return best;
     }
 };
 

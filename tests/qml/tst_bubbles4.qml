@@ -199,6 +199,9 @@ Item {
             BubbleTesting.recordRates()
             const stage = createTemporaryObject(rateComponent, root)
             const rate = stage.rate
+            // The stars' shimmer is the duration form, saturated also at rest.
+            compare(rate.shimmer.duration, 0.66)
+            compare(rate.shimmer.saturation, 1.2)
             waitForRendering(stage)
             captureBoth(stage, "rating-unrated")
             mouseClick(findChild(rate, "star3"))

@@ -405,6 +405,49 @@ Item {
             }
         }
 
+        // Every text drawn on a material reads at 4.5:1 or more against the
+        // material under it, measured on the drawn pixels (FrameTesting.textContrast).
+        // In both schemes, with the built-in theme (a host's
+        // own text colours are its to choose).
+        function test_textsOnMaterialsRead_data() {
+            return [{ tag: "light", scheme: Ui.ColorScheme.light }, { tag: "dark", scheme: Ui.ColorScheme.dark }]
+        }
+        function test_textsOnMaterialsRead(data) {
+            const stage = createTemporaryObject(galleryComponent, root)
+            stage.gallery.Environment.colorScheme = data.scheme
+            stage.gallery.prepare()
+            tryVerify(() => stage.gallery.formRows.itemAt(2).controller.isSubmitted, 5000)
+            tryVerify(() => findChild(stage.gallery.formRows.itemAt(2), "confirmation").opacity === 1, 5000)
+            const texts = []
+            // Texts shown whole: not in a dimmed form, nor fading; not the
+            // typing row of a short timeout, which leaves on its own.
+            const brief = stage.gallery.typingRows.itemAt(1)
+            const collect = (item, faded) => {
+                if (item === brief)
+                    return
+                const names = ["typingLabel", "statusText", "buttonLabel", "formHeader", "formComment",
+                               "sendCaption", "confirmationText"]
+                faded = faded || item.opacity < 1 || item.dimmed === true || item.leaving === true
+                if (item.visible && !faded && names.indexOf(item.objectName) >= 0 && item.text.length > 0)
+                    texts.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i], faded)
+            }
+            collect(stage.gallery, false)
+            for (const name of ["typingLabel", "statusText", "buttonLabel", "formHeader", "sendCaption",
+                                "confirmationText"])
+                verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
+            verify(FrameTesting.waitForFrame(stage))
+            const poor = []
+            for (const text of texts) {
+                const contrast = FrameTesting.textContrast(text)
+                if (contrast < 4.5)
+                    poor.push(text.objectName + " \"" + text.text + "\" " + contrast.toFixed(2))
+            }
+            stage.capture(testCase, "chat-rows-materials-" + data.tag)
+            compare(poor.join("; "), "", "texts under 4.5:1")
+        }
+
         function test_galleryScreenshots() {
             const stage = createTemporaryObject(galleryComponent, root)
             waitForRendering(stage)

@@ -1130,6 +1130,66 @@ Item {
             verify(between.length >= 4, "over frames, not in one: " + ys)
         }
 
+        // On the screen, every text on a material (the day chip, the status
+        // rows, the form, the server buttons, the typing capsule) reads at
+        // 4.5:1 or more on its drawn pixels, on a light page and a dark one.
+        function test_textsOnMaterialsRead_data() {
+            return [{ tag: "light page", scheme: Ui.ColorScheme.light },
+                    { tag: "dark page", scheme: Ui.ColorScheme.dark }]
+        }
+        function test_textsOnMaterialsRead(data) {
+            const stage = createTemporaryObject(wholeScreenComponent, root)
+            stage.Environment.colorScheme = data.scheme
+            const view = stage.view
+            ChatScreenTesting.adopt(view.screen, "Доставка")
+            const rows = BubbleTesting.rowFixture()
+            const messages = [
+                BubbleTesting.message({ "mid": "m1", "type": "inbound", "text": "Где мой заказ?", "status": "read",
+                                        "date": "2026-03-02T09:00:00.000Z" }),
+                rows.events.find(e => e.mid === "ev-read"),
+                rows.forms[0],
+                BubbleTesting.message({ "mid": "m2", "type": "outbound", "text": "Чем помочь?",
+                                        "date": "2026-03-02T09:01:00.000Z",
+                                        "originator": { "service": "bot", "name": "Mivora" },
+                                        "buttons": [{ "type": "template", "value": "menu", "caption": "Главное меню" },
+                                                    { "type": "url", "value": "https://example.org", "caption": "Условия" }] })
+            ]
+            ChatScreenTesting.fill(view.screen, messages, ["2026-03-02T09:00:00.000Z", "2026-03-02T09:00:10.000Z",
+                                                           "2026-03-02T09:00:20.000Z", "2026-03-02T09:01:00.000Z"])
+            tryVerify(() => view.list.count === messages.length, 5000)
+            const typing = findChild(view.list, "typingRow")
+            typing.chatModel = createTemporaryObject(typingStandIn, root)
+            tryVerify(() => typing.indicator !== null)
+            tryVerify(() => {
+                          for (let i = 0; i < view.list.count; ++i) {
+                              const row = view.list.itemAtIndex(i)
+                              if (!row || row.opacity < 1 || row.scale < 1 || row.slideX !== 0 || row.slideY !== 0)
+                                  return false
+                          }
+                          return view.list.atYEnd && !view.scrolling
+                      }, 5000, "rows in place")
+            const names = ["dayChipText", "statusText", "formHeader", "sendCaption", "buttonLabel", "typingLabel"]
+            const texts = []
+            const collect = item => {
+                if (item.visible && names.indexOf(item.objectName) >= 0 && item.text.length > 0)
+                    texts.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(view.list)
+            for (const name of names)
+                verify(texts.some(t => t.objectName === name), "a " + name + " to measure")
+            verify(FrameTesting.waitForFrame(stage))
+            const poor = []
+            for (const text of texts) {
+                const contrast = FrameTesting.textContrast(text)
+                if (contrast < 4.5)
+                    poor.push(text.objectName + " \"" + text.text + "\" " + contrast.toFixed(2))
+            }
+            compare(poor.join("; "), "", "texts under 4.5:1")
+            stage.capture(testCase, "chat-materials-" + data.tag.replace(" ", "-"))
+        }
+
         // One conversation over two days: texts with emoji and a link, an
         // operator joining, a form, server buttons under the newest answer,
         // the operator typing and a draft of two lines.

@@ -297,6 +297,22 @@ Item {
             verify(EntryTesting.isSharedContainer(view.container))
         }
 
+        // The card's notice, on its material, reads at 4.5:1 or more on its
+        // drawn pixels, light and dark.
+        function test_cardNoticeReads_data() {
+            return [{ tag: "light", scheme: Ui.ColorScheme.light }, { tag: "dark", scheme: Ui.ColorScheme.dark }]
+        }
+        function test_cardNoticeReads(data) {
+            const view = makeEntry({})
+            const card = findChild(view.stack, "newConversationCard")
+            card.Environment.colorScheme = data.scheme
+            const notice = findChild(card, "notice")
+            verify(notice.visible && notice.text.length > 0)
+            verify(FrameTesting.waitForFrame(card))
+            const contrast = FrameTesting.textContrast(notice)
+            verify(contrast >= 4.5, "the notice reads at " + contrast.toFixed(2))
+        }
+
         function test_hostToolbarItemSitsInTheBar() {
             const view = makeEntry({ "toolbar": hostToolbar })
             const item = findChild(view.stack, "hostItem")

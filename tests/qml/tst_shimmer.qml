@@ -27,6 +27,41 @@ Item {
         }
     }
 
+    // The duration form over a muted red, beside the same with its saturation
+    // undone.
+    Component {
+        id: durationComponent
+        Row {
+            property alias shimmer: shimmer
+            property alias plain: plain
+            property bool active: true
+            spacing: 10
+            Shimmer {
+                id: shimmer
+                width: 100
+                height: 100
+                active: parent.active
+                duration: 0.66
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.rgba(0.7, 0.45, 0.45, 1)
+                }
+            }
+            Shimmer {
+                id: plain
+                width: 100
+                height: 100
+                active: shimmer.active
+                duration: 0.66
+                saturation: 1
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.rgba(0.7, 0.45, 0.45, 1)
+                }
+            }
+        }
+    }
+
     Component {
         id: placeholderComponent
         Column {
@@ -117,6 +152,35 @@ Item {
             shimmer.active = true
             tryVerify(() => shimmer.sweeping)
             verify(shimmer.progress < 0.1)
+        }
+
+        // The duration form saturates what it draws, active or not; turned
+        // off, it draws its content plainly at once.
+        function test_durationFormSaturates_data() {
+            return [{ tag: "active", active: true }, { tag: "inactive", active: false },
+                    { tag: "turned off", active: false, wasActive: true }]
+        }
+        function test_durationFormSaturates(data) {
+            const row = createTemporaryObject(durationComponent, stage,
+                                              { x: 10, y: 10, active: data.wasActive || data.active })
+            if (data.wasActive) {
+                tryVerify(() => row.shimmer.sweeping)
+                verify(FrameTesting.waitForFrame(row))
+                row.active = data.active
+            }
+            compare(row.shimmer.saturation, 1.2)
+            if (data.active) {
+                tryVerify(() => row.shimmer.sweeping && row.plain.sweeping)
+                // The band over the centre.
+                row.shimmer.seek(0.5)
+                row.plain.seek(0.5)
+            }
+            verify(FrameTesting.waitForFrame(row))
+            const shot = grabImage(stage)
+            const shimmered = shot.pixel(row.x + 50, row.y + 50)
+            const plain = shot.pixel(row.x + row.plain.x + 50, row.y + 50)
+            verify(shimmered.hslSaturation > plain.hslSaturation + 0.03,
+                   "saturation " + shimmered + " against " + plain)
         }
 
         function test_screenshotMidSweep() {

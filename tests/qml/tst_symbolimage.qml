@@ -89,7 +89,10 @@ Item {
                                                 { text: "Retry", symbol: "arrow.clockwise", size: 20 })
             verify(label.width > 40)
             compare(label.children[0].glyph, SymbolGlyphs.glyph("arrow.clockwise"))
-            compare(label.children[1].text, "Retry")
+            // The title after the symbol (the image slot, unused, between them).
+            const title = Array.from(label.children).find(c => c.textFormat !== undefined)
+            compare(title.text, "Retry")
+            verify(title.x > label.children[0].x)
         }
 
         function test_lookupsAsNames() {

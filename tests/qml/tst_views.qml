@@ -450,6 +450,41 @@ Item {
             StandardButton {}
         }
 
+        Component {
+            id: labelButtonComponent
+            LabelButton {
+                titleKey: "Button.Add"
+                symbolName: "plus"
+            }
+        }
+
+        // A labelled button takes an image of the caller's as its icon: drawn
+        // in place of the symbol, at the title's height, leading it.
+        function test_labelButtonShowsAnImage_data() {
+            return [{ tag: "label button", component: labelButtonComponent },
+                    { tag: "standard button", component: standardComponent }]
+        }
+        function test_labelButtonShowsAnImage(data) {
+            const button = createTemporaryObject(data.component, stage, { x: 20, y: 20 })
+            const symbol = findChild(button, "labelImage")
+            verify(symbol !== null, "no image slot")
+            verify(!symbol.visible)
+            button.image = "qrc:/mivora.chat.sdk/images/VantiroLogo.svg"
+            const image = findChild(button, "labelImage")
+            tryCompare(image, "status", Image.Ready)
+            verify(image.visible && image.paintedHeight > 0 && image.paintedWidth > 0)
+            const title = findTexts(button).find(t => t.text === button.text)
+            // As tall as the symbol it stands for.
+            const glyph = button.contentItem.children[0]
+            verify(glyph.size > 0)
+            compare(image.height, glyph.size)
+            tryVerify(() => image.mapToItem(button, image.width, 0).x <= title.mapToItem(button, 0, 0).x, 5000,
+                      "the image leads the title")
+            // The symbol gives way to it.
+            const glyphs = findTexts(button).filter(t => t !== title && t.visible)
+            compare(glyphs.length, 0)
+        }
+
         function test_screenshotSeedSwatches() {
             const grid = createTemporaryObject(swatches, stage)
             stage.capture(testCase, "seed-swatches")

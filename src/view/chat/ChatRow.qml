@@ -118,6 +118,7 @@ Item {
                     fill: Qt.alpha(row.colors.buttonColor, 0.3)
                     borderColor: Qt.alpha(row.colors.buttonColor, 0.666)
                     borderWidth: 0.33
+                    contentColor: chipText.color
                 }
 
                 CapsuleText {

@@ -325,7 +325,9 @@ Item {
     }
 
     // The pattern is translucent: what shows through it is the light scheme's
-    // background, whatever the page lies on.
+    // background, whatever the page lies on. (Not named as the materials'
+    // backdrop: under their tints a blur of it does not show, and sampling it
+    // slows every frame of a scroll by a fifth on a software renderer.)
     Rectangle {
         objectName: "backdrop"
         anchors.fill: parent

@@ -89,6 +89,8 @@ Item {
             fill: Qt.rgba(root.general.inputHintColor.r, root.general.inputHintColor.g, root.general.inputHintColor.b, 0.123)
             borderColor: root.colors.borderStroke
             borderWidth: 0.5
+            // The header and the comment.
+            contentColor: root.colors.captionText
         }
 
         Column {
@@ -225,6 +227,8 @@ Item {
                     fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.16)
                     borderColor: root.colors.buttonColor
                     borderWidth: 0.44
+                    // The caption, or the confirmation once sent.
+                    contentColor: controller.isSubmitted ? root.colors.outboundText : root.colors.inboundText
                 }
 
                 Text {

@@ -18,6 +18,9 @@ Item {
     readonly property alias button: button
     readonly property int scheme: card.Environment.colorScheme
     readonly property color secondary: SystemPalette_.secondary(card.scheme)
+    // The notice's colour: the secondary colour drawn opaque, as the
+    // platform's materials draw it vibrant (translucent, it reads at 3.5:1).
+    readonly property color noticeColor: Qt.alpha(card.secondary, 1)
 
     implicitHeight: column.implicitHeight
 
@@ -46,6 +49,7 @@ Item {
         fill: Qt.alpha(ChatThemeProvider.theme.messageFieldColors.bottomBarBackgroundColor, 0.3)
         borderColor: "transparent"
         borderWidth: 0
+        contentColor: card.noticeColor
     }
 
     Column {
@@ -103,7 +107,7 @@ Item {
             text: StandardButtons.localizedTitle(
                       "Мы на связи 7 дней в неделю. Оставьте своё сообщение, и мы ответим вам, как только это будет возможно.", "")
             font: Fonts.style(Fonts.TextStyle.caption2)
-            color: SystemPalette_.color(SystemPalette_.Role.secondaryLabel, card.scheme)
+            color: card.noticeColor
         }
     }
 

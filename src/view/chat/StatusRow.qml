@@ -39,6 +39,7 @@ Item {
             fill: Qt.rgba(root.buttonColor.r, root.buttonColor.g, root.buttonColor.b, 0.3)
             borderColor: Qt.rgba(root.buttonColor.r, root.buttonColor.g, root.buttonColor.b, 0.66)
             borderWidth: 0.33
+            contentColor: label.color
         }
 
         CapsuleText {

@@ -58,6 +58,7 @@ Item {
             fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.3)
             borderColor: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.66)
             borderWidth: 0.33
+            contentColor: root.textColor
         }
 
         Row {

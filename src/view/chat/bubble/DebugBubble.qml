@@ -36,6 +36,7 @@ Item {
             fill: Qt.rgba(root.colors.captionText.r, root.colors.captionText.g, root.colors.captionText.b, 0.123)
             borderColor: root.colors.borderStroke
             borderWidth: 0.5
+            contentColor: root.colors.captionText
         }
 
         Column {

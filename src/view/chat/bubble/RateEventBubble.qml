@@ -61,7 +61,7 @@ Item {
             id: shimmer
             anchors.horizontalCenter: parent.horizontalCenter
             active: controller.waiting
-            animation: ShimmerGeometry.durationAnimation(0.66)
+            duration: 0.66
             width: stars.implicitWidth
             height: stars.implicitHeight
             opacity: controller.isSubitted ? 0 : 1

@@ -66,6 +66,7 @@ Item {
         fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.16)
         borderColor: root.colors.buttonColor
         borderWidth: 0.5
+        contentColor: label.color
     }
 
     Text {
