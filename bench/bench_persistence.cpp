@@ -3,7 +3,8 @@
 // with QFile directly. Prints "figure: value" lines; the last one is
 // storage_vs_raw_io (Storage save+load time over the raw save+load time).
 // Before them, FileWriter's own time for a small file and a 50 MB one, synced
-// and not, and with the named temporaries of file systems without unnamed ones.
+// and not, and with the named temporaries of file systems without unnamed ones;
+// then the share of a synced write that syncs the folder after the rename.
 
 #include "BenchSupport.h"
 #include "persistence/FileWriter.h"
@@ -20,6 +21,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace mivora;
@@ -122,6 +126,29 @@ int main(int argc, char **argv)
     figure("filewriter_named_1kb_unsynced_us", writeTimes(small, FileWriter::Sync::none, 2000) * 1000);
     figure("filewriter_named_50mb_unsynced_ms", writeTimes(large, FileWriter::Sync::none, 15));
     FileWriter::useNamedTemporaries(false);
+    // A synced write's steps by hand (the file written and synced, renamed over
+    // the target), then the folder's sync alone timed.
+    const auto folderSyncTimes = [&](const QByteArray &bytes, int times) {
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray temporary = QFile::encodeName(dir.path() + QStringLiteral("/by-hand.tmp"));
+        const QByteArray target = QFile::encodeName(writerPath);
+        std::vector<double> taken;
+        for (int i = 0; i < times; ++i) {
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0
+                || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+                std::abort();
+            start = Clock::now();
+            const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folderFd < 0 || ::fsync(folderFd) != 0)
+                std::abort();
+            ::close(folderFd);
+            taken.push_back(msSince(start));
+        }
+        return median(taken);
+    };
+    figure("filewriter_folder_sync_after_1kb_us", folderSyncTimes(small, 200) * 1000);
+    figure("filewriter_folder_sync_after_50mb_us", folderSyncTimes(large, 9) * 1000);
 
     const double storageTotal = median(storageSave) + median(storageLoad);
     const double rawTotal = median(rawSave) + median(rawLoad);

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mivora {
 
@@ -30,18 +31,57 @@ constexpr size_t randomLength = 6;
 constexpr size_t temporaryNameLength = 1 + randomLength + sizeof(partSuffix) - 1;
 // Tries at a fresh name before the last error is reported.
 constexpr int nameTries = 32;
+// The folders a process remembers as tidied: those written last.
+constexpr size_t tidiedFolders = 64;
 
 std::atomic<bool> namedOnly {false};
+std::atomic<int (*)(int, int)> lockCall {nullptr};
+std::atomic<int (*)(int)> syncCall {nullptr};
 
 std::error_code systemError(int error)
 {
     return {error, std::generic_category()};
 }
 
-bool isTemporaryName(const char *name)
+bool hasTemporaryForm(const char *name)
 {
     return std::strlen(name) == temporaryNameLength && name[0] == '.'
         && std::strcmp(name + 1 + randomLength, partSuffix) == 0;
+}
+
+enum class Locked { yes, busy, refused };
+
+// Locks `fd` as flock() does. Busy: another holds it (LOCK_NB); refused: the
+// file system does not lock (ENOLCK on NFS without its lock service, for one).
+Locked lockFile(int fd, int operation)
+{
+    const auto call = lockCall.load(std::memory_order_relaxed);
+    while ((call ? call : ::flock)(fd, operation) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Locked::busy;
+        if (errno != EINTR)
+            return Locked::refused;
+    }
+    return Locked::yes;
+}
+
+// fsync(); a file system that cannot sync (EINVAL) keeps the bytes all the same.
+bool syncFile(int fd)
+{
+    const auto call = syncCall.load(std::memory_order_relaxed);
+    return (call ? call : ::fsync)(fd) == 0 || errno == EINVAL;
+}
+
+// Syncs `folder` after a rename in it, so that the new name outlasts a power
+// cut; the error, 0 when done or when the folder cannot be opened to sync it.
+int syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int error = syncFile(fd) ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 // Whether `name` in `folder` is the file open as `fd`.
@@ -65,6 +105,7 @@ QByteArray randomTemporaryPath(const QByteArray &folder)
 
 // Removes the temporaries of writers that are gone from `folder`: a writer
 // holds a lock on its temporary from before it has a name until it is renamed.
+// Where locks are refused a live writer holds none: nothing is removed.
 int removeDeadTemporaries(const QByteArray &folder)
 {
     DIR *dir = ::opendir(folder.constData());
@@ -73,36 +114,47 @@ int removeDeadTemporaries(const QByteArray &folder)
     int removed = 0;
     const int folderFd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!hasTemporaryForm(entry->d_name))
             continue;
         const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         // Held: a live writer's. Renamed meanwhile: the name is no longer this file.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(folderFd, entry->d_name, fd)
+        const Locked locked = lockFile(fd, LOCK_EX | LOCK_NB);
+        if (locked == Locked::yes && namesFile(folderFd, entry->d_name, fd)
             && ::unlinkat(folderFd, entry->d_name, 0) == 0)
             ++removed;
         ::close(fd);
+        if (locked == Locked::refused)
+            break;
     }
     ::closedir(dir);
     return removed;
 }
 
-// The dead writers' temporaries of `folder` removed, on its first use in the process.
+// The dead writers' temporaries of `folder` removed, on its first use in the
+// process; a folder not written for a while counts as unused again.
 void tidyFolderOnce(const QByteArray &folder)
 {
     static std::mutex mutex;
-    static QSet<QByteArray> tidied;
+    // The written last at the end.
+    static std::vector<QByteArray> tidied;
     {
         std::lock_guard lock(mutex);
-        if (tidied.contains(folder))
+        const auto found = std::find(tidied.begin(), tidied.end(), folder);
+        if (found != tidied.end()) {
+            std::rotate(found, found + 1, tidied.end());
             return;
-        tidied.insert(folder);
+        }
+        if (tidied.size() == tidiedFolders)
+            tidied.erase(tidied.begin());
+        tidied.push_back(folder);
     }
     removeDeadTemporaries(folder);
 }
 
-// An unnamed file in `folder` (0600), locked; -1 where the file system has none.
+// An unnamed file in `folder` (0600), locked unless locks are refused there;
+// -1 where the file system has none.
 int openUnnamed(const QByteArray &folder)
 {
     // Linking it in goes through /proc (linkat with AT_EMPTY_PATH needs a privilege).
@@ -110,10 +162,9 @@ int openUnnamed(const QByteArray &folder)
     if (!linkable || namedOnly.load(std::memory_order_relaxed))
         return -1;
     const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    // Nobody else reaches it before its link: a lock not taken is refused.
+    if (fd >= 0)
+        lockFile(fd, LOCK_EX);
     return fd;
 }
 
@@ -122,27 +173,36 @@ int openUnnamed(const QByteArray &folder)
 FileWriter::FileWriter(QString path, Sync sync)
     : m_path(std::move(path))
     , m_sync(sync)
+    , m_folder(QFile::encodeName(QFileInfo(m_path).path()))
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).path());
-    tidyFolderOnce(folder);
-    m_fd = openUnnamed(folder);
+    // The sweep would take it for a dead writer's temporary.
+    if (isTemporaryName(QFileInfo(m_path).fileName()))
+        throw FileSystemError(m_path, QStringLiteral("created"), systemError(EINVAL));
+    tidyFolderOnce(m_folder);
+    m_fd = openUnnamed(m_folder);
     if (m_fd < 0) {
-        // Named ".XXXXXX%part" (mode 0600), then locked. Should a tidy of another
-        // writer have removed the name before the lock, another is made.
-        int error = EEXIST;
+        // Named ".XXXXXX%part" (mode 0600), then locked where locks are not
+        // refused. A name that a tidy of another writer holds, or removed
+        // before the lock, is given up (unlinked while it is still ours).
+        int error = 0;
         for (int tries = 0; m_fd < 0 && tries < nameTries; ++tries) {
-            m_temporary = folder + "/.XXXXXX" + partSuffix;
-            m_fd = ::mkostemps(m_temporary.data(), sizeof(partSuffix) - 1, O_CLOEXEC);
-            if (m_fd < 0) {
+            QByteArray name = m_folder + "/.XXXXXX" + partSuffix;
+            const int fd = ::mkostemps(name.data(), sizeof(partSuffix) - 1, O_CLOEXEC);
+            if (fd < 0) {
                 error = errno;
-                m_temporary.clear();
                 break;
             }
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && namesFile(AT_FDCWD, m_temporary.constData(), m_fd))
+            const Locked locked = lockFile(fd, LOCK_EX | LOCK_NB);
+            const bool ours = namesFile(AT_FDCWD, name.constData(), fd);
+            if (ours && locked != Locked::busy) {
+                m_fd = fd;
+                m_temporary = name;
                 break;
-            ::close(m_fd);
-            m_fd = -1;
-            m_temporary.clear();
+            }
+            if (ours)
+                ::unlink(name.constData());
+            ::close(fd);
+            error = ours ? EWOULDBLOCK : ENOENT;
         }
         if (m_fd < 0)
             throw FileSystemError(m_path, QStringLiteral("created"), systemError(error));
@@ -205,8 +265,7 @@ void FileWriter::commit()
 {
     if (m_fd < 0)
         fail(writtenAction, EBADF);
-    // A file system that cannot sync (EINVAL) keeps the bytes all the same.
-    if (m_sync == Sync::toDisk && ::fsync(m_fd) != 0 && errno != EINVAL)
+    if (m_sync == Sync::toDisk && !syncFile(m_fd))
         fail(writtenAction, errno);
     // Some file systems report a failed write-back only here. EINTR leaves the descriptor closed.
     const int closed = ::close(m_fd);
@@ -217,10 +276,9 @@ void FileWriter::commit()
         // The unnamed file gets a temporary name (a link cannot replace a file),
         // still locked, so that only a crash in the next step leaves it.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_held);
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).path());
         int error = EEXIST;
         for (int tries = 0; error == EEXIST && tries < nameTries; ++tries) {
-            const QByteArray name = randomTemporaryPath(folder);
+            const QByteArray name = randomTemporaryPath(m_folder);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
                 m_temporary = name;
                 error = 0;
@@ -235,6 +293,10 @@ void FileWriter::commit()
         fail(savedAction, errno);
     m_temporary.clear();
     discard();
+    if (m_sync == Sync::toDisk) {
+        if (const int error = syncFolder(m_folder))
+            throw FileSystemError(m_path, savedAction, systemError(error));
+    }
 }
 
 void FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
@@ -247,6 +309,45 @@ void FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
 void FileWriter::useNamedTemporaries(bool named)
 {
     namedOnly.store(named, std::memory_order_relaxed);
+}
+
+void FileWriter::useSystemCalls(SystemCalls calls)
+{
+    lockCall.store(calls.lock, std::memory_order_relaxed);
+    syncCall.store(calls.sync, std::memory_order_relaxed);
+}
+
+bool FileWriter::isTemporaryName(QStringView fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName.toString());
+    return !name.contains('\0') && hasTemporaryForm(name.constData());
+}
+
+FileWriter::FolderHold::FolderHold(const QString &folder)
+    : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd >= 0 && lockFile(m_fd, LOCK_SH | LOCK_NB) != Locked::yes) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FileWriter::FolderHold::~FolderHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileWriter::removeFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Held while removed: no hold is taken in between.
+    const bool removed = lockFile(fd, LOCK_EX | LOCK_NB) == Locked::yes && ::rmdir(path.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 int FileWriter::removeLeftovers(const QString &folder)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace mivora {
 
@@ -21,13 +22,18 @@ namespace mivora {
 // hidden name that is no key of the file store (".XXXXXX%part") and renames
 // that over the target. Elsewhere the temporary is such a name from the start.
 // A writer holds a lock on its temporary until the rename, and the first
-// writer of a folder in a process removes the temporaries nobody holds: those
-// of writers killed before their commit. One thread at a time, any thread.
+// writer of a folder in a process (among the last folders written) removes the
+// temporaries nobody holds: those of writers killed before their commit. Where
+// the file system refuses locks, a writer writes without one and the folder is
+// not swept. No target may have a temporary's name. One thread at a time, any
+// thread.
 class MIVORA_EXPORT FileWriter
 {
 public:
     enum class Sync {
-        // commit() returns once the bytes are on the disk: files kept for good.
+        // commit() returns once the bytes and the new name are on the disk:
+        // files kept for good. The folder is synced after the rename; should
+        // that fail, commit() throws with the new file already in place.
         toDisk,
         // The system writes the bytes back when it likes: temporary files, and
         // writes on the GUI thread, where a sync may take tens of milliseconds.
@@ -53,8 +59,37 @@ public:
 
     // Removes the temporaries in `folder` that no live writer holds; how many.
     static int removeLeftovers(const QString &folder);
+    // Whether `fileName` has the form of a temporary's name, which no target may have.
+    static bool isTemporaryName(QStringView fileName);
+
+    // Held by a caller while it writes into a folder it made for that (a
+    // shared lock on the folder): removeFolder() leaves a held folder alone.
+    // Holds nothing where the file system refuses locks.
+    class MIVORA_EXPORT FolderHold
+    {
+    public:
+        explicit FolderHold(const QString &folder);
+        ~FolderHold();
+        FolderHold(const FolderHold &) = delete;
+        FolderHold &operator=(const FolderHold &) = delete;
+
+    private:
+        int m_fd = -1;
+    };
+    // Removes the empty `folder` unless a FolderHold holds it, or locks are
+    // refused there (a hold cannot be seen); whether it was removed.
+    static bool removeFolder(const QString &folder);
+
     // For tests: named temporaries from the start, as where the file system has no unnamed ones.
     static void useNamedTemporaries(bool named);
+    // For tests: the calls that lock (as flock()) and sync (as fsync()) files
+    // and folders; a null one is the system's.
+    struct SystemCalls
+    {
+        int (*lock)(int fd, int operation) = nullptr;
+        int (*sync)(int fd) = nullptr;
+    };
+    static void useSystemCalls(SystemCalls calls);
 
 private:
     [[noreturn]] void fail(const QString &action, int error);
@@ -62,6 +97,8 @@ private:
 
     QString m_path;
     Sync m_sync;
+    // The target's folder.
+    QByteArray m_folder;
     // The temporary's name, once it has one.
     QByteArray m_temporary;
     // Writes; closed by commit() to see its error.

@@ -195,8 +195,9 @@ ChatModel::~ChatModel()
     list->reset(m_chat->messages(), m_chat->snapshot());
     auto writer = std::make_unique<MessageCacheWriter>(cacher.wrappedValue(), m_channel.threadId, m_userScope,
         [list = list.get()] { return list->snapshot(); });
-    // A clear after the chat was left removes what it still merges and saves.
-    writer->keepClearedSince(cacher.wrappedValue()->clears());
+    // A clear after the chat was left removes what it still merges and saves;
+    // one under way (clearCache) removes what it had before as well.
+    writer->keepClearedSince(m_writer->clearedSince().value_or(cacher.wrappedValue()->clears()));
     auto *left = new LeftChat(std::move(list), m_bindings, m_channel.originators, std::move(writer), saveDue);
     if (eventLoopEnded())
         delete left;
@@ -397,8 +398,13 @@ QCoro::Task<> ChatModel::clearCache()
         if (!self)
             co_return;
     }
+    // Until the list is reset, it is the list from before the removal: a save
+    // that starts once the removal is over must not write it back.
+    m_writer->keepClearedSince(cacher.wrappedValue()->clears());
     QFuture<std::exception_ptr> removing = removeCaches();
     const std::exception_ptr failure = co_await removing;
+    if (self)
+        m_writer->keepClearedSince(std::nullopt);
     if (failure)
         std::rethrow_exception(failure);
     if (self)

@@ -50,8 +50,10 @@ public:
     // Starts a scheduled write now.
     void flush();
     // From now on a write is dropped when the cache was cleared after its
-    // `clears` count (CachingService::clears()), not after its snapshot.
-    void keepClearedSince(quint64 clears) { m_since = clears; }
+    // `clears` count (CachingService::clears()), not after its snapshot;
+    // nothing: after its snapshot again.
+    void keepClearedSince(std::optional<quint64> clears) { m_since = clears; }
+    const std::optional<quint64> &clearedSince() const { return m_since; }
     // Drops a scheduled write (one handed to the worker still runs).
     void cancel() { m_timer.stop(); }
     bool isScheduled() const { return m_timer.isActive(); }

@@ -2,7 +2,9 @@
 // it was replacing, in every folder the library writes: the writes run in a
 // child process of this test program, killed (SIGKILL) while its temporary is
 // open. Where the temporary has a name, the next use of the folder removes
-// those of killed writers and keeps those of live ones.
+// those of killed writers and keeps those of live ones. Where the file system
+// refuses locks, every write goes through and leaves nothing either; and the
+// attachment folder's tidy-up leaves a write that another process holds open.
 #include "FilesIn.h"
 #include "persistence/FileWriter.h"
 #include "persistence/Storage.h"
@@ -24,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,16 +142,21 @@ public:
         const pid_t pid = pid_t(m_process.processId());
         QDeadlineTimer deadline(std::chrono::seconds(120));
         while (!deadline.hasExpired() && !m_process.waitForFinished(0)) {
-            if (!writing(pid))
+            if (writing(pid).isEmpty())
                 continue;
             ::kill(pid, SIGSTOP);
-            if (mivora::test::waitUntil([&] { return stopped(pid); }, std::chrono::seconds(5))
-                && writing(pid))
-                return true;
+            if (mivora::test::waitUntil([&] { return stopped(pid); }, std::chrono::seconds(5))) {
+                m_temporary = writing(pid);
+                if (!m_temporary.isEmpty())
+                    return true;
+            }
             ::kill(pid, SIGCONT);
         }
         return false;
     }
+    // The temporary the child was stopped writing ("(deleted)" when it has no name).
+    const QString &temporary() const { return m_temporary; }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
     void kill()
     {
         ::kill(pid_t(m_process.processId()), SIGKILL);
@@ -153,7 +164,8 @@ public:
     }
 
 private:
-    bool writing(pid_t pid) const
+    // The temporary below the watched folder open with bytes in it; empty when none.
+    QString writing(pid_t pid) const
     {
         const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
         for (const QString &fd :
@@ -165,10 +177,10 @@ private:
             if (length > 0 && ::stat(path.constData(), &info) == 0 && info.st_size > 0) {
                 const QString link = QFile::decodeName(QByteArray(target, length));
                 if (link.startsWith(m_watched) && isTemporary(link))
-                    return true;
+                    return link;
             }
         }
-        return false;
+        return {};
     }
     static bool stopped(pid_t pid)
     {
@@ -181,13 +193,18 @@ private:
 
     QString m_watched;
     QProcess m_process;
+    QString m_temporary;
 };
 
 class KilledWriter : public ::testing::TestWithParam<Kind>
 {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { FileWriter::useNamedTemporaries(false); }
+    void TearDown() override
+    {
+        FileWriter::useNamedTemporaries(false);
+        FileWriter::useSystemCalls({});
+    }
 
     QString watched() const { return dir.filePath(QLatin1String(GetParam().folder)); }
 
@@ -268,6 +285,60 @@ TEST_P(KilledWriter, namedTemporariesOfKilledWritersGoOnTheNextUse)
     EXPECT_FALSE(after.contains(left[0])) << after.join(u'\n').toStdString();
     EXPECT_TRUE(after.contains(held[0])) << after.join(u'\n').toStdString();
 }
+
+// The attachment folder's tidy-up (its first use in a process) leaves the
+// folder of a write that another process holds open, however old the folder.
+class AttachmentTidyUp : public KilledWriter
+{ };
+
+TEST_P(AttachmentTidyUp, leavesTheFolderOfAWriteUnderWay)
+{
+    const std::unique_ptr<ChildWriter> child = stoppedWriter(false);
+    ASSERT_TRUE(child);
+    const QString folder = QFileInfo(child->temporary()).path();
+    ASSERT_NE(folder, watched());
+    // Made two minutes ago, as by a write that runs long.
+    const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), old, 0), 0);
+    GetParam().write(dir.path(), 1024, 'u');
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "the held folder was removed";
+    child->resume();
+    ASSERT_TRUE(child->finished()) << child->output().toStdString();
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/pick.bin")).size(), largeWrite);
+}
+
+// Where the file system refuses locks, every folder is written as anywhere
+// else, and no temporary stays.
+TEST_P(KilledWriter, writesWhereLocksAreRefusedLeaveNoTemporary)
+{
+    const auto refused = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    FileWriter::useSystemCalls({.lock = refused});
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        FileWriter::useNamedTemporaries(named);
+        for (const char fill : {'a', 'b'}) {
+            try {
+                GetParam().write(dir.path(), 1024, fill);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+    FileWriter::useSystemCalls({});
+    const QMap<QString, QByteArray> files = test::filesIn({watched()});
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_FALSE(isTemporary(it.key())) << it.key().toStdString();
+    // The last write is there (each pick has a file of its own).
+    EXPECT_TRUE(std::any_of(files.cbegin(), files.cend(), [](const QByteArray &bytes) {
+        return bytes.contains(QByteArray(100, 'b'));
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, AttachmentTidyUp, ::testing::Values(kinds[2]),
+    [](const ::testing::TestParamInfo<Kind> &) { return std::string("attachment_folder"); });
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, KilledWriter, ::testing::ValuesIn(kinds), [](const ::testing::TestParamInfo<Kind> &info) {

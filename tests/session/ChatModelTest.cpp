@@ -6,6 +6,8 @@
 #include "support/Wait.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace mivora;
@@ -212,6 +214,69 @@ TEST_F(ChatModelTest, AClearAfterLeavingDuringTheHistoryLeavesNothingOnDisk)
     EXPECT_FALSE(draining.isNull()) << "the clear ended before the drain";
     ASSERT_TRUE(test::waitUntil([&] { return cache.use_count() == idle; }, std::chrono::seconds(60)));
     EXPECT_TRUE(cache->decoratee()->isEmpty());
+}
+
+namespace {
+
+// A cache whose removal, once over and counted, waits for `over` to run on the
+// GUI thread: what runs there before the clear hears that the removal is done.
+class ClearWaitingCache : public CachingService
+{
+public:
+    using CachingService::CachingService;
+    void removeAll() override
+    {
+        CachingService::removeAll();
+        if (!over)
+            return;
+        QSemaphore ran;
+        runOnMain([&] {
+            over();
+            ran.release();
+        });
+        ran.acquire();
+    }
+    void save(const Messages &messages, const QString &threadId, const QString &user,
+        std::optional<quint64> since) override
+    {
+        const auto counted = qScopeGuard([this] { ++saves; });
+        CachingService::save(messages, threadId, user, since);
+    }
+
+    std::function<void()> over;
+    std::atomic<int> saves = 0;
+};
+
+} // namespace
+
+// A save that starts between the removal's end and the chat's reset, of the
+// chat on screen or of one left then, does not write the list back.
+TEST_F(ChatModelTest, ASaveAsAClearEndsDoesNotWriteTheListBack)
+{
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left" : "on screen");
+        auto clearing = std::make_shared<ClearWaitingCache>(std::make_shared<Storage>(options()));
+        cache = clearing;
+        keys::cache().register_([clearing] { return clearing; });
+        const QString thread = leave ? QStringLiteral("thread-left") : QStringLiteral("thread-shown");
+        ChatModel &chat = model(thread);
+        clearing->over = [&] {
+            const int before = clearing->saves;
+            chat.merge(message({.mid = "late", .text = "after the removal"}));
+            if (leave) {
+                testers.clear();
+                models.clear();
+            }
+            EXPECT_TRUE(test::waitUntil([&] { return clearing->saves > before; }));
+        };
+        EXPECT_FALSE(run(chat.clearCache()));
+        clearing->over = nullptr;
+        QFile file(clearing->decoratee()->fileUrl(cacheKey(thread)).toLocalFile());
+        const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        EXPECT_FALSE(stored.contains("\"first\"")) << stored.toStdString();
+        testers.clear();
+        models.clear();
+    }
 }
 
 // The record queue goes on whatever a receiver does, and keeps arrival order

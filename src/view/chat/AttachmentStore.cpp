@@ -27,7 +27,8 @@ ChatLogger &storeLog()
 
 // Each file has a folder of its own: on the root's first use in the process,
 // what writers killed while writing left is removed, then their folders, and
-// folders left empty a while ago.
+// folders left empty a while ago. A folder with a write under way, held by its
+// writer, stays however long the write takes.
 void tidyOnce(const QString &root)
 {
     static std::mutex mutex;
@@ -45,7 +46,7 @@ void tidyOnce(const QString &root)
         const QString folder = folders.next();
         const bool removed = FileWriter::removeLeftovers(folder) > 0;
         if (removed || folders.fileInfo().lastModified() < settled)
-            QDir().rmdir(folder);
+            FileWriter::removeFolder(folder);
     }
 }
 
@@ -109,6 +110,8 @@ std::optional<QUrl> AttachmentStore::write(
     const QString path = folder + u'/' + name;
     try {
         makePrivateFolder(folder);
+        // Held from the start: a tidy-up spares a folder under a minute old, and a held one of any age.
+        const FileWriter::FolderHold hold(folder);
         FileWriter::writeFile(path, data);
         return QUrl::fromLocalFile(path);
     } catch (...) {

@@ -244,7 +244,9 @@ QUrl AttachmentDownloader::saveToDocuments(
         throw refuse(QStringLiteral("not a file name inside the folder"));
     if (!QDir().mkpath(folderPath))
         throw refuse(QStringLiteral("cannot make the folder"));
-    const QString target = QDir(folderPath).filePath(shortFileName(fileName));
+    // A name of FileWriter's temporaries would be taken for a dead one and removed: made safe.
+    const QString name = FileWriter::isTemporaryName(fileName) ? safeFileName(fileName) : fileName;
+    const QString target = QDir(folderPath).filePath(shortFileName(name));
     try {
         FileWriter::writeFile(target, bytes);
     } catch (const FileSystemError &error) {

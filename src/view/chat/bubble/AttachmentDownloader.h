@@ -76,6 +76,7 @@ public:
 
     // Writes `bytes` atomically as `fileName` directly inside `folder` (made when
     // missing), shortened to 255 bytes (shortFileName); answers the file's URL.
+    // A name of the form of FileWriter's temporaries is made safe (safeFileName).
     // Refuses "", ".", ".." and names with a separator. Throws
     // CompressionError::invalidFilePath. Any thread.
     static QUrl saveToDocuments(const QByteArray &bytes, const QString &fileName, const QUrl &folder);
