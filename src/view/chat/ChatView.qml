@@ -297,7 +297,11 @@ Item {
         if (!row.measured || list.moving)
             return
         if (chatView.following) {
+            // The list's own moves while it lays itself out (a bounds fixup
+            // read against half-updated bounds) are no scroll of the user's.
+            chatView.positioning = true
             list.forceLayout()
+            chatView.positioning = false
             list.fitShortChat()
             if (!list.atYEnd)
                 chatView.scrollToEnd()
@@ -371,7 +375,10 @@ Item {
             // space left lies under the typing row. Set after the layout that
             // changed the height (the margin itself changes the layout).
             function fitShortChat() {
+                const positioning = chatView.positioning
+                chatView.positioning = true
                 list.bottomMargin = Math.max(0, list.height - list.contentHeight)
+                chatView.positioning = positioning
             }
             onContentHeightChanged: {
                 Qt.callLater(list.fitShortChat)
@@ -441,7 +448,8 @@ Item {
                 if (list.dragging && list.verticalOvershoot <= -chatView.refreshDistance)
                     chatView.refresh()
             }
-            // The user's scrolling (not the list's own) decides whether it follows.
+            // The user's scrolling (not the list's own: its scrolls, and its
+            // corrections while it lays itself out or takes a margin) decides whether it follows.
             onContentYChanged: {
                 if (!scroller.running && !chatView.positioning)
                     chatView.following = chatView.distanceFromEnd(list.contentY, list.contentHeight, list.originY,

@@ -142,7 +142,8 @@ protected:
     {
         // The switches a test flipped go back to the devserver's defaults.
         if (server().isRunning())
-            server().control({{"acceptance", true}, {"operatorDelay", 300}, {"typingTimeout", 6000}});
+            server().control(
+                {{"acceptance", true}, {"operatorDelay", 300}, {"typingTimeout", 6000}, {"operator", true}});
         // The window and its pages go; the saves they asked for go out before the
         // folder goes, and the next test's views resolve a chat client of their own.
         engine.reset();
@@ -996,6 +997,94 @@ TEST_F(DemoChat, neverFetchesBackWhatTheUserSentButFetchesAnotherDevicesCopy)
 
     EXPECT_EQ(getsOf(uploaded.value("image")), 0) << qPrintable(uploaded.value("image").toString());
     EXPECT_EQ(getsOf(uploaded.value("file")), 0) << qPrintable(uploaded.value("file").toString());
+}
+
+// The user's own pictures, sent from the photo library while reading two
+// screens up, with the operator silent (nothing comes after the user's row):
+// the list goes to its end and stays there while the row changes after it
+// got there (the upload's answer replaces the picked copy by the server's,
+// whose picture is drawn again; the status turns sent; the "Read" row comes
+// below it), so the whole picture, its time line and the "Read" row end in
+// view above the composer, with no jump button.
+TEST_F(DemoChat, aPictureSentWhileReadingAboveEndsWholeAboveTheComposer)
+{
+    // History of two screens and more, then the operator is silent.
+    const QString session = QStringLiteral("session-2");
+    QJsonArray history;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (int i = 0; i < 30; ++i) {
+        const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString type = i % 2 ? QStringLiteral("inbound") : QStringLiteral("outbound");
+        history.append(QJsonObject {{"_id", mid},
+            {"msg", QJsonObject {{"mid", mid}, {"type", type},
+                        {"text", QStringLiteral("Строка истории %1, в ней хватает слов на две строки пузыря").arg(i)}}},
+            {"type", type}, {"status", "read"}, {"sessionId", session},
+            {"time", start.addSecs(i).toString(Qt::ISODateWithMs)}});
+    }
+    ASSERT_TRUE(server().control(
+        {{"deliver", QJsonObject {{"sessionId", session}, {"messages", history}}}, {"operator", false}}));
+    openFirstSession();
+    ChatRowsModel *rows = chatRows();
+    ASSERT_NE(rows, nullptr);
+    QQuickItem *page = chatPage();
+    ASSERT_NE(page, nullptr);
+    auto *list = page->property("list").value<QQuickItem *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() > 30; }, stepPatience)) << qPrintable(describe(*rows));
+
+    // Pictures of the sizes a camera and a page give, each larger than the
+    // frame it is drawn in.
+    const QList<QSize> sizes {{4000, 3000}, {1200, 900}, {800, 600}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        QTemporaryDir library;
+        ASSERT_TRUE(library.isValid());
+        QImage picture(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, size.width(), size.height());
+            sky.setColorAt(0, QColor(0x2e, 0x86, 0xc1));
+            sky.setColorAt(1, QColor(0xf5, 0xb0, 0x41));
+            painter.fillRect(picture.rect(), sky);
+        }
+        ASSERT_TRUE(picture.save(library.filePath(QStringLiteral("photo.jpg")), "JPEG", 90));
+
+        // Two screens up, by the wheel.
+        ASSERT_TRUE(wheelUntil(true, [&] {
+            return page->property("distanceToEnd").toReal() > 2 * list->height() && !list->property("moving").toBool();
+        })) << "read two screens up";
+        const QStringList before = midsOf(*rows);
+        ASSERT_NO_FATAL_FAILURE(pickLibraryPicture(library.path()));
+
+        // Sent, the server's copy drawn, the "Read" row below it, the list at rest.
+        QString mid;
+        int row = -1;
+        const auto done = [&] {
+            for (row = rows->rowCount() - 1; row >= 0 && mid.isEmpty(); --row) {
+                const QString at = rows->index(row).data(MessageStore::MidRole).toString();
+                if (!before.contains(at) && !rows->index(row).data(MessageStore::AttachmentsRole).toList().isEmpty())
+                    mid = at;
+            }
+            row = int(midsOf(*rows).indexOf(mid));
+            if (row < 0 || statusOf(*rows, row) != u"sent" || row + 1 >= rows->rowCount())
+                return false;
+            const QVariantList attachments = rows->index(row).data(MessageStore::AttachmentsRole).toList();
+            QQuickItem *shown = attachmentRow(row);
+            return QUrl(attachments.constFirst().toMap().value(QStringLiteral("url")).toString()).scheme() == u"https"
+                && shown && shown->property("loaded").toBool() && shown->height() > 200
+                && !page->property("scrolling").toBool() && !list->property("moving").toBool();
+        };
+        ASSERT_TRUE(waitUntil(done, stepPatience)) << qPrintable(describe(*rows));
+
+        // Whole above the composer: the picture's row and the "Read" row under it.
+        const auto whole = [&] {
+            return rowInView(row) && rowInView(rows->rowCount() - 1)
+                && !shownDemoItem(window->contentItem(), QStringLiteral("jumpButton"));
+        };
+        EXPECT_TRUE(waitUntil(whole, stepPatience))
+            << "the list stopped " << page->property("distanceToEnd").toReal() << " px short of its end";
+    }
+    capture(QStringLiteral("pictures-sent-from-above"));
 }
 
 TEST_F(DemoChat, keepsItsPlaceWhileTheServerIsDownAndCatchesUpWhenItIsBack)
