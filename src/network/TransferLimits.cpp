@@ -109,7 +109,10 @@ void TransferLimits::arm(QNetworkReply *reply) const
     if (!reply)
         return;
     const qint64 forTesting = idleTimeoutForTesting.load(std::memory_order_relaxed);
-    new Watch(reply, forTesting >= 0 ? std::chrono::milliseconds(forTesting) : idleTimeout, maxBodySize);
+    const std::chrono::milliseconds idle = forTesting >= 0 ? std::chrono::milliseconds(forTesting)
+        : idleTimeout.count() > 0                          ? idleTimeout
+                                                           : defaultIdleTimeout;
+    new Watch(reply, idle, maxBodySize);
 }
 
 namespace {

@@ -30,14 +30,14 @@ struct MIVORA_EXPORT TransferLimits
     qint64 maxBodySize = maxAnswerSize;
 
     // Watches `reply`, sent just now (before the event loop runs again), on
-    // its thread, until it finishes. It is aborted when no byte has moved
-    // for idleTimeout (connecting, sending or receiving, redirects too), when
-    // the Content-Length of its answer says more than maxBodySize, or as soon
-    // as the body bytes received pass maxBodySize: before a reader connected
-    // after this call can take the chunk that passes it, when the reader
-    // takes each chunk with read() (or reads only once it finished). It then
-    // finishes as Qt's abort() finishes it (OperationCanceledError, inside
-    // that call), and failureOf() says why.
+    // its thread, until it finishes. It is aborted when no byte has moved for
+    // idleTimeout (connecting, sending or receiving, redirects too; 0 or less
+    // means defaultIdleTimeout), when the Content-Length of its answer says
+    // more than maxBodySize, or as soon as the body bytes received pass
+    // maxBodySize: before a reader connected after this call can take the
+    // chunk that passes it, when the reader takes each chunk with read() (or
+    // reads only once it finished). It then finishes as Qt's abort() finishes
+    // it (OperationCanceledError, inside that call), and failureOf() says why.
     void arm(QNetworkReply *reply) const;
 
     // What has arrived of the body of `reply`, armed or not; counted against its cap.
