@@ -95,14 +95,15 @@ QString howOf(const std::exception_ptr &error)
 class BoundedTransferTest : public DevServerTest
 {
 protected:
-    static constexpr std::chrono::milliseconds idle {500};
+    // The stalls' idle time-out; the other shapes keep their own (30 or 60 s),
+    // so that only their cap can end them, however loaded the machine.
+    static constexpr std::chrono::milliseconds idle {1000};
 
     void SetUp() override
     {
         DevServerTest::SetUp();
         ASSERT_TRUE(folder.isValid());
         downloader.setFolder(QUrl::fromLocalFile(folder.path()));
-        TransferLimits::setIdleTimeoutForTesting(idle);
     }
     void TearDown() override
     {
@@ -132,7 +133,11 @@ protected:
                     [](std::shared_ptr<NetworkService> service, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
-                            co_await service->fetch(PlainURL(url), HTTPMethod::get({}), DefaultRequest());
+                            // Awaited as named tasks: GCC 12 may destroy an argument
+                            // temporary of a co_await expression twice.
+                            auto fetching
+                                = service->fetch(PlainURL(url), HTTPMethod::get({}), DefaultRequest());
+                            co_await std::move(fetching);
                             ending->how = QStringLiteral("an answer");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -165,8 +170,9 @@ protected:
                     auto ending = std::make_shared<Ending>();
                     [](std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
-                            co_await FileUploadService::upload({QByteArray(1000, 'u'),
+                            auto uploading = FileUploadService::upload({QByteArray(1000, 'u'),
                                 QStringLiteral("a.txt"), QStringLiteral("text/plain")});
+                            co_await std::move(uploading);
                             ending->how = QStringLiteral("an answer");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -196,7 +202,8 @@ protected:
                     [](AttachmentDownloader *downloader, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
-                            co_await downloader->downloadFile(url);
+                            auto downloading = downloader->downloadFile(url);
+                            co_await std::move(downloading);
                             ending->how = QStringLiteral("a file");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -211,7 +218,8 @@ protected:
                     [](AttachmentDownloader *downloader, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
-                            co_await downloader->downloadFile(url, 200'000);
+                            auto downloading = downloader->downloadFile(url, 200'000);
+                            co_await std::move(downloading);
                             ending->how = QStringLiteral("a file");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -276,6 +284,8 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
                 = QStringLiteral("%1, %2").arg(QLatin1String(path.name), QLatin1String(shape.shape));
             SCOPED_TRACE(what.toStdString());
             counter->received = 0;
+            const bool stalls = QLatin1String(shape.shape) == QLatin1String("stall");
+            TransferLimits::setIdleTimeoutForTesting(stalls ? std::optional(idle) : std::nullopt);
             const qint64 before = residentBytes();
             qint64 peak = before;
             const qint64 onDiskBefore = bytesUnder(downloads);
@@ -298,9 +308,9 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
             const QString expected = QLatin1String(path.name) == QLatin1String("product picture")
                 ? QStringLiteral("failed")
                 : QLatin1String(shape.how);
-            EXPECT_EQ(ending->how, expected);
+            EXPECT_EQ(ending->how.toStdString(), expected.toStdString());
             // Time: a stall ends at its idle time-out, not before; the others at once.
-            if (QLatin1String(shape.shape) == QLatin1String("stall")) {
+            if (stalls) {
                 EXPECT_GE(took, idle.count() - 50);
             }
             EXPECT_LT(took, 30'000);
