@@ -11,7 +11,11 @@
 // ended. The last line is
 // `api_call_beside_downloads_ms` (the target: within 100 ms of
 // `api_call_alone_ms`).
+// Before that line, what arming a request with its transfer limits costs
+// (idle time-out and body cap): the GUI thread's CPU time for a 48 MB body and
+// for a small answer, each bare and armed (medians, the two interleaved).
 #include "network/NetworkService.h"
+#include "network/TransferLimits.h"
 #include "support/DevServerProcess.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 
@@ -20,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,9 +50,12 @@ constexpr qsizetype kFileBytes = 1'000'000;
 constexpr int kTrickleSteps = 30; // one every 100 ms: about 3 s a file
 constexpr int kCalls = 5;
 constexpr int kRounds = 3;
+constexpr qsizetype kBigBytes = 48'000'000;
+constexpr int kArmedRuns = 7;
+constexpr int kSmallRuns = 41;
 
-// On its own thread: /file/... trickles a 1 MB body over about 3 s, anything
-// else answers a small JSON body at once.
+// On its own thread: /file/... trickles a 1 MB body over about 3 s, /big/...
+// sends a 48 MB one at once, anything else answers a small JSON body at once.
 class TrickleServer : public QTcpServer
 {
 public:
@@ -73,6 +82,12 @@ protected:
 private:
     void answer(QTcpSocket *socket, const QByteArray &target)
     {
+        if (target.startsWith("/big/")) {
+            static const QByteArray big(kBigBytes, 'b');
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(kBigBytes) + "\r\n\r\n" + big);
+            return;
+        }
         if (!target.startsWith("/file/")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
             return;
@@ -120,6 +135,25 @@ template<class Start> double timed(const char *what, Start start)
     run();
     spinUntil([&] { return done; });
     return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// The GUI thread's CPU time, in ms, for one GET of `url` read as it arrives,
+// its reply armed with limits (as the library's requests are) or bare.
+double cpuOfGet(QNetworkAccessManager &session, const QUrl &url, bool armed, bool &ok)
+{
+    const long long start = threadCpuNs();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = session.get(request);
+    if (armed)
+        TransferLimits {TransferLimits::defaultIdleTimeout, 64 * 1024 * 1024}.arm(reply);
+    qint64 received = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll().size(); });
+    spinUntil([&] { return reply->isFinished(); });
+    received += reply->readAll().size();
+    ok = ok && reply->error() == QNetworkReply::NoError && received > 0;
+    delete reply;
+    return double(threadCpuNs() - start) / 1e6;
 }
 
 double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
@@ -228,6 +262,19 @@ int main(int argc, char **argv)
         lastEnds.push_back(lastEnd);
     }
 
+    QNetworkAccessManager session;
+    const QUrl big(origin + QStringLiteral("/big/body.bin"));
+    cpuOfGet(session, big, false, ok); // the connection is up outside the measure
+    std::vector<double> bigBare, bigArmed, smallBare, smallArmed;
+    for (int i = 0; i < kArmedRuns; ++i) {
+        bigBare.push_back(cpuOfGet(session, big, false, ok));
+        bigArmed.push_back(cpuOfGet(session, big, true, ok));
+    }
+    for (int i = 0; i < kSmallRuns; ++i) {
+        smallBare.push_back(cpuOfGet(session, api, false, ok));
+        smallArmed.push_back(cpuOfGet(session, api, true, ok));
+    }
+
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
@@ -239,6 +286,10 @@ int main(int argc, char **argv)
     figure("first_download_rss_growth_kb", double(sessionGrowthKb));
     figure("last_download_end_ms", median(lastEnds));
     figure("api_call_alone_ms", median(alone));
+    figure("body_48mb_bare_cpu_ms", median(bigBare));
+    figure("body_48mb_armed_cpu_ms", median(bigArmed));
+    figure("small_answer_bare_cpu_ms", median(smallBare));
+    figure("small_answer_armed_cpu_ms", median(smallArmed));
     figure("api_call_beside_downloads_ms", median(beside));
     return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@ const { Server } = require('socket.io');
 const { httpClientRoutes } = require('./routes/http-client');
 const { dataLoaderRoutes } = require('./routes/data-loader');
 const { attachmentRoutes } = require('./routes/attachments');
+const { boundsRoutes, answerWithoutEnd } = require('./routes/bounds');
 const { elsewhereApp } = require('./routes/elsewhere');
 const { createChat, typingEvent } = require('./chat');
 const { makeCertificate } = require('./certificate');
@@ -70,7 +71,8 @@ const control = {
   operator: true, // the scripted operator answers messages
   noAck: [], // event names whose acknowledgement requests go unanswered
   // {status, body, cut}: answers an upload that arrived instead of its file URL; with
-  // cut, the connection closes after the JSON, 64 bytes short of its Content-Length
+  // cut, the connection closes after the JSON, 64 bytes short of its Content-Length;
+  // {status, shape}: an answer of routes/bounds.js ("endless", "declared", "stall")
   uploadAnswer: null,
   userSessions: {}, // user id → the session list answered to that user instead of the fixture
   redirect: {}, // path → {status, to: "other" | "plain"}: redirects there, same path and query
@@ -163,6 +165,9 @@ app.post('/upload', upload.single('file'), (req, res) => {
     res.status(400).json({ error: 'multipart part "file" missing' });
     return;
   }
+  if (control.uploadAnswer && answerWithoutEnd(control.uploadAnswer.shape, req, res, record)) {
+    return;
+  }
   if (control.uploadAnswer && control.uploadAnswer.cut) {
     const body = Buffer.from(JSON.stringify(control.uploadAnswer.body));
     res.writeHead(control.uploadAnswer.status,
@@ -184,6 +189,8 @@ app.use('/test/http', httpClientRoutes(origins));
 app.use('/test/loader', dataLoaderRoutes());
 // Test routes of the attachment downloader (routes/attachments.js).
 app.use('/test/attachments', attachmentRoutes());
+// Answers without end, for the transfer limits (routes/bounds.js).
+app.use('/test/bounds', boundsRoutes(record));
 
 app.post('/__control', (req, res) => {
   const command = req.body || {};

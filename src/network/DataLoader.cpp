@@ -5,6 +5,7 @@
 #include "core/Uuid.h"
 #include "network/NetworkService.h"
 #include "network/PrivateFolder.h"
+#include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
 #include "persistence/FileWriter.h"
@@ -149,27 +150,30 @@ qsizetype DataLoader::taskCount() const
 }
 
 QNetworkReply *DataLoader::dataTask(QNetworkRequest request, DataCompletion completion,
-    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DataDelegate> dataDelegate)
+    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DataDelegate> dataDelegate,
+    std::optional<qint64> maxBodySize)
 {
     auto handler = std::make_shared<Handler>();
     handler->delegate = std::move(delegate);
     handler->dataDelegate = std::move(dataDelegate);
     handler->dataCompletion = std::move(completion);
-    return start(std::move(request), std::move(handler));
+    return start(std::move(request), std::move(handler), maxBodySize.value_or(maxDataSize));
 }
 
 QNetworkReply *DataLoader::downloadTask(QNetworkRequest request, DownloadCompletion completion,
-    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DownloadDelegate> downloadDelegate)
+    std::shared_ptr<TaskDelegate> delegate, std::shared_ptr<DownloadDelegate> downloadDelegate,
+    std::optional<qint64> maxBodySize)
 {
     auto handler = std::make_shared<Handler>();
     handler->isDownload = true;
     handler->delegate = std::move(delegate);
     handler->downloadDelegate = std::move(downloadDelegate);
     handler->downloadCompletion = std::move(completion);
-    return start(std::move(request), std::move(handler));
+    return start(std::move(request), std::move(handler), maxBodySize.value_or(maxDownloadSize));
 }
 
-QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handler> handler)
+QNetworkReply *DataLoader::start(
+    QNetworkRequest request, std::shared_ptr<Handler> handler, qint64 maxBodySize)
 {
     if (!m_session && m_awaitsSharedSession)
         takeSharedSession();
@@ -193,6 +197,10 @@ QNetworkReply *DataLoader::start(QNetworkRequest request, std::shared_ptr<Handle
     handler->currentURL = request.url();
     handler->metrics.started = QDateTime::currentDateTimeUtc();
     QNetworkReply *task = m_session->get(request);
+    TransferLimits limits {TransferLimits::defaultIdleTimeout, maxBodySize};
+    if (request.transferTimeout() > 0)
+        limits.idleTimeout = std::chrono::milliseconds(request.transferTimeout());
+    limits.arm(task);
     handler->task = task;
     {
         QMutexLocker locker(&m_lock);
@@ -256,7 +264,7 @@ void DataLoader::onReadyRead(QNetworkReply *task)
     const std::shared_ptr<Handler> handler = handlerOf(task);
     if (!handler || !task->isOpen())
         return;
-    const QByteArray bytes = task->readAll();
+    const QByteArray bytes = TransferLimits::read(*task);
     handler->metrics.bytesReceived += bytes.size();
     if (!handler->isDownload) {
         if (handler->dataDelegate)
@@ -357,10 +365,13 @@ void DataLoader::finishDownload(QNetworkReply *task, Handler &handler)
         userDownloadDelegate->didFinishDownloadingTo(task, *handler.location);
 }
 
-// An answer with an HTTP status is an answer, unless its body broke off or a
-// delegate refused it; without a status, an error is the transport's.
+// An answer with an HTTP status is an answer, unless its limits ended it, its
+// body broke off or a delegate refused it; without a status, an error is the
+// transport's.
 std::exception_ptr DataLoader::transportError(const QNetworkReply &task, const Handler &handler)
 {
+    if (const std::optional<URLError> over = TransferLimits::failureOf(task))
+        return std::make_exception_ptr(*over);
     const bool hasStatus = task.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (handler.cancelled || (!hasStatus && task.error() != QNetworkReply::NoError))
         return std::make_exception_ptr(URLError(task.error(), task.errorString()));

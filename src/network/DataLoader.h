@@ -121,6 +121,11 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     after the answer's header when the body then broke off (fewer bytes
 //     than its Content-Length, also over HTTP/2; a chunked body without its
 //     last chunk): a download keeps no file of it;
+//   - a task whose server makes it wait or send without end (TransferLimits)
+//     completes with DataLoaderError (its URLError) and keeps no bytes or
+//     file: no byte moved for the request's transfer time-out
+//     (TransferLimits::defaultIdleTimeout when it sets none), or a body over
+//     the task's cap (refused at its head when its Content-Length says so);
 //   - a download whose file cannot be written whole (a full disk) completes
 //     with DataLoaderError (its FileSystemError) and keeps no file;
 //   - a task still running when the loader is destroyed, or when its session
@@ -150,15 +155,25 @@ public:
     using DataCompletion = std::function<void(DataResult)>;
     using DownloadCompletion = std::function<void(DownloadResult)>;
 
+    // The caps of a body held in memory (data task) and of a file written
+    // (download) for tasks that name none.
+    static constexpr qint64 defaultMaxDataSize = 64 * 1024 * 1024;
+    static constexpr qint64 defaultMaxDownloadSize = 512 * 1024 * 1024;
+    qint64 maxDataSize = defaultMaxDataSize;
+    qint64 maxDownloadSize = defaultMaxDownloadSize;
+
     // Starts a GET of `request` and registers its handler; the task's own
-    // delegates are kept until it completes. Without a session (no application
-    // object yet, or the session is gone) no task starts: the completion gets a
-    // DataLoaderError (URLError, no task, saying which) later, and this
-    // returns null.
+    // delegates are kept until it completes. Its body may bring `maxBodySize`
+    // bytes (none: maxDataSize or maxDownloadSize). Without a session (no
+    // application object yet, or the session is gone) no task starts: the
+    // completion gets a DataLoaderError (URLError, no task, saying which)
+    // later, and this returns null.
     QNetworkReply *dataTask(QNetworkRequest request, DataCompletion completion,
-        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DataDelegate> dataDelegate = {});
+        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DataDelegate> dataDelegate = {},
+        std::optional<qint64> maxBodySize = std::nullopt);
     QNetworkReply *downloadTask(QNetworkRequest request, DownloadCompletion completion,
-        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DownloadDelegate> downloadDelegate = {});
+        std::shared_ptr<TaskDelegate> delegate = {}, std::shared_ptr<DownloadDelegate> downloadDelegate = {},
+        std::optional<qint64> maxBodySize = std::nullopt);
 
     // The loader's own delegates, which hear every task's events.
     std::shared_ptr<TaskDelegate> userTaskDelegate;
@@ -176,7 +191,7 @@ public:
 private:
     struct Handler;
 
-    QNetworkReply *start(QNetworkRequest request, std::shared_ptr<Handler> handler);
+    QNetworkReply *start(QNetworkRequest request, std::shared_ptr<Handler> handler, qint64 maxBodySize);
     std::shared_ptr<Handler> handlerOf(QNetworkReply *task) const;
     std::shared_ptr<Handler> takeHandler(QNetworkReply *task);
     void onMetaData(QNetworkReply *task);

@@ -9,6 +9,7 @@
 #include "network/NetworkError.h"
 #include "network/NetworkService.h"
 #include "network/PrivateFolder.h"
+#include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
 #include "network/URLResponse.h"
@@ -77,11 +78,14 @@ QCoro::Task<Answer> transfer(QNetworkAccessManager *session, URLRequest request,
         co_return answer;
     }
     QNetworkReply *reply = session->post(request.networkRequest(), body.get());
+    TransferLimits {request.timeout(), TransferLimits::maxAnswerSize}.arm(reply);
     // The body goes with the reply, which reads it until it has finished.
     body.release()->setParent(reply);
     co_await reply;
     answer.data = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+    if (const std::optional<URLError> over = TransferLimits::failureOf(*reply))
+        answer.failure = std::make_exception_ptr(*over);
+    else if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
         && reply->error() != QNetworkReply::NoError)
         answer.failure = std::make_exception_ptr(URLError(reply->error(), reply->errorString()));
     else if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply, answer.data.size()))

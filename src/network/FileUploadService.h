@@ -35,7 +35,8 @@ struct MIVORA_EXPORT FileUploadOutput
 };
 
 // Uploads one file to "<REST base>upload" as a multipart form with one part
-// "file", outside the HTTP service: no token, a 60-second time-out. The body
+// "file", outside the HTTP service: no token, a 60-second time-out (no byte
+// moved for that long), an answer of at most TransferLimits::maxAnswerSize. The body
 //   --B CRLF
 //   Content-Disposition: form-data; name="file"; filename="N" CRLF
 //   Content-Type: application/octet-stream CRLF CRLF
@@ -50,7 +51,7 @@ struct MIVORA_EXPORT FileUploadOutput
 // upload() gives the answer of a 200 with "fileUrl", else throws:
 //   writing the body fails        FileSystemError; nothing sent
 //   the transfer fails            URLError (no connection, time-out, TLS, an
-//                                 answer whose body broke off)
+//                                 answer whose body broke off or is too large)
 //   the answer is not HTTP        NetworkError::responceInvalid
 //   any status other than 200     NetworkError::requestFailed (logged on the UI logger)
 //   no JSON or no "fileUrl"       the DecodingError

@@ -1,6 +1,7 @@
 #include "network/NetworkService.h"
 
 #include "logging/SecretMask.h"
+#include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "network/URLResponse.h"
 
@@ -150,17 +151,21 @@ QNetworkReply *NetworkService::send(const URLRequest &request) const
     const QNetworkRequest networkRequest = request.networkRequest();
     const QByteArray body = request.httpBody().value_or(QByteArray());
     const QString &verb = request.httpMethod();
+    QNetworkReply *reply = nullptr;
     if (verb == QLatin1String("GET") && !request.httpBody())
-        return session->get(networkRequest);
-    if (verb == QLatin1String("DELETE") && !request.httpBody())
-        return session->deleteResource(networkRequest);
-    if (verb == QLatin1String("POST"))
-        return session->post(networkRequest, body);
-    if (verb == QLatin1String("PUT"))
-        return session->put(networkRequest, body);
-    if (request.httpBody())
-        return session->sendCustomRequest(networkRequest, verb.toLatin1(), body);
-    return session->sendCustomRequest(networkRequest, verb.toLatin1());
+        reply = session->get(networkRequest);
+    else if (verb == QLatin1String("DELETE") && !request.httpBody())
+        reply = session->deleteResource(networkRequest);
+    else if (verb == QLatin1String("POST"))
+        reply = session->post(networkRequest, body);
+    else if (verb == QLatin1String("PUT"))
+        reply = session->put(networkRequest, body);
+    else if (request.httpBody())
+        reply = session->sendCustomRequest(networkRequest, verb.toLatin1(), body);
+    else
+        reply = session->sendCustomRequest(networkRequest, verb.toLatin1());
+    TransferLimits {request.timeout(), TransferLimits::maxAnswerSize}.arm(reply);
+    return reply;
 }
 
 void NetworkService::logForbiddenWithoutProvider() const
@@ -256,6 +261,8 @@ QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainU
                   .arg(urlRequest.debugDescription(), urlRequest.description()));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(send(urlRequest));
     co_await reply.get();
+    if (const std::optional<URLError> over = TransferLimits::failureOf(*reply))
+        throw *over;
     const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const std::optional<int> status = statusOf(*reply);
     if (!status) {
@@ -338,6 +345,8 @@ void NetworkService::finishCall(const std::shared_ptr<Call> &call, QNetworkReply
         if (call->onMainThread || call->queue)
             completeOnQueue(call->queue, std::move(response), call->completion);
     };
+    if (const std::optional<URLError> over = TransferLimits::failureOf(*reply))
+        return deliver(APIResponse<std::any>::failure(APIError::network(over->localizedDescription())));
     if (!status && reply->error() != QNetworkReply::NoError)
         return deliver(APIResponse<std::any>::failure(APIError::network(reply->errorString())));
     if (const std::optional<URLError> cut = URLError::ofCutOffBody(*reply, data.size()))

@@ -44,6 +44,9 @@ namespace mivora {
 // (URLError::ofCutOffBody); else only an answer without a status is a
 // transport failure. Requests ask for unencoded bodies over HTTP/1.1
 // (URLRequest::askForCheckableBody), so a cut shows, with or without a length.
+// Every request, the renewal too, is bounded (TransferLimits): no byte moved
+// for its time-out, or an answer over TransferLimits::maxAnswerSize, fails it
+// as a transport failure (URLError | failure(network(text))).
 //
 // Threads: the session lives on one thread (the GUI thread for the shared
 // session). The asynchronous form may be awaited on any thread with an event

@@ -14,19 +14,13 @@ URLError::URLError()
     : URLError(QNetworkReply::UnknownNetworkError, QStringLiteral("Unknown error"))
 { }
 
-namespace {
-
-// Whether the answer has a body at all: not for HEAD, 1xx, 204 or 304, whatever
-// length its header gives.
-bool hasBody(const QNetworkReply &reply, int status)
+bool URLError::hasBody(const QNetworkReply &reply, int status)
 {
     const bool head = reply.operation() == QNetworkAccessManager::HeadOperation
         || (reply.operation() == QNetworkAccessManager::CustomOperation
             && reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "HEAD");
     return !head && status >= 200 && status != 204 && status != 304;
 }
-
-} // namespace
 
 std::optional<URLError> URLError::ofCutOffBody(const QNetworkReply &reply, qint64 bodySize)
 {

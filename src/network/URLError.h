@@ -28,6 +28,9 @@ public:
     // redirect, or a reply without a status. The length is the body's only when
     // Qt does not decode it (see URLRequest::askForCheckableBody).
     static std::optional<URLError> ofCutOffBody(const QNetworkReply &reply, qint64 bodySize);
+    // Whether an answer of `status` to `reply`'s request has a body at all:
+    // not for HEAD, 1xx, 204 or 304, whatever length its header gives.
+    static bool hasBody(const QNetworkReply &reply, int status);
 
     QNetworkReply::NetworkError code() const { return m_code; }
     // "URLError(<code name>): <description>"

@@ -28,8 +28,11 @@ constexpr int keptBodiesKiB = 8 * 1024;
 DataLoader *pictureLoader()
 {
     static QPointer<DataLoader> loader;
-    if (!loader)
+    if (!loader) {
         loader = new DataLoader(NetworkService::downloadSession(), QCoreApplication::instance());
+        // A body larger than the largest bitmap allowed is no picture shown here.
+        loader->maxDataSize = qint64(allocationLimit) * 1024 * 1024;
+    }
     return loader;
 }
 

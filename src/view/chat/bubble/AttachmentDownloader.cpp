@@ -22,6 +22,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace mivora {
@@ -51,6 +52,19 @@ std::optional<QUrl> remoteUrlOf(const AttachData &attachment)
     if (const auto file = attachment.as<FileAttachment>())
         return file->url;
     return std::nullopt;
+}
+
+// The size an image, video or file attachment's message declares; none when it declares none or 0.
+std::optional<quint64> declaredSizeOf(const AttachData &attachment)
+{
+    std::optional<quint64> size;
+    if (const auto image = attachment.as<ImageAttachment>())
+        size = image->filesize;
+    else if (const auto video = attachment.as<VideoAttachment>())
+        size = video->length;
+    else if (const auto file = attachment.as<FileAttachment>())
+        size = file->filesize;
+    return size == quint64(0) ? std::nullopt : size;
 }
 
 // Copies `source` to `target` whole, in chunks. Throws ClientError or FileSystemError.
@@ -255,7 +269,15 @@ QUrl AttachmentDownloader::saveToDocuments(
     return QUrl::fromLocalFile(target);
 }
 
-QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &url, const QUrl &target)
+quint64 AttachmentDownloader::fileCap(std::optional<quint64> declaredSize) const
+{
+    if (!declaredSize || *declaredSize == 0 || *declaredSize >= maxFileSize)
+        return maxFileSize;
+    return std::min(maxFileSize, *declaredSize + *declaredSize / 16 + 64 * 1024);
+}
+
+QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(
+    const QUrl &url, const QUrl &target, quint64 cap)
 {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
@@ -268,7 +290,8 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_loader->downloadTask(
-        request, [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
+        request,
+        [this, settle, url, target, maxDecoded = maxDecodedSize](DownloadResult result) {
             if (const auto *failed = std::get_if<DataLoaderError>(&result)) {
                 sharedLoggerService().global->error(
                     QStringLiteral("Failed to load file: ") + describeError(failed->error));
@@ -296,11 +319,12 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
             QtConcurrent::run([settle, fetched, target, maxDecoded, responseText] {
                 settle(keepFetched(fetched, target, maxDecoded, responseText));
             }).then(this, [this, url] { m_running.remove(url); });
-        });
+        },
+        {}, {}, qint64(std::min<quint64>(cap, std::numeric_limits<qint64>::max())));
     return future;
 }
 
-QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
+QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url, std::optional<quint64> declaredSize)
 {
     if (isOwnFile(url, m_folder))
         co_return DownloadedFile {url, quint64(QFileInfo(url.toLocalFile()).size())};
@@ -315,7 +339,7 @@ QCoro::Task<DownloadedFile> AttachmentDownloader::downloadFile(QUrl url)
         co_return DownloadedFile {target, quint64(QFileInfo(target.toLocalFile()).size())};
     QFuture<Outcome> running = m_running.value(url);
     if (!running.isValid()) {
-        running = fetch(url, target);
+        running = fetch(url, target, fileCap(declaredSize));
         if (!running.isFinished())
             m_running.insert(url, running);
     }
@@ -363,7 +387,7 @@ QCoro::Task<> AttachmentDownloader::storeLocalCopy(AttachData attachment, QPoint
     if (drawnUrl(attachment) != *remote)
         co_return; // the copy is there
     try {
-        const DownloadedFile file = co_await downloadFile(*remote);
+        const DownloadedFile file = co_await downloadFile(*remote, declaredSizeOf(attachment));
         if (!context)
             co_return;
         if (const auto image = attachment.as<ImageAttachment>())
@@ -384,7 +408,7 @@ QCoro::Task<bool> AttachmentDownloader::openPreview(
     if (!remote)
         co_return false;
     try {
-        const DownloadedFile file = co_await downloadFile(*remote);
+        const DownloadedFile file = co_await downloadFile(*remote, declaredSizeOf(attachment));
         if (!QFileInfo::exists(file.url.toLocalFile()))
             throw ClientError(QStringLiteral("Failed to makeThumbnail file: ") + remote->toString());
         if (!context)

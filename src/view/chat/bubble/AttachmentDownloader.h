@@ -37,7 +37,10 @@ struct DownloadedFile
 // URL lives in <folder>/<hex digest of the URL>/<last path component, made safe>,
 // so two URLs with one file name keep two files. Only http(s) URLs are fetched
 // (one GET, no Authorization, on the library's download session), only whole 2xx
-// answers are kept (a body cut off is the transport error: no copy); a URL that already has its copy, or a
+// answers are kept (a body cut off is the transport error: no copy), and only
+// bodies within the file's cap (maxFileSize, or the size its message declares):
+// a larger one, or a server that sends nothing for a minute, fails the fetch
+// and leaves no file (TransferLimits); a URL that already has its copy, or a
 // file of our own folder, is not fetched again; one fetch per URL runs at a time. An LZFSE body is kept
 // decoded when its decoded size is within `maxDecodedSize`, else as fetched. Fetching on the session's
 // thread, decoding and writing on workers. Use from the GUI thread.
@@ -63,16 +66,24 @@ public:
     void setSceneStorage(std::shared_ptr<SceneStorage> storage);
     std::shared_ptr<SceneStorage> sceneStorage() const { return m_storage; }
     quint64 maxDecodedSize = 256ull * 1024 * 1024;
+    // The largest file fetched: where the message declares no size, and above any size it declares.
+    quint64 maxFileSize = 512ull * 1024 * 1024;
+    // The cap of a file whose message declares `declaredSize` bytes (none or 0:
+    // no size): that size and a sixteenth more (a server may send a little more
+    // than the sender counted), within maxFileSize.
+    quint64 fileCap(std::optional<quint64> declaredSize) const;
 
     // The local file for `url` (existing or not): a folder of the URL's own
     // digest holding the URL's last segment made a safe name of at most 255
     // bytes (safeFileName, shortFileName).
     QUrl localFileFor(const QUrl &url) const;
 
-    // The file of `url` on this device: its copy when there is one, else fetched.
-    // Throws the transport error, ClientError for a refused URL or a non-2xx answer,
-    // CompressionError::invalidFilePath when the file cannot be written.
-    QCoro::Task<DownloadedFile> downloadFile(QUrl url);
+    // The file of `url` on this device: its copy when there is one, else fetched,
+    // within fileCap(declaredSize) bytes. Throws the transport error (URLError
+    // for a body over the cap or a server that stalls), ClientError for a refused
+    // URL or a non-2xx answer, CompressionError::invalidFilePath when the file
+    // cannot be written.
+    QCoro::Task<DownloadedFile> downloadFile(QUrl url, std::optional<quint64> declaredSize = std::nullopt);
 
     // Writes `bytes` atomically as `fileName` directly inside `folder` (made when
     // missing), shortened to 255 bytes (shortFileName); answers the file's URL.
@@ -114,7 +125,7 @@ public:
     int fetchCount() const { return m_fetchCount; }
 
 private:
-    QFuture<Outcome> fetch(const QUrl &url, const QUrl &target);
+    QFuture<Outcome> fetch(const QUrl &url, const QUrl &target, quint64 cap);
 
     QPointer<QNetworkAccessManager> m_session;
     DataLoader *m_loader = nullptr;
