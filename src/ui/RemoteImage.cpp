@@ -31,7 +31,7 @@ DataLoader *pictureLoader()
     if (!loader) {
         loader = new DataLoader(NetworkService::downloadSession(), QCoreApplication::instance());
         // A body larger than the largest bitmap allowed is no picture shown here.
-        loader->maxDataSize = qint64(allocationLimit) * 1024 * 1024;
+        loader->maxDataSize = qint64(decodeCapMiB) * 1024 * 1024;
     }
     return loader;
 }
