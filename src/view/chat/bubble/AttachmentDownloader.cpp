@@ -1,5 +1,6 @@
 #include "view/chat/bubble/AttachmentDownloader.h"
 
+#include "core/Futures.h"
 #include "core/Urls.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
@@ -291,9 +292,10 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(const QUrl &u
             const QString responseText
                 = QStringLiteral("status %1, %2").arg(status).arg(response.response.mimeType());
             // Written before the URL is free again: a second request finds the copy.
-            QtConcurrent::run([settle, fetched, target, maxDecoded, responseText] {
+            const auto keeping = QtConcurrent::run([settle, fetched, target, maxDecoded, responseText] {
                 settle(keepFetched(fetched, target, maxDecoded, responseText));
-            }).then(this, [this, url] { m_running.remove(url); });
+            });
+            whenReady(keeping, this, [this, url] { m_running.remove(url); });
         });
     return future;
 }
