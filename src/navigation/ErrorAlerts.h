@@ -143,14 +143,15 @@ public:
     // Calls `operation` at once with a callback through which it reports (before
     // it returns) success (nothing) or a failure; a failure queues its alert with
     // "OK"; then `completion` receives the outcome as it came, on the thread of
-    // the callback.
+    // the callback. The callback holds its own copy of `completion`: one called
+    // after the operation has returned still reaches it.
     template<class E>
     void tryWithErrorAlert(
         const std::function<void(const std::function<void(const std::optional<E> &)> &)> &operation,
-        const std::function<void(const std::optional<E> &)> &completion) const
+        std::function<void(const std::optional<E> &)> completion) const
     {
         const QPointer<AlertContext> context = alert();
-        operation([context, &completion](const std::optional<E> &failure) {
+        operation([context, completion = std::move(completion)](const std::optional<E> &failure) {
             if (failure)
                 alertAsyncIn(context, std::make_exception_ptr(*failure), QStringLiteral("OK"));
             if (completion)

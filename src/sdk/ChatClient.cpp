@@ -56,14 +56,11 @@ void ChatClient::setConfig(ChatClientConfig config)
     const bool otherUser = otherCompany || config.userId() != m_config.userId();
     m_config = std::move(config);
     ++m_configGeneration;
-    // Nothing loaded for the earlier user stays published.
+    // Nothing loaded for the earlier user stays published. The widget's
+    // settings hold nothing of a user: they stay until the next load.
     if (otherUser && !m_sessions.isEmpty()) {
         m_sessions.clear();
         Q_EMIT sessionsChanged();
-    }
-    if (otherCompany && m_appSettings) {
-        m_appSettings.reset();
-        Q_EMIT appSettingsChanged();
     }
     if (otherCompany && !m_threads.isEmpty()) {
         m_threads.clear();

@@ -48,11 +48,11 @@ public:
     const ChatClientConfig &config() const { return m_config; }
     // Replaces the configuration whole; nothing is reloaded until connect().
     // For another user (or company) the sessions published for the earlier
-    // one are dropped at once (for another company the settings and threads
-    // too); the same user keeps them until the next loads replace them. On
-    // the shared entry object's client another user is a switch: see
-    // SignedInUser (its chats end; the current-user record of the earlier
-    // user is removed).
+    // one are dropped at once (for another company the threads too); the
+    // settings, and the lists of the same user, stay until the next loads
+    // replace them. On the shared entry object's client another user is a
+    // switch: see SignedInUser (its chats end; the current-user record of the
+    // earlier user is removed).
     void setConfig(ChatClientConfig config);
 
     // The three loads in order; a failed one is logged and the next still runs.

@@ -32,7 +32,7 @@ QCoro::Task<QList<Session>> ChatClient::loadSessions()
     QStringList lines;
     for (const Session &session : sessions)
         lines.append(valueDebugDescription(boost::json::value(SecretMask::maskJSON(dictionary(session)))));
-    logger->info((QStringLiteral("Fetched Sessions: ") + lines.join(u'\n')).trimmed());
+    logger->info(QStringLiteral("Fetched Sessions: ") + lines.join(u'\n').trimmed());
     co_return sessions;
 }
 

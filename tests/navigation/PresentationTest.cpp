@@ -207,6 +207,16 @@ TEST(ErrorAlerts, tryWithErrorAlertReportsAtOnceAndAlertsLater)
     EXPECT_TRUE(alerter.context->isActive());
     EXPECT_EQ(alerter.context->currentAlert().buttonTitles(), QStringList {"OK"});
 
+    // An operation that reports after it has returned still reaches the completion.
+    std::function<void(const Outcome &)> report;
+    completed.reset();
+    alerter.tryWithErrorAlert<Error>([&](const auto &callback) { report = callback; },
+        [&](const Outcome &outcome) { completed = outcome; });
+    EXPECT_FALSE(completed);
+    report(Error("Late"));
+    ASSERT_TRUE(completed && *completed);
+    EXPECT_EQ((*completed)->localizedDescription(), "Late");
+
     Alerter quiet;
     bool ran = false;
     quiet.tryWithErrorAlert([&]() -> QCoro::Task<> {

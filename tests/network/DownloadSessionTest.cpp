@@ -1,12 +1,17 @@
 // Attachment downloads run on a session of their own: however many of them
-// stall on a host, an API call to that host is answered at once.
+// stall on a host, an API call to that host is answered at once. A downloader
+// may go while its work still runs.
+#include "logging/LogEvent.h"
 #include "network/LoopbackHttpServer.h"
 #include "network/NetworkService.h"
 #include "support/TaskOutcome.h"
 #include "support/Wait.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 
+#include <QNetworkAccessManager>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,44 @@ private:
         }
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
     }
+};
+
+// Answers every request 200 with a few bytes.
+class SmallFilesServer : public networktest::LoopbackHttp
+{
+    void answer(QTcpSocket *socket, const Request &) override
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nbytes");
+    }
+};
+
+// Takes every thread of the global pool until released: work started meanwhile waits.
+class HeldPool
+{
+public:
+    HeldPool()
+        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+        m_started.acquire(m_count);
+    }
+    ~HeldPool() { release(); }
+
+    void release()
+    {
+        m_released.release(std::exchange(m_count, 0));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int m_count;
+    QSemaphore m_started;
+    QSemaphore m_released;
 };
 
 } // namespace
@@ -63,4 +106,33 @@ TEST(DownloadSessionTest, apiCallIsNotQueuedBehindStalledDownloads)
     EXPECT_TRUE(waitUntil([&] {
         return std::all_of(downloads.begin(), downloads.end(), [](const auto &d) { return d->done; });
     }));
+}
+
+// The fetched file is written on a worker; the downloader gone meanwhile, the
+// write still ends the download and its end reaches nothing of the downloader.
+TEST(DownloadSessionTest, aDownloaderGoneWhileItsFileIsWrittenLetsTheWriteEnd)
+{
+    SmallFilesServer server;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QNetworkAccessManager session;
+    auto downloader = std::make_unique<AttachmentDownloader>(&session);
+    downloader->setFolder(QUrl::fromLocalFile(folder.path()));
+    // Heard a turn after the answer's end, when the downloader has handed the file to a worker.
+    bool answered = false;
+    QObject::connect(
+        &session, &QNetworkAccessManager::finished, &session, [&] { answered = true; }, Qt::QueuedConnection);
+
+    HeldPool pool;
+    const auto download = startTask(downloader->downloadFile(server.url(QStringLiteral("/a/photo.jpg"))));
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_FALSE(download->done);
+    downloader.reset();
+    pool.release();
+
+    ASSERT_TRUE(waitUntil([&] { return download->done; }));
+    ASSERT_TRUE(download->value) << describeError(download->error).toStdString();
+    QFile file(download->value->url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "bytes");
 }

@@ -72,7 +72,8 @@ protected:
     }
     void TearDown() override
     {
-        server().control({{"httpStatus", QJsonObject()}, {"httpDelay", QJsonObject()}});
+        server().control(
+            {{"httpStatus", QJsonObject()}, {"httpDelay", QJsonObject()}, {"userSessions", QJsonObject()}});
     }
     static LogCapture globalLog() { return LogCapture(sharedLoggerService().global.wrappedValue()); }
     // Requests of the three loads so far (control commands are logged too).
@@ -212,6 +213,37 @@ TEST_F(ChatClientE2E, loadOfAnEarlierConfigurationIsNotPublished)
     ASSERT_TRUE(awaitTask(connected(&client)).value);
     EXPECT_EQ(requestsTo("/sessions/new-user"), 1);
     ASSERT_TRUE(waitUntil([&] { return sessionsChanged.count() == 1; }));
+}
+
+// Another company's configuration drops the earlier lists at once; the
+// widget's settings stay until the next load replaces them.
+TEST_F(ChatClientE2E, anotherCompanysConfigurationKeepsTheSettingsUntilTheNextLoad)
+{
+    ChatClient client(ChatClientConfig::fromStrings("K8", std::nullopt, "U8", std::nullopt));
+    ASSERT_TRUE(awaitTask(connected(&client)).value);
+    ASSERT_TRUE(waitUntil([&] { return client.appSettings() && !client.threads().isEmpty(); }));
+    QSignalSpy settingsChanged(&client, &ChatClient::appSettingsChanged);
+
+    client.setConfig(ChatClientConfig::fromStrings("K9", std::nullopt, "U8", std::nullopt));
+    EXPECT_TRUE(client.appSettings()) << "the settings are dropped";
+    EXPECT_EQ(settingsChanged.count(), 0);
+    EXPECT_TRUE(client.sessions().isEmpty());
+    EXPECT_TRUE(client.threads().isEmpty());
+
+    ASSERT_TRUE(awaitTask(connected(&client)).value);
+    EXPECT_EQ(requestsTo("/widget/v3/settings/K9"), 1);
+    EXPECT_TRUE(waitUntil([&] { return settingsChanged.count() == 1 && client.appSettings(); }));
+}
+
+TEST_F(ChatClientE2E, anEmptySessionListLogsTheLinesHeadAlone)
+{
+    ASSERT_TRUE(server().control({{"userSessions", QJsonObject {{"U10", QJsonArray {}}}}}));
+    ChatClient client(ChatClientConfig::fromStrings("K10", std::nullopt, "U10", std::nullopt));
+    LogCapture lines = globalLog();
+    const auto loaded = awaitTask(client.loadSessions());
+    ASSERT_TRUE(loaded.value);
+    EXPECT_TRUE(loaded.value->isEmpty());
+    EXPECT_EQ(lines.messages().filter("Fetched Sessions:").join(u'|').toStdString(), "Fetched Sessions: ");
 }
 
 TEST_F(ChatClientE2E, notificationTapReconnectsAsTheStoredPushUser)

@@ -106,8 +106,7 @@ protected:
     static std::shared_ptr<SocketManager> connected(const FakeServer &server, SocketOptions options)
     {
         auto manager = SocketManager::create(server.url(), std::move(options));
-        manager->defaultSocket()->connect();
-        EXPECT_TRUE(waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; }));
+        EXPECT_TRUE(connectAndSettle(manager));
         return manager;
     }
 

@@ -63,8 +63,7 @@ protected:
     std::shared_ptr<SocketManager> connected(SocketOptions options)
     {
         auto manager = SocketManager::create(server().socketBase(), std::move(options));
-        manager->defaultSocket()->connect();
-        EXPECT_TRUE(waitUntil([&] { return manager->defaultSocket()->status() == SocketStatus::connected; }));
+        EXPECT_TRUE(connectAndSettle(manager));
         // The server logs the connection just after accepting it.
         EXPECT_TRUE(waitUntil([&] { return !connectionsOf(manager->defaultSocket()->sid()).isEmpty(); }));
         return manager;
@@ -291,8 +290,8 @@ TEST_F(SocketServerTest, reconnectsAfterTheServerRestartsAndKeepsHandlers)
     EXPECT_EQ(events.count(kDisconnect), 0);
 
     ASSERT_TRUE(server().start(port)) << server().error().toStdString();
-    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s));
-    EXPECT_EQ(socket->status(), SocketStatus::connected);
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s)) << events.story();
+    EXPECT_EQ(socket->status(), SocketStatus::connected) << events.story();
     EXPECT_NE(socket->sid(), firstSid);
     EXPECT_EQ(events.count(kReconnectEvent), 1);
 
@@ -316,8 +315,8 @@ TEST_F(SocketServerTest, pingTimeoutWhenTheServerStopsAnswering)
     EXPECT_EQ(events.events(kReconnectEvent).at(0).items, (Items {"ping timeout"}));
     EXPECT_LE(events.count(QStringLiteral("pong")), pongsBefore + 1);
     // A fresh connection is not frozen.
-    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s));
-    EXPECT_EQ(socket->status(), SocketStatus::connected);
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 10s)) << events.story();
+    EXPECT_EQ(socket->status(), SocketStatus::connected) << events.story();
 }
 
 TEST_F(SocketServerTest, manualReconnectAndCleanStop)
@@ -335,8 +334,8 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
         manager->reconnect();
         manager->reconnect(); // already reconnecting: nothing more
     });
-    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 5s));
-    EXPECT_EQ(events.count(kReconnectEvent), 1);
+    ASSERT_TRUE(events.waitFor(kConnectEvent, 1, 5s)) << events.story();
+    EXPECT_EQ(events.count(kReconnectEvent), 1) << events.story();
     EXPECT_EQ(events.events(kReconnectEvent).at(0).items, (Items {"manual reconnect"}));
     EXPECT_NE(socket->sid(), firstSid);
 
@@ -354,7 +353,7 @@ TEST_F(SocketServerTest, manualReconnectAndCleanStop)
                 reason = entry.value(QStringLiteral("reason")).toString();
         }
         return !reason.isEmpty();
-    }));
+    })) << events.story();
     EXPECT_EQ(reason, QStringLiteral("client namespace disconnect"));
     const qsizetype connections = server().log(QStringLiteral("connection")).size();
     spinFor(700ms);

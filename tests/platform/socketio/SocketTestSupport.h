@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -84,6 +85,19 @@ public:
         return result;
     }
 
+    // Every event but the keep-alive's, with its items: what a failed check saw happen.
+    std::string story() const
+    {
+        std::string text;
+        for (const Event &event : events()) {
+            if (event.name == QStringLiteral("ping") || event.name == QStringLiteral("pong"))
+                continue;
+            text += (text.empty() ? "" : ", ") + event.name.toStdString()
+                + boost::json::serialize(event.items);
+        }
+        return text;
+    }
+
     void clear()
     {
         std::lock_guard lock(m_state->mutex);
@@ -98,6 +112,21 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// Connects the manager's default socket; true once it is connected and the
+// connection's own events have all been handed out. The status changes before
+// those events go to the handlers there are then: a recorder added after seeing
+// the status alone could still get this connection's "connect" (a slow socket
+// thread) and take it for a later one.
+inline bool connectAndSettle(const std::shared_ptr<socketio::SocketManager> &manager)
+{
+    const auto heard = std::make_shared<std::atomic<bool>>(false);
+    manager->defaultSocket()->once(
+        QStringLiteral("connect"), [heard](const Items &, const socketio::AckEmitter &) { *heard = true; });
+    manager->defaultSocket()->connect();
+    return waitUntil([&] { return heard->load(); })
+        && waitUntil([&] { return manager->defaultSocket()->status() == socketio::SocketStatus::connected; });
+}
 
 inline boost::json::value json(std::string_view text)
 {

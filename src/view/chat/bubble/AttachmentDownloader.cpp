@@ -1,5 +1,6 @@
 #include "view/chat/bubble/AttachmentDownloader.h"
 
+#include "core/Futures.h"
 #include "core/Urls.h"
 #include "logging/LogEvent.h"
 #include "logging/SUILoggerService.h"
@@ -316,9 +317,10 @@ QFuture<AttachmentDownloader::Outcome> AttachmentDownloader::fetch(
             const QString responseText
                 = QStringLiteral("status %1, %2").arg(status).arg(response.response.mimeType());
             // Written before the URL is free again: a second request finds the copy.
-            QtConcurrent::run([settle, fetched, target, maxDecoded, responseText] {
+            const auto keeping = QtConcurrent::run([settle, fetched, target, maxDecoded, responseText] {
                 settle(keepFetched(fetched, target, maxDecoded, responseText));
-            }).then(this, [this, url] { m_running.remove(url); });
+            });
+            whenReady(keeping, this, [this, url] { m_running.remove(url); });
         },
         {}, {}, qint64(std::min<quint64>(cap, std::numeric_limits<qint64>::max())));
     return future;

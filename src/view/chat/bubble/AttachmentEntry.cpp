@@ -1,6 +1,7 @@
 #include "view/chat/bubble/AttachmentEntry.h"
 
 #include "attachments/DataUnits.h"
+#include "core/Futures.h"
 #include "core/MainThread.h"
 #include "logging/SUILoggerService.h"
 #include "model/MessageStatus.h"
@@ -8,7 +9,6 @@
 #include "view/chat/bubble/AttachmentDownloader.h"
 #include "view/chat/bubble/DecodedImageCache.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -19,22 +19,6 @@ namespace mivora {
 namespace {
 
 QPointer<AttachmentDownloader> entryDownloader;
-
-// Hands the future's result to `use`: at once when it is ready, else once it is,
-// on the application's thread, unless `context` is gone by then (a continuation
-// whose own context dies before the future ends is a fault in Qt).
-template<class T, class Use> void whenReady(QFuture<T> future, QObject *context, Use use)
-{
-    if (future.isFinished()) {
-        use(future.result());
-        return;
-    }
-    future.then(QCoreApplication::instance(),
-        [context = QPointer(context), use = std::move(use)](const T &value) mutable {
-            if (context)
-                use(value);
-        });
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "view/chat/bubble/ButtonCaptions.h"
 
+#include "core/Futures.h"
 #include "persistence/Keychain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,7 +32,7 @@ void ButtonCaptions::load(const QString &value)
     // at once, and load() is called from property getters, which must not see
     // the change signal.
     auto future = QtConcurrent::run([value] { return Keychain::key(Keychain::Keys::caption(value)); });
-    future.then(this, [this, value, generation](const std::optional<QString> &caption) {
+    whenReady(future, this, [this, value, generation](const std::optional<QString> &caption) {
         QMetaObject::invokeMethod(
             this,
             [this, value, generation, caption] {
