@@ -82,10 +82,16 @@ TEST(Harness, WhichWarningsFail)
         {nullptr, "qrc:/a/B.qml:3: TypeError", true},
         {"default", "file:///tmp/inline:2:8: ReferenceError: x is not defined", true},
         {"default", "QSocketNotifier: plain Qt warning", false},
-        {"default", "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.",
-            true},
         {"mivora.socketio", "Main.qml:1 in a payload", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(test::isFailingWarning(c.category, QString::fromUtf8(c.message)), c.fails) << c.message;
+    const QString endedTwice
+        = QStringLiteral("QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once.");
+    EXPECT_FALSE(test::isFailingWarning("default", endedTwice));
+    {
+        const test::RepliesEndedTwiceFail scoped;
+        EXPECT_TRUE(test::isFailingWarning("default", endedTwice));
+    }
+    EXPECT_FALSE(test::isFailingWarning("default", endedTwice));
 }

@@ -1,6 +1,8 @@
 #include "support/FailOnWarnings.h"
 
 #include <QRegularExpression>
+
+#include <atomic>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@ namespace mivora::test {
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+std::atomic<int> repliesEndedTwiceFail {0};
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -29,11 +32,22 @@ bool isFailingWarning(const char *category, const QString &message)
         || name == QLatin1StringView("js") || name.startsWith(QLatin1StringView("qt.qml")))
         return true;
     // A reply ended twice: an abort() after its transfer had failed.
-    if (message.startsWith(QLatin1StringView("QNetworkReplyImplPrivate::error: Internal problem")))
+    if (repliesEndedTwiceFail.load() > 0
+        && message.startsWith(QLatin1StringView("QNetworkReplyImplPrivate::error: Internal problem")))
         return true;
     // The engine reports errors in QML uncategorised, "<url>:<line>: ...".
     static const QRegularExpression qmlLocation(QStringLiteral("(\\.qml|^(file|qrc):[^ ]*):\\d+"));
     return name == QLatin1StringView("default") && qmlLocation.match(message).hasMatch();
+}
+
+RepliesEndedTwiceFail::RepliesEndedTwiceFail()
+{
+    ++repliesEndedTwiceFail;
+}
+
+RepliesEndedTwiceFail::~RepliesEndedTwiceFail()
+{
+    --repliesEndedTwiceFail;
 }
 
 void installFailOnWarnings()

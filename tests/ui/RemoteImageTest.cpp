@@ -4,6 +4,7 @@
 
 #include "network/LoopbackHttpServer.h"
 #include "ui/MadeAsQmlDoes.h"
+#include "support/FailOnWarnings.h"
 #include "support/RefusingPort.h"
 #include "support/Wait.h"
 
@@ -110,6 +111,7 @@ TEST(RemoteImage, aSizeChangedWhileLoadingKeepsTheFetch)
 // queued before the drop.
 TEST(RemoteImage, aPictureDroppedWhileItsErrorIsOnItsWayEndsQuietly)
 {
+    const test::RepliesEndedTwiceFail endedTwiceFails;
     const RefusingPort refusing;
     const QUrl refused(QStringLiteral("http://127.0.0.1:%1/chair.jpg").arg(refusing.port()));
     for (int round = 0; round < 5; ++round) {
