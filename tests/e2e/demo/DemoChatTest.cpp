@@ -1008,11 +1008,11 @@ TEST_F(DemoChat, neverFetchesBackWhatTheUserSentButFetchesAnotherDevicesCopy)
 // view above the composer, with no jump button.
 TEST_F(DemoChat, aPictureSentWhileReadingAboveEndsWholeAboveTheComposer)
 {
-    // History of two screens and more, then the operator is silent.
+    // A history of several screens, then the operator is silent.
     const QString session = QStringLiteral("session-2");
     QJsonArray history;
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString type = i % 2 ? QStringLiteral("inbound") : QStringLiteral("outbound");
         history.append(QJsonObject {{"_id", mid},
@@ -1030,7 +1030,7 @@ TEST_F(DemoChat, aPictureSentWhileReadingAboveEndsWholeAboveTheComposer)
     ASSERT_NE(page, nullptr);
     auto *list = page->property("list").value<QQuickItem *>();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() > 30; }, stepPatience)) << qPrintable(describe(*rows));
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() > 60; }, stepPatience)) << qPrintable(describe(*rows));
 
     // Pictures of the sizes a camera and a page give, each larger than the
     // frame it is drawn in.
@@ -1049,10 +1049,14 @@ TEST_F(DemoChat, aPictureSentWhileReadingAboveEndsWholeAboveTheComposer)
         }
         ASSERT_TRUE(picture.save(library.filePath(QStringLiteral("photo.jpg")), "JPEG", 90));
 
-        // Two screens up, by the wheel.
+        // Up to the oldest row, by the wheel, several screens from the end: from
+        // there the list jumps to its end with the rows between unmade, and its
+        // extent is reckoned anew as the rows at the end change height (read
+        // only a few screens up, the list corrected itself less).
         ASSERT_TRUE(wheelUntil(true, [&] {
-            return page->property("distanceToEnd").toReal() > 2 * list->height() && !list->property("moving").toBool();
-        })) << "read two screens up";
+            return rowInView(0) && list->property("atYBeginning").toBool() && !list->property("moving").toBool();
+        })) << "read up to the oldest row";
+        ASSERT_GT(page->property("distanceToEnd").toReal(), 4 * list->height()) << "several screens from the end";
         const QStringList before = midsOf(*rows);
         ASSERT_NO_FATAL_FAILURE(pickLibraryPicture(library.path()));
 
