@@ -1120,10 +1120,15 @@ Item {
             const note = () => ys.push(yOf())
             view.list.contentYChanged.connect(note)
             newest.yChanged.connect(note)
+            // Every height the row takes, frame by frame: a poll can miss a
+            // passing one on a loaded machine.
+            const heights = []
+            typing.implicitHeightChanged.connect(() => heights.push(typing.implicitHeight))
             tryVerify(() => chat.cleared, 5000, "the timer fired")
-            tryVerify(() => typing.implicitHeight < full * 0.6 && typing.implicitHeight > full * 0.2, 2000, "half way")
+            tryVerify(() => typing.implicitHeight < full, 2000, "leaving")
             stage.capture(testCase, "chat-typing-leaving")
             tryVerify(() => typing.indicator === null && !view.scrolling, 3000, "gone")
+            verify(heights.some(h => h < full * 0.6 && h > full * 0.2), "half way, over frames: " + heights)
             const rest = yOf()
             verify(rest > shown, "the row moved down into the typing row's place: " + shown + " to " + rest)
             const between = ys.filter(y => y > shown + 1 && y < rest - 1)
