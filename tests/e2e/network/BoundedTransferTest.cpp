@@ -315,7 +315,13 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
             }
             EXPECT_LT(took, 30'000);
             // Memory: what a body may hold, in a few copies at most (its buffer grows by doubling).
-            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB) << (peak - before) / MiB << " MiB more";
+            // AddressSanitizer keeps freed blocks resident in its quarantine (256 MiB by default).
+#if defined(__SANITIZE_ADDRESS__)
+            constexpr qint64 quarantine = 256 * MiB;
+#else
+            constexpr qint64 quarantine = 0;
+#endif
+            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB + quarantine) << (peak - before) / MiB << " MiB more";
             if (QLatin1String(path.name) == QLatin1String("data task")) {
                 EXPECT_LE(counter->received, path.cap);
                 if (QLatin1String(shape.shape) == QLatin1String("declared")) {
