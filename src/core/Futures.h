@@ -1,35 +1,38 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QFuture>
-#include <QObject>
-#include <QPointer>
+#include "core/Export.h"
 
+#include <QFuture>
+
+#include <functional>
 #include <type_traits>
 #include <utility>
 
+class QObject;
+
 namespace mivora {
 
+namespace detail {
+// Calls `done` on the GUI thread once, from the event loop, when `future` has
+// ended, unless `context` is gone by then or the future was cancelled or failed.
+MIVORA_EXPORT void whenFinished(const QFuture<void> &future, QObject *context, std::function<void()> done);
+} // namespace detail
+
 // Hands the future's result to `use` (nothing for a QFuture<void>) on the GUI
-// thread once the future ends (inside this call when it has ended already),
-// unless `context` is gone by then; a cancelled or failed future calls nothing.
-// Call on the GUI thread. The continuation is bound to the application object,
-// which outlives the work (Qt asserts when a continuation's own context dies
-// before its future ends); `context` is only looked at on the GUI thread.
+// thread once the future ends, always later, from the event loop (never inside
+// this call), unless `context` is gone by then; a cancelled or failed future,
+// or one that ended without a result, calls nothing. Any thread may finish the
+// future. Call on the GUI thread with a `context` that lives there; what waits
+// for the future is owned by `context`. `use` is copied.
 template<class T, class Use> void whenReady(QFuture<T> future, QObject *context, Use use)
 {
     if constexpr (std::is_void_v<T>) {
-        future.then(
-            QCoreApplication::instance(), [context = QPointer(context), use = std::move(use)]() mutable {
-                if (context)
-                    use();
-            });
+        detail::whenFinished(future, context, std::move(use));
     } else {
-        future.then(QCoreApplication::instance(),
-            [context = QPointer(context), use = std::move(use)](const T &value) mutable {
-                if (context)
-                    use(value);
-            });
+        detail::whenFinished(QFuture<void>(future), context, [future, use = std::move(use)]() mutable {
+            if (future.resultCount() > 0)
+                use(future.result());
+        });
     }
 }
 

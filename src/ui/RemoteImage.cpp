@@ -1,5 +1,6 @@
 #include "ui/RemoteImage.h"
 
+#include "core/Futures.h"
 #include "core/Urls.h"
 #include "network/DataLoader.h"
 #include "network/NetworkService.h"
@@ -198,8 +199,10 @@ void RemoteImage::decode(const QByteArray &body)
     const quint64 decoding = ++m_decoding;
     const QSize box = m_sourceSize;
     const QString key = keyOf(m_source, box);
-    QtConcurrent::run([body, box] { return decodeCovering(body, box); })
-        .then(QCoreApplication::instance(), [self = QPointer(this), generation, decoding, key](const QImage &image) {
+    // The picture is kept even when this item is gone by then.
+    whenReady(QtConcurrent::run([body, box] { return decodeCovering(body, box); }),
+        QCoreApplication::instance(),
+        [self = QPointer(this), generation, decoding, key](const QImage &image) {
             if (!image.isNull())
                 keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
             if (self && self->m_generation == generation && self->m_decoding == decoding)

@@ -27,23 +27,16 @@ void ButtonCaptions::load(const QString &value)
         return;
     m_reading.insert(value);
     const quint64 generation = m_generation;
-    // The answer comes back through the GUI thread's event loop, always on a
-    // later turn: a read finished before this continuation is attached runs it
-    // at once, and load() is called from property getters, which must not see
-    // the change signal.
+    // The answer comes back on a later turn of the event loop: load() is called
+    // from property getters, which must not see the change signal.
     auto future = QtConcurrent::run([value] { return Keychain::key(Keychain::Keys::caption(value)); });
     whenReady(future, this, [this, value, generation](const std::optional<QString> &caption) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, value, generation, caption] {
-                if (generation != m_generation)
-                    return;
-                m_reading.remove(value);
-                if (!m_known.contains(value))
-                    m_known.insert(value, caption);
-                Q_EMIT loaded(value);
-            },
-            Qt::QueuedConnection);
+        if (generation != m_generation)
+            return;
+        m_reading.remove(value);
+        if (!m_known.contains(value))
+            m_known.insert(value, caption);
+        Q_EMIT loaded(value);
     });
 }
 
