@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mivora {
@@ -282,6 +283,20 @@ QImage readScaled(QImageReader &reader, const QSize &scaledSize, int capMiB, con
     if (centredCut.isValid())
         image = image.copy(centred(upright(centredCut), image.size()));
     return image;
+}
+
+QImage readCovering(QImageReader &reader, const QSize &box, int capMiB)
+{
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    QSize scaled;
+    if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
+        const qreal scale = std::max(box.width() > 0 ? qreal(box.width()) / full.width() : 0.0,
+            box.height() > 0 ? qreal(box.height()) / full.height() : 0.0);
+        if (scale < 1)
+            scaled = QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale)));
+    }
+    return readScaled(reader, scaled, capMiB);
 }
 
 std::optional<QImage> resized(const QImage &image, qreal percentage, bool isOpaque)

@@ -65,6 +65,11 @@ MIVORA_EXPORT std::optional<QImage> resized(const QImage &image, qreal percentag
 MIVORA_EXPORT QImage readScaled(
     QImageReader &reader, const QSize &scaledSize, int capMiB, const QSize &centredCut = {});
 
+// The reader's picture decoded, upright, at the least size that covers `box`
+// (aspect kept; a side of 0 follows the other; an empty box: its own size),
+// never larger than it is, under `capMiB` as readScaled() reads.
+MIVORA_EXPORT QImage readCovering(QImageReader &reader, const QSize &box, int capMiB);
+
 // Encoded data; nothing when the image cannot be encoded.
 MIVORA_EXPORT std::optional<QByteArray> png(const QImage &image);
 // `quality` from 0 (smallest) to 1 (best).

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace mivora {
 
 namespace {
@@ -56,27 +58,26 @@ QString keyOf(const QUrl &url, const QSize &box)
     return QStringLiteral("%1x%2 ").arg(box.width()).arg(box.height()) + url.toString(QUrl::FullyEncoded);
 }
 
-// `bytes` decoded so that the picture covers `box` (aspect kept; a side of 0
-// follows the other), never larger than it is; null when they are no picture.
+// `bytes` decoded so that the picture covers `box`; null when they are no picture.
 QImage decodeCovering(const QByteArray &bytes, const QSize &box)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    QSize scaled;
-    if (full.isValid() && !full.isEmpty() && (box.width() > 0 || box.height() > 0)) {
-        const qreal scale = std::max(box.width() > 0 ? qreal(box.width()) / full.width() : 0.0,
-            box.height() > 0 ? qreal(box.height()) / full.height() : 0.0);
-        if (scale < 1)
-            scaled = QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale)));
-    }
-    return images::readScaled(reader, scaled, decodeCapMiB);
+    return images::readCovering(reader, box, decodeCapMiB);
 }
 
 } // namespace
+
+// A decode on a worker, for one size of the source.
+struct RemoteImage::Decode
+{
+    QSize box;
+    // Set once a newer size or source is asked for: not started then, and its
+    // picture neither kept nor shown.
+    std::atomic_bool superseded = false;
+};
 
 RemoteImage::RemoteImage(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -130,6 +131,15 @@ void RemoteImage::stop()
     if (m_task)
         m_task->deleteLater();
     m_task = nullptr;
+    m_body = QByteArray();
+    supersede();
+    m_decode.reset();
+}
+
+void RemoteImage::supersede()
+{
+    if (m_decode)
+        m_decode->superseded = true;
 }
 
 void RemoteImage::finish(Status status, const QImage &image)
@@ -147,7 +157,7 @@ bool RemoteImage::showKept()
     const QImage *kept = keptPictures().object(keyOf(m_source, m_sourceSize));
     if (!kept)
         return false;
-    ++m_decoding;
+    supersede();
     finish(Status::Ready, *kept);
     return true;
 }
@@ -164,8 +174,12 @@ void RemoteImage::load()
     }
     if (showKept() || m_task)
         return; // a GET under way decodes at the size asked when its body comes
-    if (const QByteArray *body = keptBodies().object(m_source.toString(QUrl::FullyEncoded)))
-        return decode(*body);
+    if (m_body.isNull()) {
+        if (const QByteArray *body = keptBodies().object(m_source.toString(QUrl::FullyEncoded)))
+            m_body = *body;
+    }
+    if (!m_body.isNull())
+        return decode();
     fetch();
 }
 
@@ -183,30 +197,45 @@ void RemoteImage::fetch()
         const int status = response ? response->statusCode().value_or(0) : 0;
         if (status < 200 || status > 299)
             return self->finish(Status::Error);
-        const QByteArray &body = response->value;
-        keptBodies().insert(self->m_source.toString(QUrl::FullyEncoded), new QByteArray(body),
-            qMax(1, int(body.size() / 1024)));
+        // Kept by this item whatever its size, so that no new size fetches it again.
+        self->m_body = response->value;
+        keptBodies().insert(self->m_source.toString(QUrl::FullyEncoded), new QByteArray(self->m_body),
+            qMax(1, int(self->m_body.size() / 1024)));
         if (!self->showKept())
-            self->decode(body);
+            self->decode();
     });
 }
 
-void RemoteImage::decode(const QByteArray &body)
+void RemoteImage::decode()
 {
     if (m_image.isNull())
         finish(Status::Loading);
-    const quint64 generation = m_generation;
-    const quint64 decoding = ++m_decoding;
-    const QSize box = m_sourceSize;
-    const QString key = keyOf(m_source, box);
-    // The picture is kept even when this item is gone by then.
-    whenReady(QtConcurrent::run([body, box] { return decodeCovering(body, box); }),
-        QCoreApplication::instance(),
-        [self = QPointer(this), generation, decoding, key](const QImage &image) {
+    // One decode at a time: the one running gives way, and the size asked
+    // last is decoded once it has ended.
+    if (m_decode) {
+        if (m_decode->box != m_sourceSize)
+            supersede();
+        return;
+    }
+    auto decode = std::make_shared<Decode>();
+    decode->box = m_sourceSize;
+    m_decode = decode;
+    const QString key = keyOf(m_source, m_sourceSize);
+    whenReady(QtConcurrent::run([body = m_body, decode] {
+        return decode->superseded ? QImage() : decodeCovering(body, decode->box);
+    }),
+        this, [this, decode, key](const QImage &image) {
+            if (m_decode != decode)
+                return; // another source
+            m_decode.reset();
+            if (decode->superseded) {
+                if (m_status == Status::Loading || m_status == Status::Ready)
+                    load();
+                return;
+            }
             if (!image.isNull())
                 keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
-            if (self && self->m_generation == generation && self->m_decoding == decoding)
-                self->finish(image.isNull() ? Status::Error : Status::Ready, image);
+            finish(image.isNull() ? Status::Error : Status::Ready, image);
         });
 }
 

@@ -2,12 +2,15 @@
 
 #include "core/Export.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QSize>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class QNetworkReply;
 
@@ -18,12 +21,16 @@ namespace mivora {
 // one GET of an http(s) URL on the download session
 // (NetworkService::downloadSession()). Only a whole 2xx answer that decodes is
 // shown; a body that broke off, an error answer, a refused connection or bytes
-// that are no picture end in Error, without a message. Drawn to fill the item,
-// cropped, aspect kept; decoded on a worker so that it covers `sourceSize`
-// (when set). Pictures decoded lately, and the bodies fetched lately, are kept
-// in memory (a few MB each) and shown again at once: a new `sourceSize` decodes
-// again from what is kept, without a fetch, and the picture shown stays until
-// the new one is ready. GUI thread.
+// that are no picture end in Error, without a message, and no new size fetches
+// it again (a new source or a new item does). Drawn to fill the item, cropped,
+// aspect kept; decoded on a worker so that it covers `sourceSize` (when set),
+// one decode at a time: a decode a newer size overtakes before it starts does
+// not run, and its picture is neither kept nor shown. The item keeps the body
+// of its source (up to 64 MiB) while it shows it: a new `sourceSize` decodes
+// again from it, without a fetch, and the picture shown stays until the new
+// one is ready. Pictures decoded lately, and the bodies fetched lately, are
+// also kept in memory (a few MB each) for any item, and shown again at once.
+// GUI thread.
 //     RemoteImage { anchors.fill: parent; source: "https://shop.example/chair.jpg" }
 class MIVORA_EXPORT RemoteImage : public QQuickPaintedItem
 {
@@ -67,7 +74,10 @@ private:
     bool showKept();
     // The one place a GET of the source starts.
     void fetch();
-    void decode(const QByteArray &body);
+    // Decodes the body at the size asked, after the decode running if one is.
+    void decode();
+    // The decode running, if any, is of no more use.
+    void supersede();
     void stop();
     void finish(Status status, const QImage &image = {});
 
@@ -79,8 +89,11 @@ private:
     QPointer<QNetworkReply> m_task;
     // Bumped by every new source and stop: results for an earlier one are dropped.
     quint64 m_generation = 0;
-    // Bumped by every decode: an earlier one's picture is not shown.
-    quint64 m_decoding = 0;
+    // The body of the source, once fetched; null before.
+    QByteArray m_body;
+    struct Decode;
+    // The decode under way, if any.
+    std::shared_ptr<Decode> m_decode;
 };
 
 } // namespace mivora

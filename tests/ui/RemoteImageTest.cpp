@@ -1,15 +1,17 @@
 // Product pictures: fetched once, decoded again for each size from what is
-// kept, the picture shown staying until the next is ready.
+// kept, the picture shown staying until the next is ready, one decode at a time.
 #include "ui/Images.h"
 
 #include "network/LoopbackHttpServer.h"
-#include "ui/MadeAsQmlDoes.h"
 #include "support/FailOnWarnings.h"
 #include "support/RefusingPort.h"
 #include "support/Wait.h"
+#include "ui/MadeAsQmlDoes.h"
 
 #include <QBuffer>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -63,10 +65,10 @@ TEST(RemoteImage, aNewSizeDecodesFromWhatIsKeptWithoutAFetchOrABlank)
     EXPECT_EQ(image->image().size(), QSize(160, 120));
 
     QList<RemoteImage::Status> statuses;
-    QObject::connect(
-        image.get(), &RemoteImage::statusChanged, [&] { statuses.append(image->status()); });
+    QObject::connect(image.get(), &RemoteImage::statusChanged, [&] { statuses.append(image->status()); });
     int blank = 0;
-    for (const QSize size : {QSize(200, 150), QSize(120, 90), QSize(240, 180), QSize(100, 75), QSize(280, 210)}) {
+    for (const QSize size :
+        {QSize(200, 150), QSize(120, 90), QSize(240, 180), QSize(100, 75), QSize(280, 210)}) {
         image->setSourceSize(size);
         blank += image->image().isNull();
         const bool decoded = waitUntil([&] {
@@ -126,4 +128,123 @@ TEST(RemoteImage, aPictureDroppedWhileItsErrorIsOnItsWayEndsQuietly)
     // The events already queued for the ended transfers, delivered or dropped here.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+// Serves by path: "/small.jpg" the picture, "/large.jpg" the picture followed
+// by 9 MiB of padding (past what the bodies kept across items take, under the
+// cap), anything else 404.
+class ShapesServer : public networktest::LoopbackHttp
+{
+public:
+    explicit ShapesServer(QByteArray picture)
+        : m_picture(std::move(picture))
+    { }
+
+private:
+    void answer(QTcpSocket *socket, const Request &request) override
+    {
+        QByteArray body = m_picture;
+        if (request.path.endsWith(u"/large.jpg"))
+            body += QByteArray(9 * 1024 * 1024, '\0');
+        else if (!request.path.endsWith(u"/small.jpg"))
+            return void(socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    QByteArray m_picture;
+};
+
+// Holds every worker of the global pool until released, so that what is
+// queued there waits.
+class HeldPool
+{
+public:
+    HeldPool()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] {
+            m_started.release();
+            m_gate.acquire();
+        });
+        m_started.acquire();
+    }
+    ~HeldPool()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    const int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
+
+} // namespace
+
+// One GET per picture whatever its size, through resize steps: a body past
+// what is kept across items stays with its item, and a failed picture stays
+// failed (no new size fetches it again).
+TEST(RemoteImage, resizeStepsFetchNothingAgain)
+{
+    ShapesServer server(gradientJpeg({400, 300}));
+    const struct
+    {
+        const char *path;
+        RemoteImage::Status status;
+    } cases[] = {
+        {"/small.jpg", RemoteImage::Status::Ready},
+        {"/large.jpg", RemoteImage::Status::Ready},
+        {"/missing.jpg", RemoteImage::Status::Error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = server.requests.size();
+        const auto image = makeRemoteImage(server.url(QString::fromLatin1(c.path)), {40, 30});
+        ASSERT_TRUE(waitUntil([&] { return image->status() != RemoteImage::Status::Loading; }));
+        ASSERT_EQ(image->status(), c.status);
+        for (const QSize size :
+            {QSize(80, 60), QSize(120, 90), QSize(60, 45), QSize(100, 75), QSize(140, 105)}) {
+            image->setSourceSize(size);
+            EXPECT_EQ(image->status(), c.status) << "a fetch started again";
+            if (c.status == RemoteImage::Status::Ready) {
+                EXPECT_TRUE(waitUntil([&] { return image->image().size() == size; })) << size.width();
+            }
+        }
+        EXPECT_EQ(server.requests.size() - before, 1);
+    }
+}
+
+// A decode a newer size overtakes before it starts does not run: its picture
+// is not kept (another item of that size decodes anew), and the newest size
+// is shown.
+TEST(RemoteImage, aSupersededDecodeIsNotKept)
+{
+    PictureServer server(gradientJpeg({400, 300}));
+    const QUrl url = server.url(QStringLiteral("/lamp.jpg"));
+    const auto image = makeRemoteImage(url, {40, 30});
+    ASSERT_TRUE(waitUntil([&] { return image->status() == RemoteImage::Status::Ready; }));
+    {
+        HeldPool held;
+        image->setSourceSize({80, 60});
+        image->setSourceSize({120, 90});
+        held.release();
+        EXPECT_TRUE(waitUntil([&] { return image->image().size() == QSize(120, 90); }));
+    }
+    EXPECT_EQ(image->status(), RemoteImage::Status::Ready);
+    const auto other = makeRemoteImage(url, {80, 60});
+    EXPECT_EQ(other->status(), RemoteImage::Status::Loading) << "the overtaken size was kept";
+    EXPECT_TRUE(waitUntil([&] { return other->image().size() == QSize(80, 60); }));
+    EXPECT_EQ(server.requests.size(), 1);
 }

@@ -64,15 +64,7 @@ DecodedImageCache &DecodedImageCache::shared()
 QImage DecodedImageCache::decodeCovering(const QString &path, const QSize &box)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    QSize scaled;
-    if (box.isValid() && !box.isEmpty() && full.isValid() && !full.isEmpty()) {
-        const QSize covering = full.scaled(box, Qt::KeepAspectRatioByExpanding);
-        if (covering.width() < full.width())
-            scaled = covering;
-    }
-    return images::readScaled(reader, scaled, decodeCapMiB);
+    return images::readCovering(reader, box.isEmpty() ? QSize() : box, decodeCapMiB);
 }
 
 template<class T, class Key, class Work, class Keep>
