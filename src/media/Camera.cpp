@@ -154,8 +154,30 @@ Camera::Camera(std::shared_ptr<CameraBackend> backend, QObject *parent)
     , m_queue(std::make_unique<SerialQueue>(QStringLiteral("session queue")))
 {
     m_queue->async([this] { m_session = m_backend->makeSession(); });
-    const QList<CameraDevice> available = availableCaptureDevices();
-    setCaptureDevice(available.isEmpty() ? m_backend->defaultDevice() : std::optional(available.first()));
+    m_queue->async([this, self = QPointer<Camera>(this)] {
+        const QList<CameraDevice> all = m_backend->devices();
+        const QList<CameraDevice> available = availableOf(all);
+        m_sessionDevice = available.isEmpty() ? m_backend->defaultDevice() : std::optional(available.first());
+        m_sessionFront = m_sessionDevice && isFront(all, *m_sessionDevice);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, device = m_sessionDevice] {
+                if (self)
+                    self->probeEnded(device);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Camera::probeEnded(std::optional<CameraDevice> device)
+{
+    m_probed = true;
+    // A device set meanwhile stays.
+    if (device && !m_captureDevice) {
+        m_captureDevice = std::move(device);
+        qCDebug(lcCamera, "Using capture device: %s", qUtf8Printable(m_captureDevice->localizedName));
+    }
+    emit devicesProbedChanged();
 }
 
 Camera::~Camera()
@@ -200,24 +222,36 @@ QList<CameraDevice> Camera::frontCaptureDevices() const
     return result;
 }
 
-QList<CameraDevice> Camera::availableCaptureDevices() const
+QList<CameraDevice> Camera::availableOf(const QList<CameraDevice> &devices)
 {
     QList<CameraDevice> picked;
-    if (const auto back = backCaptureDevices(); !back.isEmpty())
-        picked.append(back.first());
-    if (const auto front = frontCaptureDevices(); !front.isEmpty())
-        picked.append(front.first());
+    const auto firstAt = [&](CameraPosition position) {
+        const auto found = std::find_if(devices.begin(), devices.end(),
+            [&](const CameraDevice &device) { return device.position == position; });
+        if (found != devices.end())
+            picked.append(*found);
+    };
+    firstAt(CameraPosition::back);
+    firstAt(CameraPosition::front);
     picked.removeIf([](const CameraDevice &device) { return !device.isConnected || device.isSuspended; });
     return picked;
 }
 
+bool Camera::isFront(const QList<CameraDevice> &devices, const CameraDevice &device)
+{
+    return std::any_of(devices.begin(), devices.end(), [&](const CameraDevice &listed) {
+        return listed.position == CameraPosition::front && listed.id == device.id;
+    });
+}
+
+QList<CameraDevice> Camera::availableCaptureDevices() const
+{
+    return availableOf(allCaptureDevices());
+}
+
 bool Camera::isUsingFrontCaptureDevice() const
 {
-    if (!m_captureDevice)
-        return false;
-    const auto front = frontCaptureDevices();
-    return std::any_of(front.begin(), front.end(),
-        [&](const CameraDevice &device) { return device.id == m_captureDevice->id; });
+    return m_captureDevice && isFront(allCaptureDevices(), *m_captureDevice);
 }
 
 void Camera::setCaptureDevice(std::optional<CameraDevice> device)
@@ -226,8 +260,10 @@ void Camera::setCaptureDevice(std::optional<CameraDevice> device)
     if (!m_captureDevice)
         return;
     qCDebug(lcCamera, "Using capture device: %s", qUtf8Printable(m_captureDevice->localizedName));
-    m_queue->async([this, device = *m_captureDevice, front = isUsingFrontCaptureDevice()] {
-        updateSessionForCaptureDevice(device, front);
+    m_queue->async([this, device = *m_captureDevice] {
+        m_sessionDevice = device;
+        m_sessionFront = isFront(m_backend->devices(), device);
+        updateSessionForCaptureDevice(device, m_sessionFront);
     });
 }
 
@@ -276,8 +312,8 @@ QCoro::Task<> Camera::start()
         });
         co_return;
     }
-    m_queue->async([this, device = m_captureDevice, front = isUsingFrontCaptureDevice()] {
-        if (configureCaptureSession(device, front) && !m_session->isRunning())
+    m_queue->async([this] {
+        if (configureCaptureSession(m_sessionDevice, m_sessionFront) && !m_session->isRunning())
             m_session->startRunning();
     });
 }

@@ -83,6 +83,11 @@ private:
 // between the back and the front camera. Session work runs on one serial
 // queue of its own ("session queue"); frames arrive on another thread.
 // Progress and failures are logged on "mivora.camera".
+// The first look at the backend's devices may take long (a system probes its
+// cameras then): it is made on the session queue when the camera is made, and
+// captureDevice() is set from it once devicesProbed(); until then start()
+// waits for it on the session queue and the GUI thread asks the backend
+// nothing.
 // Every call on the GUI thread. Destroying the camera stops the session,
 // releases the device and fails a pending capture.
 class MIVORA_EXPORT Camera : public QObject
@@ -104,6 +109,8 @@ public:
     QList<CameraDevice> availableCaptureDevices() const;
     bool isUsingFrontCaptureDevice() const;
 
+    // The first look at the devices has ended (devicesProbedChanged() tells).
+    bool devicesProbed() const { return m_probed; }
     const std::optional<CameraDevice> &captureDevice() const { return m_captureDevice; }
     // Logs the new device and hands it to the session (none: nothing happens).
     void setCaptureDevice(std::optional<CameraDevice> device);
@@ -138,7 +145,15 @@ public:
 
     struct CaptureSlot;
 
+signals:
+    void devicesProbedChanged();
+
 private:
+    void probeEnded(std::optional<CameraDevice> device);
+    // The first back and the first front camera of `devices`, as availableCaptureDevices().
+    static QList<CameraDevice> availableOf(const QList<CameraDevice> &devices);
+    static bool isFront(const QList<CameraDevice> &devices, const CameraDevice &device);
+
     // Session queue only.
     bool configureCaptureSession(const std::optional<CameraDevice> &device, bool front);
     void updateSessionForCaptureDevice(const CameraDevice &device, bool front);
@@ -156,7 +171,11 @@ private:
     std::shared_ptr<CaptureSlot> m_pending;
     std::atomic<bool> m_configured = false;
     std::atomic<bool> m_hasPhotoOutput = false;
+    bool m_probed = false;
     // Session queue only.
+    // The device the session takes, and whether it looks forward.
+    std::optional<CameraDevice> m_sessionDevice;
+    bool m_sessionFront = false;
     std::unique_ptr<CameraSession> m_session;
     std::shared_ptr<CameraInput> m_deviceInput;
     bool m_hasVideoOutput = false;

@@ -34,6 +34,13 @@ QCoro::Task<bool> CameraViewController::cameraAccessGranted()
 
 void CameraViewController::appear()
 {
+    // The screen shows at once; what it asks of the devices waits for their
+    // first look, off the GUI thread.
+    if (!m_camera->devicesProbed()) {
+        connect(m_camera.get(), &Camera::devicesProbedChanged, this, &CameraViewController::appear,
+            Qt::SingleShotConnection);
+        return;
+    }
     runAvailabilityCheck();
     runPreview();
 }

@@ -69,7 +69,8 @@ public:
     CameraViewOptions options() const { return m_options; }
     void setOptions(const CameraViewOptions &options);
 
-    // The screen appeared: probe availability and start the preview.
+    // The screen appeared: probe availability and start the preview (once
+    // the camera's first look at the devices has ended).
     Q_INVOKABLE void appear();
     // Close: stops the camera and asks the presenter to close the screen.
     Q_INVOKABLE void close();

@@ -83,6 +83,8 @@ PresentationDeclaration {
 
         contentItem: Item {
             id: holder
+            // Found by presentations inside this one.
+            readonly property T.Popup presentingPopup: popup
         }
 
         // The popup learns of its window after the host does, and the host may
@@ -105,7 +107,7 @@ PresentationDeclaration {
                     return
                 }
                 const at = popup.host.mapToItem(null, 0, 0)
-                if (at.x !== settle.last.x || at.y !== settle.last.y) {
+                if (at.x !== settle.last.x || at.y !== settle.last.y || declaration.hostIsMovingIn()) {
                     settle.last = at
                     return
                 }
@@ -143,17 +145,32 @@ PresentationDeclaration {
 
     // A popup opens only inside a window: a presentation started before the
     // host is shown (a sheet asked for while its screen is being built) opens
-    // when the host gets its window.
+    // when the host gets its window; one whose host is in a presentation still
+    // moving in (a sheet over a rising cover) opens once that one is open.
     property bool openWhenShown: false
+
+    function hostIsMovingIn() {
+        for (let item = popup.host; item; item = item.parent) {
+            const around = item.presentingPopup
+            if (around && around !== popup && around.visible && !around.opened)
+                return true
+        }
+        return false
+    }
 
     onPresentationStarted: {
         popup.build()
         if (popup.visible)
             return
-        if (popup.window)
+        if (popup.window && !declaration.hostIsMovingIn()) {
             popup.open()
-        else
-            declaration.openWhenShown = true
+            return
+        }
+        declaration.openWhenShown = true
+        if (popup.window) {
+            settle.last = Qt.point(NaN, NaN)
+            settle.start()
+        }
     }
     onItemChanged: {
         if (!declaration.isPresented) {

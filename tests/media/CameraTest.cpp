@@ -86,6 +86,7 @@ protected:
         const auto started = awaitTask(ended(camera.start()));
         ASSERT_TRUE(started.done);
         ASSERT_TRUE(waitUntil([&] { return fake->log().contains(QStringLiteral("start")); }));
+        ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
     }
     bool logged(const QString &line) const
     {
@@ -116,6 +117,7 @@ TEST_F(CameraTest, picksTheFirstDeviceAndCyclesThroughBackAndFront)
         SCOPED_TRACE(c.name);
         fake->setDevices(c.devices);
         Camera camera(fake);
+        ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
         for (qsizetype i = 0; i < c.cycle.size(); ++i) {
             ASSERT_TRUE(camera.captureDevice());
             EXPECT_EQ(camera.captureDevice()->id, c.cycle[i]) << "step " << i;
@@ -129,6 +131,7 @@ TEST_F(CameraTest, withoutAnyCameraNothingIsConfiguredAndCapturesFail)
 {
     fake->setDevices({});
     Camera camera(fake);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
     EXPECT_FALSE(camera.captureDevice());
     awaitTask(ended(camera.start()));
     ASSERT_TRUE(waitUntil([&] { return log.has(QStringLiteral("Failed to obtain video input.")); }));
@@ -409,6 +412,7 @@ TEST(QtCameraBackend, withoutCamerasTheCameraCannotStart)
         GTEST_SKIP() << "this machine has a camera";
     CameraLog log;
     Camera camera(backend);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
     EXPECT_FALSE(camera.captureDevice());
     EXPECT_EQ(backend->authorizationStatus(), CameraAuthorizationStatus::authorized);
     awaitTask(ended(camera.start()));

@@ -66,6 +66,26 @@ TEST_F(CameraScreenTest, movesThroughItsStates)
     EXPECT_EQ(screen->state(), State::Live);
 }
 
+// The screen answers at once while the system still probes its cameras:
+// made and appeared, it has asked the backend nothing on the GUI thread and
+// waits in its starting state; once the probe ends it goes live.
+TEST_F(CameraScreenTest, showsAtOnceWhileTheCamerasAreProbed)
+{
+    fake->holdDeviceProbes();
+    auto screen = std::make_unique<CameraViewController>();
+    screen->appear();
+    settle();
+    EXPECT_EQ(fake->guiThreadProbes(), 0);
+    EXPECT_EQ(screen->state(), State::Starting);
+    EXPECT_FALSE(screen->sheetPresented());
+    EXPECT_FALSE(fake->log().contains(QStringLiteral("start")));
+
+    fake->releaseDeviceProbes();
+    EXPECT_TRUE(waitUntil([&] { return screen->state() == State::Live; }));
+    EXPECT_TRUE(sessionDid(QStringLiteral("start")));
+    EXPECT_EQ(fake->guiThreadProbes(), 0);
+}
+
 TEST_F(CameraScreenTest, withoutCameraOrAccessShowsTheSymbolAndTheSheet)
 {
     struct Case

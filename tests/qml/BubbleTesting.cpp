@@ -238,6 +238,19 @@ public:
             m_fake->sendFrame();
     }
     Q_INVOKABLE bool sessionDid(const QString &line) const { return m_fake && m_fake->log().contains(line); }
+    // The fake's device probes held until released (FakeCameraBackend), and
+    // how many were made on the GUI thread meanwhile.
+    Q_INVOKABLE void holdDeviceProbes() const
+    {
+        if (m_fake)
+            m_fake->holdDeviceProbes();
+    }
+    Q_INVOKABLE void releaseDeviceProbes() const
+    {
+        if (m_fake)
+            m_fake->releaseDeviceProbes();
+    }
+    Q_INVOKABLE int guiThreadProbes() const { return m_fake ? m_fake->guiThreadProbes() : 0; }
 
 private:
     std::shared_ptr<mivora::FakeCameraBackend> m_fake;

@@ -323,6 +323,28 @@ Item {
             tryVerify(() => findChild(stage.Window.window.contentItem, "cameraView") === null)
         }
 
+        // The cover shows at once while the system still probes its cameras,
+        // the GUI thread not waiting for it, and goes live once it has ended.
+        function test_theCoverShowsAtOnceWhileTheCamerasAreProbed() {
+            CameraTesting.useFake(true, true)
+            CameraTesting.holdDeviceProbes()
+            const cover = createTemporaryObject(cameraCover, stage)
+            cover.isPresented = true
+            let view = null
+            tryVerify(() => (view = findChild(stage.Window.window.contentItem, "cameraView")) !== null && view.visible)
+            compare(view.controller.state, CameraViewController.Starting)
+            compare(CameraTesting.guiThreadProbes(), 0)
+            CameraTesting.releaseDeviceProbes()
+            tryVerify(() => view.controller.state === CameraViewController.Live)
+            compare(CameraTesting.guiThreadProbes(), 0)
+            cover.isPresented = false
+            tryVerify(() => findChild(stage.Window.window.contentItem, "cameraView") === null)
+        }
+
+        function cleanup() {
+            CameraTesting.releaseDeviceProbes()
+        }
+
         function test_qtBackendWithoutCamerasIsUnavailable() {
             if (CameraTesting.qtHasCameras())
                 skip("this machine has a camera")

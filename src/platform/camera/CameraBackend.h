@@ -143,8 +143,10 @@ public:
 
 // The device's cameras. The library takes its backend from the dependency
 // container (keys::cameraBackend); tests and the demo register a fake there.
-// devices(), authorizationStatus() and requestAccess() on the GUI thread;
-// makeSession() on a session queue, which then owns the session.
+// authorizationStatus() and requestAccess() on the GUI thread; makeSession()
+// on a session queue, which then owns the session. devices() and
+// defaultDevice() on any thread: the first call in a process may take long
+// (the system probes its cameras), so Camera makes it on its session queue.
 class MIVORA_EXPORT CameraBackend
 {
 public:

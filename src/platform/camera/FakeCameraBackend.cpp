@@ -1,11 +1,14 @@
 #include "platform/camera/FakeCameraBackend.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <cmath>
 #include <coroutine>
@@ -21,6 +24,9 @@ struct FakeCameraBackend::State
     mutable QMutex mutex;
     QList<CameraDevice> devices;
     std::optional<CameraDevice> defaultDevice;
+    bool probesHeld = false;
+    QWaitCondition probesReleased;
+    int guiThreadProbes = 0;
     CameraAuthorizationStatus status = CameraAuthorizationStatus::authorized;
     std::optional<bool> accessAnswer = true;
     int openQuestions = 0;
@@ -44,6 +50,20 @@ struct FakeCameraBackend::State
     };
     QList<std::shared_ptr<Question>> questions;
 
+    // Called under the lock: waits while device probes are held.
+    void probe(QMutexLocker<QMutex> &lock)
+    {
+        if (!probesHeld)
+            return;
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread()) {
+            ++guiThreadProbes;
+            probesReleased.wait(lock.mutex(), QDeadlineTimer(std::chrono::seconds(3)));
+            return;
+        }
+        while (probesHeld)
+            probesReleased.wait(lock.mutex());
+    }
     void append(const QString &line)
     {
         QMutexLocker lock(&mutex);
@@ -410,15 +430,37 @@ int FakeCameraBackend::sessionCount() const
     return m_state->sessions;
 }
 
+void FakeCameraBackend::holdDeviceProbes()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->probesHeld = true;
+    m_state->guiThreadProbes = 0;
+}
+
+void FakeCameraBackend::releaseDeviceProbes()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->probesHeld = false;
+    m_state->probesReleased.wakeAll();
+}
+
+int FakeCameraBackend::guiThreadProbes() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->guiThreadProbes;
+}
+
 QList<CameraDevice> FakeCameraBackend::devices()
 {
     QMutexLocker lock(&m_state->mutex);
+    m_state->probe(lock);
     return m_state->devices;
 }
 
 std::optional<CameraDevice> FakeCameraBackend::defaultDevice()
 {
     QMutexLocker lock(&m_state->mutex);
+    m_state->probe(lock);
     if (m_state->defaultDevice)
         return m_state->defaultDevice;
     if (!m_state->devices.isEmpty())

@@ -41,6 +41,14 @@ public:
     void answerAccess(bool granted);
     int openAccessQuestions() const;
 
+    // Holds every devices() and defaultDevice() call, as a system's device
+    // probe takes its time, until releaseDeviceProbes(). A call held on the
+    // GUI thread gives up after a few seconds, so that a test fails rather
+    // than hangs; guiThreadProbes() counts the calls made there while held.
+    void holdDeviceProbes();
+    void releaseDeviceProbes();
+    int guiThreadProbes() const;
+
     // From now on configuration fails at `step` (none: nothing fails).
     void failAt(std::optional<Step> step);
     // What the next captures give: a photo of the test card with this EXIF

@@ -3,6 +3,7 @@
 
 #include "attachments/DataUnits.h"
 #include "core/Bundle.h"
+#include "core/MainThread.h"
 #include "core/Urls.h"
 #include "logging/SUILoggerService.h"
 #include "media/Camera.h"
@@ -178,24 +179,36 @@ QString AttachmentsController::fileTitle()
     return Bundle::framework().localizedString(QStringLiteral("attach_file"));
 }
 
-std::optional<QString> AttachmentsController::draftId() const
+AttachmentsController::Copy AttachmentsController::copy()
 {
-    if (!m_draft)
-        return std::nullopt;
-    return m_draft->idText();
+    Copy made {.controller = this,
+        .onSend = m_onSend,
+        .store = m_store,
+        .imageProvider = m_imageProvider,
+        .draft = m_draft,
+        .keptDraft = nullptr};
+    if (m_draft) {
+        if (std::shared_ptr<ChatDraft> shared = m_draft->weak_from_this().lock()) {
+            // Let go on a later turn: the last hold ends the draft and its chat,
+            // which must not happen inside whatever finished the step.
+            made.keptDraft
+                = std::shared_ptr<ChatDraft>(shared.get(), [shared](ChatDraft *) { runOnMain([shared] {}); });
+        }
+    }
+    return made;
 }
 
-QCoro::Task<> AttachmentsController::send(std::shared_ptr<BaseAttachment> attachment, QUrl url)
+QCoro::Task<> AttachmentsController::send(Copy self, std::shared_ptr<BaseAttachment> attachment, QUrl url)
 {
-    if (m_onSend) {
-        QCoro::Task<> handing = m_onSend(std::move(attachment), std::move(url));
+    if (self.onSend) {
+        QCoro::Task<> handing = self.onSend(std::move(attachment), std::move(url));
         co_await std::move(handing);
         co_return;
     }
-    const QPointer<ChatDraft> draft = m_draft;
+    const QPointer<ChatDraft> draft = self.draft;
     if (!draft)
         co_return;
-    const AttachmentStore store = m_store;
+    const AttachmentStore store = self.store;
     QCoro::Task<bool> sending = draft->sendAttachment(std::move(attachment), url,
         [store](AttachData uploaded, QUrl picked) { return keepAsDownloaded(store, std::move(uploaded), picked); });
     const bool uploaded = co_await std::move(sending);
@@ -205,9 +218,9 @@ QCoro::Task<> AttachmentsController::send(std::shared_ptr<BaseAttachment> attach
 }
 
 QFuture<std::optional<AttachmentsController::Stored>> AttachmentsController::storeData(
-    const QByteArray &data, const QString &name, const UniformType &type) const
+    const AttachmentStore &store, const QByteArray &data, const QString &name, const UniformType &type)
 {
-    return QtConcurrent::run([store = m_store, data, name, type]() -> std::optional<Stored> {
+    return QtConcurrent::run([store, data, name, type]() -> std::optional<Stored> {
         const std::optional<QUrl> url = store.store(data, name, type);
         if (!url)
             return std::nullopt;
@@ -223,31 +236,28 @@ QString AttachmentsController::storeFailureLine(
         + QStringLiteral(", in:") + QStringLiteral("documentDirectory");
 }
 
-QCoro::Task<std::optional<AttachmentsController::Ready>> AttachmentsController::loadAndStore(
+QCoro::Task<std::optional<AttachmentsController::Ready>> AttachmentsController::loadAndStore(Copy self,
     std::shared_ptr<const ItemProvider> provider, QString typeIdentifier, QString name, UniformType type,
     DataHook loaded, DataHook storeFailed)
 {
-    const QPointer<AttachmentsController> self(this);
     QCoro::Task<QByteArray> loading
         = itemLoading::loadDataRepresentation(std::move(provider), typeIdentifier);
     const QByteArray data = co_await std::move(loading);
-    if (!self)
-        co_return std::nullopt;
     if (loaded)
         loaded(data);
-    QFuture<std::optional<Stored>> storing = storeData(data, name, type);
+    QFuture<std::optional<Stored>> storing = storeData(self.store, data, name, type);
     const std::optional<Stored> stored = co_await storing;
-    if (!self)
-        co_return std::nullopt;
     if (!stored) {
         if (storeFailed)
             storeFailed(data);
         throw attach::notStored(name);
     }
-    const std::optional<QString> mid = draftId();
-    if (!mid)
+    if (!self.draft) {
+        // No message to go in: the file would stay for nobody.
+        QThreadPool::globalInstance()->start([store = self.store, url = stored->url] { store.discard(url); });
         co_return std::nullopt;
-    co_return Ready {*stored, *mid};
+    }
+    co_return Ready {*stored, self.draft->idText()};
 }
 
 // Menu
@@ -315,14 +325,13 @@ void AttachmentsController::handleCapturedPhoto(const QVariant &value)
     if (image.isNull())
         return;
     setShowCamera(false);
-    dealWithCapturedImage(image);
+    dealWithCapturedImage(copy(), image);
 }
 
-QCoro::Task<> AttachmentsController::dealWithCapturedImage(QImage image)
+QCoro::Task<> AttachmentsController::dealWithCapturedImage(Copy self, QImage image)
 {
-    const QPointer<AttachmentsController> self(this);
-    const Step step(this);
-    const ImageProviderMaker maker = m_imageProvider;
+    const Step step(self.controller);
+    const ImageProviderMaker maker = self.imageProvider;
     QFuture<QString> sizing
         = QtConcurrent::run([image] { return getSizeString(image, DataUnits::megabyte, images::jpg); });
     const QString size = co_await sizing;
@@ -346,18 +355,18 @@ QCoro::Task<> AttachmentsController::dealWithCapturedImage(QImage image)
                 std::make_exception_ptr(error));
             throw error;
         }
-        QCoro::Task<std::optional<Ready>> preparing
-            = loadAndStore(provider, attach::imageType, name, type, {}, [name, type](const QByteArray &data) {
-                  attach::log().error(storeFailureLine(data, name, type));
-              });
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(
+            self, provider, attach::imageType, name, type, {}, [name, type](const QByteArray &data) {
+                attach::log().error(storeFailureLine(data, name, type));
+            });
         const std::optional<Ready> ready = co_await std::move(preparing);
-        if (!self || !ready)
+        if (!ready)
             co_return;
         const Stored &stored = ready->stored;
         auto attachment = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
             .url = stored.url, .filename = name, .filesize = stored.size, .mid = ready->mid});
         attach::log().debug(QStringLiteral("Picked attachment: ") + prettyPrintedJSONString(*attachment));
-        QCoro::Task<> handing = send(attachment, stored.url);
+        QCoro::Task<> handing = send(self, attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
         attach::log().error(QStringLiteral("Compression error: ") + errorText(std::current_exception()));

@@ -49,7 +49,11 @@ class ChatDraft;
 // name. Files of an extension the MIME database does not know are refused.
 //
 // GUI thread; file work runs on workers and `onSend` is called on the GUI
-// thread. Steps still running when the controller goes stop at their next turn.
+// thread. Each step (a pick's load, store and hand-over) works on a copy of
+// the controller's seams and draft taken when it starts, and keeps a shared
+// draft (ChatScreenController's) and the chat it sends into alive until it
+// ends: a step runs to its end when the controller, or the screen, goes
+// meanwhile. A file stored for a draft that went meanwhile is removed.
 class MIVORA_EXPORT AttachmentsController : public QObject
 {
     Q_OBJECT
@@ -139,6 +143,19 @@ private:
     };
     class Step;
 
+    // What a step works with, taken from the controller when it starts.
+    struct Copy
+    {
+        QPointer<AttachmentsController> controller; // counts the step while it is there
+        OnSend onSend;
+        AttachmentStore store;
+        ImageProviderMaker imageProvider;
+        QPointer<ChatDraft> draft;
+        // The draft kept while the step runs; null for a draft nobody shares.
+        std::shared_ptr<ChatDraft> keptDraft;
+    };
+    Copy copy();
+
     // A picked item's stored file and the mid of the message it goes in.
     struct Ready
     {
@@ -147,27 +164,27 @@ private:
     };
     using DataHook = std::function<void(const QByteArray &data)>;
 
-    QCoro::Task<> dealWithCapturedImage(QImage image);
-    void dealWithVideo(const PickerResult &result);
-    QCoro::Task<> loadMovie(PickerResult result, QString fileName);
-    void dealWithPickedImage(const PickerResult &result);
-    QCoro::Task<> loadPickedImage(PickerResult result, QString fileName);
-    QCoro::Task<> handleFile(QUrl url, bool isVideo);
+    static QCoro::Task<> dealWithCapturedImage(Copy self, QImage image);
+    static void dealWithVideo(Copy self, const PickerResult &result);
+    static QCoro::Task<> loadMovie(Copy self, PickerResult result, QString fileName);
+    static void dealWithPickedImage(Copy self, const PickerResult &result);
+    static QCoro::Task<> loadPickedImage(Copy self, PickerResult result, QString fileName);
+    static QCoro::Task<> handleFile(Copy self, QUrl url, bool isVideo);
 
     // The run of every pick's step: loads `provider`'s bytes as
     // `typeIdentifier` (`loaded` sees them), stores them as `name` of `type` and
-    // reads the draft's mid. Nothing when the controller or the draft went
-    // meanwhile. Throws the load's error, or notStored(name) once `storeFailed`
-    // has logged a failed store.
-    QCoro::Task<std::optional<Ready>> loadAndStore(std::shared_ptr<const ItemProvider> provider,
-        QString typeIdentifier, QString name, UniformType type, DataHook loaded, DataHook storeFailed);
+    // reads the draft's mid. Nothing when the draft went meanwhile (its stored
+    // file removed). Throws the load's error, or notStored(name) once
+    // `storeFailed` has logged a failed store.
+    static QCoro::Task<std::optional<Ready>> loadAndStore(Copy self,
+        std::shared_ptr<const ItemProvider> provider, QString typeIdentifier, QString name, UniformType type,
+        DataHook loaded, DataHook storeFailed);
     // The store's work on a worker.
-    QFuture<std::optional<Stored>> storeData(const QByteArray &data, const QString &name, const UniformType &type) const;
+    static QFuture<std::optional<Stored>> storeData(
+        const AttachmentStore &store, const QByteArray &data, const QString &name, const UniformType &type);
     // The "ERROR store(data: ..." line.
     static QString storeFailureLine(const QByteArray &data, const QString &name, const UniformType &type);
-    QCoro::Task<> send(std::shared_ptr<BaseAttachment> attachment, QUrl url);
-    // The draft's id as upper-case text, read when an attachment is built.
-    std::optional<QString> draftId() const;
+    static QCoro::Task<> send(Copy self, std::shared_ptr<BaseAttachment> attachment, QUrl url);
     void stepStarted();
     void stepEnded();
 

@@ -67,7 +67,7 @@ void AttachmentsController::handlePickerResult(const QVariant &value)
     if (provider->hasItemConformingTo(movieType)) {
         attach::log().debug(QStringLiteral("Picked item is UTType.movie"));
         try {
-            dealWithVideo(result);
+            dealWithVideo(copy(), result);
         } catch (...) {
             attach::log().error(
                 QStringLiteral("Error in dealWithVideo: ") + errorText(std::current_exception()),
@@ -75,31 +75,30 @@ void AttachmentsController::handlePickerResult(const QVariant &value)
         }
     } else if (provider->hasItemConformingTo(attach::imageType)) {
         attach::log().debug(QStringLiteral("Picked item is UIImage"));
-        dealWithPickedImage(result);
+        dealWithPickedImage(copy(), result);
     }
 }
 
-void AttachmentsController::dealWithVideo(const PickerResult &result)
+void AttachmentsController::dealWithVideo(Copy self, const PickerResult &result)
 {
     const std::shared_ptr<ItemProvider> &provider = result.itemProvider();
     const QString base = provider->suggestedName().value_or(
         QStringLiteral("movie_") + result.assetIdentifier().value_or(QString::number(result.id())));
     const QString extension = QFileInfo(provider->fileUrl().toLocalFile()).suffix();
     const QString name = base + u'.' + (extension.isEmpty() ? QStringLiteral("mp4") : extension);
-    loadMovie(result, name);
+    loadMovie(std::move(self), result, name);
 }
 
-QCoro::Task<> AttachmentsController::loadMovie(PickerResult result, QString fileName)
+QCoro::Task<> AttachmentsController::loadMovie(Copy self, PickerResult result, QString fileName)
 {
-    const QPointer<AttachmentsController> self(this);
-    const Step step(this);
+    const Step step(self.controller);
     const UniformType type(movieType);
     // Set once the bytes are in: a later failure is the store's, logged by it.
     bool loaded = false;
     std::optional<Ready> ready;
     try {
         QCoro::Task<std::optional<Ready>> preparing = loadAndStore(
-            result.itemProvider(), movieType, fileName, type,
+            self, result.itemProvider(), movieType, fileName, type,
             [&loaded](const QByteArray &data) {
                 loaded = true;
                 attach::log().info(QStringLiteral("MOVIE:: ") + attach::bytesText(data.size()) + u' ');
@@ -112,22 +111,22 @@ QCoro::Task<> AttachmentsController::loadMovie(PickerResult result, QString file
             });
         ready = co_await std::move(preparing);
     } catch (...) {
-        if (self && !loaded)
+        if (!loaded)
             logMovieLoadFailure(std::current_exception());
         co_return;
     }
-    if (!self || !ready)
+    if (!ready)
         co_return;
     const Stored &stored = ready->stored;
     auto attachment = std::make_shared<VideoAttachment>(VideoAttachment::Parameters {
         .url = stored.url, .filename = fileName, .length = stored.size, .mid = ready->mid});
     attach::log().debug(QStringLiteral("Video attachment: ") + prettyPrintedJSONString(*attachment)
         + QStringLiteral(" with size: ") + optionalText(stored.size) + QStringLiteral(" bytes"));
-    QCoro::Task<> handing = send(attachment, stored.url);
+    QCoro::Task<> handing = send(self, attachment, stored.url);
     co_await std::move(handing);
 }
 
-void AttachmentsController::dealWithPickedImage(const PickerResult &result)
+void AttachmentsController::dealWithPickedImage(Copy self, const PickerResult &result)
 {
     const std::shared_ptr<ItemProvider> &provider = result.itemProvider();
     const QString base = provider->suggestedName().value_or(
@@ -135,20 +134,17 @@ void AttachmentsController::dealWithPickedImage(const PickerResult &result)
     const QString name = base + QStringLiteral(".jpg");
     attach::log().debug(
         QStringLiteral("File ") + name + QStringLiteral(" extension: ") + QFileInfo(name).suffix());
-    loadPickedImage(result, name);
+    loadPickedImage(std::move(self), result, name);
 }
 
-QCoro::Task<> AttachmentsController::loadPickedImage(PickerResult result, QString fileName)
+QCoro::Task<> AttachmentsController::loadPickedImage(Copy self, PickerResult result, QString fileName)
 {
-    const QPointer<AttachmentsController> self(this);
-    const Step step(this);
+    const Step step(self.controller);
     std::optional<std::pair<QString, QString>> attributes;
     try {
         QCoro::Task<std::pair<QString, QString>> reading = result.fileAttributes();
         attributes = co_await std::move(reading);
     } catch (...) { }
-    if (!self)
-        co_return;
     attach::log().debug(QStringLiteral("PHImage ") + fileName + QStringLiteral(" attributes: ")
         + (attributes ? QStringLiteral("Optional((\"") + attributes->first + QStringLiteral("\", \"")
                     + attributes->second + QStringLiteral("\"))")
@@ -156,14 +152,14 @@ QCoro::Task<> AttachmentsController::loadPickedImage(PickerResult result, QStrin
     const UniformType type(attach::imageType);
     try {
         QCoro::Task<std::optional<Ready>> preparing = loadAndStore(
-            result.itemProvider(), attach::imageType, fileName, type,
+            self, result.itemProvider(), attach::imageType, fileName, type,
             [](const QByteArray &data) {
                 attach::log().debug(QStringLiteral("Loaded Data") + attach::bytesText(data.size())
                     + QStringLiteral(" forTypeIdentifier: ") + attach::imageType);
             },
             [](const QByteArray &) { attachUiLog().error(QStringLiteral("Failed to store image")); });
         const std::optional<Ready> ready = co_await std::move(preparing);
-        if (!self || !ready)
+        if (!ready)
             co_return;
         const Stored &stored = ready->stored;
         attach::log().debug(QStringLiteral("Image ") + fileName
@@ -171,11 +167,10 @@ QCoro::Task<> AttachmentsController::loadPickedImage(PickerResult result, QStrin
         auto attachment = std::make_shared<ImageAttachment>(ImageAttachment::Parameters {
             .url = stored.url, .filename = fileName, .filesize = stored.size, .mid = ready->mid});
         attach::log().debug(prettyPrintedJSONString(*attachment));
-        QCoro::Task<> handing = send(attachment, stored.url);
+        QCoro::Task<> handing = send(self, attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
-        if (self)
-            attach::log().error(errorText(std::current_exception()), std::current_exception());
+        attach::log().error(errorText(std::current_exception()), std::current_exception());
     }
 }
 
@@ -195,16 +190,15 @@ void AttachmentsController::handleImportResult(const QList<QUrl> &urls)
         attach::log().debug(url.toString(QUrl::FullyEncoded));
         const std::optional<QMimeType> mime = mimeTypeOfName(url.fileName());
         const bool isVideo = mime && mime->name().startsWith(QLatin1String("video/"));
-        handleFile(url, isVideo);
+        handleFile(copy(), url, isVideo);
     }
 }
 
 // A failure ends the step; it is logged where the step says so (an unknown
 // type, CompressionError::emptyData, is not).
-QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
+QCoro::Task<> AttachmentsController::handleFile(Copy self, QUrl url, bool isVideo)
 {
-    const QPointer<AttachmentsController> self(this);
-    const Step step(this);
+    const Step step(self.controller);
     attach::log().debug(QStringLiteral("Handle URL: ") + url.toString(QUrl::FullyEncoded));
     const QString name = url.fileName();
     if (!url.isLocalFile() || !mimeTypeOfName(name))
@@ -213,8 +207,6 @@ QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
     const QString path = url.toLocalFile();
     QFuture<bool> checking = QtConcurrent::run([path] { return QFileInfo::exists(path); });
     const bool reachable = co_await checking;
-    if (!self)
-        co_return;
     attach::log().debug(QStringLiteral("checkResourceIsReachable(for url: ")
         + url.toString(QUrl::FullyEncoded) + QStringLiteral(": ")
         + (reachable ? QStringLiteral("Optional(true)") : QStringLiteral("Optional(false)")));
@@ -228,12 +220,12 @@ QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
                 std::make_exception_ptr(error));
             throw error;
         }
-        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(provider,
+        QCoro::Task<std::optional<Ready>> preparing = loadAndStore(self, provider,
             isVideo ? movieType : type.identifier(), name, type, {}, [name, type](const QByteArray &data) {
                 attach::log().error(storeFailureLine(data, name, type));
             });
         const std::optional<Ready> ready = co_await std::move(preparing);
-        if (!self || !ready)
+        if (!ready)
             co_return;
         const Stored &stored = ready->stored;
         const QString &mid = ready->mid;
@@ -251,12 +243,12 @@ QCoro::Task<> AttachmentsController::handleFile(QUrl url, bool isVideo)
                 + QStringLiteral(" with size: ") + optionalText(file->filesize) + QStringLiteral(" bytes"));
             attachment = file;
         }
-        QCoro::Task<> handing = send(attachment, stored.url);
+        QCoro::Task<> handing = send(self, attachment, stored.url);
         co_await std::move(handing);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self)
+    if (failure)
         attachUiLog().error(
             QStringLiteral("Saving file resulted in error: ") + describeError(failure), failure);
 }

@@ -45,7 +45,8 @@ public:
     explicit Step(AttachmentsController *controller)
         : m_controller(controller)
     {
-        controller->stepStarted();
+        if (controller)
+            controller->stepStarted();
     }
     ~Step()
     {

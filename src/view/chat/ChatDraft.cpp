@@ -23,10 +23,18 @@ QString ChatDraft::idText() const
 
 void ChatDraft::setModel(ChatModel *model)
 {
+    m_keptModel.reset();
     if (m_model == model)
         return;
     m_model = model;
     emit modelChanged();
+}
+
+void ChatDraft::setSharedModel(std::shared_ptr<ChatModel> model)
+{
+    ChatModel *const pointer = model.get();
+    setModel(pointer);
+    m_keptModel = std::move(model);
 }
 
 void ChatDraft::reset()

@@ -30,9 +30,11 @@ namespace mivora {
 // turns the message error ("Upload failed with: ", the logged event) and sends
 // nothing.
 //
-// GUI thread only. The model is not owned; a draft whose model is gone hands
-// nothing over.
-class MIVORA_EXPORT ChatDraft : public QObject
+// GUI thread only. A model set by pointer is not owned (a draft whose model
+// is gone hands nothing over); one set shared is kept while the draft lives.
+// A draft owned through a std::shared_ptr (the chat screen's) can be kept by
+// work that sends into it after the screen has gone (AttachmentsController).
+class MIVORA_EXPORT ChatDraft : public QObject, public std::enable_shared_from_this<ChatDraft>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +51,8 @@ public:
 
     ChatModel *model() const { return m_model; }
     void setModel(ChatModel *model);
+    // The same, the model kept until another is set or the draft goes.
+    void setSharedModel(std::shared_ptr<ChatModel> model);
 
     // A new id, no text, no attachments, the current time.
     Q_INVOKABLE void reset();
@@ -75,6 +79,7 @@ Q_SIGNALS:
 private:
     DraftMessage m_message;
     QPointer<ChatModel> m_model;
+    std::shared_ptr<ChatModel> m_keptModel;
     Uploader m_uploader;
 };
 

@@ -35,8 +35,8 @@ ChatScreenController::ChatScreenController(std::shared_ptr<SceneStorage> storage
     , m_storage(std::move(storage))
 {
     QQmlEngine::setObjectOwnership(&m_bubbleState, QQmlEngine::CppOwnership);
-    QQmlEngine::setObjectOwnership(&m_draft, QQmlEngine::CppOwnership);
-    connect(&m_draft, &ChatDraft::idChanged, this, &ChatScreenController::draftChanged);
+    QQmlEngine::setObjectOwnership(m_draft.get(), QQmlEngine::CppOwnership);
+    connect(m_draft.get(), &ChatDraft::idChanged, this, &ChatScreenController::draftChanged);
     connect(&SceneStorageChanges::shared(), &SceneStorageChanges::changed, this, [this](const QString &place) {
         if (place == m_storage->place(quickPreviewStorageKey))
             Q_EMIT quickPreviewChanged();
@@ -117,7 +117,7 @@ void ChatScreenController::adopt(std::unique_ptr<ChatModel> model)
     model->setParent(nullptr);
     QQmlEngine::setObjectOwnership(model.get(), QQmlEngine::CppOwnership);
     m_model = std::move(model);
-    m_draft.setModel(m_model.get());
+    m_draft->setSharedModel(m_model);
     m_rows = std::make_unique<ChatRowsModel>(m_model->chatModel());
     QQmlEngine::setObjectOwnership(m_rows.get(), QQmlEngine::CppOwnership);
     m_newestFirst = std::make_unique<ReversedRows>(m_rows.get());
@@ -139,12 +139,12 @@ ChatRowsModel *ChatScreenController::rows()
 
 QString ChatScreenController::draftId() const
 {
-    return m_draft.idText();
+    return m_draft->idText();
 }
 
 void ChatScreenController::resetDraft()
 {
-    m_draft.reset();
+    m_draft->reset();
 }
 
 void ChatScreenController::setConnectionStandIn(bool connected)

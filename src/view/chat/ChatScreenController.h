@@ -29,7 +29,8 @@ class SceneStorage;
 // - the chat state, made once, on first use, from the page's `value` through
 //   `contentController` (ChatViewArguments); later changes of either are
 //   ignored. Releasing the controller releases the chat state, which
-//   disconnects it;
+//   disconnects it, once no pick that the page's attach flow began still
+//   holds the draft (which shares the chat state);
 // - its rows (ChatRowsModel, and the same newest first for the bottom-up list)
 //   and the bubbles' view state (BubbleStateStore);
 // - the draft the composer and the attach flow build the next message from.
@@ -96,7 +97,7 @@ public:
     BubbleStateStore *bubbleState() { return &m_bubbleState; }
     bool connected() const { return m_connected; }
 
-    ChatDraft *draft() { return &m_draft; }
+    ChatDraft *draft() { return m_draft.get(); }
     QString draftId() const;
     // A fresh draft (new identifier, empty).
     Q_INVOKABLE void resetDraft();
@@ -158,11 +159,12 @@ private:
     QPointer<MivoraContentController> m_contentController;
     QPointer<QQuickItem> m_page;
     BubbleStateStore m_bubbleState;
+    // Shared with the draft, which keeps it while a pick still sends into it.
+    std::shared_ptr<ChatDraft> m_draft = std::make_shared<ChatDraft>();
     // The rows watch the chat state's list: declared after it, they go first.
-    std::unique_ptr<ChatModel> m_model;
+    std::shared_ptr<ChatModel> m_model;
     std::unique_ptr<ChatRowsModel> m_rows;
     std::unique_ptr<ReversedRows> m_newestFirst;
-    ChatDraft m_draft;
     bool m_connected = false;
     bool m_standIn = false;
     bool m_appeared = false;

@@ -17,6 +17,7 @@
 #include "session/CachingService.h"
 #include "session/ChatModel.h"
 #include "theme/ChatTheme.h"
+#include "view/chat/AttachmentStore.h"
 #include "view/chat/ChatRowsModel.h"
 
 #include "support/DevServer.h"
@@ -24,6 +25,8 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -865,6 +868,85 @@ TEST_F(DemoChat, sendsAnImagePickedFromThePhotoLibraryThroughTheAttachMenu)
         stepPatience))
         << "the picture's row is in view, the picture drawn";
     capture(QStringLiteral("image-sent"));
+}
+
+// A large file picked, the chat left at once: the pick still goes out into
+// its chat (the upload is held until the page is gone), then the chat is
+// released, and no copy stays in the picks folder.
+TEST_F(DemoChat, aFilePickedJustBeforeLeavingTheChatIsStillSent)
+{
+    QTemporaryDir picked;
+    ASSERT_TRUE(picked.isValid());
+    const QString name
+        = QStringLiteral("отчёт-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".pdf";
+    const QString filePath = picked.filePath(name);
+    const QByteArray bytes = QByteArray("%PDF-1.4\n") + QByteArray(12 * 1024 * 1024, 'x');
+    {
+        QFile out(filePath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    // Answered only well after the page has gone.
+    ASSERT_TRUE(server().control({{"httpDelay", QJsonObject {{"/upload", 8000}}}}));
+    openFirstSession();
+    QPointer<QObject> screen = chatPage()->property("screen").value<QObject *>();
+    QPointer<QObject> model = screen->property("chatModel").value<QObject *>();
+    ASSERT_TRUE(model);
+    const qsizetype logged = server().log().size();
+
+    ASSERT_NO_FATAL_FAILURE(pickFile(filePath));
+    click(QStringLiteral("backButton"));
+    ASSERT_TRUE(waitUntil([&] { return stackDepth() == 1 && !stackBusy() && !screen; }, stepPatience));
+    const auto entries = [&](const QString &kind) {
+        QList<QJsonObject> found;
+        for (const QJsonObject &entry : server().log().mid(logged)) {
+            if (entry["kind"].toString() == kind)
+                found.append(entry);
+        }
+        return found;
+    };
+    const auto uploaded = [&] {
+        for (const QJsonObject &entry : entries(QStringLiteral("http"))) {
+            if (entry["path"].toString() == u"/upload")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(uploaded()) << "the page went before the upload was answered";
+
+    QJsonObject sent;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonObject &entry : entries(QStringLiteral("socket"))) {
+                const QJsonObject msg = entry["args"].toArray().at(0)["msg"].toObject();
+                if (entry["event"].toString() == u"message"
+                    && msg["attachment"].toArray().at(0)["filename"].toString() == name)
+                    sent = msg;
+            }
+            return !sent.isEmpty();
+        },
+        stepPatience))
+        << "the message reaches the server";
+    EXPECT_TRUE(uploaded());
+    const QJsonObject attachment = sent["attachment"].toArray().at(0).toObject();
+    EXPECT_TRUE(attachment["url"].toString().startsWith(server().restBase().toString()))
+        << qPrintable(attachment["url"].toString());
+    EXPECT_EQ(attachment["filesize"].toString(), QString::number(bytes.size()));
+
+    // Sent: the chat goes, and so does the stored copy.
+    EXPECT_TRUE(waitUntil([&] { return !model; }, stepPatience)) << "the chat is released once sent";
+    const auto storedCopies = [&] {
+        QStringList found;
+        QDirIterator it(AttachmentStore::defaultRoot(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(name))
+                found.append(path);
+        }
+        return found;
+    };
+    EXPECT_TRUE(waitUntil([&] { return storedCopies().isEmpty(); }, stepPatience))
+        << qPrintable(storedCopies().join(u' '));
+    ASSERT_TRUE(server().control({{"httpDelay", QJsonObject()}}));
 }
 
 // The user's own picture and file, sent through the attach menu, scrolled out of

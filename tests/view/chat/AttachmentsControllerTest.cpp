@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QDir>
 #include <QSet>
 #include <QStandardPaths>
@@ -350,6 +351,87 @@ TEST_F(AttachmentsControllerTest, importedFiles)
             EXPECT_EQ(document->filename, c.source);
             EXPECT_EQ(document->filesize, 8u);
             EXPECT_EQ(document->mid, draft.idText());
+        }
+    }
+}
+
+// A pick runs to its end when the controller (the chat screen) goes right
+// after it: its attachment is handed on under the draft's id, also when the
+// screen's share of the draft went with it. A draft that went meanwhile gets
+// nothing, and its stored copy does not stay.
+TEST_F(AttachmentsControllerTest, aPickInProgressRunsToItsEndWhenTheControllerGoes)
+{
+    const QByteArray png = pngBytes();
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::blue);
+    struct Source
+    {
+        const char *name;
+        std::function<void(AttachmentsController &)> pick;
+    };
+    const Source sources[] = {
+        {"file",
+            [&](AttachmentsController &c) {
+                c.handleImportResult({QUrl::fromLocalFile(file("a.pdf", "%PDF"))});
+            }},
+        {"library still",
+            [&](AttachmentsController &c) {
+                c.handlePickerResult(QVariant::fromValue(PickerResult(
+                    ItemProvider::contentsOf(QUrl::fromLocalFile(file("b.png", png))), std::nullopt)));
+            }},
+        {"library movie",
+            [&](AttachmentsController &c) {
+                c.handlePickerResult(QVariant::fromValue(PickerResult(
+                    ItemProvider::contentsOf(QUrl::fromLocalFile(file("c.mp4", "mp4"))), std::nullopt)));
+            }},
+        {"camera shot", [&](AttachmentsController &c) { c.handleCapturedPhoto(QVariant::fromValue(shot)); }},
+    };
+    enum class Draft { kept, sharedAndReleased, gone };
+    for (const Draft kind : {Draft::kept, Draft::sharedAndReleased, Draft::gone}) {
+        for (const Source &source : sources) {
+            SCOPED_TRACE(std::string(source.name) + " / draft " + std::to_string(int(kind)));
+            handed.clear();
+            auto shared = std::make_shared<ChatDraft>();
+            auto own = std::make_unique<ChatDraft>();
+            ChatDraft *used = kind == Draft::kept  ? &draft
+                : kind == Draft::sharedAndReleased ? shared.get()
+                                                   : own.get();
+            const QString mid = used->idText();
+            const QPointer<ChatDraft> watched(used);
+            auto picking = std::make_unique<AttachmentsController>();
+            picking->setDraft(used);
+            picking->setStore(controller.store());
+            picking->setOnSend([this](std::shared_ptr<BaseAttachment> attachment, QUrl url) -> QCoro::Task<> {
+                handed.append({std::move(attachment), std::move(url)});
+                co_return;
+            });
+            sessiontest::LogLines log;
+            source.pick(*picking);
+            ASSERT_EQ(picking->runningSteps(), 1);
+            picking.reset();
+            if (kind == Draft::sharedAndReleased)
+                shared.reset();
+            if (kind == Draft::gone)
+                own.reset();
+
+            if (kind == Draft::gone) {
+                // Stored, then removed.
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return log.linesStartingWith(QStringLiteral("Saving file Success: ")).size() == 1
+                        && QDir(controller.store().root()).isEmpty();
+                }));
+                EXPECT_TRUE(handed.isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(test::waitUntil([&] { return !handed.isEmpty(); }));
+            ASSERT_EQ(handed.size(), 1);
+            EXPECT_EQ(handed[0].attachment->id, mid);
+            EXPECT_TRUE(controller.store().owns(handed[0].url));
+            controller.store().discard(handed[0].url);
+            // The step let go of the draft it kept.
+            if (kind == Draft::sharedAndReleased) {
+                EXPECT_TRUE(test::waitUntil([&] { return !watched; }));
+            }
         }
     }
 }
