@@ -2,6 +2,7 @@
 
 #include "ui/KeyRepeat_p.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QQuickItem>
@@ -86,13 +87,25 @@ void KeyClick::click()
     setKey(0);
     const QPointer<QQuickItem> button = m_button ? m_item : nullptr;
     emit clicked();
-    if (button)
-        QMetaObject::invokeMethod(button, "clicked");
+    if (!button || !button->isEnabled())
+        return;
+    // The button's own click by its key, as a pointer's click: it toggles a
+    // checkable button, triggers its action and emits clicked(), once.
+    const QPointer<KeyClick> self(this);
+    m_replaying = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(button, &press);
+    if (button) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(button, &release);
+    }
+    if (self)
+        m_replaying = false;
 }
 
 bool KeyClick::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_item)
+    if (watched != m_item || m_replaying)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -21,8 +21,9 @@ namespace mivora {
 // clicks when it is let go, whether or not they still are held, and its press
 // and repeats never reach the item.
 // Declared in a Qt Quick button (T.AbstractButton), it works that button: the
-// button is `down` while the key is held and emits its clicked() when it is
-// let go (Qt's own handling of Space clicks at each auto-repeat).
+// button is `down` while the key is held and, when it is let go, clicks as
+// the pointer does: a checkable button toggles, its action triggers and it
+// emits clicked() (Qt's own handling of Space clicks at each auto-repeat).
 //     Item {
 //         activeFocusOnTab: true
 //         opacity: keys.held ? 0.6 : 1
@@ -80,6 +81,8 @@ private:
     quint64 m_releasedAt = 0;
     QBasicTimer m_pending;
     bool m_settling = false;
+    // Handing the button its own click: the keys it is sent are its own.
+    bool m_replaying = false;
     bool m_space = true;
     int m_modifiers = Qt::NoModifier;
 };

@@ -302,6 +302,48 @@ Item {
             verify(!form.fieldRows.itemAt(0).clearButton.visible)
         }
 
+        // A line parts every field from the next, and closes the last; the
+        // placeholders read at 4.5:1 or more on their fields, with the
+        // library's theme and a host's.
+        function test_formFieldsArePartedAndTheirPlaceholdersRead_data() {
+            return [{ tag: "library theme", host: false }, { tag: "host theme", host: true }]
+        }
+        function test_formFieldsArePartedAndTheirPlaceholdersRead(data) {
+            if (data.host)
+                ThemeTesting.installHostTheme()
+            const form = createTemporaryObject(formComponent, root, { message: formMessage(0),
+                                                                      stateStore: createTemporaryObject(storeComponent, root) })
+            verify(FrameTesting.waitForFrame(form))
+            compare(form.fieldRows.count, 3)
+            const shot = grabImage(form)
+            const differs = (x, y, fill) => {
+                const p = shot.pixel(x, y)
+                return Math.abs(p.r - fill.r) + Math.abs(p.g - fill.g) + Math.abs(p.b - fill.b) > 0.08
+            }
+            for (let i = 0; i < 3; ++i) {
+                const field = input(form, i)
+                const line = findChild(form.fieldRows.itemAt(i), "divider")
+                const box = line.mapToItem(form, 0, 0, line.width, line.height)
+                const below = field.mapToItem(form, 0, field.height).y
+                verify(Math.abs(box.y - below) < 0.01, "field " + i + ": the line is not under it")
+                // Drawn in the pixel rows it spans, off the field's fill above it.
+                const x = Math.floor(box.x + box.width / 2)
+                const fill = shot.pixel(x, Math.floor(box.y) - 4)
+                let drawn = false
+                for (let y = Math.floor(box.y); y < Math.ceil(box.y + box.height); ++y)
+                    drawn = drawn || differs(x, y, fill)
+                verify(drawn, "no line under field " + i + " at " + box.y + "…" + (box.y + box.height))
+                let placeholder = null
+                for (let k = 0; k < field.children.length; ++k)
+                    if (field.children[k].text === field.placeholderText)
+                        placeholder = field.children[k]
+                verify(placeholder && placeholder.visible, "field " + i + ": no placeholder shown")
+                const contrast = FrameTesting.textContrast(placeholder)
+                verify(contrast >= 4.5, "placeholder " + i + " \"" + field.placeholderText + "\" reads at "
+                       + contrast.toFixed(2))
+            }
+        }
+
         // The sent state's row (its icon first) stays inside its button all the way
         // through its springy entrance, on a phone-wide form and a narrow one.
         function test_confirmationStaysInsideItsButton_data() {

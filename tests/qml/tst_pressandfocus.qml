@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import MivoraChat
 import MivoraTesting
@@ -107,6 +108,20 @@ Item {
                 return null
             }
         }
+    }
+
+    // Buttons a host makes checkable or gives an action.
+    Component {
+        id: standardComponent
+        StandardButton {
+            id: standardButton
+            readonly property Item control: standardButton
+            type: Ui.StandardButtonType.done
+        }
+    }
+    Component {
+        id: actionComponent
+        T.Action {}
     }
 
     Component {
@@ -260,6 +275,73 @@ Item {
                 KeyTesting.send(control, data.key, false, false, 0, stamp)
             }
             compare(clicks, 3, "a quick second press was taken for a repeat")
+        }
+
+        // A key's click is the button's own, as the pointer's is: it toggles a
+        // checkable button, triggers the button's action (toggling a checkable
+        // one) and emits clicked(), once; held or not.
+        function test_keyClicksAsThePointerDoes_data() {
+            const rows = []
+            const buttons = [{ name: "label button", component: labelComponent },
+                             { name: "standard button", component: standardComponent },
+                             { name: "styled button", component: bareComponent },
+                             { name: "attach menu row", component: menuRowComponent }]
+            const kinds = ["checkable", "action", "checkable action"]
+            const keys = [{ name: "Space", key: Qt.Key_Space }, { name: "Return", key: Qt.Key_Return },
+                          { name: "Enter", key: Qt.Key_Enter }]
+            for (const button of buttons)
+                for (const kind of kinds)
+                    for (const key of keys)
+                        for (const held of [false, true])
+                            rows.push({ tag: button.name + ", " + kind + ", " + key.name + (held ? ", held" : ""),
+                                        component: button.component, kind: kind, key: key.key, held: held })
+            return rows
+        }
+        function test_keyClicksAsThePointerDoes(data) {
+            const action = data.kind === "checkable" ? null
+                                                     : createTemporaryObject(actionComponent, testCase,
+                                                                             { "checkable": data.kind === "checkable action" })
+            const control = createTemporaryObject(data.component, stage, data.kind === "checkable" ? { "checkable": true }
+                                                                                                  : { "action": action })
+            verify(control)
+            verify(control.checkable === (data.kind !== "action"))
+            let clicks = 0
+            let triggers = 0
+            let toggles = 0
+            control.clicked.connect(() => ++clicks)
+            control.toggled.connect(() => ++toggles)
+            if (action)
+                action.triggered.connect(() => ++triggers)
+            const expect = (count, how) => {
+                compare(clicks, count, how + ": clicked")
+                compare(triggers, action ? count : 0, how + ": action triggered")
+                compare(toggles, control.checkable ? count : 0, how + ": toggled")
+                compare(control.checked, control.checkable && count % 2 === 1, how + ": checked")
+                if (action)
+                    compare(action.checked, control.checked, how + ": the action's check")
+            }
+            mouseClick(control)
+            expect(1, "pointer")
+            control.forceActiveFocus()
+            verify(control.activeFocus)
+            if (data.held) {
+                let stamp = 1000000
+                verify(KeyTesting.send(control, data.key, true, false, 0, stamp))
+                for (let i = 0, at = stamp + 500; i < 3; ++i, at += 40) {
+                    KeyTesting.send(control, data.key, false, true, 0, at)
+                    KeyTesting.send(control, data.key, true, true, 0, at)
+                }
+                expect(1, "held")
+                KeyTesting.send(control, data.key, false, false, 0, stamp + 700)
+            } else {
+                keyPress(data.key)
+                expect(1, "pressed")
+                keyRelease(data.key)
+            }
+            tryCompare(control, "down", false)
+            expect(2, "key")
+            keyClick(data.key)
+            expect(3, "second key")
         }
 
         // Tab to it: the ring in the accent colour, in light and dark. Focus

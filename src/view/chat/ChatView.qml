@@ -406,6 +406,8 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             boundsMovement: Flickable.StopAtBounds
             C.ScrollBar.vertical: C.ScrollBar {}
+            // Tab goes through the rows' controls top to bottom, each brought into view.
+            ListTabOrder {}
 
             delegate: ChatRow {
                 id: chatRow

@@ -27,10 +27,31 @@ Item {
     readonly property real confirmationPeak: 1 + 0.9 * Math.exp(-root.springDamping * Math.PI
                                                                  / Math.sqrt(1 - root.springDamping * root.springDamping))
     readonly property bool dimmed: controller.isValid === false
+    // The placeholders' colour: the hint colour, taken as far towards the
+    // text's as it needs to read at 4.5:1 on the field (the hint colour
+    // itself, a faint grey, reads at about 1.5:1 on white).
+    readonly property color placeholderColor: root.readableHint(root.general.inputHintColor,
+                                                                root.general.inputTextColor,
+                                                                root.colors.outboundBackground)
     property int pendingFocus: -1
 
     implicitWidth: 320
     implicitHeight: box.height + 24
+
+    function readableHint(hint, text, fill) {
+        const over = c => Qt.rgba(c.r * c.a + fill.r * (1 - c.a), c.g * c.a + fill.g * (1 - c.a),
+                                  c.b * c.a + fill.b * (1 - c.a), 1)
+        const from = over(hint)
+        const to = over(text)
+        for (let step = 0; step <= 20; ++step) {
+            const t = step / 20
+            const mixed = Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
+                                  from.b + (to.b - from.b) * t, 1)
+            if (ChatThemeProvider.contrast(mixed, fill) >= 4.5)
+                return mixed
+        }
+        return to
+    }
 
     function input(index) {
         const row = fieldRows.itemAt(index)
@@ -160,7 +181,7 @@ Item {
                                 background: null
                                 text: fieldRow.modelData.text
                                 placeholderText: fieldRow.modelData.placeholder
-                                placeholderTextColor: root.general.inputHintColor
+                                placeholderTextColor: root.placeholderColor
                                 color: root.general.inputTextColor
                                 font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.medium)
                                 horizontalAlignment: Text.AlignLeft
@@ -184,11 +205,15 @@ Item {
                                 }
                             }
 
+                            // Under every field, the last one's too: a whole
+                            // pixel high, as a thinner line shows or not by
+                            // where it falls on the pixels.
                             Rectangle {
                                 objectName: "divider"
                                 width: parent.width
-                                height: 0.5
-                                color: root.colors.borderStroke
+                                height: 1
+                                color: SystemPalette_.color(SystemPalette_.Role.separator,
+                                                            root.Environment.colorScheme)
                             }
                         }
                     }
@@ -217,8 +242,22 @@ Item {
                 height: visible ? Math.max(caption.implicitHeight, confirmation.implicitHeight) + 20 : 0
                 opacity: root.dimmed ? 0.36 : 1
                 clip: true
+                activeFocusOnTab: sendButton.enabled_
                 Accessible.role: Accessible.Button
                 Accessible.name: controller.isSubmitted ? controller.confirmationText : controller.caption
+
+                // Within its edges: the button clips.
+                FocusMark {
+                    radius: 12
+                    inside: true
+                }
+                // Space, Return and Enter send once when let go.
+                KeyClick {
+                    onClicked: {
+                        if (sendButton.enabled_)
+                            controller.submit()
+                    }
+                }
 
                 MaterialBackground {
                     blurStyle: 18

@@ -94,6 +94,7 @@ Item {
                         model: 5
 
                         SymbolImage {
+                            id: starImage
                             required property int index
                             readonly property int star: index + 1
                             objectName: "star" + star
@@ -102,9 +103,17 @@ Item {
                             color: root.colors.outboundText
                             Accessible.role: Accessible.Button
                             Accessible.name: String(star)
+                            activeFocusOnTab: true
 
                             TapHandler {
                                 onTapped: controller.tap(parent.star)
+                            }
+                            FocusMark {
+                                radius: height / 2
+                            }
+                            // Space, Return and Enter rate once when let go.
+                            KeyClick {
+                                onClicked: controller.tap(starImage.star)
                             }
                         }
                     }

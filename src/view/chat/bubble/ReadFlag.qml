@@ -50,15 +50,26 @@ Item {
         color: root.status === "read" ? root.theme.generalColors.primaryColor : root.theme.messageColors.captionText
     }
 
+    function pressError() {
+        BubbleText.logStatusError(root.message)
+        root.errorTapped()
+    }
+
     MouseArea {
         objectName: "errorButton"
         anchors.fill: parent
         visible: root.status === "error"
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: "exclamationmark.circle.fill"
-        onClicked: {
-            BubbleText.logStatusError(root.message)
-            root.errorTapped()
+        onClicked: root.pressError()
+
+        FocusMark {
+            radius: height / 2
+        }
+        // Space, Return and Enter press it once when let go.
+        KeyClick {
+            onClicked: root.pressError()
         }
 
         SymbolImage {

@@ -5,7 +5,8 @@ import MivoraChat
 // A "url" button with a URL value is a link ("caption  ↗︎") that only opens it; any
 // other button sends its postback on the action bus, keeps its caption for the
 // message it causes and then opens its URL target. Text at most 2 lines, shrinking
-// to 0.65 of its size when two lines of `maximumWidth` are short of it.
+// to 0.65 of its size when two lines of `maximumWidth` are short of it. A Tab
+// stop: Space, Return and Enter press it.
 //     RowButton { type: "template"; value: "menu"; caption: "Menu" }
 Item {
     id: root
@@ -36,7 +37,8 @@ Item {
     width: implicitWidth
     height: implicitHeight
     clip: true
-    opacity: mouse.pressed ? 0.6 : 1
+    opacity: mouse.pressed || keys.held ? 0.6 : 1
+    activeFocusOnTab: true
     Accessible.role: model.isLink ? Accessible.Link : Accessible.Button
     Accessible.name: model.label
 
@@ -85,6 +87,17 @@ Item {
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
+    }
+
+    // Within its edges: the button clips.
+    FocusMark {
+        radius: 8
+        inside: true
+    }
+    // Space, Return and Enter: pressed while held, pressed once when let go.
+    KeyClick {
+        id: keys
+        onClicked: model.press(root)
     }
 
     MouseArea {

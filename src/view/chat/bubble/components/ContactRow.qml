@@ -131,9 +131,18 @@ Item {
         objectName: "card"
         anchors.fill: parent
         enabled: logic.isShown
+        activeFocusOnTab: true
         cursorShape: Qt.PointingHandCursor
         Accessible.role: Accessible.Link
         Accessible.name: logic.name
         onClicked: logic.call(root)
+
+        FocusMark {
+            radius: 16
+        }
+        // Space, Return and Enter call once when let go.
+        KeyClick {
+            onClicked: logic.call(root)
+        }
     }
 }

@@ -164,13 +164,24 @@ Item {
         objectName: "card"
         anchors.fill: parent
         enabled: logic.isShown
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: logic.locationDescription
-        onClicked: {
-            logic.showLocationOpener = !logic.showLocationOpener
-            if (logic.showLocationOpener)
-                menu.popup(root, (root.width - menu.width) / 2, root.menuY())
+        onClicked: root.toggleOpener()
+
+        FocusMark {
+            radius: 16
         }
+        // Space, Return and Enter open it once when let go.
+        KeyClick {
+            onClicked: root.toggleOpener()
+        }
+    }
+
+    function toggleOpener() {
+        logic.showLocationOpener = !logic.showLocationOpener
+        if (logic.showLocationOpener)
+            menu.popup(root, (root.width - menu.width) / 2, root.menuY())
     }
 
     // The menu's top in the card: under it, or above it where the window has
