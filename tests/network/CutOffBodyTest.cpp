@@ -11,6 +11,7 @@
 #include "network/NetworkService.h"
 #include "network/NetworkTestSupport.h"
 #include "network/PrivateFolder.h"
+#include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
 #include "support/TaskOutcome.h"
@@ -147,7 +148,8 @@ TEST_P(CutOffBody, dataAndDownloadTasksFailAndKeepNoFile)
         std::optional<DataResult> data;
         std::optional<DownloadResult> download;
         loader.dataTask(request, [&](DataResult result) { data = std::move(result); });
-        loader.downloadTask(request, [&](DownloadResult result) { download = std::move(result); }, {}, recorder);
+        loader.downloadTask(
+            request, [&](DownloadResult result) { download = std::move(result); }, {}, recorder);
         ASSERT_TRUE(waitUntil([&] { return data && download; }));
 
         if (!cut) {
@@ -316,4 +318,45 @@ TEST(CutOffBodyOverTls, aBreakShowsWithOrWithoutALength)
     for (const Http2Peer::Request &request : peer.requests())
         versions.append(request.httpVersion);
     EXPECT_EQ(versions, (QStringList {QStringLiteral("1.1"), QStringLiteral("1.1"), QStringLiteral("2.0")}));
+}
+
+// Qt 6.4's HTTP/2 stalls a stream whose reply has a read buffer once the
+// buffer is full (and holds no more to it): a request that goes over HTTP/2,
+// on a host's session that forces it or asking for it itself, gets none, and
+// a body far past the buffer ends whole, read as it comes (a data task) or
+// once the reply finished (an API call).
+TEST(OverHttp2, aBodyFarPastTheReadBufferEndsWhole)
+{
+    // A stall ends at this; a body that moves never reaches it.
+    TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(5000));
+    const QByteArray body(16 * TransferLimits::readBufferSize, 'h');
+    Http2Peer peer(body);
+    ASSERT_TRUE(peer.isRunning()) << peer.error().toStdString();
+    Http2Session h2Session;
+    DataLoader onForcingSession(&h2Session);
+    DataLoader onSharedSession;
+    QNetworkRequest asking(peer.tlsUrl(QStringLiteral("/whole/asking.bin")));
+    asking.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    std::optional<DataResult> forced;
+    std::optional<DataResult> asked;
+    onForcingSession.dataTask(QNetworkRequest(peer.url(QStringLiteral("/whole/forced.bin"))),
+        [&](DataResult result) { forced = std::move(result); });
+    onSharedSession.dataTask(asking, [&](DataResult result) { asked = std::move(result); });
+    const auto service = std::make_shared<NetworkService>(&h2Session);
+    const auto call = awaitTask(service->fetch(PlainURL(peer.url(QStringLiteral("/whole/call"))),
+                                    HTTPMethod::get({}), DefaultRequest()),
+        std::chrono::seconds(60));
+    ASSERT_TRUE(waitUntil([&] { return forced && asked; }, std::chrono::seconds(60)));
+    TransferLimits::setIdleTimeoutForTesting(std::nullopt);
+
+    for (const DataResult *result : {&*forced, &*asked}) {
+        ASSERT_TRUE(std::holds_alternative<Response<QByteArray>>(*result))
+            << describeResult(*result).toStdString();
+        EXPECT_EQ(std::get<Response<QByteArray>>(*result).value.size(), body.size());
+    }
+    ASSERT_TRUE(call.done);
+    ASSERT_TRUE(call.value && *call.value) << "the call failed";
+    EXPECT_EQ(call.value->value().size(), body.size());
+    for (const Http2Peer::Request &request : peer.requests())
+        EXPECT_EQ(request.httpVersion.toStdString(), "2.0") << request.path.toStdString();
 }
