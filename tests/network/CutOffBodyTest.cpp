@@ -320,16 +320,16 @@ TEST(CutOffBodyOverTls, aBreakShowsWithOrWithoutALength)
     EXPECT_EQ(versions, (QStringList {QStringLiteral("1.1"), QStringLiteral("1.1"), QStringLiteral("2.0")}));
 }
 
-// Qt 6.4's HTTP/2 stalls a stream whose reply has a read buffer once the
-// buffer is full (and holds no more to it): a request that goes over HTTP/2,
-// on a host's session that forces it or asking for it itself, gets none, and
-// a body far past the buffer ends whole, read as it comes (a data task) or
-// once the reply finished (an API call).
-TEST(OverHttp2, aBodyFarPastTheReadBufferEndsWhole)
+// Qt 6.4's HTTP/2 stalls a stream whose reply has a read buffer (and holds
+// no less for it): a request that goes over HTTP/2, on a host's session that
+// forces it or asking for it itself, gets none, and a body far past the
+// buffer ends whole (a data task) or over its cap (an API call), not stalled.
+TEST(OverHttp2, aLongBodyDoesNotStall)
 {
     // A stall ends at this; a body that moves never reaches it.
     TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(5000));
-    const QByteArray body(16 * TransferLimits::readBufferSize, 'h');
+    // Past Qt's first stream window (about 21 MB), within a data task's cap.
+    const QByteArray body(48 * 1024 * 1024, 'h');
     Http2Peer peer(body);
     ASSERT_TRUE(peer.isRunning()) << peer.error().toStdString();
     Http2Session h2Session;
@@ -342,6 +342,7 @@ TEST(OverHttp2, aBodyFarPastTheReadBufferEndsWhole)
     onForcingSession.dataTask(QNetworkRequest(peer.url(QStringLiteral("/whole/forced.bin"))),
         [&](DataResult result) { forced = std::move(result); });
     onSharedSession.dataTask(asking, [&](DataResult result) { asked = std::move(result); });
+    // An API call's answer is capped far below: it ends over its cap, not stalled.
     const auto service = std::make_shared<NetworkService>(&h2Session);
     const auto call = awaitTask(service->fetch(PlainURL(peer.url(QStringLiteral("/whole/call"))),
                                     HTTPMethod::get({}), DefaultRequest()),
@@ -355,8 +356,9 @@ TEST(OverHttp2, aBodyFarPastTheReadBufferEndsWhole)
         EXPECT_EQ(std::get<Response<QByteArray>>(*result).value.size(), body.size());
     }
     ASSERT_TRUE(call.done);
-    ASSERT_TRUE(call.value && *call.value) << "the call failed";
-    EXPECT_EQ(call.value->value().size(), body.size());
+    const std::optional<URLError> over = errorOf<URLError>(call);
+    ASSERT_TRUE(over) << "no error";
+    EXPECT_EQ(over->code(), QNetworkReply::UnknownContentError) << over->debugDescription().toStdString();
     for (const Http2Peer::Request &request : peer.requests())
         EXPECT_EQ(request.httpVersion.toStdString(), "2.0") << request.path.toStdString();
 }

@@ -395,11 +395,12 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
 // away; and the request still ends over its cap once the thread is back.
 TEST_F(BoundedTransferTest, whatQtHoldsStaysSmallWhileTheReadingThreadIsHeld)
 {
-    constexpr std::chrono::milliseconds held {1500};
+    constexpr std::chrono::milliseconds held {2000};
+    // The read buffer, the TLS and socket buffers; a few times over.
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 allowed = 24 * MiB; // its shadow and red zones
+    constexpr qint64 allowed = 12 * MiB; // its shadow and red zones
 #else
-    constexpr qint64 allowed = 16 * MiB;
+    constexpr qint64 allowed = 8 * MiB;
 #endif
     QStringList table;
     for (const Path &path : paths()) {
