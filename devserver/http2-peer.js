@@ -133,9 +133,11 @@ function onRequest(req, res) {
 }
 
 const { key, cert } = makeCertificate(data, 'http2-peer');
-const plain = http2.createServer({}, onRequest);
+// A long body is held in the session's memory while the client takes it: room for it, in MB.
+const maxSessionMemory = 256;
+const plain = http2.createServer({ maxSessionMemory }, onRequest);
 const secure = http2.createSecureServer(
-  { key: fs.readFileSync(key), cert: fs.readFileSync(cert), allowHTTP1: true }, onRequest);
+  { key: fs.readFileSync(key), cert: fs.readFileSync(cert), allowHTTP1: true, maxSessionMemory }, onRequest);
 // A reset stream or a closed socket is the point of some answers.
 for (const server of [plain, secure]) {
   server.on('sessionError', () => {});

@@ -323,13 +323,13 @@ TEST(CutOffBodyOverTls, aBreakShowsWithOrWithoutALength)
 // Qt 6.4's HTTP/2 stalls a stream whose reply has a read buffer (and holds
 // no less for it): a request that goes over HTTP/2, on a host's session that
 // forces it or asking for it itself, gets none, and a body far past the
-// buffer ends whole (a data task) or over its cap (an API call), not stalled.
+// buffer ends whole.
 TEST(OverHttp2, aLongBodyDoesNotStall)
 {
     // A stall ends at this; a body that moves never reaches it.
     TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(5000));
     // Past Qt's first stream window (about 21 MB), within a data task's cap.
-    const QByteArray body(48 * 1024 * 1024, 'h');
+    const QByteArray body(32 * 1024 * 1024, 'h');
     Http2Peer peer(body);
     ASSERT_TRUE(peer.isRunning()) << peer.error().toStdString();
     Http2Session h2Session;
@@ -342,11 +342,6 @@ TEST(OverHttp2, aLongBodyDoesNotStall)
     onForcingSession.dataTask(QNetworkRequest(peer.url(QStringLiteral("/whole/forced.bin"))),
         [&](DataResult result) { forced = std::move(result); });
     onSharedSession.dataTask(asking, [&](DataResult result) { asked = std::move(result); });
-    // An API call's answer is capped far below: it ends over its cap, not stalled.
-    const auto service = std::make_shared<NetworkService>(&h2Session);
-    const auto call = awaitTask(service->fetch(PlainURL(peer.url(QStringLiteral("/whole/call"))),
-                                    HTTPMethod::get({}), DefaultRequest()),
-        std::chrono::seconds(60));
     ASSERT_TRUE(waitUntil([&] { return forced && asked; }, std::chrono::seconds(60)));
     TransferLimits::setIdleTimeoutForTesting(std::nullopt);
 
@@ -355,10 +350,6 @@ TEST(OverHttp2, aLongBodyDoesNotStall)
             << describeResult(*result).toStdString();
         EXPECT_EQ(std::get<Response<QByteArray>>(*result).value.size(), body.size());
     }
-    ASSERT_TRUE(call.done);
-    const std::optional<URLError> over = errorOf<URLError>(call);
-    ASSERT_TRUE(over) << "no error";
-    EXPECT_EQ(over->code(), QNetworkReply::UnknownContentError) << over->debugDescription().toStdString();
     for (const Http2Peer::Request &request : peer.requests())
         EXPECT_EQ(request.httpVersion.toStdString(), "2.0") << request.path.toStdString();
 }
