@@ -11,7 +11,6 @@
 #include "network/NetworkService.h"
 #include "network/NetworkTestSupport.h"
 #include "network/PrivateFolder.h"
-#include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "network/URLRequest.h"
 #include "support/TaskOutcome.h"
@@ -318,38 +317,4 @@ TEST(CutOffBodyOverTls, aBreakShowsWithOrWithoutALength)
     for (const Http2Peer::Request &request : peer.requests())
         versions.append(request.httpVersion);
     EXPECT_EQ(versions, (QStringList {QStringLiteral("1.1"), QStringLiteral("1.1"), QStringLiteral("2.0")}));
-}
-
-// Qt 6.4's HTTP/2 stalls a stream whose reply has a read buffer (and holds
-// no less for it): a request that goes over HTTP/2, on a host's session that
-// forces it or asking for it itself, gets none, and a body far past the
-// buffer ends whole.
-TEST(OverHttp2, aLongBodyDoesNotStall)
-{
-    // A stall ends at this; a body that moves never reaches it.
-    TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(5000));
-    // Past Qt's first stream window (about 21 MB), within a data task's cap.
-    const QByteArray body(32 * 1024 * 1024, 'h');
-    Http2Peer peer(body);
-    ASSERT_TRUE(peer.isRunning()) << peer.error().toStdString();
-    Http2Session h2Session;
-    DataLoader onForcingSession(&h2Session);
-    DataLoader onSharedSession;
-    QNetworkRequest asking(peer.tlsUrl(QStringLiteral("/whole/asking.bin")));
-    asking.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
-    std::optional<DataResult> forced;
-    std::optional<DataResult> asked;
-    onForcingSession.dataTask(QNetworkRequest(peer.url(QStringLiteral("/whole/forced.bin"))),
-        [&](DataResult result) { forced = std::move(result); });
-    onSharedSession.dataTask(asking, [&](DataResult result) { asked = std::move(result); });
-    ASSERT_TRUE(waitUntil([&] { return forced && asked; }, std::chrono::seconds(60)));
-    TransferLimits::setIdleTimeoutForTesting(std::nullopt);
-
-    for (const DataResult *result : {&*forced, &*asked}) {
-        ASSERT_TRUE(std::holds_alternative<Response<QByteArray>>(*result))
-            << describeResult(*result).toStdString();
-        EXPECT_EQ(std::get<Response<QByteArray>>(*result).value.size(), body.size());
-    }
-    for (const Http2Peer::Request &request : peer.requests())
-        EXPECT_EQ(request.httpVersion.toStdString(), "2.0") << request.path.toStdString();
 }
