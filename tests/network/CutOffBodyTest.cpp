@@ -147,8 +147,7 @@ TEST_P(CutOffBody, dataAndDownloadTasksFailAndKeepNoFile)
         std::optional<DataResult> data;
         std::optional<DownloadResult> download;
         loader.dataTask(request, [&](DataResult result) { data = std::move(result); });
-        loader.downloadTask(
-            request, [&](DownloadResult result) { download = std::move(result); }, {}, recorder);
+        loader.downloadTask(request, [&](DownloadResult result) { download = std::move(result); }, {}, recorder);
         ASSERT_TRUE(waitUntil([&] { return data && download; }));
 
         if (!cut) {
