@@ -139,7 +139,7 @@ void TransferLimits::arm(QNetworkReply *reply) const
     const std::chrono::milliseconds idle = forTesting >= 0 ? std::chrono::milliseconds(forTesting)
         : idleTimeout.count() > 0                          ? idleTimeout
                                                            : defaultIdleTimeout;
-    // Qt 6.4's HTTP/2 neither holds to a read buffer nor goes on past it.
+    // Qt 6.4's HTTP/2 does not hold to a read buffer, and may stall with one.
     const QNetworkRequest request = reply->request();
     const bool mayUseHttp2 = request.attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool()
         || request.attribute(QNetworkRequest::Http2DirectAttribute, false).toBool();

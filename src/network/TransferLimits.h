@@ -50,8 +50,8 @@ struct MIVORA_EXPORT TransferLimits
     // Http2AllowedAttribute not false, as by default, or Http2DirectAttribute
     // set) gets no read buffer:
     // Qt 6.4 grants an HTTP/2 stream more data as it arrives, not as it is
-    // read, so a buffer bounds nothing there, and it stalls a stream longer
-    // than the buffer. The library's own requests never ask for HTTP/2
+    // read, so a buffer bounds nothing there, and it was seen to stall such a
+    // stream. The library's own requests never ask for HTTP/2
     // (URLRequest::askForCheckableBody).
     void arm(QNetworkReply *reply) const;
 
