@@ -12,8 +12,12 @@
 // `api_call_beside_downloads_ms` (the target: within 100 ms of
 // `api_call_alone_ms`).
 // Before that line, what arming a request with its transfer limits costs
-// (idle time-out and body cap): the GUI thread's CPU time for a 48 MB body and
-// for a small answer, each bare and armed (medians, the two interleaved).
+// (idle time-out, body cap, and the read buffer that bounds what Qt holds
+// ahead of the GUI thread): the GUI thread's CPU time for a 48 MB body and
+// for a small answer, each bare and armed (medians, the two interleaved); and
+// the 48 MB body's throughput bare, armed (TransferLimits::readBufferSize),
+// and with a read buffer of 64 KiB and of 1 MiB alone, on loopback and over
+// TLS from the devserver (medians, interleaved).
 #include "network/NetworkService.h"
 #include "network/TransferLimits.h"
 #include "support/DevServerProcess.h"
@@ -137,23 +141,70 @@ template<class Start> double timed(const char *what, Start start)
     return ok ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
-// The GUI thread's CPU time, in ms, for one GET of `url` read as it arrives,
-// its reply armed with limits (as the library's requests are) or bare.
-double cpuOfGet(QNetworkAccessManager &session, const QUrl &url, bool armed, bool &ok)
+// How a GET is read: bare, armed with the library's limits (its read buffer
+// included), or with a read buffer of its own and nothing else.
+enum class Reading { bare, armed, buffer64k, buffer1m };
+
+struct Cost
+{
+    double cpuMs = 0; // the GUI thread's
+    double mibPerSecond = 0;
+};
+
+// One GET of `url` read as it arrives (as the data loader reads), read `how`.
+Cost costOfGet(QNetworkAccessManager &session, const QUrl &url, Reading how, bool &ok)
 {
     const long long start = threadCpuNs();
+    QElapsedTimer clock;
+    clock.start();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = session.get(request);
-    if (armed)
+    if (how == Reading::armed)
         TransferLimits {TransferLimits::defaultIdleTimeout, 64 * 1024 * 1024}.arm(reply);
+    else if (how != Reading::bare)
+        reply->setReadBufferSize(how == Reading::buffer64k ? 64 * 1024 : 1024 * 1024);
     qint64 received = 0;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll().size(); });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [&] { received += TransferLimits::read(*reply).size(); });
     spinUntil([&] { return reply->isFinished(); });
-    received += reply->readAll().size();
+    received += TransferLimits::read(*reply).size();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     ok = ok && reply->error() == QNetworkReply::NoError && received > 0;
     delete reply;
-    return double(threadCpuNs() - start) / 1e6;
+    return {double(threadCpuNs() - start) / 1e6, double(received) / (1024 * 1024) / seconds};
+}
+
+double cpuOfGet(QNetworkAccessManager &session, const QUrl &url, bool armed, bool &ok)
+{
+    return costOfGet(session, url, armed ? Reading::armed : Reading::bare, ok).cpuMs;
+}
+
+// The median throughput of each way of reading `url`, the ways interleaved.
+std::vector<double> throughputs(QNetworkAccessManager &session, const QUrl &url, int runs, bool &ok)
+{
+    const Reading ways[] = {Reading::bare, Reading::armed, Reading::buffer64k, Reading::buffer1m};
+    costOfGet(session, url, Reading::bare, ok); // the connection is up outside the measure
+    std::vector<std::vector<double>> rates(std::size(ways));
+    for (int i = 0; i < runs; ++i) {
+        for (size_t way = 0; way < std::size(ways); ++way)
+            rates[way].push_back(costOfGet(session, url, ways[way], ok).mibPerSecond);
+    }
+    std::vector<double> medians;
+    for (std::vector<double> &each : rates)
+        medians.push_back(median(each));
+    return medians;
+}
+
+void printThroughputs(const char *where, const std::vector<double> &medians)
+{
+    const char *names[] = {"bare", "armed", "buffer_64kib", "buffer_1mib"};
+    for (size_t way = 0; way < medians.size(); ++way)
+        figure(QStringLiteral("body_48mb_%1_%2_mib_s")
+                   .arg(QLatin1String(where), QLatin1String(names[way]))
+                   .toUtf8()
+                   .constData(),
+            medians[way]);
 }
 
 double downloadOnce(AttachmentDownloader &downloader, const QUrl &url)
@@ -175,6 +226,7 @@ int main(int argc, char **argv)
     bool ok = true;
 
     // First, while the download session has no connection yet.
+    std::vector<double> tlsThroughputs;
     double firstDownloadMs = -1;
     double warmDownloadMs = -1;
     long sessionGrowthKb = 0;
@@ -199,6 +251,11 @@ int main(int argc, char **argv)
             warm.push_back(downloadOnce(downloader, QUrl(base + QStringLiteral("warm/%1.bin").arg(i))));
         warmDownloadMs = median(warm);
         ok = ok && firstDownloadMs >= 0 && *std::min_element(warm.begin(), warm.end()) >= 0;
+
+        QNetworkAccessManager session;
+        tlsThroughputs = throughputs(session,
+            QUrl(tlsServer.origin() + QStringLiteral("/test/bounds/sized/big.bin?bytes=%1").arg(kBigBytes)),
+            kArmedRuns, ok);
     }
 
     QThread serverThread;
@@ -274,6 +331,7 @@ int main(int argc, char **argv)
         smallBare.push_back(cpuOfGet(session, api, false, ok));
         smallArmed.push_back(cpuOfGet(session, api, true, ok));
     }
+    const std::vector<double> loopbackThroughputs = throughputs(session, big, kArmedRuns, ok);
 
     QMetaObject::invokeMethod(
         server, [server] { delete server; }, Qt::BlockingQueuedConnection);
@@ -290,6 +348,8 @@ int main(int argc, char **argv)
     figure("body_48mb_armed_cpu_ms", median(bigArmed));
     figure("small_answer_bare_cpu_ms", median(smallBare));
     figure("small_answer_armed_cpu_ms", median(smallArmed));
+    printThroughputs("loopback", loopbackThroughputs);
+    printThroughputs("tls", tlsThroughputs);
     figure("api_call_beside_downloads_ms", median(beside));
     return ok ? 0 : 1;
 }

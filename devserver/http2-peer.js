@@ -15,6 +15,7 @@
 //   /nocontent/...        204
 //   /missing/...          404, no body
 //   /notmodified/...      304 with the Content-Length of the whole body
+//   /endless/...          200, no Content-Length, bytes without end as fast as the client takes them
 // A HEAD request gets the headers of /whole. POST bodies are read and dropped.
 // After GET /__whole every answer that breaks off answers whole instead.
 // Prints {"event":"listening","port","tlsPort","cert"} once both listen, then
@@ -102,6 +103,20 @@ function answer(req, res) {
         else req.socket.destroy();
       });
     });
+  } else if (shape === 'endless') {
+    res.writeHead(200, type);
+    const chunk = Buffer.alloc(64 * 1024, 0x61);
+    let open = true;
+    res.on('close', () => { open = false; });
+    const pump = () => {
+      while (open) {
+        if (!res.write(chunk)) {
+          res.once('drain', pump);
+          return;
+        }
+      }
+    };
+    pump();
   } else if (shape in resets) {
     res.writeHead(200, shape.startsWith('unsized') ? type : sized);
     breakOff(req, res, resets[shape]);
@@ -118,9 +133,11 @@ function onRequest(req, res) {
 }
 
 const { key, cert } = makeCertificate(data, 'http2-peer');
-const plain = http2.createServer({}, onRequest);
+// A long body is held in the session's memory while the client takes it: room for it, in MB.
+const maxSessionMemory = 256;
+const plain = http2.createServer({ maxSessionMemory }, onRequest);
 const secure = http2.createSecureServer(
-  { key: fs.readFileSync(key), cert: fs.readFileSync(cert), allowHTTP1: true }, onRequest);
+  { key: fs.readFileSync(key), cert: fs.readFileSync(cert), allowHTTP1: true, maxSessionMemory }, onRequest);
 // A reset stream or a closed socket is the point of some answers.
 for (const server of [plain, secure]) {
   server.on('sessionError', () => {});

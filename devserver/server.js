@@ -165,7 +165,7 @@ app.post('/upload', upload.single('file'), (req, res) => {
     res.status(400).json({ error: 'multipart part "file" missing' });
     return;
   }
-  if (control.uploadAnswer && answerWithoutEnd(control.uploadAnswer.shape, req, res, record)) {
+  if (control.uploadAnswer && answerWithoutEnd(control.uploadAnswer.shape, req, res, record, control.uploadAnswer)) {
     return;
   }
   if (control.uploadAnswer && control.uploadAnswer.cut) {

@@ -11,12 +11,12 @@
 #include "persistence/FileWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <filesystem>
 
 namespace mivora {
 
@@ -130,14 +130,35 @@ void DataLoader::cancel(Handler &handler, const QString &reason)
     fail(handler, std::make_exception_ptr(URLError(QNetworkReply::OperationCanceledError, reason)));
 }
 
+namespace {
+
+// A taker moves a finished download as soon as it has it; a day is far past that.
+constexpr int untakenDownloadSeconds = 24 * 60 * 60;
+
+// Another process of the app may be writing into `folder`, or about to move a
+// file it just got: only what no live writer holds goes, and the files that
+// lay there untaken far longer than any taker needs.
+void removeDeadDownloads(const QString &folder)
+{
+    FileWriter::removeLeftovers(folder);
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-untakenDownloadSeconds);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("Download_*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified().toUTC() < settled)
+            QFile::remove(file.filePath());
+    }
+}
+
+} // namespace
+
 QString DataLoader::downloadFolder()
 {
     static const QString folder = [] {
         const QString path
             = temporaryFolderPath() + u'/' + Bundle::framework().identifier() + QStringLiteral("/Downloads");
         console::print(QStringLiteral("Download directory: ") + QUrl::fromLocalFile(path + u'/').toString());
-        std::error_code ignored;
-        std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
+        removeDeadDownloads(path);
         return path;
     }();
     return folder;
@@ -391,7 +412,8 @@ void DataLoader::onFinished(QNetworkReply *task)
         return;
 
     // A file that could not be written is the download's error (its abort is ours).
-    std::exception_ptr error = handler->downloadError ? handler->downloadError : transportError(*task, *handler);
+    std::exception_ptr error
+        = handler->downloadError ? handler->downloadError : transportError(*task, *handler);
     if (handler->isDownload) {
         if (!error)
             finishDownload(task, *handler);

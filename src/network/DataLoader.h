@@ -126,6 +126,9 @@ using DownloadResult = std::variant<Response<QUrl>, DataLoaderError>;
 //     file: no byte moved for the request's transfer time-out
 //     (TransferLimits::defaultIdleTimeout when it sets none), or a body over
 //     the task's cap (refused at its head when its Content-Length says so);
+//     and while the loader's thread is busy, Qt holds at most
+//     TransferLimits::readBufferSize of a body ahead of it (over HTTP/1.1;
+//     see TransferLimits::arm for a task that asks for HTTP/2);
 //   - a download whose file cannot be written whole (a full disk) completes
 //     with DataLoaderError (its FileSystemError) and keeps no file;
 //   - a task still running when the loader is destroyed, or when its session
@@ -184,8 +187,11 @@ public:
     qsizetype taskCount() const;
 
     // <temporary folder>/<library identifier>/Downloads/, computed once per
-    // process: its path is printed and the folder is emptied (links are
-    // removed, never followed).
+    // process: its path is printed, and what is dead there is removed: the
+    // temporaries of downloads whose process was killed, and finished
+    // downloads that lay there untaken for a day (their taker was killed
+    // before it moved them). Another process's downloads under way, and the
+    // files it is about to take, stay. Links are not followed.
     static QString downloadFolder();
 
 private:

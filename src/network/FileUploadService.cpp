@@ -82,7 +82,7 @@ QCoro::Task<Answer> transfer(QNetworkAccessManager *session, URLRequest request,
     // The body goes with the reply, which reads it until it has finished.
     body.release()->setParent(reply);
     co_await reply;
-    answer.data = reply->isOpen() ? reply->readAll() : QByteArray();
+    answer.data = TransferLimits::read(*reply);
     if (const std::optional<URLError> over = TransferLimits::failureOf(*reply))
         answer.failure = std::make_exception_ptr(*over);
     else if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()

@@ -261,9 +261,9 @@ QCoro::Task<std::optional<std::any>> NetworkService::performRequest(const PlainU
                   .arg(urlRequest.debugDescription(), urlRequest.description()));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(send(urlRequest));
     co_await reply.get();
+    const QByteArray data = TransferLimits::read(*reply);
     if (const std::optional<URLError> over = TransferLimits::failureOf(*reply))
         throw *over;
-    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
     const std::optional<int> status = statusOf(*reply);
     if (!status) {
         if (reply->error() != QNetworkReply::NoError)
@@ -339,7 +339,7 @@ QPointer<QNetworkReply> NetworkService::startCall(std::shared_ptr<Call> call)
 
 void NetworkService::finishCall(const std::shared_ptr<Call> &call, QNetworkReply *reply)
 {
-    const QByteArray data = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray data = TransferLimits::read(*reply);
     const std::optional<int> status = statusOf(*reply);
     auto deliver = [&](APIResponse<std::any> response) {
         if (call->onMainThread || call->queue)

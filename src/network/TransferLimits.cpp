@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 
 namespace mivora {
 
@@ -36,11 +37,12 @@ public:
             checkDeclaredLength();
         });
         // Armed before its readers connect: a chunk that would pass the cap is
-        // refused before they take it.
+        // refused before they take it. Each is taken out of Qt's read buffer
+        // at once, so that the buffer never stays full for a reader that
+        // reads only at the end.
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this] {
             m_sinceActivity.restart();
-            if (m_taken + m_reply->bytesAvailable() > m_maxBodySize)
-                fail(overCap());
+            take();
         });
         QObject::connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             m_sinceActivity.restart();
@@ -52,10 +54,29 @@ public:
 
     std::optional<URLError> failure;
 
-    // `count` more body bytes were read.
-    void took(qint64 count) { m_taken += count; }
+    // The body bytes that arrived and were not read yet.
+    QByteArray read()
+    {
+        take();
+        return std::exchange(m_held, QByteArray());
+    }
 
 private:
+    // Moves what Qt holds of the body to m_held, within the cap.
+    void take()
+    {
+        if (failure || !m_reply->isOpen())
+            return;
+        const QByteArray bytes = m_reply->readAll();
+        m_received += bytes.size();
+        if (m_received > m_maxBodySize) {
+            m_held.clear();
+            fail(overCap());
+            return;
+        }
+        m_held += bytes;
+    }
+
     void onTimer()
     {
         const qint64 idle = m_sinceActivity.elapsed();
@@ -86,18 +107,24 @@ private:
 
     void fail(URLError error)
     {
-        if (failure || m_reply->isFinished())
+        if (failure)
+            return;
+        // A finished reply's last bytes may still pass the cap as they are read.
+        const bool overCapAtTheEnd = m_reply->isFinished() && m_received > m_maxBodySize;
+        if (m_reply->isFinished() && !overCapAtTheEnd)
             return;
         failure = std::move(error);
         m_timer.stop();
         // Finishes the reply inside this call: its readers find the failure set.
-        m_reply->abort();
+        if (!m_reply->isFinished())
+            m_reply->abort();
     }
 
     QNetworkReply *m_reply;
     std::chrono::milliseconds m_idleTimeout;
     qint64 m_maxBodySize;
-    qint64 m_taken = 0; // body bytes read through TransferLimits::read()
+    qint64 m_received = 0; // body bytes taken out of the reply
+    QByteArray m_held; // taken, not yet read
     QElapsedTimer m_sinceActivity;
     QTimer m_timer;
 };
@@ -112,6 +139,19 @@ void TransferLimits::arm(QNetworkReply *reply) const
     const std::chrono::milliseconds idle = forTesting >= 0 ? std::chrono::milliseconds(forTesting)
         : idleTimeout.count() > 0                          ? idleTimeout
                                                            : defaultIdleTimeout;
+    // Qt 6.4's HTTP/2 does not hold to a read buffer, and may stall with one.
+    const QNetworkRequest request = reply->request();
+    const bool mayUseHttp2 = request.attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool()
+        || request.attribute(QNetworkRequest::Http2DirectAttribute, false).toBool();
+    if (!mayUseHttp2) {
+        reply->setReadBufferSize(readBufferSize);
+        // A request with a body (a POST, a PUT) sets up its transfer on the
+        // event loop's next turn without the size set here; set again then, and
+        // once the request went out, it reaches the transfer.
+        const auto again = [reply] { reply->setReadBufferSize(readBufferSize); };
+        QMetaObject::invokeMethod(reply, again, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, again, Qt::SingleShotConnection);
+    }
     new Watch(reply, idle, maxBodySize);
 }
 
@@ -130,10 +170,9 @@ Watch *watchOf(const QNetworkReply &reply)
 
 QByteArray TransferLimits::read(QNetworkReply &reply)
 {
-    const QByteArray bytes = reply.readAll();
     if (Watch *watch = watchOf(reply))
-        watch->took(bytes.size());
-    return bytes;
+        return watch->read();
+    return reply.isOpen() ? reply.readAll() : QByteArray();
 }
 
 std::optional<URLError> TransferLimits::failureOf(const QNetworkReply &reply)

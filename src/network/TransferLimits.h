@@ -25,6 +25,10 @@ struct MIVORA_EXPORT TransferLimits
     // The answer of an API call, a token renewal or an upload: JSON of a few
     // kB, held in memory and parsed whole.
     static constexpr qint64 maxAnswerSize = 8 * 1024 * 1024;
+    // What Qt's network thread may hold of a body ahead of the thread that
+    // reads it: past this it stops reading the socket (over HTTP/1.1) until
+    // the reader has taken some, however long that thread is busy.
+    static constexpr qint64 readBufferSize = 256 * 1024;
 
     std::chrono::milliseconds idleTimeout = defaultIdleTimeout;
     qint64 maxBodySize = maxAnswerSize;
@@ -35,12 +39,24 @@ struct MIVORA_EXPORT TransferLimits
     // means defaultIdleTimeout), when the Content-Length of its answer says
     // more than maxBodySize, or as soon as the body bytes received pass
     // maxBodySize: before a reader connected after this call can take the
-    // chunk that passes it, when the reader takes each chunk with read() (or
-    // reads only once it finished). It then finishes as Qt's abort() finishes
-    // it (OperationCanceledError, inside that call), and failureOf() says why.
+    // chunk that passes it. It then finishes as Qt's abort() finishes it
+    // (OperationCanceledError, inside that call), and failureOf() says why.
+    //
+    // What Qt holds of the body is bounded too: the reply's read buffer is
+    // readBufferSize, and the watch takes each chunk from it as it comes,
+    // keeping it for read(), so that a reader who reads only once the reply
+    // finished never leaves the buffer full (which would stall the transfer).
+    // Read the body with read() only. A request that may go over HTTP/2 (its
+    // Http2AllowedAttribute not false, as by default, or Http2DirectAttribute
+    // set) gets no read buffer:
+    // Qt 6.4 grants an HTTP/2 stream more data as it arrives, not as it is
+    // read, so a buffer bounds nothing there, and it was seen to stall such a
+    // stream. The library's own requests never ask for HTTP/2
+    // (URLRequest::askForCheckableBody).
     void arm(QNetworkReply *reply) const;
 
-    // What has arrived of the body of `reply`, armed or not; counted against its cap.
+    // What has arrived of the body of `reply` and not yet been read, armed or
+    // not; counted against its cap.
     static QByteArray read(QNetworkReply &reply);
 
     // Why its limits ended `reply`: URLError TimeoutError for the idle

@@ -63,7 +63,9 @@ public:
     // unless the request names encodings itself, and over HTTP/1.1 unless it
     // asks for HTTP/2 itself. A body Qt decodes on the fly, or one whose HTTP/2
     // stream is reset, ends without an error when it breaks off: without a
-    // Content-Length to compare with, a cut-off one would pass as whole.
+    // Content-Length to compare with, a cut-off one would pass as whole. Over
+    // HTTP/1.1 a read buffer also bounds what Qt holds of the body
+    // (TransferLimits::arm).
     static void askForCheckableBody(QNetworkRequest &request);
     // Whether a request carries credentials of its own (Authorization, Cookie).
     static bool carriesCredentials(const QNetworkRequest &request);

@@ -10,7 +10,8 @@ Row {
 
     property string text
     property string symbol
-    // An image drawn in place of the symbol, as tall as the symbol would be.
+    // An image drawn in place of the symbol, as tall as the symbol would be;
+    // an http(s) one is fetched by the library, within its limits (WebImages).
     property url image
     readonly property bool hasImage: root.image.toString().length > 0
     readonly property real iconSize: root.font.pixelSize > 0 ? root.font.pixelSize : root.size
@@ -33,7 +34,7 @@ Row {
         objectName: "labelImage"
         anchors.verticalCenter: parent.verticalCenter
         visible: root.hasImage
-        source: root.image
+        source: WebImages.source(root.image)
         height: root.iconSize
         sourceSize.height: root.iconSize
         fillMode: Image.PreserveAspectFit

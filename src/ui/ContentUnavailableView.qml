@@ -20,7 +20,8 @@ Item {
     property string message
     // A symbol name.
     property string symbol
-    // An image of the caller's, drawn in place of the symbol.
+    // An image of the caller's, drawn in place of the symbol; an http(s) one
+    // is fetched by the library, within its limits (WebImages).
     property url image
     // The texts' design: monospaced unless given (Fonts.Design.default_ for the
     // text font).
@@ -75,7 +76,7 @@ Item {
                 id: photo
                 objectName: "image"
                 anchors.centerIn: parent
-                source: root.image
+                source: WebImages.source(root.image)
                 visible: root.image.toString().length > 0
                 height: picture.size
                 sourceSize.height: picture.size

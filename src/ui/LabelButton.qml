@@ -14,7 +14,8 @@ T.Button {
 
     property string titleKey
     property string symbolName
-    // An image drawn in place of the symbol.
+    // An image drawn in place of the symbol; an http(s) one is fetched by the
+    // library, within its limits (WebImages).
     property url image
     property string bundle
     // A StandardButtons.ButtonRole; none by default.

@@ -16,6 +16,7 @@
 #include <QTcpServer>
 
 #include <algorithm>
+#include <csignal>
 
 namespace mivora::test {
 
@@ -224,6 +225,12 @@ bool DevServer::control(const QJsonObject &command)
     const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     return ok;
+}
+
+void DevServer::releaseHeld()
+{
+    if (m_process && m_process->processId() > 0)
+        ::kill(pid_t(m_process->processId()), SIGUSR2);
 }
 
 void DevServer::trustCertificate(const QString &path)

@@ -61,6 +61,10 @@ public:
 
     // Sends a control command to the running server (POST /__control).
     bool control(const QJsonObject &command);
+    // Lets every answer that waits for it go on (/test/bounds/ with ?hold=):
+    // a signal to the server, sent without the event loop, from a thread held
+    // as well.
+    void releaseHeld();
 
     // Extra command-line options for the next start ("--pingInterval", "500", ...).
     void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }

@@ -2,7 +2,9 @@
 // without end, declares a body far too large, or stalls after the head: the
 // API call in both forms, the upload's answer, a data task, an attachment
 // download and a product picture. How long each took, what the process grew
-// by and what was left on disk are bounded, not only the outcome.
+// by and what was left on disk are bounded, not only the outcome; also while
+// the thread that reads the body is held; and a body at its cap still ends
+// whole, however its reader reads.
 #include "network/APIError.h"
 #include "network/DataLoader.h"
 #include "network/FileUploadService.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <unistd.h>
 
@@ -37,6 +40,20 @@ qint64 residentBytes()
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
     return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// The most resident memory this process reached while `hold` ran on this
+// thread, which takes no event meanwhile; sampled every few milliseconds.
+qint64 peakWhileHeld(std::chrono::milliseconds hold)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peak = residentBytes();
+    while (clock.elapsed() < hold.count()) {
+        ::usleep(5000);
+        peak = std::max(peak, residentBytes());
+    }
+    return peak;
 }
 
 // The bytes of the files under `path`.
@@ -64,6 +81,7 @@ struct Ending
 {
     bool done = false;
     QString how;
+    qint64 bytes = -1; // the body bytes it gave (an answer's, a file's), when it tells
 };
 
 QString howOf(const URLError &error)
@@ -111,24 +129,35 @@ protected:
         server().control({{"uploadAnswer", QJsonValue::Null}});
     }
 
-    QUrl route(const QString &shape, const QString &name) const
+    // The answer {shape, bytes, unsized, hold} of devserver/routes/bounds.js at a route of its own.
+    QUrl route(const QJsonObject &answer, const QString &name = QStringLiteral("file.bin")) const
     {
-        return server().restBase().resolved(QUrl(QStringLiteral("test/bounds/%1/%2").arg(shape, name)));
+        QUrl url = server().restBase().resolved(QUrl(
+            QStringLiteral("test/bounds/%1/%2").arg(answer.value(QLatin1String("shape")).toString(), name)));
+        QUrlQuery query;
+        for (const QString &option :
+            {QStringLiteral("bytes"), QStringLiteral("unsized"), QStringLiteral("hold")}) {
+            if (answer.contains(option))
+                query.addQueryItem(option, answer.value(option).toVariant().toString());
+        }
+        url.setQuery(query);
+        return url;
     }
 
-    // One kind of request, started against `url`; its ending fills in later.
+    // One kind of request, started against `url`, or for the upload, with the
+    // upload's answer told to be `answer`; its ending fills in later.
     struct Path
     {
         const char *name;
         qint64 cap; // the body bytes it may hold or write
-        std::function<std::shared_ptr<Ending>(const QUrl &url, const QString &shape)> start;
+        std::function<std::shared_ptr<Ending>(const QUrl &url, const QJsonObject &answer)> start;
     };
 
     QList<Path> paths()
     {
         return {
             {"API call", TransferLimits::maxAnswerSize,
-                [this](const QUrl &url, const QString &) {
+                [this](const QUrl &url, const QJsonObject &) {
                     auto ending = std::make_shared<Ending>();
                     [](std::shared_ptr<NetworkService> service, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
@@ -137,7 +166,8 @@ protected:
                             // temporary of a co_await expression twice.
                             auto fetching
                                 = service->fetch(PlainURL(url), HTTPMethod::get({}), DefaultRequest());
-                            co_await std::move(fetching);
+                            const std::optional<QByteArray> answer = co_await std::move(fetching);
+                            ending->bytes = answer ? answer->size() : 0;
                             ending->how = QStringLiteral("an answer");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -148,7 +178,7 @@ protected:
                 }},
             // The renewal's form: a POST with a JSON body.
             {"API call, callback form (POST)", TransferLimits::maxAnswerSize,
-                [this](const QUrl &url, const QString &) {
+                [this](const QUrl &url, const QJsonObject &) {
                     auto ending = std::make_shared<Ending>();
                     boost::json::object body;
                     body["refresh"] = "r";
@@ -156,17 +186,24 @@ protected:
                         HTTPMethod::post(HTTPMethod::jsonHeaders(), std::nullopt, body),
                         eraseRequest(DefaultRequest()), nullptr, [ending](APIResponse<std::any> response) {
                             const QString text = response.description();
-                            ending->how = text.contains(QLatin1String("No data moved"))
-                                ? QStringLiteral("timeout")
-                                : text.contains(QLatin1String("bytes allowed")) ? QStringLiteral("over cap")
-                                                                                : text;
+                            if (const std::optional<std::any> value = response.value()) {
+                                ending->bytes = std::any_cast<QByteArray>(*value).size();
+                                ending->how = QStringLiteral("an answer");
+                            } else {
+                                ending->how = text.contains(QLatin1String("No data moved"))
+                                    ? QStringLiteral("timeout")
+                                    : text.contains(QLatin1String("bytes allowed"))
+                                    ? QStringLiteral("over cap")
+                                    : text;
+                            }
                             ending->done = true;
                         });
                     return ending;
                 }},
             {"upload's answer", TransferLimits::maxAnswerSize,
-                [this](const QUrl &, const QString &shape) {
-                    server().control({{"uploadAnswer", QJsonObject {{"status", 200}, {"shape", shape}}}});
+                [this](const QUrl &, QJsonObject answer) {
+                    answer.insert(QStringLiteral("status"), 200);
+                    server().control({{"uploadAnswer", answer}});
                     auto ending = std::make_shared<Ending>();
                     [](std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
@@ -182,7 +219,7 @@ protected:
                     return ending;
                 }},
             {"data task", 4 * MiB,
-                [this](const QUrl &url, const QString &) {
+                [this](const QUrl &url, const QJsonObject &) {
                     auto ending = std::make_shared<Ending>();
                     loader.maxDataSize = 4 * MiB;
                     loader.dataTask(
@@ -190,20 +227,24 @@ protected:
                         [ending](DataResult result) {
                             const auto *failed = std::get_if<DataLoaderError>(&result);
                             ending->how = failed ? howOf(failed->error) : QStringLiteral("an answer");
+                            if (!failed)
+                                ending->bytes = std::get<Response<QByteArray>>(result).value.size();
                             ending->done = true;
                         },
                         {}, counter);
                     return ending;
                 }},
             {"attachment download", 4 * MiB,
-                [this](const QUrl &url, const QString &) {
+                [this](const QUrl &url, const QJsonObject &) {
                     downloader.maxFileSize = 4 * MiB;
                     auto ending = std::make_shared<Ending>();
                     [](AttachmentDownloader *downloader, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
                             auto downloading = downloader->downloadFile(url);
-                            co_await std::move(downloading);
+                            const DownloadedFile file = co_await std::move(downloading);
+                            ending->bytes = QFileInfo(file.url.toLocalFile()).size();
+                            QFile::remove(file.url.toLocalFile());
                             ending->how = QStringLiteral("a file");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -212,14 +253,16 @@ protected:
                     }(&downloader, url, ending);
                     return ending;
                 }},
-            {"attachment download of a declared size", 256 * 1024,
-                [this](const QUrl &url, const QString &) {
+            {"attachment download of a declared size", qint64(downloader.fileCap(200'000)),
+                [this](const QUrl &url, const QJsonObject &) {
                     auto ending = std::make_shared<Ending>();
                     [](AttachmentDownloader *downloader, QUrl url,
                         std::shared_ptr<Ending> ending) -> QCoro::Task<> {
                         try {
                             auto downloading = downloader->downloadFile(url, 200'000);
-                            co_await std::move(downloading);
+                            const DownloadedFile file = co_await std::move(downloading);
+                            ending->bytes = QFileInfo(file.url.toLocalFile()).size();
+                            QFile::remove(file.url.toLocalFile());
                             ending->how = QStringLiteral("a file");
                         } catch (...) {
                             ending->how = howOf(std::current_exception());
@@ -230,7 +273,7 @@ protected:
                 }},
             // The cap of the largest bitmap a picture may decode to.
             {"product picture", 64 * MiB,
-                [this](const QUrl &url, const QString &) {
+                [this](const QUrl &url, const QJsonObject &) {
                     picture = std::make_unique<RemoteImage>();
                     picture->setSource(url);
                     auto ending = std::make_shared<Ending>();
@@ -292,8 +335,8 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
             qint64 mostOnDisk = 0;
             QElapsedTimer clock;
             clock.start();
-            const std::shared_ptr<Ending> ending = path.start(
-                route(QLatin1String(shape.shape), QStringLiteral("file.bin")), QLatin1String(shape.shape));
+            const QJsonObject answer {{"shape", QLatin1String(shape.shape)}};
+            const std::shared_ptr<Ending> ending = path.start(route(answer), answer);
             ASSERT_TRUE(waitUntil(
                 [&] {
                     peak = std::max(peak, residentBytes());
@@ -321,7 +364,8 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
 #else
             constexpr qint64 quarantine = 0;
 #endif
-            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB + quarantine) << (peak - before) / MiB << " MiB more";
+            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB + quarantine)
+                << (peak - before) / MiB << " MiB more";
             if (QLatin1String(path.name) == QLatin1String("data task")) {
                 EXPECT_LE(counter->received, path.cap);
                 if (QLatin1String(shape.shape) == QLatin1String("declared")) {
@@ -339,6 +383,102 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
                 EXPECT_TRUE(picture->image().isNull());
             }
             picture.reset();
+        }
+    }
+}
+
+// The thread that reads the body is held for a while (a long layout, a frame
+// drawn in software, the host's own work) as the answer streams in, without
+// end or declaring a length far past the cap (the head arrives while the
+// thread is held, so it cannot refuse it yet): what Qt holds for the request
+// meanwhile is bounded by its read buffer, not by how long the thread is
+// away; and the request still ends over its cap once the thread is back.
+TEST_F(BoundedTransferTest, whatQtHoldsStaysSmallWhileTheReadingThreadIsHeld)
+{
+    constexpr std::chrono::milliseconds held {2000};
+    // The read buffer, the TLS and socket buffers; a few times over.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 allowed = 12 * MiB; // its shadow and red zones
+#else
+    constexpr qint64 allowed = 8 * MiB;
+#endif
+    QStringList table;
+    for (const Path &path : paths()) {
+        for (const char *shape : {"endless", "declared"}) {
+            const QString what = QStringLiteral("%1, %2").arg(QLatin1String(path.name), QLatin1String(shape));
+            SCOPED_TRACE(what.toStdString());
+            server().restartLog();
+            const QJsonObject answer {{"shape", QLatin1String(shape)}, {"hold", "head"}};
+            const std::shared_ptr<Ending> ending = path.start(route(answer), answer);
+            // The request is at the server, its answer waiting: held from here.
+            ASSERT_EQ(server().waitForLog(QStringLiteral("held"), 1, 30'000).size(), 1);
+            const qint64 before = residentBytes();
+            server().releaseHeld();
+            const qint64 peakHeld = peakWhileHeld(held);
+            qint64 peak = peakHeld;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    peak = std::max(peak, residentBytes());
+                    return ending->done;
+                },
+                std::chrono::seconds(60)));
+            const QString expected = QLatin1String(path.name) == QLatin1String("product picture")
+                ? QStringLiteral("failed")
+                : QStringLiteral("over cap");
+            EXPECT_EQ(ending->how.toStdString(), expected.toStdString());
+            EXPECT_LT(peakHeld - before, allowed) << (peakHeld - before) / MiB << " MiB more while held";
+            table << QStringLiteral("%1 | %2 MiB while held | %3 MiB at most")
+                         .arg(what, -45)
+                         .arg(double(peakHeld - before) / MiB, 6, 'f', 1)
+                         .arg(double(peak - before) / MiB, 6, 'f', 1);
+            picture.reset();
+            EXPECT_EQ(loader.taskCount(), 0);
+        }
+    }
+    std::printf("resident growth, the reading thread held %lld ms:\n%s\n", qlonglong(held.count()),
+        qPrintable(table.join(u'\n')));
+}
+
+// A reader that takes the body only once the reply finished (the API calls,
+// the upload's answer) and one that takes each chunk (data tasks, downloads)
+// both get a body of exactly their cap whole, with or without its length
+// declared, however much larger than the read buffer it is; one byte more
+// fails as over the cap.
+TEST_F(BoundedTransferTest, aBodyAtItsCapEndsWholeAndOneByteMoreIsOverIt)
+{
+    // A stall would end at this time-out; a body that moves never reaches it.
+    TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(5000));
+    for (const Path &path : paths()) {
+        // A picture shows no reason for its failure.
+        if (QLatin1String(path.name) == QLatin1String("product picture"))
+            continue;
+        const struct
+        {
+            qint64 bytes;
+            bool unsized;
+        } bodies[] = {{path.cap, false}, {path.cap, true}, {path.cap + 1, true}};
+        for (const auto &body : bodies) {
+            const QString what = QStringLiteral("%1, %2 bytes%3")
+                                     .arg(QLatin1String(path.name))
+                                     .arg(body.bytes)
+                                     .arg(body.unsized ? QStringLiteral(", no length") : QString());
+            SCOPED_TRACE(what.toStdString());
+            counter->received = 0;
+            QJsonObject answer {{"shape", "sized"}, {"bytes", double(body.bytes)}};
+            if (body.unsized)
+                answer.insert(QStringLiteral("unsized"), 1);
+            const std::shared_ptr<Ending> ending = path.start(route(answer), answer);
+            ASSERT_TRUE(waitUntil([&] { return ending->done; }, std::chrono::seconds(60)));
+            if (body.bytes > path.cap) {
+                EXPECT_EQ(ending->how.toStdString(), "over cap");
+                continue;
+            }
+            EXPECT_NE(ending->how.toStdString(), "over cap");
+            EXPECT_NE(ending->how.toStdString(), "timeout");
+            // The upload's answer is no JSON: it fails to decode, whole.
+            if (QLatin1String(path.name) != QLatin1String("upload's answer")) {
+                EXPECT_EQ(ending->bytes, body.bytes) << ending->how.toStdString();
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "network/DataLoader.h"
 #include "network/URLError.h"
 #include "persistence/FileSystemError.h"
+#include "support/ChildProcess.h"
 #include "support/DevServer.h"
 #include "support/RefusingPort.h"
 #include "support/Wait.h"
@@ -11,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace mivora;
@@ -245,4 +249,88 @@ TEST_F(DataLoaderTest, transportFailure)
     ASSERT_TRUE(waitUntil([&] { return data.result.has_value(); }));
     ASSERT_TRUE(std::holds_alternative<DataLoaderError>(*data.result));
     EXPECT_THROW(std::rethrow_exception(std::get<DataLoaderError>(*data.result).error), URLError);
+}
+
+namespace {
+
+// Counts the bytes a download wrote.
+struct WriteCounter : DownloadDelegate
+{
+    void didWriteData(QNetworkReply *, qint64, qint64 total, qint64) override { written = total; }
+    qint64 written = 0;
+};
+
+const char *const downloadFolderChild = "DataLoaderChild.takesTheDownloadFolder";
+
+} // namespace
+
+// The child's side: the download folder's first use in another process of the app.
+TEST(DataLoaderChild, takesTheDownloadFolder)
+{
+    if (qEnvironmentVariable("MIVORA_CHILD_TEST") != QLatin1String(downloadFolderChild))
+        return;
+    std::fprintf(stderr, "child took %s\n", qPrintable(DataLoader::downloadFolder()));
+}
+
+// Another process of the app that starts using the download folder leaves a
+// download of this one under way whole, and a download this one has just
+// finished for its taker; it removes only what is dead: a temporary nobody
+// holds (a killed writer's) and a finished download left untaken for days.
+TEST_F(DataLoaderTest, aSecondProcessLeavesThisOnesDownloadsAndRemovesOnlyDeadOnes)
+{
+    const QString folder = DataLoader::downloadFolder();
+    constexpr qint64 size = 4 * 1024 * 1024;
+    auto counter = std::make_shared<WriteCounter>();
+    Outcome<DownloadResult> download;
+    const QUrl url = server().restBase().resolved(
+        QUrl(QStringLiteral("test/bounds/sized/file.bin?bytes=%1&hold=%2").arg(size).arg(size / 4)));
+    loader.downloadTask(QNetworkRequest(url), download.completion(), {}, counter);
+    // A quarter written, the rest held back by the server.
+    ASSERT_EQ(server().waitForLog(QStringLiteral("held"), 1, 30'000).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return counter->written == size / 4; }));
+
+    const auto put = [&](const QString &name, std::optional<QDateTime> modified = {}) {
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("left") == 4 && file.flush());
+        if (modified) {
+            EXPECT_TRUE(file.setFileTime(*modified, QFileDevice::FileModificationTime));
+        }
+    };
+    put(QStringLiteral(".deadAB%part"));
+    put(QStringLiteral("Download_untaken.tmp"), QDateTime::currentDateTimeUtc().addDays(-2));
+    put(QStringLiteral("Download_justFinished.tmp"));
+
+    QProcessEnvironment environment = test::childEnvironment(QLatin1String(downloadFolderChild));
+    // The test program gives each process folders of its own below the ones
+    // it was given: the child takes this one's, as a second process of the app does.
+    const QString own
+        = QStringLiteral("/mivora-tests/") + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString cache = environment.value(QStringLiteral("XDG_CACHE_HOME"));
+    if (cache.endsWith(own))
+        cache.chop(own.size());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") + QLatin1String(downloadFolderChild),
+            QStringLiteral("--gtest_color=no")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QByteArray output = child.readAll();
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(output.contains("child took " + QFile::encodeName(folder))) << output.toStdString();
+
+    server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return download.result.has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(std::holds_alternative<Response<QUrl>>(*download.result))
+        << "the download under way was ended by the other process";
+    const QString downloaded = std::get<Response<QUrl>>(*download.result).location().toLocalFile();
+    EXPECT_EQ(QFileInfo(downloaded).size(), size);
+    QFile::remove(downloaded);
+
+    const QDir dir(folder);
+    EXPECT_FALSE(dir.exists(QStringLiteral(".deadAB%part")));
+    EXPECT_FALSE(dir.exists(QStringLiteral("Download_untaken.tmp")));
+    EXPECT_TRUE(dir.exists(QStringLiteral("Download_justFinished.tmp")));
+    QFile::remove(dir.filePath(QStringLiteral("Download_justFinished.tmp")));
 }

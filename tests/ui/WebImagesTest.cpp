@@ -1,0 +1,169 @@
+// The pictures a host names by URL for the library's views go through the
+// library's own network layer, with its limits, not through the engine's
+// network access (the host's, which bounds nothing): a picture shows, a body
+// without end or a server that stalls ends in the Image's Error, and the
+// host's access is asked for nothing.
+#include "network/LoopbackHttpServer.h"
+#include "network/TransferLimits.h"
+#include "support/Wait.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace mivora;
+using namespace mivora::test;
+
+namespace {
+
+QByteArray png(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// /icon.png: a picture 64 by 32; /endless: bytes without end, as fast as they
+// are taken; /stall: 10 of 1000 bytes, then nothing.
+class PictureServer : public networktest::LoopbackHttp
+{
+private:
+    void answer(QTcpSocket *socket, const Request &request) override
+    {
+        if (request.path == QLatin1String("/icon.png")) {
+            static const QByteArray icon = png({64, 32});
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                + QByteArray::number(icon.size()) + "\r\n\r\n" + icon);
+        } else if (request.path == QLatin1String("/stall")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+        } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n");
+            const auto more = [socket] {
+                static const QByteArray chunk(64 * 1024, 'x');
+                while (socket->bytesToWrite() < 1024 * 1024)
+                    socket->write(chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+        }
+    }
+};
+
+// The host's network access, which must not be asked.
+class CountingFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        class Counting : public QNetworkAccessManager
+        {
+        public:
+            Counting(std::atomic<int> &count, QObject *parent)
+                : QNetworkAccessManager(parent)
+                , m_count(count)
+            { }
+
+        protected:
+            QNetworkReply *createRequest(
+                Operation op, const QNetworkRequest &request, QIODevice *data) override
+            {
+                ++m_count;
+                return QNetworkAccessManager::createRequest(op, request, data);
+            }
+
+        private:
+            std::atomic<int> &m_count;
+        };
+        return new Counting(requests, parent);
+    }
+
+    std::atomic<int> requests {0};
+};
+
+// The Image's own warning of a picture that failed is what a failure shows; any other stays.
+QtMessageHandler previousHandler = nullptr;
+void quietImageErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("QML Image:")))
+        return;
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+TEST(WebImages, hostPicturesGoThroughTheLibraryWithItsLimits)
+{
+    PictureServer server;
+    CountingFactory factory;
+    QQmlEngine engine;
+    engine.setNetworkAccessManagerFactory(&factory);
+    engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
+    TransferLimits::setIdleTimeoutForTesting(std::chrono::milliseconds(500));
+    previousHandler = qInstallMessageHandler(quietImageErrors);
+
+    const struct
+    {
+        QString source;
+        int status; // Image.Status
+        bool fetched; // by the library, from the server
+    } cases[] = {
+        {server.url(QStringLiteral("/icon.png")).toString(), 1, true},
+        {server.url(QStringLiteral("/endless")).toString(), 3, true}, // over the cap
+        {server.url(QStringLiteral("/stall")).toString(), 3, true}, // the idle time-out
+        {QStringLiteral("qrc:/mivora.chat.sdk/images/VantiroLogo.svg"), 1, false},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.source.toStdString());
+        const qsizetype requestsBefore = server.requests.size();
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"(
+            import QtQuick
+            import MivoraChat
+            Item {
+                ContentUnavailableView { title: "Nothing"; image: "%1" }
+                LabelButton { titleKey: "Share"; image: "%1" }
+            })")
+                              .arg(each.source)
+                              .toUtf8(),
+            QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        for (const char *name : {"image", "labelImage"}) {
+            SCOPED_TRACE(name);
+            auto *image = root->findChild<QQuickItem *>(QLatin1String(name));
+            ASSERT_TRUE(image);
+            // Ready (1) or Error (3): Null (0) and Loading (2) no more.
+            const auto status = [image] { return image->property("status").toInt(); };
+            ASSERT_TRUE(waitUntil([&] { return status() == 1 || status() == 3; }, std::chrono::seconds(20)))
+                << "still loading";
+            EXPECT_EQ(image->property("status").toInt(), each.status);
+            if (each.status == 1) {
+                EXPECT_GT(image->implicitWidth(), 0);
+                EXPECT_GT(image->implicitHeight(), 0);
+            }
+        }
+        // Both views show one picture: one GET, or two; none for a resource.
+        const qsizetype fetches = server.requests.size() - requestsBefore;
+        if (each.fetched) {
+            EXPECT_GE(fetches, 1);
+        } else {
+            EXPECT_EQ(fetches, 0);
+        }
+    }
+    EXPECT_EQ(factory.requests.load(), 0) << "the host's network access was asked";
+
+    qInstallMessageHandler(previousHandler);
+    TransferLimits::setIdleTimeoutForTesting(std::nullopt);
+}
