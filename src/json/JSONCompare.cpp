@@ -20,13 +20,38 @@ std::string_view viewOf(const bj::string &text)
     return {text.data(), text.size()};
 }
 
+// Whether `text` is its own canonical composition, told from its code points alone:
+// each lies below U+0300 (Latin, no combining marks) or is a Cyrillic letter
+// (U+0400-U+0482, U+048A-U+052F). Such code points neither decompose to others nor
+// combine with a neighbour, so the text stays as it is.
+bool isOwnComposition(std::string_view text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        if (*p < 0xCC) { // ASCII, a lead byte below U+0300, or a continuation byte
+            ++p;
+            continue;
+        }
+        if (*p < 0xD0 || *p > 0xD4 || end - p < 2)
+            return false;
+        const unsigned codePoint = (unsigned(*p & 0x1F) << 6) | unsigned(p[1] & 0x3F);
+        if (codePoint >= 0x483 && codePoint < 0x48A) // Cyrillic combining marks
+            return false;
+        if (codePoint >= 0x530)
+            return false;
+        p += 2;
+    }
+    return true;
+}
+
 // A top-level text compares as its canonical composition (NFC), code point by
-// code point: canonically equivalent texts are equal. A text whose code points all
-// lie below U+0300 (no UTF-8 byte from 0xCC up) is its own composition; the others
-// are composed, and `buffer` holds the result when it differs from `text`.
+// code point: canonically equivalent texts are equal. A text that is its own
+// composition by its code points is taken as it is; the others are composed, and
+// `buffer` holds the result when it differs from `text`.
 std::string_view canonical(std::string_view text, QByteArray &buffer)
 {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0xCC; }))
+    if (isOwnComposition(text))
         return text;
     const QString original = QString::fromUtf8(text.data(), qsizetype(text.size()));
     const QString composed = original.normalized(QString::NormalizationForm_C);

@@ -104,6 +104,29 @@ TEST(JSONCompare, textsByCanonicalEquivalence)
     EXPECT_FALSE(keys.contains(JSON("cafe")));
 }
 
+// Texts of Latin letters below U+0300 and of Cyrillic letters are taken as their
+// own composition without composing them: no two of these code points combine,
+// and none decomposes.
+TEST(JSONCompare, latinAndCyrillicTextsAreTheirOwnComposition)
+{
+    QList<char32_t> letters;
+    for (char32_t c = 0x20; c < 0x300; ++c)
+        letters.append(c);
+    for (char32_t c = 0x400; c < 0x530; ++c) {
+        if (c < 0x483 || c >= 0x48A)
+            letters.append(c);
+    }
+    // Every ordered pair side by side.
+    QString pairs;
+    for (char32_t first : letters) {
+        for (char32_t second : letters) {
+            pairs.append(QChar(first));
+            pairs.append(QChar(second));
+        }
+    }
+    EXPECT_EQ(pairs.normalized(QString::NormalizationForm_C), pairs);
+}
+
 TEST(JSONCompare, mergeCases)
 {
     struct Case
