@@ -1,5 +1,6 @@
 // Parses, walks and writes an 8 MB chat history with our JSON value and with bare
-// Boost.JSON, side by side, and counts heap allocations of a subscript chain.
+// Boost.JSON, side by side, counts heap allocations of a subscript chain, and compares,
+// hashes and sorts the messages' texts as JSON values.
 // Prints "figure: value" lines; the last one is json_parse_vs_boost.
 
 #include "BenchSupport.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,32 @@ int main()
         chainAllocations = allocations.load() - before;
     }
 
+    // The messages' texts as top-level values (English, Russian and a symbol, mixed):
+    // each against its neighbour and against an equal copy, hashed, sorted.
+    std::vector<JSON> texts;
+    std::vector<JSON> copies;
+    for (const auto &[index, message] : history) {
+        texts.push_back(message["msg"]["text"]);
+        copies.push_back(JSON(texts.back().stringValue()));
+    }
+    long long textsEqual = 0;
+    const double textCompare = bestMs(runs, [&] {
+        textsEqual = 0;
+        for (size_t i = 1; i < texts.size(); ++i)
+            textsEqual += (texts[i] == texts[i - 1]) + (texts[i] == copies[i]);
+    });
+    size_t textHashes = 0;
+    const double textHash = bestMs(runs, [&] {
+        for (const JSON &t : texts)
+            textHashes ^= qHash(t);
+    });
+    const double textSort = bestMs(3, [&] {
+        std::vector<JSON> sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.front() > sorted.back())
+            std::abort();
+    });
+
     double boostWrite = 1e300;
     double jsonWrite = 1e300;
     qsizetype written = 0;
@@ -123,6 +151,10 @@ int main()
     std::printf("chain_lookups: %d\n", messages * 2);
     std::printf("chain_found: %lld\n", chainsFound);
     std::printf("chain_allocations: %lld\n", chainAllocations);
+    std::printf("texts_equal: %lld (hashes %zx)\n", textsEqual, textHashes);
+    figure("json_text_compare_ms", textCompare);
+    figure("json_text_hash_ms", textHash);
+    figure("json_text_sort_ms", textSort);
     figure("boost_serialize_ms", boostWrite);
     figure("json_write_compact_ms", jsonWrite);
     figure("json_rawstring_compact_ms", jsonString);

@@ -354,9 +354,11 @@ public:
     JSON merged(const JSON &other) const;
 
     // ---- comparison --------------------------------------------------------------------
-    // Values of different kinds are never equal nor ordered; numbers compare by value,
-    // texts by code point; arrays and dictionaries only compare equal; unknown equals
-    // nothing. The error takes no part.
+    // Values of different kinds are never equal nor ordered; numbers compare by value;
+    // texts by the code points of their canonical composition (NFC), so canonically
+    // equivalent texts are equal (inside arrays and dictionaries texts compare as they
+    // are); arrays and dictionaries only compare equal; unknown equals nothing. The
+    // error takes no part.
     friend MIVORA_EXPORT bool operator==(const JSON &a, const JSON &b);
     friend bool operator!=(const JSON &a, const JSON &b) { return !(a == b); }
     friend MIVORA_EXPORT bool operator<(const JSON &a, const JSON &b);

@@ -6,12 +6,74 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace mivora {
 
 namespace bj = boost::json;
 using detail::kindOf;
 
 namespace {
+
+std::string_view viewOf(const bj::string &text)
+{
+    return {text.data(), text.size()};
+}
+
+// Whether `text` is its own canonical composition, told from its code points alone:
+// each lies below U+0300 (Latin, no combining marks) or is a Cyrillic letter
+// (U+0400-U+0482, U+048A-U+052F). Such code points neither decompose to others nor
+// combine with a neighbour, so the text stays as it is.
+bool isOwnComposition(std::string_view text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        if (*p < 0xCC) { // ASCII, a lead byte below U+0300, or a continuation byte
+            ++p;
+            continue;
+        }
+        if (*p < 0xD0 || *p > 0xD4 || end - p < 2)
+            return false;
+        const unsigned codePoint = (unsigned(*p & 0x1F) << 6) | unsigned(p[1] & 0x3F);
+        if (codePoint >= 0x483 && codePoint < 0x48A) // Cyrillic combining marks
+            return false;
+        if (codePoint >= 0x530)
+            return false;
+        p += 2;
+    }
+    return true;
+}
+
+// A top-level text compares as its canonical composition (NFC), code point by
+// code point: canonically equivalent texts are equal. A text that is its own
+// composition by its code points is taken as it is; the others are composed, and
+// `buffer` holds the result when it differs from `text`.
+std::string_view canonical(std::string_view text, QByteArray &buffer)
+{
+    if (isOwnComposition(text))
+        return text;
+    const QString original = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString composed = original.normalized(QString::NormalizationForm_C);
+    // Qt hands back the same data when the text is composed already.
+    if (composed.constData() == original.constData())
+        return text;
+    buffer = composed.toUtf8();
+    return {buffer.constData(), size_t(buffer.size())};
+}
+
+// <0, 0 or >0 as a sorts before, with or after b.
+int compareTexts(const bj::string &a, const bj::string &b)
+{
+    QByteArray x;
+    QByteArray y;
+    return canonical(viewOf(a), x).compare(canonical(viewOf(b), y));
+}
+
+bool textsEqual(const bj::string &a, const bj::string &b)
+{
+    return a == b || compareTexts(a, b) == 0;
+}
 
 bool valuesEqual(const bj::value &a, const bj::value &b)
 {
@@ -152,6 +214,10 @@ bool operator==(const JSON &a, const JSON &b)
         return false;
     if (a.m_node == b.m_node)
         return true;
+    // Only a top-level text compares canonically; inside arrays and dictionaries
+    // texts compare as they are.
+    if (a.m_type == JSON::Type::string)
+        return textsEqual(a.m_node->get_string(), b.m_node->get_string());
     return valuesEqual(*a.m_node, *b.m_node);
 }
 
@@ -163,7 +229,7 @@ bool operator<(const JSON &a, const JSON &b)
     case JSON::Type::number:
         return *a.number() < *b.number();
     case JSON::Type::string:
-        return a.m_node->get_string() < b.m_node->get_string();
+        return compareTexts(a.m_node->get_string(), b.m_node->get_string()) < 0;
     default:
         return false;
     }
@@ -177,7 +243,7 @@ bool operator<=(const JSON &a, const JSON &b)
     case JSON::Type::number:
         return !(*b.number() < *a.number());
     case JSON::Type::string:
-        return !(b.m_node->get_string() < a.m_node->get_string());
+        return compareTexts(a.m_node->get_string(), b.m_node->get_string()) <= 0;
     case JSON::Type::unknown:
         return false;
     default:
@@ -199,6 +265,11 @@ size_t qHash(const JSON &value, size_t seed)
 {
     if (value.type() == JSON::Type::unknown)
         return seed;
+    if (value.type() == JSON::Type::string) {
+        QByteArray buffer;
+        const std::string_view text = canonical(viewOf(value.object().get_string()), buffer);
+        return ::qHash(QByteArrayView(text.data(), qsizetype(text.size())), seed);
+    }
     return hashValue(value.object(), seed);
 }
 

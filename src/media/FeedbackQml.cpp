@@ -125,16 +125,15 @@ PlaysAudio::PlaysAudio(QObject *parent)
 
 void PlaysAudio::setAudio(const Audio &audio)
 {
-    if (audio == m_audio)
+    if (m_built || audio == m_audio)
         return;
     m_audio = audio;
     emit audioChanged();
-    if (m_watcher && m_watcher->isAppeared())
-        play();
 }
 
 void PlaysAudio::componentComplete()
 {
+    m_built = true;
     if (!m_item)
         m_item = qobject_cast<QQuickItem *>(parent());
     if (!m_item)

@@ -97,9 +97,10 @@ private:
     bool m_complete = false;
 };
 
-// Plays `audio` through the environment's player (Media.audioPlayer) each
-// time the item it sits in appears, and again when `audio` changes while it
-// is shown; failures are dropped. Disappearing does not cut the sound off.
+// Plays `audio` through the environment's player (Media.audioPlayer) once
+// each time the item it sits in appears; failures are dropped. Disappearing
+// does not cut the sound off. `audio` is taken once, when the item is built:
+// a value written later is ignored and plays nothing.
 //     Item { PlaysAudio { audio: Feedback.systemAudio("tink") } }
 // GUI thread.
 class MIVORA_EXPORT PlaysAudio : public QObject, public QQmlParserStatus
@@ -127,6 +128,7 @@ private:
     QPointer<QQuickItem> m_item;
     AppearanceWatcher *m_watcher = nullptr;
     Audio m_audio;
+    bool m_built = false;
 };
 
 } // namespace mivora

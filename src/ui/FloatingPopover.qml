@@ -10,10 +10,12 @@ import MivoraChat
 // `isPresented` is true. The popover is presented when the item goes from
 // none to a value or to a value of another identity (an object's `id`
 // property, else the value itself), closed when it is cleared; any other
-// update leaves the shown popover and its content as they are. A press
-// outside the popover or Escape closes it and clears `item` (or
-// `isPresented`), then `dismissed` is emitted. Tapping the anchor while an
-// item is due but not shown (the anchor was in no window yet) presents it.
+// update leaves the shown popover and its content as they are. It comes and
+// leaves with the popover spring (scale and opacity); a replacement opens once
+// the shown one has left. A press outside the popover or Escape closes it and
+// clears `item` (or `isPresented`), then `dismissed` is emitted. Tapping the
+// anchor while an item is due but not shown (the anchor was in no window yet)
+// presents it.
 // The content is shown at its implicit size (else its size; 300 × 400 when it
 // has neither).
 //
@@ -65,8 +67,11 @@ Item {
     function present(value) {
         if (!root.Window.window)
             return // Tried again when the anchor gets a window, or on a tap.
-        if (popup.visible)
+        if (popup.visible) {
+            // The shown one leaves first: what is due then opens once it has left.
             popup.closeByCaller()
+            return
+        }
         root.presentedId = root.identity(value)
         loader.shownItem = value
         loader.active = false
@@ -94,10 +99,12 @@ Item {
     T.Popup {
         id: popup
 
-        property bool closingByCaller: false
+        // Its leaving is under way and accounted for (the caller closed it,
+        // or the user's dismissal has cleared what was due).
+        property bool leaving: false
 
         function closeByCaller() {
-            popup.closingByCaller = true
+            popup.leaving = true
             popup.close()
         }
 
@@ -221,18 +228,38 @@ Item {
                 duration: 150
             }
         }
-
-        onClosed: {
-            loader.active = false
-            if (popup.closingByCaller) {
-                popup.closingByCaller = false
-                return
+        // From wherever the entry had got to.
+        exit: Transition {
+            CurveAnimation {
+                property: "scale"
+                to: 0.9
+                curve: Animations.spring(0.5, 0.7)
             }
+            CurveAnimation {
+                property: "opacity"
+                to: 0
+                curve: Animations.spring(0.5, 0.7)
+            }
+        }
+
+        onAboutToHide: {
+            if (popup.leaving)
+                return
             // Closed by the user: nothing is due any more.
+            popup.leaving = true
             root.presentedId = undefined
             root.item = null
             root.isPresented = false
             root.dismissed()
+        }
+
+        onClosed: {
+            loader.active = false
+            popup.leaving = false
+            // A replacement set while it left opens now.
+            const value = root.due()
+            if (value !== null)
+                root.present(value)
         }
     }
 }

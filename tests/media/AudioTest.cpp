@@ -4,7 +4,12 @@
 
 #include "MediaTestSupport.h"
 #include "support/ConsoleCapture.h"
+#include "support/QmlModule.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -41,9 +46,9 @@ TEST_F(Sounds, aSecondSoundStopsTheFirstFirst)
     player.play(tap);
     settle();
     EXPECT_EQ(steps(),
-        (QList<std::pair<AudioKind, int>> {{AudioKind::made, 1}, {AudioKind::prepared, 1}, {AudioKind::played, 1},
-            {AudioKind::stopped, 1}, {AudioKind::released, 1}, {AudioKind::made, 2}, {AudioKind::prepared, 2},
-            {AudioKind::played, 2}}));
+        (QList<std::pair<AudioKind, int>> {{AudioKind::made, 1}, {AudioKind::prepared, 1},
+            {AudioKind::played, 1}, {AudioKind::stopped, 1}, {AudioKind::released, 1}, {AudioKind::made, 2},
+            {AudioKind::prepared, 2}, {AudioKind::played, 2}}));
     EXPECT_EQ(audioCalls(AudioKind::made).at(1).url, tap.url());
 }
 
@@ -118,6 +123,54 @@ TEST_F(Sounds, soundFeedbacksPlayThroughTheSharedPlayer)
     settle();
     ASSERT_EQ(audioCalls(AudioKind::played).size(), 1);
     EXPECT_EQ(audioCalls(AudioKind::played).first().url, alert.url());
+}
+
+// A view's sound plays once each time the view comes on screen, always the
+// sound it was built with: a later value plays nothing.
+TEST_F(Sounds, aViewPlaysTheSoundItWasBuiltWithOnceEachTimeItAppears)
+{
+    ASSERT_TRUE(test::importLibraryModule());
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import MivoraChat
+        Item {
+            id: view
+            property url file
+            PlaysAudio { audio: Feedback.customAudio(view.file) }
+        })",
+        QUrl());
+    QQuickWindow window;
+    window.resize(100, 100);
+    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"file", alert.url()}}));
+    auto *view = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    view->setParentItem(window.contentItem());
+    const auto playedUrls = [&] {
+        QList<QUrl> urls;
+        for (const AudioCall &call : audioCalls(AudioKind::played))
+            urls.append(call.url);
+        return urls;
+    };
+    settle();
+    EXPECT_TRUE(playedUrls().isEmpty()) << "nothing before it is on screen";
+
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return playedUrls().size() == 1; }));
+    view->setProperty("file", tap.url()); // a later value
+    settle();
+    EXPECT_EQ(playedUrls(), QList<QUrl> {alert.url()});
+
+    for (int appearance = 2; appearance <= 3; ++appearance) {
+        view->setVisible(false);
+        settle();
+        EXPECT_EQ(playedUrls().size(), appearance - 1) << "disappearing plays nothing";
+        view->setVisible(true);
+        ASSERT_TRUE(test::waitUntil([&] { return playedUrls().size() == appearance; }));
+    }
+    settle();
+    EXPECT_EQ(playedUrls(), (QList<QUrl> {alert.url(), alert.url(), alert.url()}));
 }
 
 TEST(AudioValues, bundledSoundsByExactName)

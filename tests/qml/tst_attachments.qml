@@ -362,6 +362,8 @@ Item {
             card.entry.playVideo()
             verify(row.rowState.player !== first)
             compare(row.rowState.player.position, 0)
+            // The new player's popover opens once the first one has left.
+            tryVerify(() => card.popover.shown)
             keyClick(Qt.Key_Escape)
             tryVerify(() => row.rowState.player === null)
         }

@@ -122,16 +122,25 @@ Item {
             const opacities = []
             const slot = made.row.indicator.parent
             made.row.implicitHeightChanged.connect(() => heights.push(made.row.implicitHeight))
-            slot.opacityChanged.connect(() => opacities.push(slot.opacity))
+            // (Once the row has gone its slot is reset, unseen.)
+            slot.opacityChanged.connect(() => {
+                if (made.row.indicator !== null)
+                    opacities.push(slot.opacity)
+            })
             tryVerify(() => made.chat.clears === 1, 5000, "cleared by its timer")
             verify(made.row.indicator !== null, "still there as it leaves")
             compare(made.row.indicator.label.text.indexOf("Anna"), 0)
             const started = Date.now()
             tryVerify(() => made.row.indicator === null, 5000, "gone at the spring's end")
             compare(made.row.implicitHeight, 0)
-            const between = heights.filter(h => h > 0 && h < full)
-            verify(between.length >= 5, "the row closes over frames: " + heights)
-            verify(opacities.some(o => o > 0.1 && o < 0.9), "the capsule fades: " + opacities)
+            // Through several heights and opacities on the way, never back (past
+            // nothing the spring swings back by a fraction of a pixel): a slow
+            // frame may step over any given band.
+            const between = heights.filter(h => h > 0.5 && h < full - 0.5)
+            verify(between.length >= 3, "the row closes over frames: " + heights)
+            verify(heights.every((h, i) => i === 0 || h <= heights[i - 1] + 0.5), "never grows back: " + heights)
+            verify(opacities.some(o => o > 0.01 && o < 0.99), "the capsule fades: " + opacities)
+            verify(opacities.every((o, i) => i === 0 || o <= opacities[i - 1] + 0.01), "never comes back: " + opacities)
             verify(Date.now() - started >= 300, "a spring of response 0.5 s")
         }
 

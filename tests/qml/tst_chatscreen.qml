@@ -1128,11 +1128,19 @@ Item {
             tryVerify(() => typing.implicitHeight < full, 2000, "leaving")
             stage.capture(testCase, "chat-typing-leaving")
             tryVerify(() => typing.indicator === null && !view.scrolling, 3000, "gone")
-            verify(heights.some(h => h < full * 0.6 && h > full * 0.2), "half way, over frames: " + heights)
+            // What the eye checks, whatever the frame rate: the row closes through
+            // several heights (a slow, sanitized or loaded run draws few frames)
+            // and never opens again (past nothing the spring swings back by a
+            // fraction of a pixel).
+            const closing = heights.filter(h => h > 0.5 && h < full - 0.5)
+            verify(closing.length >= 3, "closes over frames: " + heights)
+            verify(heights.every((h, i) => i === 0 || h <= heights[i - 1] + 0.5), "never grows back: " + heights)
+            compare(typing.implicitHeight, 0)
             const rest = yOf()
-            verify(rest > shown, "the row moved down into the typing row's place: " + shown + " to " + rest)
+            // The newest row ends the typing row's height lower, at the list's end.
+            fuzzyCompare(rest - shown, full, 1, "the row moved down into the typing row's place: " + shown + " to " + rest)
+            verify(view.list.atYEnd, "still at the end")
             const between = ys.filter(y => y > shown + 1 && y < rest - 1)
-            // Two steps between at least: a slow (sanitized, loaded) run draws few frames.
             verify(between.length >= 2, "over frames, not in one: " + ys)
         }
 

@@ -98,6 +98,76 @@ Item {
             tryVerify(() => !anchor.popover.shown)
         }
 
+        function textShown(item, text) {
+            if (item.text === text && item.visible)
+                return true
+            for (let i = 0; i < item.children.length; ++i) {
+                if (textShown(item.children[i], text))
+                    return true
+            }
+            return false
+        }
+
+        // However it leaves, the popover shrinks and fades over frames, not in
+        // one turn; a replacement opens once the old one has left.
+        function test_leavesAnimated_data() {
+            return [
+                { tag: "cleared", leave: anchor => anchor.popover.item = null },
+                { tag: "replaced", leave: anchor => anchor.popover.item = { id: 2, title: "Second" } },
+                { tag: "press outside", leave: anchor => mouseClick(stage, 20, 380) },
+                { tag: "Escape", leave: anchor => keyClick(Qt.Key_Escape) },
+            ]
+        }
+        function test_leavesAnimated(data) {
+            const anchor = createTemporaryObject(anchorComponent, stage)
+            const popup = anchor.popover.popup
+            anchor.popover.item = { id: 1, title: "First" }
+            tryVerify(() => anchor.popover.shown && !popup.enter.running)
+            // Every value it takes, frame by frame, up to the end of its exit.
+            const frames = []
+            let left = false
+            // What of the exit had been drawn when a replacement began to open.
+            let beforeReplacement = null
+            const note = () => {
+                if (!left)
+                    frames.push({ opacity: popup.opacity, scale: popup.scale, visible: popup.visible })
+            }
+            popup.opacityChanged.connect(note)
+            popup.scaleChanged.connect(note)
+            popup.aboutToShow.connect(() => {
+                if (!left)
+                    beforeReplacement = frames.map(f => f.opacity)
+                left = true
+            })
+            popup.closed.connect(() => left = true)
+            data.leave(anchor)
+            verify(popup.visible, "still drawn as it starts to leave")
+            verify(!anchor.popover.shown)
+            compare(anchor.spy.count, 1, "nothing opened in the same turn")
+            tryVerify(() => left, 5000, "left")
+            verify(frames.every(f => f.visible), "drawn while it leaves")
+            // Away from where it started (1) and where it ends (0.9), several times.
+            const moving = frames.filter(f => f.scale < 0.998 && Math.abs(f.scale - 0.9) > 0.002)
+            verify(moving.length >= 2, "shrinks over frames: " + frames.map(f => f.scale))
+            verify(frames.some(f => f.opacity > 0.02 && f.opacity < 0.98),
+                   "fades over frames: " + frames.map(f => f.opacity))
+            verify(frames.every((f, i) => i === 0 || f.opacity <= frames[i - 1].opacity + 0.01),
+                   "never comes back: " + frames.map(f => f.opacity))
+            compare(frames[frames.length - 1].opacity, 0)
+            if (data.tag === "replaced") {
+                verify(beforeReplacement !== null && beforeReplacement.length > 0
+                       && beforeReplacement[beforeReplacement.length - 1] === 0,
+                       "the replacement opens once the old one has faded out: " + beforeReplacement)
+                tryVerify(() => anchor.popover.shown)
+                compare(anchor.spy.count, 2)
+                verify(textShown(popup.contentItem, "Second"), "the content built from the new item")
+            } else {
+                verify(!popup.visible)
+                compare(anchor.spy.count, 1)
+                compare(anchor.popover.item, null)
+            }
+        }
+
         function test_outsidePressClears() {
             const anchor = createTemporaryObject(anchorComponent, stage)
             const dismissed = createTemporaryObject(spyComponent, testCase, { target: anchor.popover,
