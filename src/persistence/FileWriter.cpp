@@ -1,5 +1,6 @@
 #include "persistence/FileWriter.h"
 
+#include "core/LoggingCategories.h"
 #include "persistence/FileSystemError.h"
 
 #include <QFile>
@@ -73,12 +74,12 @@ bool syncFile(int fd)
 }
 
 // Syncs `folder` after a rename in it, so that the new name outlasts a power
-// cut; the error, 0 when done or when the folder cannot be opened to sync it.
+// cut; the error, 0 when done.
 int syncFolder(const QByteArray &folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return errno;
     const int error = syncFile(fd) ? 0 : errno;
     ::close(fd);
     return error;
@@ -261,7 +262,7 @@ void FileWriter::write(QByteArrayView bytes)
     }
 }
 
-void FileWriter::commit()
+bool FileWriter::commit()
 {
     if (m_fd < 0)
         fail(writtenAction, EBADF);
@@ -293,17 +294,25 @@ void FileWriter::commit()
         fail(savedAction, errno);
     m_temporary.clear();
     discard();
-    if (m_sync == Sync::toDisk) {
-        if (const int error = syncFolder(m_folder))
-            throw FileSystemError(m_path, savedAction, systemError(error));
+    if (m_sync == Sync::none)
+        return false;
+    // The new file is in place and its bytes on the disk: a failure now is no
+    // lost write, only a name that a power cut may take back.
+    if (const int error = syncFolder(m_folder)) {
+        qCWarning(lcStorage).noquote()
+            << QStringLiteral(
+                   "“%1” is saved, but its folder could not be synced (%2): a power cut may undo it")
+                   .arg(QFileInfo(m_path).fileName(), QString::fromStdString(systemError(error).message()));
+        return false;
     }
+    return true;
 }
 
-void FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
+bool FileWriter::writeFile(const QString &path, QByteArrayView bytes, Sync sync)
 {
     FileWriter writer(path, sync);
     writer.write(bytes);
-    writer.commit();
+    return writer.commit();
 }
 
 void FileWriter::useNamedTemporaries(bool named)

@@ -31,9 +31,13 @@ class MIVORA_EXPORT FileWriter
 {
 public:
     enum class Sync {
-        // commit() returns once the bytes and the new name are on the disk:
-        // files kept for good. The folder is synced after the rename; should
-        // that fail, commit() throws with the new file already in place.
+        // commit() returns once the bytes are on the disk, and the new name
+        // too where the folder could be synced after the rename: files kept
+        // for good. A folder that cannot be synced (a failed fsync, or one
+        // that cannot be opened to sync it, as a write-only one) does not
+        // undo the write: the file is in place and reads back; only a power
+        // cut may still undo the rename. commit() then returns false and
+        // says so in the log.
         toDisk,
         // The system writes the bytes back when it likes: temporary files, and
         // writes on the GUI thread, where a sync may take tens of milliseconds.
@@ -51,11 +55,13 @@ public:
 
     // Appends all of `bytes`. Throws FileSystemError; the writer is then spent.
     void write(QByteArrayView bytes);
-    // Puts the file in place of the target. Throws FileSystemError.
-    void commit();
+    // Puts the file in place of the target. Throws FileSystemError, and then
+    // the target is as it was. Returns whether the file and its name are on
+    // the disk: false for Sync::none and where the folder was not synced.
+    bool commit();
 
-    // Replaces the file at `path` with `bytes` in one step. Throws FileSystemError.
-    static void writeFile(const QString &path, QByteArrayView bytes, Sync sync = Sync::toDisk);
+    // Replaces the file at `path` with `bytes` in one step, as commit() does.
+    static bool writeFile(const QString &path, QByteArrayView bytes, Sync sync = Sync::toDisk);
 
     // Removes the temporaries in `folder` that no live writer holds; how many.
     static int removeLeftovers(const QString &folder);

@@ -28,7 +28,8 @@ namespace mivora {
 // Values kept as files in one private folder (0700, files 0600), one file per
 // key, with a memory cache in front and an optional maximum age checked when a
 // value is read. Files are replaced atomically (FileWriter): a failed write, a
-// full disk included, leaves the old file in place.
+// full disk included, leaves the old file in place; a new file in place whose
+// folder cannot be synced is saved (FileWriter logs it).
 //
 // A key names one file directly in the folder: "%" and "/" are percent-encoded
 // ("%25", "%2F"), and the keys "." and ".." become "%2E" and "%2E%2E"; any other

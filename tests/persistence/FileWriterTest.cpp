@@ -1,8 +1,9 @@
 // FileWriter where the file system refuses locks or a tidy holds a fresh name,
 // what a synced write syncs, and what its sweep of dead temporaries may take.
-#include "FilesIn.h"
-#include "persistence/FileSystemError.h"
 #include "persistence/FileWriter.h"
+#include "FilesIn.h"
+#include "core/LoggingCategories.h"
+#include "persistence/FileSystemError.h"
 #include "view/chat/bubble/AttachmentDownloader.h"
 
 #include <QDir>
@@ -14,9 +15,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/capability.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -105,6 +109,68 @@ int writeError(const QString &path, const QByteArray &bytes, FileWriter::Sync sy
     }
 }
 
+// Whether the write's file and name are on the disk; nothing when it failed.
+std::optional<bool> synced(
+    const QString &path, const QByteArray &bytes, FileWriter::Sync sync = FileWriter::Sync::toDisk)
+{
+    try {
+        return FileWriter::writeFile(path, bytes, sync);
+    } catch (const FileSystemError &) {
+        return std::nullopt;
+    }
+}
+
+// The warnings of the file store while it lives (GUI thread; not nested).
+struct WarningLog
+{
+    WarningLog()
+    {
+        active = this;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (type == QtWarningMsg && qstrcmp(context.category, lcStorage().categoryName()) == 0)
+                    active->lines.append(text);
+                else
+                    active->previous(type, context, text);
+            });
+    }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+
+    static inline WarningLog *active = nullptr;
+    QtMessageHandler previous = nullptr;
+    QStringList lines;
+};
+
+// While it lives, this thread meets the files' modes as any user does: root
+// gives up the capabilities that pass over them (and takes them back after).
+class FileModesApply
+{
+public:
+    FileModesApply()
+    {
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+        EXPECT_TRUE(m_lowered) << std::strerror(errno);
+    }
+    ~FileModesApply()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FileModesApply(const FileModesApply &) = delete;
+    FileModesApply &operator=(const FileModesApply &) = delete;
+
+private:
+    __user_cap_header_struct m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
+
 class FileWriterTest : public ::testing::Test
 {
 protected:
@@ -159,7 +225,8 @@ TEST_F(FileWriterTest, WritesWhereLocksFailLeaveOnlyTheFile)
 }
 
 // A synced write syncs the file before the rename and the folder after it;
-// an unsynced one syncs nothing. A folder sync that fails fails the commit.
+// an unsynced one syncs nothing. A folder sync that fails undoes nothing: the
+// write is done, and said to be not synced, in its result and in the log.
 TEST_F(FileWriterTest, ASyncedWriteSyncsItsFolderAfterTheRename)
 {
     FileWriter::useSystemCalls({.sync = recordingSync});
@@ -170,18 +237,42 @@ TEST_F(FileWriterTest, ASyncedWriteSyncsItsFolderAfterTheRename)
         newBytes = "new";
         folderSyncError = 0;
         syncCalls.clear();
-        ASSERT_EQ(writeError(syncedTarget, newBytes), 0);
+        EXPECT_EQ(synced(syncedTarget, newBytes), true);
         EXPECT_EQ(syncCalls, (std::vector<SyncCall> {{false, false}, {true, true}}));
 
         syncCalls.clear();
         newBytes = "unsynced";
-        ASSERT_EQ(writeError(syncedTarget, newBytes, FileWriter::Sync::none), 0);
+        EXPECT_EQ(synced(syncedTarget, newBytes, FileWriter::Sync::none), false);
         EXPECT_TRUE(syncCalls.empty());
 
         folderSyncError = EIO;
         newBytes = "kept in place";
-        EXPECT_EQ(writeError(syncedTarget, newBytes), EIO);
+        const WarningLog log;
+        EXPECT_EQ(synced(syncedTarget, newBytes), false);
         EXPECT_EQ(listing(QFileInfo(syncedTarget).path()), "file: kept in place\n");
+        EXPECT_EQ(log.lines,
+            QStringList {QStringLiteral("“file” is saved, but its folder could not be synced (Input/output "
+                                        "error): a power cut may undo it")});
+    }
+}
+
+// A folder that cannot be opened to sync it (write-only: -wx) takes the file,
+// which is then not said to be synced.
+TEST_F(FileWriterTest, AWriteOnlyFolderTakesTheFileUnsynced)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        FileWriter::useNamedTemporaries(named);
+        const QString folder = freshFolder();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+        std::optional<bool> result;
+        {
+            const FileModesApply modes;
+            result = synced(folder + QStringLiteral("/file"), "written");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        EXPECT_EQ(result, false);
+        EXPECT_EQ(listing(folder), "file: written\n");
     }
 }
 
@@ -191,7 +282,8 @@ TEST_F(FileWriterTest, NoFileWrittenIsTakenForADeadTemporary)
 {
     const QString folder = freshFolder();
     const QString temporaryName = QStringLiteral(".abcdef%part");
-    const QUrl saved = AttachmentDownloader::saveToDocuments("document", temporaryName, QUrl::fromLocalFile(folder));
+    const QUrl saved
+        = AttachmentDownloader::saveToDocuments("document", temporaryName, QUrl::fromLocalFile(folder));
     EXPECT_FALSE(FileWriter::isTemporaryName(saved.fileName())) << saved.toString().toStdString();
     EXPECT_EQ(writeError(folder + u'/' + temporaryName, "written"), EINVAL);
     EXPECT_EQ(FileWriter::removeLeftovers(folder), 0);
@@ -213,6 +305,7 @@ TEST_F(FileWriterTest, TheTidiedFoldersRememberedAreBounded)
         ASSERT_TRUE(QFile(folder + QStringLiteral("/.AAAAAA%part")).open(QIODevice::WriteOnly));
         ASSERT_EQ(writeError(folder + QStringLiteral("/file"), "3"), 0);
     }
-    EXPECT_FALSE(QFile::exists(first + QStringLiteral("/.AAAAAA%part"))) << "the folder written long ago is tidied";
+    EXPECT_FALSE(QFile::exists(first + QStringLiteral("/.AAAAAA%part")))
+        << "the folder written long ago is tidied";
     EXPECT_TRUE(QFile::exists(last + QStringLiteral("/.AAAAAA%part"))) << "the last folder written is not";
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "support/ConsoleCapture.h"
+#include "support/FailingFolderSync.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,42 @@ TEST_F(StorageTest, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(fileBytes(path), "old");
     EXPECT_EQ(storage->loadData("k"), "old");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 1); // no half-written leftovers
+}
+
+// A write whose folder cannot be synced once the new file is in place has
+// landed: it is reported saved, read back from memory and from disk, and
+// leaves nothing else behind, for a long key's index as for its value.
+TEST_F(StorageTest, AValueInPlaceIsSavedThoughItsFolderCannotBeSynced)
+{
+    const QString longKey = QString(300, u'k');
+    storage->save(QByteArray("old"), "k");
+    std::optional<test::FailingFolderSync> failingSync;
+    failingSync.emplace();
+    const auto failed = [&](const QByteArray &bytes, const QString &key) {
+        try {
+            storage->save(bytes, key);
+            return std::string();
+        } catch (const Error &error) {
+            return error.localizedDescription().toStdString();
+        }
+    };
+    const std::string shortFailure = failed("new", "k");
+    const std::string longFailure = failed("long", longKey);
+    failingSync.reset();
+
+    EXPECT_EQ(shortFailure, "");
+    EXPECT_EQ(longFailure, "");
+    EXPECT_EQ(storage->loadData("k"), "new");
+    EXPECT_EQ(storage->loadData(longKey), "long");
+    Storage fresh(storage->options());
+    EXPECT_EQ(fresh.loadData("k"), "new");
+    EXPECT_EQ(fresh.loadData(longKey), "long");
+    QSet<QString> listed;
+    for (const File &file : fresh.files())
+        listed.insert(file.name);
+    EXPECT_EQ(listed, (QSet<QString> {QStringLiteral("k"), longKey}));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(folder() + QStringLiteral("/%keys")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(StorageTest, FolderAndFilesAreOwnerOnly)

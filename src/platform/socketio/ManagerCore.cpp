@@ -293,6 +293,8 @@ void ManagerCore::openEngine()
     setEngineStatus(SocketStatus::connecting);
     m_maxPayload = 1000000;
     m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_ws->setMaxAllowedIncomingFrameSize(maxIncomingMessage);
+    m_ws->setMaxAllowedIncomingMessageSize(maxIncomingMessage);
     connect(m_ws, &QWebSocket::textMessageReceived, this, &ManagerCore::onText);
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, &ManagerCore::onBinary);
     connect(m_ws, &QWebSocket::disconnected, this, &ManagerCore::onTransportDisconnected);

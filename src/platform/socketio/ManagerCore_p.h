@@ -34,6 +34,14 @@ class ManagerCore : public QObject
     Q_OBJECT
 
 public:
+    // The largest WebSocket message (and frame) taken, in bytes. One event is
+    // one message: a chat message with its attachments' records takes a few
+    // kB, and a server takes at most 1 MB from a client (its maxPayload). Qt
+    // holds a whole frame, and a message's frames, before handing it over: a
+    // larger one closes the connection when its header says so (close code
+    // 1009), a transport error.
+    static constexpr quint64 maxIncomingMessage = 8 * 1024 * 1024;
+
     ManagerCore(std::weak_ptr<SocketManager> owner, QUrl connectURL, SocketOptions options);
     ~ManagerCore() override;
 

@@ -28,7 +28,9 @@ struct MIVORA_EXPORT SocketOptions
     // Largest incoming packet, in UTF-8 bytes, that the client reads; a larger
     // one is dropped with an "error" event, and when it answers one of our
     // requests, that request fails at once. The server's `maxPayload` bounds
-    // only what we send. The default takes every frame the WebSocket accepts.
+    // only what we send. The default takes every message the WebSocket takes:
+    // up to 8 MiB; a larger one closes the connection as a transport error
+    // (an "error" event, then reconnection as after any lost connection).
     qint64 maxIncomingPayload = std::numeric_limits<qint64>::max();
     // Handlers, acknowledgement callbacks and completions run on this
     // object's thread, and stop when it is destroyed. Null: the socket thread.

@@ -3,6 +3,7 @@
 #include "SocketTestSupport.h"
 #include "platform/socketio/SocketActor.h"
 #include "support/RefusingPort.h"
+#include "support/ResidentMemory.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -63,6 +64,7 @@ public:
     void sendBinary(const QByteArray &frame) const { client()->sendBinaryMessage(frame); }
     // Bytes straight onto the last connection's TCP stream.
     void sendRaw(const QByteArray &bytes) const { m_raw->write(bytes); }
+    QTcpSocket *raw() const { return m_raw; }
 
     QStringList received() const { return m_received; }
     int connections() const { return m_connections; }
@@ -88,6 +90,17 @@ QString openPacket(int pingInterval = 60000, int pingTimeout = 60000, int maxPay
         .arg(pingInterval)
         .arg(pingTimeout)
         .arg(maxPayload);
+}
+
+// The head of a frame from the server (unmasked) whose payload is `length`
+// bytes: `first` is its first byte (FIN and opcode).
+QByteArray frameHead(quint8 first, quint64 length)
+{
+    QByteArray head(1, char(first));
+    head += char(127);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        head += char((length >> shift) & 0xff);
+    return head;
 }
 
 class FakeServerTest : public ::testing::Test
@@ -343,7 +356,8 @@ TEST_F(FakeServerTest, anEmitMeetingTheClosedConnectionIsRefused)
             socket->emitWithAck(
                 QStringLiteral("late"), Items {2}, 0ms, [&](const AckResult &result) { answer = result; });
             for (QWebSocket *ws : socketThread->findChildren<QWebSocket *>()) {
-                if (ws->state() == QAbstractSocket::ConnectedState && ws->requestUrl().port() == server.url().port())
+                if (ws->state() == QAbstractSocket::ConnectedState
+                    && ws->requestUrl().port() == server.url().port())
                     ws->abort();
             }
         },
@@ -480,6 +494,86 @@ TEST_F(FakeServerTest, incomingFramesAreBoundedByTheClientsOwnLimitOnly)
     ASSERT_TRUE(bigEvents.waitFor(kError));
     EXPECT_EQ(bigEvents.events(kError).at(0).items, (Items {"payload too large (3012 bytes, limit 2000)"}));
     EXPECT_EQ(socket->status(), SocketStatus::connected);
+}
+
+// Qt holds a whole frame, and a message's frames, before the client sees a
+// byte: one larger than the client takes closes the connection as its head
+// arrives, as a transport error; the client reconnects after its usual wait,
+// and the next connection works.
+TEST_F(FakeServerTest, anOversizeFrameEndsTheConnectionAndTheNextOneWorks)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    constexpr auto wait = 300ms;
+    FakeServer server(openPacket());
+    SocketOptions opts = options();
+    opts.reconnectWait = wait;
+    opts.reconnectWaitMax = wait;
+    opts.randomizationFactor = 0;
+    auto manager = connected(server, opts);
+    auto socket = manager->defaultSocket();
+    EventRecorder events(socket);
+
+    const QByteArray mebibyte(MiB, 'a');
+    struct Case
+    {
+        const char *name;
+        QByteArray first; // written at once
+        QByteArray next; // then written again and again while the connection lasts
+    } cases[] = {
+        {"a binary frame of 1 GiB", frameHead(0x82, 1024 * MiB), mebibyte},
+        {"a text frame of 512 MiB", frameHead(0x81, 512 * MiB), mebibyte},
+        {"a binary message of 1 MiB frames", frameHead(0x02, MiB) + mebibyte,
+            frameHead(0x00, MiB) + mebibyte},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(socket->status(), SocketStatus::connected);
+        events.clear();
+        const int connections = server.connections();
+        const QPointer<QTcpSocket> raw = server.raw();
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        qint64 sent = 0;
+        QElapsedTimer sinceHead;
+        sinceHead.start();
+        raw->write(c.first);
+        // The server sends as fast as the client reads, up to far more than
+        // the client takes (far less than declared) until the client closes.
+        const bool closed = waitUntil([&] {
+            peak = std::max(peak, residentBytes());
+            if (!raw || raw->state() != QAbstractSocket::ConnectedState)
+                return true;
+            while (sent < 96 * MiB && raw->bytesToWrite() < 4 * MiB) {
+                raw->write(c.next);
+                sent += c.next.size();
+            }
+            return false;
+        });
+        ASSERT_TRUE(closed) << sent / MiB << " MiB sent, " << (peak - before) / MiB << " MiB more resident";
+        EXPECT_LT(sent, 32 * MiB);
+        EXPECT_LT(peak - before, 48 * MiB + freedBlocksKept) << (peak - before) / MiB << " MiB more";
+
+        ASSERT_TRUE(events.waitFor(kError)) << events.story();
+        const std::string error = str(events.events(kError).at(0).items.at(0));
+        EXPECT_NE(error.find("close code 1009"), std::string::npos) << error;
+        // Reconnected once, after the wait (a coarse timer may fire 5 % early).
+        ASSERT_TRUE(events.waitFor(kConnect)) << events.story();
+        EXPECT_GE(sinceHead.elapsed(), wait.count() * 95 / 100);
+        EXPECT_EQ(server.connections(), connections + 1);
+        const QStringList names = events.names();
+        EXPECT_TRUE(names.indexOf(kError) >= 0 && names.indexOf(kError) < names.indexOf(kReconnect))
+            << events.story();
+        ASSERT_TRUE(waitUntil([&] { return socket->status() == SocketStatus::connected; }));
+    }
+
+    // The connection after them carries events both ways.
+    events.clear();
+    server.send(QStringLiteral("42[\"hello\",\"there\"]"));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("hello")));
+    EXPECT_EQ(events.events(QStringLiteral("hello")).at(0).items, (Items {"there"}));
+    socket->emitEvent(QStringLiteral("answer"));
+    ASSERT_TRUE(waitUntil([&] { return server.received().contains(QStringLiteral("42[\"answer\"]")); }));
+    EXPECT_EQ(events.count(kError), 0) << events.story();
 }
 
 TEST_F(FakeServerTest, refusedAnswersFailTheirRequest)

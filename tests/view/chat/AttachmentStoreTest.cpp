@@ -3,6 +3,7 @@
 
 #include "core/Urls.h"
 #include "session/SessionTestSupport.h"
+#include "support/FailingFolderSync.h"
 #include "support/LongNames.h"
 
 #include <QDir>
@@ -35,8 +36,10 @@ protected:
 TEST_F(AttachmentStoreTest, twoPicksOfOneNameStayTwoIntactFiles)
 {
     const AttachmentStore store(root());
-    const std::optional<QUrl> first = store.store("first", QStringLiteral("image"), UniformType(QStringLiteral("public.image")));
-    const std::optional<QUrl> second = store.store("second!", QStringLiteral("image"), UniformType(QStringLiteral("public.image")));
+    const std::optional<QUrl> first
+        = store.store("first", QStringLiteral("image"), UniformType(QStringLiteral("public.image")));
+    const std::optional<QUrl> second
+        = store.store("second!", QStringLiteral("image"), UniformType(QStringLiteral("public.image")));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(first->fileName(), QStringLiteral("image"));
@@ -64,7 +67,8 @@ TEST_F(AttachmentStoreTest, unsafeAndLongNamesAreWrittenAsOneSafeComponent)
     const AttachmentStore store(root());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QUrl> url = store.store("data", c.given, UniformType(QStringLiteral("public.image")));
+        const std::optional<QUrl> url
+            = store.store("data", c.given, UniformType(QStringLiteral("public.image")));
         ASSERT_TRUE(url);
         const QString name = QFileInfo(url->toLocalFile()).fileName();
         EXPECT_LE(name.toUtf8().size(), 255);
@@ -93,10 +97,12 @@ TEST_F(AttachmentStoreTest, aFolderThatCannotBeMadeGivesNothingAndSaysWhy)
     const AttachmentStore store(locked + QStringLiteral("/picks"));
     sessiontest::LogLines log;
 
-    EXPECT_FALSE(store.store("data", QStringLiteral("a.pdf"), UniformType::forFileName(QStringLiteral("a.pdf"))));
+    EXPECT_FALSE(
+        store.store("data", QStringLiteral("a.pdf"), UniformType::forFileName(QStringLiteral("a.pdf"))));
 
     const QStringList lines = log.lines();
-    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Failed to get document URL from ")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Failed to get document URL from ")).size(), 1)
+        << lines.join('\n').toStdString();
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("Saving file resulted in error: ")).size(), 1);
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("Saving file Success: ")).isEmpty());
 }
@@ -111,12 +117,14 @@ TEST_F(AttachmentStoreTest, aFailedWriteIsTriedAgainWithTheTypesExtension)
         QString retried; // the name the second write gets
     };
     const Case cases[] = {
-        {"no extension", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf")), QStringLiteral("scan.pdf")},
+        {"no extension", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf")),
+            QStringLiteral("scan.pdf")},
         {"another type's extension", QStringLiteral("notes.txt"), UniformType(QStringLiteral("public.png")),
             QStringLiteral("notes.txt.png")},
         {"its own extension", QStringLiteral("photo.png"), UniformType(QStringLiteral("public.png")),
             QStringLiteral("photo.png")},
-        {"a group has none", QStringLiteral("clip"), UniformType(QStringLiteral("public.movie")), QStringLiteral("clip")},
+        {"a group has none", QStringLiteral("clip"), UniformType(QStringLiteral("public.movie")),
+            QStringLiteral("clip")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,12 +153,37 @@ TEST_F(AttachmentStoreTest, twoFailedWritesGiveNothingAndLeaveNoFolder)
     store.setWriteCheck([](const QString &) { return false; });
     sessiontest::LogLines log;
 
-    EXPECT_FALSE(store.store("bytes", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf"))));
+    EXPECT_FALSE(
+        store.store("bytes", QStringLiteral("scan"), UniformType::forFileName(QStringLiteral("x.pdf"))));
 
     const QStringList failed = log.linesStartingWith(QStringLiteral("FileManager : createFile atPath: "));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed.first().contains(QStringLiteral("/scan.pdf resulted in error: "))) << failed.first().toStdString();
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("/scan.pdf resulted in error: ")))
+        << failed.first().toStdString();
     EXPECT_TRUE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A file whose folder cannot be synced once it is in place has landed: its
+// URL comes from the first write, and no second copy is made.
+TEST_F(AttachmentStoreTest, aFileInPlaceIsStoredThoughItsFolderCannotBeSynced)
+{
+    const AttachmentStore store(root());
+    sessiontest::LogLines log;
+    std::optional<QUrl> url;
+    {
+        const test::FailingFolderSync failingSync;
+        url = store.store("photo", QStringLiteral("photo.jpg"), UniformType(QStringLiteral("public.jpeg")));
+    }
+    QStringList files;
+    QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(files.first(), url->toLocalFile());
+    EXPECT_EQ(storedBytes(*url), QByteArray("photo"));
+    EXPECT_TRUE(log.linesStartingWith(QStringLiteral("let filePath = try filePath error: ")).isEmpty());
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Saving file Success: ")).size(), 1);
 }
 
 TEST_F(AttachmentStoreTest, foldersAreOwnerOnlyAndNothingLandsOutsideTheRoot)
@@ -158,7 +191,8 @@ TEST_F(AttachmentStoreTest, foldersAreOwnerOnlyAndNothingLandsOutsideTheRoot)
     const AttachmentStore store(root());
     sessiontest::LogLines log;
     QList<QUrl> urls;
-    for (const QString &name : {QStringLiteral("кот.png"), QStringLiteral("Договор №5.pdf"), QStringLiteral("..")}) {
+    for (const QString &name :
+        {QStringLiteral("кот.png"), QStringLiteral("Договор №5.pdf"), QStringLiteral("..")}) {
         const std::optional<QUrl> url = store.store("x", name, UniformType::forFileName(name));
         ASSERT_TRUE(url);
         urls.append(*url);
@@ -166,7 +200,8 @@ TEST_F(AttachmentStoreTest, foldersAreOwnerOnlyAndNothingLandsOutsideTheRoot)
     const auto folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const auto fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto mode = [](const QString &path) {
-        return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        return QFileInfo(path).permissions()
+            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     };
     EXPECT_EQ(mode(root()), folderMode);
     for (const QUrl &url : urls) {
@@ -190,7 +225,8 @@ TEST_F(AttachmentStoreTest, foldersAreOwnerOnlyAndNothingLandsOutsideTheRoot)
 TEST_F(AttachmentStoreTest, discardRemovesOnlyItsOwnFiles)
 {
     const AttachmentStore store(root());
-    const std::optional<QUrl> stored = store.store("x", QStringLiteral("a.png"), UniformType(QStringLiteral("public.png")));
+    const std::optional<QUrl> stored
+        = store.store("x", QStringLiteral("a.png"), UniformType(QStringLiteral("public.png")));
     ASSERT_TRUE(stored);
     const QString outside = dir.filePath(QStringLiteral("keep.png"));
     QFile file(outside);
