@@ -12,6 +12,7 @@
 #include "network/TransferLimits.h"
 #include "network/URLError.h"
 #include "support/DevServer.h"
+#include "support/ResidentMemory.h"
 #include "support/TaskOutcome.h"
 #include "support/Wait.h"
 #include "ui/RemoteImage.h"
@@ -32,15 +33,6 @@ using namespace mivora::test;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-
-// The resident memory of this process.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
 
 // The most resident memory this process reached while `hold` ran on this
 // thread, which takes no event meanwhile; sampled every few milliseconds.
@@ -358,13 +350,7 @@ TEST_F(BoundedTransferTest, everyRequestEndsWithinItsLimits)
             }
             EXPECT_LT(took, 30'000);
             // Memory: what a body may hold, in a few copies at most (its buffer grows by doubling).
-            // AddressSanitizer keeps freed blocks resident in its quarantine (256 MiB by default).
-#if defined(__SANITIZE_ADDRESS__)
-            constexpr qint64 quarantine = 256 * MiB;
-#else
-            constexpr qint64 quarantine = 0;
-#endif
-            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB + quarantine)
+            EXPECT_LT(peak - before, 3 * path.cap + 64 * MiB + freedBlocksKept)
                 << (peak - before) / MiB << " MiB more";
             if (QLatin1String(path.name) == QLatin1String("data task")) {
                 EXPECT_LE(counter->received, path.cap);
