@@ -329,7 +329,8 @@ TEST(RemoteImage, manyCardsOfLargeBodiesHoldABoundedAmount)
     constexpr qint64 mib = 1024 * 1024;
     std::printf("resident growth: peak %lld MiB, all shown %lld MiB (%d cards of %lld MiB)\n",
         (peak - before) / mib, (after - before) / mib, cards, bodyMiB);
-    // All the bodies together would be 480 MiB.
+    // All the bodies together are 480 MiB (606 MiB of growth seen when each card
+    // kept its body); by turns, a peak of 79 to 122 MiB, and none kept once shown.
     EXPECT_LT(peak - before, 200 * mib + freedBlocksKept);
     EXPECT_LT(after - before, 48 * mib + freedBlocksKept);
     EXPECT_EQ(server.requests.size(), cards);
