@@ -46,7 +46,14 @@ void settle()
 class CoreWarnings
 {
 public:
-    CoreWarnings() { previous() = qInstallMessageHandler(&handle); }
+    CoreWarnings()
+    {
+        {
+            std::lock_guard guard(mutex());
+            lines().clear();
+        }
+        previous() = qInstallMessageHandler(&handle);
+    }
     ~CoreWarnings() { qInstallMessageHandler(previous()); }
     CoreWarnings(const CoreWarnings &) = delete;
     CoreWarnings &operator=(const CoreWarnings &) = delete;
