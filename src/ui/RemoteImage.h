@@ -24,12 +24,12 @@ namespace mivora {
 // that are no picture end in Error, without a message, keep nothing, and no new
 // size fetches them again. A source the server failed (an error status, or no
 // picture) is Error at once, with no GET, for any item made within 30 s; a
-// transfer that failed is not remembered. Drawn to fill the
-// item, cropped, aspect kept; decoded on a worker so that it covers
-// `sourceSize` (when set), one decode at a time: a newer size asked before the
-// decode starts is the size it decodes at, and a decode a newer size overtakes
-// once started is neither kept nor shown. The picture shown stays until the
-// one of a new size is ready.
+// transfer that failed is not remembered. Drawn to fill the item, cropped,
+// aspect kept; decoded on a worker so that it covers `sourceSize` (when set),
+// one decode at a time: a newer size asked before the decode starts is the
+// size it decodes at, and a decode a newer size overtakes once started is
+// neither kept nor shown. The picture shown stays until the one of a new size
+// is ready; if fetching it again for a new size fails, it stays at its size.
 //
 // What every item together holds is bounded, whatever their number: the bodies
 // kept to decode a new size again share one budget of 16 MiB (the least lately
