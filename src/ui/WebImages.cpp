@@ -20,9 +20,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <atomic>
 #include <memory>
 
 namespace mivora {
