@@ -1,5 +1,8 @@
 #include "core/Futures.h"
 
+#include "core/LoggingCategories.h"
+#include "core/MainThread.h"
+
 #include <QFutureWatcher>
 #include <QThread>
 
@@ -10,7 +13,13 @@ namespace mivora::detail {
 // from the finishing thread). A watcher's `finished` comes once, as an event.
 void whenFinished(const QFuture<void> &future, QObject *context, std::function<void()> done)
 {
-    Q_ASSERT(context && context->thread() == QThread::currentThread());
+    // In every build: a watcher made elsewhere could not be owned by `context`,
+    // so `done` would run on the wrong thread, or after `context` has gone.
+    if (!context || !isGuiThread() || context->thread() != QThread::currentThread()) {
+        qCWarning(lcCore) << "whenReady called off the GUI thread or with a context of another thread;"
+                             " nothing will be called";
+        return;
+    }
     // Owned by `context`, so it goes with it and nothing is called.
     auto *watcher = new QFutureWatcher<void>(context);
     QObject::connect(
@@ -19,8 +28,13 @@ void whenFinished(const QFuture<void> &future, QObject *context, std::function<v
             watcher->setParent(nullptr);
             watcher->deleteLater();
             const std::function<void()> run = std::move(done);
-            if (!watcher->isCanceled())
+            if (watcher->isCanceled())
+                return;
+            try {
                 run();
+            } catch (...) {
+                reportEscapedError(QStringLiteral("Error escaped a continuation"), std::current_exception());
+            }
         });
     watcher->setFuture(future);
 }

@@ -22,8 +22,10 @@ MIVORA_EXPORT void whenFinished(const QFuture<void> &future, QObject *context, s
 // thread once the future ends, always later, from the event loop (never inside
 // this call), unless `context` is gone by then; a cancelled or failed future,
 // or one that ended without a result, calls nothing. Any thread may finish the
-// future. Call on the GUI thread with a `context` that lives there; what waits
-// for the future is owned by `context`. `use` is copied.
+// future. Call on the GUI thread with a `context` that lives there (else this
+// logs and nothing is ever called, in every build); what waits for the future
+// is owned by `context`. An exception escaping `use` goes to the escaped error
+// reporter (reportEscapedError), never into the event loop. `use` is copied.
 template<class T, class Use> void whenReady(QFuture<T> future, QObject *context, Use use)
 {
     if constexpr (std::is_void_v<T>) {

@@ -13,25 +13,39 @@ class MultimediaVideoPlayer final : public VideoPlayer
 public:
     explicit MultimediaVideoPlayer(const QUrl &source)
         : VideoPlayer(source)
+        , m_player(new QMediaPlayer)
     {
-        m_player.setAudioOutput(&m_audio);
-        m_player.setSource(source);
-        connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayer::playingChanged);
-        connect(&m_player, &QMediaPlayer::positionChanged, this, &VideoPlayer::positionChanged);
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+        m_player->setSource(source);
+        connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayer::playingChanged);
+        connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayer::positionChanged);
     }
-
-    bool playing() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
-    qint64 position() const override { return m_player.position(); }
-    void play() override { m_player.play(); }
-    void pause() override { m_player.pause(); }
-    void seek(qint64 position) override { m_player.setPosition(position); }
+    ~MultimediaVideoPlayer() override
+    {
+        disconnect(m_player, nullptr, this, nullptr);
+        m_player->stop();
+        // Qt 6.4's GStreamer sink of an output that outlives the player it
+        // showed is left out of the NULL state once the output leaves its
+        // scene or goes ("Trying to dispose element qgstvideorenderersink…"):
+        // the player, stopped, goes with the output it shows into.
+        if (QObject *output = videoOutput()) {
+            QObject::connect(output, &QObject::destroyed, [player = m_player] { delete player; });
+        } else {
+            delete m_player;
+        }
+    }
+    bool playing() const override { return m_player->playbackState() == QMediaPlayer::PlayingState; }
+    qint64 position() const override { return m_player->position(); }
+    void play() override { m_player->play(); }
+    void pause() override { m_player->pause(); }
+    void seek(qint64 position) override { m_player->setPosition(position); }
 
 protected:
-    void attachOutput(QObject *output) override { m_player.setVideoOutput(output); }
+    void attachOutput(QObject *output) override { m_player->setVideoOutput(output); }
 
 private:
-    QAudioOutput m_audio;
-    QMediaPlayer m_player;
+    // Owned; see the destructor.
+    QMediaPlayer *m_player;
 };
 
 VideoPlayer::Factory &videoPlayerFactory()

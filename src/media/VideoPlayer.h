@@ -15,7 +15,8 @@ namespace mivora {
 
 // A player of one video source, driven from QML: a view shows it by giving it its
 // VideoOutput. Identity is the object's: a new player is a new presentation.
-// GUI thread.
+// Destroyed, it stops at once; Qt Multimedia's own player, given an output that
+// is still there, goes only with that output. GUI thread.
 //     VideoOutput { id: out; Component.onCompleted: player.videoOutput = out }
 //     onVisibleChanged: visible ? (player.seek(0), player.play()) : (player.pause(), player.seek(0))
 class MIVORA_EXPORT VideoPlayer : public QObject

@@ -9,12 +9,16 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImageReader>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace mivora {
 
@@ -24,8 +28,15 @@ namespace {
 constexpr int decodeCapMiB = 64;
 // What the decoded pictures kept may take, in KiB.
 constexpr int keptKiB = 16 * 1024;
-// What the fetched bodies kept may take, in KiB: a body larger is not kept.
-constexpr int keptBodiesKiB = 8 * 1024;
+// What the fetched bodies kept to decode again may take together, every item's,
+// in KiB: the least lately used go first, and a larger body is not kept.
+constexpr int keptBodiesKiB = 16 * 1024;
+// How many items may fetch or decode at once: each holds its body meanwhile.
+constexpr int turnCount = 4;
+// How long a source the server failed (an error status, or no picture) stays
+// failed for every item without a GET, and how many such sources are kept.
+constexpr std::chrono::seconds failureKept {30};
+constexpr int failuresKept = 256;
 
 // The loader of every picture, on the GUI thread.
 DataLoader *pictureLoader()
@@ -53,9 +64,37 @@ QCache<QString, QByteArray> &keptBodies()
     return kept;
 }
 
+// Sources the server failed lately, by URL, with when that ends; GUI thread.
+QCache<QString, QDeadlineTimer> &failedSources()
+{
+    static QCache<QString, QDeadlineTimer> failed(failuresKept);
+    return failed;
+}
+
+void rememberFailure(const QString &key)
+{
+    failedSources().insert(key, new QDeadlineTimer(failureKept));
+}
+
+bool failedLately(const QString &key)
+{
+    const QDeadlineTimer *until = failedSources().object(key);
+    if (!until)
+        return false;
+    if (!until->hasExpired())
+        return true;
+    failedSources().remove(key);
+    return false;
+}
+
+QString bodyKey(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
 QString keyOf(const QUrl &url, const QSize &box)
 {
-    return QStringLiteral("%1x%2 ").arg(box.width()).arg(box.height()) + url.toString(QUrl::FullyEncoded);
+    return QStringLiteral("%1x%2 ").arg(box.width()).arg(box.height()) + bodyKey(url);
 }
 
 // `bytes` decoded so that the picture covers `box`; null when they are no picture.
@@ -68,15 +107,36 @@ QImage decodeCovering(const QByteArray &bytes, const QSize &box)
     return images::readCovering(reader, box, decodeCapMiB);
 }
 
+// The turns to fetch or decode, shared by every item, on the GUI thread.
+struct Turns
+{
+    int taken = 0;
+    // In the order they asked; an entry whose item left the line is skipped.
+    std::deque<QPointer<RemoteImage>> waiting;
+};
+
+Turns &turns()
+{
+    static Turns line;
+    return line;
+}
+
 } // namespace
 
-// A decode on a worker, for one size of the source.
+// A decode on a worker, of one body for one size of the source.
 struct RemoteImage::Decode
 {
+    std::mutex mutex;
+    // The size decoded at: a newer size replaces it until the worker starts.
     QSize box;
-    // Set once a newer size or source is asked for: not started then, and its
-    // picture neither kept nor shown.
-    std::atomic_bool superseded = false;
+    // Until the worker takes it, and again once it has decoded.
+    QByteArray body;
+    bool started = false;
+    // A newer size came once the worker had started: its picture is not used.
+    bool overtaken = false;
+    // Of no more use (another source, a kept picture shown): it does not start,
+    // and its body goes.
+    bool dropped = false;
 };
 
 RemoteImage::RemoteImage(QQuickItem *parent)
@@ -101,6 +161,7 @@ void RemoteImage::setSource(const QUrl &source)
     // Another picture: nothing of the last one stays.
     stop();
     m_image = QImage();
+    m_shownSize = QSize();
     update();
     load();
 }
@@ -131,15 +192,74 @@ void RemoteImage::stop()
     if (m_task)
         m_task->deleteLater();
     m_task = nullptr;
-    m_body = QByteArray();
-    supersede();
+    dropDecode();
+    m_fetchFailed = false;
+    m_waitingForTurn = false;
+    giveBackTurn();
+}
+
+void RemoteImage::dropDecode()
+{
+    if (!m_decode)
+        return;
+    {
+        std::lock_guard lock(m_decode->mutex);
+        m_decode->dropped = true;
+        m_decode->body = QByteArray();
+    }
     m_decode.reset();
 }
 
-void RemoteImage::supersede()
+bool RemoteImage::takeTurn()
 {
-    if (m_decode)
-        m_decode->superseded = true;
+    if (m_hasTurn)
+        return true;
+    Turns &line = turns();
+    if (line.taken < turnCount) {
+        ++line.taken;
+        m_hasTurn = true;
+        return true;
+    }
+    if (!m_waitingForTurn) {
+        m_waitingForTurn = true;
+        line.waiting.emplace_back(this);
+    }
+    return false;
+}
+
+void RemoteImage::giveBackTurn()
+{
+    if (!m_hasTurn)
+        return;
+    m_hasTurn = false;
+    Turns &line = turns();
+    --line.taken;
+    while (!line.waiting.empty()) {
+        const QPointer<RemoteImage> next = line.waiting.front();
+        line.waiting.pop_front();
+        if (!next || !next->m_waitingForTurn)
+            continue;
+        next->m_waitingForTurn = false;
+        next->m_hasTurn = true;
+        ++line.taken;
+        // Later: this may run inside an item's destruction or a completion.
+        QMetaObject::invokeMethod(
+            next.data(),
+            [item = next.data(), generation = next->m_generation] {
+                if (item->m_generation == generation && item->m_hasTurn
+                    && (item->m_status == Status::Loading || item->m_status == Status::Ready))
+                    item->load();
+                item->giveBackTurnIfIdle();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+}
+
+void RemoteImage::giveBackTurnIfIdle()
+{
+    if (m_hasTurn && !m_task && !m_decode)
+        giveBackTurn();
 }
 
 void RemoteImage::finish(Status status, const QImage &image)
@@ -157,8 +277,10 @@ bool RemoteImage::showKept()
     const QImage *kept = keptPictures().object(keyOf(m_source, m_sourceSize));
     if (!kept)
         return false;
-    supersede();
+    dropDecode();
+    m_shownSize = m_sourceSize;
     finish(Status::Ready, *kept);
+    giveBackTurnIfIdle();
     return true;
 }
 
@@ -172,15 +294,40 @@ void RemoteImage::load()
         stop();
         return finish(Status::Error);
     }
+    if (!m_image.isNull() && m_shownSize == m_sourceSize) {
+        // Back at the size shown: a decode for another one is of no use.
+        dropDecode();
+        return giveBackTurnIfIdle();
+    }
     if (showKept() || m_task)
         return; // a GET under way decodes at the size asked when its body comes
-    if (m_body.isNull()) {
-        if (const QByteArray *body = keptBodies().object(m_source.toString(QUrl::FullyEncoded)))
-            m_body = *body;
+    if (m_decode) {
+        // One decode at a time: one not started yet decodes at this size; one
+        // started gives way, and this size is decoded once it has ended.
+        std::lock_guard lock(m_decode->mutex);
+        if (!m_decode->started)
+            m_decode->box = m_sourceSize;
+        else
+            m_decode->overtaken = m_decode->box != m_sourceSize;
+        return;
     }
-    if (!m_body.isNull())
-        return decode();
-    fetch();
+    const QByteArray *kept = keptBodies().object(bodyKey(m_source));
+    const QByteArray body = kept ? *kept : QByteArray();
+    if (body.isNull() && m_fetchFailed)
+        return giveBackTurnIfIdle(); // the picture shown stays at its size
+    if (body.isNull() && m_image.isNull() && failedLately(bodyKey(m_source))) {
+        finish(Status::Error);
+        return giveBackTurnIfIdle();
+    }
+    if (!takeTurn()) {
+        if (m_image.isNull())
+            finish(Status::Loading);
+        return; // load() runs again when the turn comes
+    }
+    if (body.isNull())
+        fetch();
+    else
+        decode(body);
 }
 
 void RemoteImage::fetch()
@@ -195,47 +342,78 @@ void RemoteImage::fetch()
         self->m_task = nullptr;
         const auto *response = std::get_if<Response<QByteArray>>(&result);
         const int status = response ? response->statusCode().value_or(0) : 0;
-        if (status < 200 || status > 299)
-            return self->finish(Status::Error);
-        // Kept by this item whatever its size, so that no new size fetches it again.
-        self->m_body = response->value;
-        keptBodies().insert(self->m_source.toString(QUrl::FullyEncoded), new QByteArray(self->m_body),
-            qMax(1, int(self->m_body.size() / 1024)));
+        if (status < 200 || status > 299) {
+            if (status > 0)
+                rememberFailure(bodyKey(self->m_source));
+            if (self->m_image.isNull())
+                self->finish(Status::Error);
+            else
+                self->m_fetchFailed = true; // a new size's GET: the picture shown stays
+            return self->giveBackTurnIfIdle();
+        }
+        const QByteArray body = response->value;
+        keptBodies().insert(bodyKey(self->m_source), new QByteArray(body), qMax(1, int(body.size() / 1024)));
+        if (!self->m_image.isNull() && self->m_shownSize == self->m_sourceSize)
+            return self->giveBackTurnIfIdle();
         if (!self->showKept())
-            self->decode();
+            self->decode(body);
     });
 }
 
-void RemoteImage::decode()
+void RemoteImage::decode(const QByteArray &body)
 {
     if (m_image.isNull())
         finish(Status::Loading);
-    // One decode at a time: the one running gives way, and the size asked
-    // last is decoded once it has ended.
-    if (m_decode) {
-        if (m_decode->box != m_sourceSize)
-            supersede();
-        return;
-    }
-    auto decode = std::make_shared<Decode>();
-    decode->box = m_sourceSize;
-    m_decode = decode;
-    const QString key = keyOf(m_source, m_sourceSize);
-    whenReady(QtConcurrent::run([body = m_body, decode] {
-        return decode->superseded ? QImage() : decodeCovering(body, decode->box);
+    auto job = std::make_shared<Decode>();
+    job->box = m_sourceSize;
+    job->body = body;
+    m_decode = job;
+    whenReady(QtConcurrent::run([job] {
+        QByteArray bytes;
+        QSize box;
+        {
+            std::lock_guard lock(job->mutex);
+            if (job->dropped)
+                return QImage();
+            job->started = true;
+            bytes = std::exchange(job->body, QByteArray());
+            box = job->box;
+        }
+        const QImage image = decodeCovering(bytes, box);
+        std::lock_guard lock(job->mutex);
+        if (!job->dropped)
+            job->body = bytes; // for a size that overtakes it before the result is taken
+        return image;
     }),
-        this, [this, decode, key](const QImage &image) {
-            if (m_decode != decode)
-                return; // another source
+        this, [this, job](const QImage &image) {
+            if (m_decode != job)
+                return; // dropped
             m_decode.reset();
-            if (decode->superseded) {
-                if (m_status == Status::Loading || m_status == Status::Ready)
-                    load();
+            QByteArray body;
+            QSize box;
+            bool overtaken = false;
+            {
+                std::lock_guard lock(job->mutex);
+                body = std::exchange(job->body, QByteArray());
+                box = job->box;
+                overtaken = job->overtaken;
+            }
+            if (overtaken) {
+                if (!showKept())
+                    decode(body);
                 return;
             }
-            if (!image.isNull())
-                keptPictures().insert(key, new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
-            finish(image.isNull() ? Status::Error : Status::Ready, image);
+            if (image.isNull()) {
+                // No picture: nothing of it is kept, but that it failed.
+                keptBodies().remove(bodyKey(m_source));
+                rememberFailure(bodyKey(m_source));
+                finish(Status::Error);
+                return giveBackTurnIfIdle();
+            }
+            keptPictures().insert(keyOf(m_source, box), new QImage(image), qMax(1, int(image.sizeInBytes() / 1024)));
+            m_shownSize = box;
+            finish(Status::Ready, image);
+            giveBackTurnIfIdle();
         });
 }
 

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace mivora {
@@ -36,6 +38,57 @@ DataLoader *webImageLoader()
     if (!loader)
         loader = new DataLoader(NetworkService::downloadSession(), QCoreApplication::instance());
     return loader;
+}
+
+// How many pictures may be fetched or decoded at once, each holding its body
+// (up to maxBodySize) meanwhile; the others wait their turn, holding nothing.
+constexpr int turnCount = 4;
+
+// The pictures waiting for a turn, in order; GUI thread.
+struct Turns
+{
+    int taken = 0;
+    std::deque<std::function<void()>> waiting;
+};
+
+Turns &turns()
+{
+    static Turns line;
+    return line;
+}
+
+// Runs `begin` once a turn is free; GUI thread.
+void takeTurn(std::function<void()> begin)
+{
+    Turns &line = turns();
+    if (line.taken < turnCount) {
+        ++line.taken;
+        begin();
+    } else {
+        line.waiting.push_back(std::move(begin));
+    }
+}
+
+// Hands the turn to the next picture waiting, on a later turn of the GUI
+// thread (never inside a completion); any thread.
+void giveBackTurn()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            Turns &line = turns();
+            if (line.waiting.empty()) {
+                --line.taken;
+                return;
+            }
+            const std::function<void()> next = std::move(line.waiting.front());
+            line.waiting.pop_front();
+            next();
+        },
+        Qt::QueuedConnection);
 }
 
 // `bytes` decoded to fit `box` (aspect kept; a side of 0 or less is free),
@@ -93,30 +146,44 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
-// On the GUI thread.
-void start(const std::shared_ptr<Fetch> &fetch, const QUrl &url, const QSize &box)
+// On the GUI thread, with a turn, which it gives back once the picture is
+// delivered (or not to be fetched).
+void fetchAndDecode(const std::shared_ptr<Fetch> &fetch, const QUrl &url, const QSize &box)
 {
     if (fetch->cancelled)
-        return;
+        return giveBackTurn();
     fetch->task = webImageLoader()->dataTask(
         QNetworkRequest(url),
         [fetch, url, box](DataResult result) {
-            if (const auto *failed = std::get_if<DataLoaderError>(&result))
-                return deliver(fetch, {}, describe(failed->error));
+            if (const auto *failed = std::get_if<DataLoaderError>(&result)) {
+                deliver(fetch, {}, describe(failed->error));
+                return giveBackTurn();
+            }
             const auto &response = std::get<Response<QByteArray>>(result);
             const int status = response.statusCode().value_or(0);
-            if (status < 200 || status > 299)
-                return deliver(fetch, {}, QStringLiteral("The server answered %1").arg(status));
+            if (status < 200 || status > 299) {
+                deliver(fetch, {}, QStringLiteral("The server answered %1").arg(status));
+                return giveBackTurn();
+            }
             if (fetch->cancelled)
-                return;
+                return giveBackTurn();
             const QByteArray body = response.value;
             QThreadPool::globalInstance()->start([fetch, body, box] {
                 QImage image = decodeFitting(body, box);
                 QString error = image.isNull() ? QStringLiteral("The answer is no picture") : QString();
                 deliver(fetch, std::move(image), std::move(error));
+                giveBackTurn();
             });
         },
         {}, {}, WebImages::maxBodySize);
+}
+
+// On the GUI thread.
+void start(const std::shared_ptr<Fetch> &fetch, const QUrl &url, const QSize &box)
+{
+    if (fetch->cancelled)
+        return;
+    takeTurn([fetch, url, box] { fetchAndDecode(fetch, url, box); });
 }
 
 class WebImageResponse : public QQuickImageResponse

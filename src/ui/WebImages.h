@@ -17,7 +17,9 @@ namespace mivora {
 // library is (DataLoader on the download session: its idle time-out, a body
 // of at most maxBodySize bytes, a bounded read buffer), and decoded on a
 // worker within decodeCapMiB MiB, at the size the Image asks for; never through
-// the engine's network access, which bounds none of that. A picture that
+// the engine's network access, which bounds none of that. At most 4 such
+// pictures are fetched or decoded at once, whatever the number of Images (each
+// holds its body meanwhile); the others wait their turn. A picture that
 // fails shows the Image's Error status. Any other URL (qrc:, file:, image:)
 // is the engine's, as given. In QML the singleton WebImages:
 //     Image { source: WebImages.source(root.image) }

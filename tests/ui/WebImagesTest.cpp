@@ -5,6 +5,7 @@
 // host's access is asked for nothing.
 #include "network/LoopbackHttpServer.h"
 #include "network/TransferLimits.h"
+#include "support/ResidentMemory.h"
 #include "support/Wait.h"
 
 #include <QBuffer>
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace mivora;
 using namespace mivora::test;
@@ -35,8 +40,9 @@ QByteArray png(const QSize &size)
     return bytes;
 }
 
-// /icon.png: a picture 64 by 32; /endless: bytes without end, as fast as they
-// are taken; /stall: 10 of 1000 bytes, then nothing.
+// /icon.png: a picture 64 by 32; /padded/…: that picture followed by 7 MiB,
+// written as the client reads them; /endless: bytes without end, as fast as
+// they are taken; /stall: 10 of 1000 bytes, then nothing.
 class PictureServer : public networktest::LoopbackHttp
 {
 private:
@@ -46,6 +52,22 @@ private:
             static const QByteArray icon = png({64, 32});
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
                 + QByteArray::number(icon.size()) + "\r\n\r\n" + icon);
+        } else if (request.path.startsWith(QLatin1String("/padded/"))) {
+            static const QByteArray icon = png({64, 32});
+            constexpr qint64 padding = 7 * 1024 * 1024;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                + QByteArray::number(icon.size() + padding) + "\r\n\r\n" + icon);
+            auto left = std::make_shared<qint64>(padding);
+            const auto more = [socket, left] {
+                static const QByteArray zeros(256 * 1024, '\0');
+                while (*left > 0 && socket->bytesToWrite() < 1024 * 1024) {
+                    const qint64 n = qMin<qint64>(*left, zeros.size());
+                    socket->write(zeros.constData(), n);
+                    *left -= n;
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
         } else if (request.path == QLatin1String("/stall")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
         } else {
@@ -166,4 +188,47 @@ TEST(WebImages, hostPicturesGoThroughTheLibraryWithItsLimits)
 
     qInstallMessageHandler(previousHandler);
     TransferLimits::setIdleTimeoutForTesting(std::nullopt);
+}
+
+// Many host pictures of large bodies at once, each from a server of its own
+// (Qt opens a few connections to each server, and no more): what they hold
+// together while they load stays bounded whatever their number, and each shows.
+TEST(WebImages, manyLargePicturesHoldABoundedAmount)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(MIVORA_BINARY_DIR "/qml"));
+    constexpr int pictures = 24;
+    std::vector<std::unique_ptr<PictureServer>> servers;
+    QString items;
+    for (int i = 0; i < pictures; ++i) {
+        servers.push_back(std::make_unique<PictureServer>());
+        items += QStringLiteral("LabelButton { titleKey: \"%1\"; image: \"%2\" }\n")
+                     .arg(i)
+                     .arg(servers.back()->url(QStringLiteral("/padded/%1.png").arg(i)).toString());
+    }
+    QQmlComponent component(&engine);
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    component.setData(QStringLiteral("import QtQuick\nimport MivoraChat\nColumn {\n%1}").arg(items).toUtf8(), QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const QList<QQuickItem *> images = root->findChildren<QQuickItem *>(QStringLiteral("labelImage"));
+    ASSERT_EQ(images.size(), pictures);
+    const bool ended = waitUntil(
+        [&] {
+            peak = qMax(peak, residentBytes());
+            return std::all_of(images.cbegin(), images.cend(), [](QQuickItem *image) {
+                const int status = image->property("status").toInt();
+                return status == 1 || status == 3;
+            });
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(ended);
+    for (QQuickItem *image : images)
+        EXPECT_EQ(image->property("status").toInt(), 1);
+    constexpr qint64 mib = 1024 * 1024;
+    std::printf("resident growth: peak %lld MiB (%d pictures of 7 MiB)\n", (peak - before) / mib, pictures);
+    // All the bodies together are 168 MiB (238 MiB of growth seen when all were
+    // fetched at once); four at a time, 3 to 72 MiB.
+    EXPECT_LT(peak - before, 120 * mib + freedBlocksKept);
 }

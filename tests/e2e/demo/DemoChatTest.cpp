@@ -24,6 +24,7 @@
 #include "support/TaskOutcome.h"
 #include "support/Wait.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace mivora;
@@ -1263,4 +1265,68 @@ TEST_F(DemoChat, keepsItsPlaceWhileTheServerIsDownAndCatchesUpWhenItIsBack)
             QStringLiteral("sent ") + answer}))
         << qPrintable(describe(*rows));
     capture(QStringLiteral("server-back-answered"));
+}
+
+// Product pictures in a chat opened three times: the shown one is fetched once
+// (kept for the later openings), the missing one (404) once in all while its
+// failure is remembered, though each later opening makes its rows twice (the
+// cached history, then the server's); leaving the chat fetches nothing.
+TEST_F(DemoChat, productPicturesAreFetchedOnceAndNothingAtBack)
+{
+    QImage chair(400, 300, QImage::Format_RGB32);
+    chair.fill(QColor(0xc0, 0x39, 0x2b));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && chair.save(&buffer, "PNG"));
+    const auto uploaded = awaitTask(
+        FileUploadService::upload(FileUploadInput {png, QStringLiteral("chair.png"), QStringLiteral("image/png")}));
+    ASSERT_TRUE(uploaded.value) << qPrintable(describeError(uploaded.error));
+    const QUrl shown(uploaded.value->fileUrl);
+    const QUrl missing = server().restBase().resolved(QUrl(QStringLiteral("pictures/missing-stool.jpg")));
+
+    const QString session = QStringLiteral("session-2");
+    const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto product = [](const QString &name, const QUrl &picture) {
+        return QJsonObject {{"type", "product"}, {"urlProduct", "https://shop.example/" + name},
+            {"name", name}, {"price", "12 990 ₽"}, {"urlImage", picture.toString()}};
+    };
+    const QJsonObject message {{"_id", mid},
+        {"msg", QJsonObject {{"mid", mid}, {"text", "Товары"}, {"type", "outbound"},
+                    {"attachment", QJsonArray {product("chair", shown), product("stool", missing)}}}},
+        {"type", "outbound"}, {"status", "read"}, {"sessionId", session},
+        {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    ASSERT_TRUE(server().control(
+        {{"deliver", QJsonObject {{"sessionId", session}, {"messages", QJsonArray {message}}}}, {"operator", false}}));
+
+    // The chat's two product pictures are shown, each loaded or failed.
+    const auto picturesEnded = [&] {
+        QList<QQuickItem *> found;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == u"picture")
+                found.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(window->contentItem());
+        return found.size() == 2
+            && std::all_of(found.cbegin(), found.cend(), [](QQuickItem *picture) {
+                   return picture->property("loaded").toBool() || picture->property("failed").toBool();
+               });
+    };
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_NO_FATAL_FAILURE(openFirstSession());
+        ASSERT_TRUE(waitUntil(picturesEnded, stepPatience)) << "the product pictures ended";
+        const QPointer<QObject> page = window->property("entry").value<QObject *>()->property("stack")
+                                           .value<QObject *>()->property("currentItem").value<QObject *>();
+        click(QStringLiteral("backButton"));
+        ASSERT_TRUE(waitUntil([&] { return stackDepth() == 1 && !stackBusy() && !page; }, stepPatience));
+        EXPECT_NE(waitForItem(QStringLiteral("sessionRow0")), nullptr);
+        // What this opening and its Back asked (a GET at Back shows in the next one's).
+        EXPECT_EQ(getsOf(shown), opening == 1 ? 1 : 0) << "the shown picture";
+        EXPECT_EQ(getsOf(missing), opening == 1 ? 1 : 0) << "the missing picture";
+        server().restartLog();
+    }
 }
