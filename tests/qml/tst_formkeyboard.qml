@@ -3,11 +3,13 @@ import QtTest
 import MivoraChat
 import MivoraTesting
 
-// The in-chat form by keyboard and pointer in a chat several screens high: a
-// field keeps the focus where it is put (Tab, Shift+Tab, a click), showing its
-// ring, what is typed stays in it and the list stays where it is; a sent form
-// takes no second submission; the send button reads as disabled or enabled as
-// the fields are filled.
+// The in-chat form, the rating's stars and a failed message's mark by keyboard
+// and pointer in a chat several screens high: a field keeps the focus where it
+// is put (Tab, Shift+Tab, a click), showing its ring, what is typed stays in it
+// and the list stays where it is; a sent form takes no second submission; every
+// stop shows its whole ring; the send button reads as disabled or enabled as
+// the fields are filled. Then the popovers: inside the window, whole, wherever
+// their anchor is.
 Item {
     id: root
     width: 390
@@ -38,6 +40,11 @@ Item {
                 anchors.bottom: parent.bottom
             }
         }
+    }
+
+    Component {
+        id: videoComponent
+        AttachmentRow { width: root.width }
     }
 
     // The composer's notices that the keyboard came or went.
@@ -293,6 +300,36 @@ Item {
             verify(!button.activeFocus, "Shift+Tab came back to the confirmation")
         }
 
+        // Every kind of stop shows its whole ring: the stars (drawn through
+        // the shimmer's layer), a field, the send button, the failed mark.
+        function test_ringsAreWhole() {
+            const view = makeChat().view
+            const form = showForm(view, "filled")
+            const stops = [["field 0", input(form, 0)], ["field 2", input(form, 2)], ["send", form.sendButton]]
+            for (const [what, stop] of stops) {
+                stop.forceActiveFocus(Qt.TabFocusReason)
+                flush(stop)
+                checkRing(stop, what)
+            }
+            view.list.positionViewAtEnd()
+            settle(view)
+            for (let star = 1; star <= 5; ++star) {
+                const stop = findInRows(view, row => findChild(row, "star" + star))
+                verify(stop, "no star " + star)
+                stop.forceActiveFocus(Qt.TabFocusReason)
+                flush(stop)
+                checkRing(stop, "star " + star)
+            }
+            const mark = findInRows(view, row => {
+                                        const button = findChild(row, "errorButton")
+                                        return button && button.visible ? button : null
+                                    })
+            verify(mark && mark.visible, "the failed mark")
+            mark.forceActiveFocus(Qt.TabFocusReason)
+            flush(mark)
+            checkRing(mark, "failed mark")
+        }
+
         // The send button's caption reads at 3:1 or more while it is disabled
         // and clearly stronger once enabled, which it is as soon as the last
         // field passes, the focus still in it.
@@ -323,6 +360,65 @@ Item {
             const enabled = FrameTesting.textContrast(caption)
             verify(enabled >= 4.5 && enabled >= disabled + 2,
                    "enabled reads at " + enabled.toFixed(2) + ", disabled at " + disabled.toFixed(2))
+        }
+
+        // The video card's player opens inside the window with the card at the
+        // top and at the bottom of it, its arrow on the card; so does the card's
+        // context menu opened at its far corner.
+        function test_popoversStayInsideTheWindow_data() {
+            return [{ tag: "top", y: 0 }, { tag: "bottom", y: -1 }]
+        }
+        function test_popoversStayInsideTheWindow(data) {
+            AttachmentTesting.install()
+            const msg = BubbleTesting.message({
+                "mid": "m-video", "type": "inbound", "date": "2024-03-05T10:05:00.000Z",
+                "attachment": [{ "type": "video", "url": "https://files.example/v/holiday.mp4",
+                                 "filename": "holiday.mp4", "length": 1572864, "mid": "vid" }]
+            })
+            const row = createTemporaryObject(videoComponent, root, { "message": msg,
+                                                                      "direction": ChatBubbleShape.Direction.inbound })
+            tryVerify(() => row.entries.count > 0 && row.entries.itemAt(0).row !== null)
+            const card = row.entries.itemAt(0).row
+            waitForRendering(row)
+            tryVerify(() => row.height > 0 && card.mapToItem(null, card.width, 0).x <= root.width, 5000, "laid out")
+            row.y = data.y < 0 ? root.height - row.height : 0
+            const inWindow = (item, what) => {
+                const box = item.mapToItem(null, 0, 0, item.width, item.height)
+                verify(box.x >= -0.5 && box.y >= -0.5 && box.x + box.width <= root.width + 0.5
+                       && box.y + box.height <= root.height + 0.5,
+                       data.tag + ": " + what + " at " + JSON.stringify(box) + " outside the window")
+                return box
+            }
+            mouseClick(card)
+            tryVerify(() => card.popover.shown, 5000)
+            tryVerify(() => card.popover.popup.opacity === 1 && card.popover.popup.scale === 1, 5000)
+            const popup = card.popover.popup
+            const shown = inWindow(popup.background, "the popover")
+            verify(shown.width >= popup.implicitWidth - 0.5 && shown.height >= popup.implicitHeight - 0.5,
+                   data.tag + ": the popover cut to " + shown.width + " × " + shown.height)
+            const arrow = findChild(popup.background, "popoverArrow")
+            const tip = inWindow(arrow, "its arrow")
+            const anchor = card.mapToItem(null, 0, 0, card.width, card.height)
+            verify(tip.x + tip.width / 2 >= anchor.x && tip.x + tip.width / 2 <= anchor.x + anchor.width,
+                   data.tag + ": the arrow is not over the card")
+            const body = popup.background.mapToItem(null, 0, 0, popup.background.width, popup.background.height)
+            verify(body.y + body.height <= anchor.y + 0.5 || body.y >= anchor.y + anchor.height - 0.5,
+                   data.tag + ": the popover covers the card")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !popup.visible, 5000)
+
+            // Opened at the card's far corner.
+            if (!LogViews.contextMenusAvailable())
+                return
+            const menu = card.contextMenu.menu
+            mouseClick(card, card.width - 2, card.height - 2, Qt.RightButton)
+            tryVerify(() => menu.opened, 5000)
+            // Whole: moved in, not cut down to what fits.
+            const box = inWindow(menu.background, "the context menu")
+            verify(box.width >= menu.implicitWidth - 0.5 && box.height >= menu.implicitHeight - 0.5,
+                   data.tag + ": the context menu cut to " + box.width + " × " + box.height)
+            menu.close()
+            tryVerify(() => !menu.visible, 5000)
         }
     }
 }
