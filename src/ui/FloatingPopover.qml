@@ -4,7 +4,9 @@ import Qt5Compat.GraphicalEffects
 import MivoraChat
 
 // Shows content in a popover under the item it is placed in (the anchor),
-// its arrow pointing up at the anchor; it stays a popover on any window size.
+// its arrow pointing up at the anchor, or over it, the arrow pointing down,
+// when there is more room there; it keeps `margin` inside the window, its
+// arrow on the anchor's centre. It stays a popover on any window size.
 // Item form: shown while `item` holds a value, the content's root receiving
 // it in its `item` property (which it declares). Flag form: shown while
 // `isPresented` is true. The popover is presented when the item goes from
@@ -35,6 +37,13 @@ Item {
     readonly property alias popup: popup
     readonly property bool shown: popup.opened
     readonly property real arrowSize: 10
+    // The least distance kept from the window's edges.
+    readonly property real margin: 8
+    // Where it shows, in the anchor: { x, y, above, arrowX } (arrowX in the popover).
+    readonly property var placement: root.place(popup.width, popup.height, root.width, root.height,
+                                                root.Window.width, root.Window.height, root.placed)
+    // Counts openings: the anchor may have moved since the last one.
+    property int placed: 0
 
     signal dismissed
 
@@ -43,6 +52,30 @@ Item {
         if (root.item !== undefined && root.item !== null)
             return root.item
         return root.isPresented ? true : null
+    }
+
+    function place(width, height, anchorWidth, anchorHeight, windowWidth, windowHeight) {
+        const centred = (anchorWidth - width) / 2
+        if (!root.Window.window || windowWidth <= 0 || windowHeight <= 0)
+            return { x: centred, y: anchorHeight + root.arrowSize, above: false, arrowX: width / 2 }
+        const anchor = root.mapToItem(null, 0, 0, anchorWidth, anchorHeight)
+        const m = root.margin
+        const below = windowHeight - m - (anchor.y + anchorHeight + root.arrowSize)
+        const over = anchor.y - root.arrowSize - m
+        const above = height > below && over > below
+        const clamp = (value, low, high) => Math.max(low, Math.min(value, high))
+        // A popover larger than the window keeps its top-left corner in it.
+        const x = clamp(anchor.x + centred, m, Math.max(m, windowWidth - m - width))
+        const y = clamp(above ? anchor.y - root.arrowSize - height : anchor.y + anchorHeight + root.arrowSize,
+                        m, Math.max(m, windowHeight - m - height))
+        const arrowRoom = popup.cornerRadius + root.arrowSize
+        return {
+            x: x - anchor.x,
+            y: y - anchor.y,
+            above: above,
+            arrowX: clamp(anchor.x + anchorWidth / 2 - x, Math.min(arrowRoom, width / 2),
+                          Math.max(width - arrowRoom, width / 2))
+        }
     }
 
     function identity(value) {
@@ -73,6 +106,7 @@ Item {
             return
         }
         root.presentedId = root.identity(value)
+        root.placed += 1
         loader.shownItem = value
         loader.active = false
         loader.active = true
@@ -108,8 +142,11 @@ Item {
             popup.close()
         }
 
-        x: (root.width - popup.width) / 2
-        y: root.height + root.arrowSize
+        x: root.placement.x
+        y: root.placement.y
+        // What the placement cannot keep in (content larger than the window)
+        // Qt fits in.
+        margins: root.margin
         padding: 0
         // Modal, over a clear dimmer: a press outside closes it and reaches
         // nothing else.
@@ -141,16 +178,17 @@ Item {
                                                                   ? SystemPalette_.Role.gray
                                                                   : SystemPalette_.Role.separator, card.scheme)
 
-            // The arrow, pointing up at the anchor; its lower half is under the body.
+            // The arrow, pointing at the anchor; its inner half is under the body.
             Rectangle {
+                objectName: "popoverArrow"
                 width: root.arrowSize * 1.42
                 height: width
                 rotation: 45
                 color: card.fill
                 border.width: 1
                 border.color: card.border
-                x: (parent.width - width) / 2
-                y: -height / 2
+                x: root.placement.arrowX - width / 2
+                y: root.placement.above ? parent.height - height / 2 : -height / 2
             }
             Rectangle {
                 anchors.fill: parent
@@ -166,8 +204,8 @@ Item {
                 width: root.arrowSize * 1.42 - 2
                 height: 2
                 color: card.fill
-                x: (parent.width - width) / 2
-                y: 0
+                x: root.placement.arrowX - width / 2
+                y: root.placement.above ? parent.height - height : 0
             }
         }
 

@@ -6,9 +6,10 @@ import MivoraChat
 // background colour (so it reads on a fill of the accent's hue too), shown
 // while the focus on `target` (the parent unless set) came from the keyboard
 // (KeyboardFocus). `radius` is the drawn shape's corner radius. The ring lies
-// outside the edges, or within them where the nearest clipping item (or the
-// window) would cut it off, as a list does a full-width row; `inside` always
-// draws it within.
+// outside the edges, or within them where the nearest clipping item (one that
+// clips, or draws itself through a layer, as an effect does), or the window,
+// would cut it off, as a list does a full-width row; `inside` always draws it
+// within.
 //
 //     T.AbstractButton {
 //         background: Rectangle { radius: 8 }
@@ -30,10 +31,14 @@ Item {
         if (!item)
             return false
         for (let clipper = item.parent; clipper; clipper = clipper.parent) {
-            if (clipper.clip) {
+            const layered = clipper.layer.enabled
+            if (clipper.clip || layered) {
                 const box = item.mapToItem(clipper, -offset, -offset, item.width + 2 * offset, item.height + 2 * offset)
-                return box.x < 0 || box.y < 0 || box.x + box.width > clipper.width + 0.5
-                        || box.y + box.height > clipper.height + 0.5
+                // A layer draws its source rectangle, the item's own by default.
+                const kept = layered && clipper.layer.sourceRect.width > 0 ? clipper.layer.sourceRect
+                                                                            : Qt.rect(0, 0, clipper.width, clipper.height)
+                return box.x < kept.x - 0.5 || box.y < kept.y - 0.5 || box.x + box.width > kept.x + kept.width + 0.5
+                        || box.y + box.height > kept.y + kept.height + 0.5
             }
         }
         const box = item.mapToItem(null, -offset, -offset, item.width + 2 * offset, item.height + 2 * offset)

@@ -139,6 +139,26 @@ public:
                         m_rates.append(rate->score ? QVariant(*rate->score) : QVariant());
                 });
     }
+    // The trigger postbacks of the filled forms sent on the action bus, in order.
+    Q_INVOKABLE QStringList sentForms() const { return m_forms; }
+    Q_INVOKABLE void recordForms()
+    {
+        m_forms.clear();
+        if (!m_formConnection)
+            m_formConnection = QObject::connect(&mivora::actionDataSubject(), &mivora::ActionDataSubject::sent, this,
+                [this](const mivora::ActionData &action) {
+                    if (const auto *filled = std::get_if<mivora::FormFilled>(&action.action()))
+                        m_forms.append(filled->triggerPostback.value_or(QString()));
+                });
+    }
+    // A message carrying the form of this JSON form, as the chat state makes it.
+    Q_INVOKABLE QVariant formMessage(const QJsonObject &record) const
+    {
+        using namespace mivora;
+        const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+        auto form = std::make_shared<FormEventData>(JSONDecoder().decode<FormEventData>(json));
+        return QVariant::fromValue(ChatMessageRef(std::make_shared<ChatMessage>(ChatMessage::fromFormEvent(form))));
+    }
     // A session and a socket that was never connected (owned by the toolbar).
     Q_INVOKABLE void showSession(
         QObject *toolbar, const QString &icon, const QString &header, const QString &threadId)
@@ -202,6 +222,8 @@ private:
     mivora::RecordingUrlOpenerBackend *m_recorder = nullptr;
     QVariantList m_rates;
     QMetaObject::Connection m_rateConnection;
+    QStringList m_forms;
+    QMetaObject::Connection m_formConnection;
     std::unique_ptr<mivora::test::ConsoleCapture> m_console;
 };
 

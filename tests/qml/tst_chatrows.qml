@@ -284,8 +284,10 @@ Item {
             compare(findChild(form, "formComment").text, "Мы не передаём ваши данные третьим лицам")
             compare(findChild(form, "sendCaption").text, "Отправить")
             verify(!form.controller.canSubmit)
-            // A tap on the third field sends the focus to the first empty one.
+            // A tap on a field puts the focus there, empty fields before it or not.
             mouseClick(input(form, 2))
+            tryVerify(() => input(form, 2).activeFocus)
+            mouseClick(input(form, 0))
             tryVerify(() => input(form, 0).activeFocus)
             keyClick(Qt.Key_A); keyClick(Qt.Key_N); keyClick(Qt.Key_N)
             keyClick(Qt.Key_Return)
@@ -396,15 +398,25 @@ Item {
             compare([style.radius, style.x, style.y], [0.3, 0.1, 0.1])
         }
 
+        // Dimmed while a field fails, before any focus left the fields; no
+        // longer as soon as the last one passes.
         function test_invalidFormDimsItsButton() {
             const form = createTemporaryObject(formComponent, root, { message: formMessage(1) })
             waitForRendering(form)
             compare(findChild(form, "sendCaption").text, "Отправить заявку")
             verify(!form.controller.canSubmit)
-            compare(form.sendButton.opacity, 1, "undecided until focus leaves")
+            const caption = findChild(form, "sendCaption")
+            verify(form.sendButton.disabledLook)
+            compare(caption.color, ChatThemeProvider.theme.messageColors.captionText)
             mouseClick(input(form, 1))
-            tryVerify(() => form.controller.isValid === false, 5000)
-            compare(form.sendButton.opacity, 0.36)
+            keyClick(Qt.Key_End)
+            for (let i = 0; i < 4; ++i)
+                keyClick(Qt.Key_Backspace)
+            typeText("+79001234567")
+            verify(input(form, 1).activeFocus)
+            verify(form.controller.canSubmit)
+            verify(!form.sendButton.disabledLook)
+            compare(caption.color, ChatThemeProvider.theme.messageColors.inboundText)
         }
 
         function test_sentFormStaysSentWhenMadeAgain() {
@@ -427,10 +439,12 @@ Item {
             const form = createTemporaryObject(formComponent, root, { message: formMessage(3) })
             waitForRendering(form)
             verify(!form.sendButton.visible)
-            mouseClick(input(form, 1))
+            mouseClick(input(form, 0))
             tryVerify(() => input(form, 0).activeFocus)
             keyClick(Qt.Key_A)
             compare(form.controller.fields[0].text, "a")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => input(form, 1).activeFocus)
         }
 
         function test_skeletonRows() {

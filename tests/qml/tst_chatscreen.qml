@@ -740,10 +740,13 @@ Item {
         function test_rotationAndKeyboardScrollFromAnywhere(data) {
             const view = makeScreen(40)
             readAbove(view)
-            if (data.tag === "rotation")
+            if (data.tag === "rotation") {
                 view.rotated()
-            else
+            } else {
+                // The keyboard came for the composer.
+                view.composerSlot.item.nextItemInFocusChain(true).forceActiveFocus()
                 view.composerSlot.item.scrollRequested()
+            }
             tryVerify(() => view.list.atYEnd && !view.scrolling, 5000, "at the bottom")
             verify(view.following)
         }

@@ -562,10 +562,19 @@ Item {
     Component {
         id: defaultComposer
         ChatInputField {
+            id: composer
             chatModel: screenController.chatModel
             draft: screenController.draft
             onShowActionSheetChanged: chatView.presentAttachFlow(showActionSheet)
-            onScrollRequested: screenController.requestScroll(true)
+            // The keyboard came or went. For the composer the list goes to its
+            // end; for a field elsewhere (a form's in the list) it stays where
+            // it is, unless it follows the end.
+            onScrollRequested: {
+                let focus = composer.Window.activeFocusItem
+                while (focus && focus !== composer)
+                    focus = focus.parent
+                screenController.requestScroll(focus === composer)
+            }
             onSent: screenController.requestScroll(true)
         }
     }

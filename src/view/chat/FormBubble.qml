@@ -26,7 +26,6 @@ Item {
     // The largest scale the confirmation reaches as it springs from 0.1 to 1.
     readonly property real confirmationPeak: 1 + 0.9 * Math.exp(-root.springDamping * Math.PI
                                                                  / Math.sqrt(1 - root.springDamping * root.springDamping))
-    readonly property bool dimmed: controller.isValid === false
     // The placeholders' colour: the hint colour, taken as far towards the
     // text's as it needs to read at 4.5:1 on the field (the hint colour
     // itself, a faint grey, reads at about 1.5:1 on white).
@@ -58,18 +57,14 @@ Item {
         return row ? row.input : null
     }
 
+    // A field, or -1: the keyboard closes and the focus stays where it is
+    // (taken away it would land nowhere a keyboard user can see).
     function applyFocus() {
         const target = root.input(root.pendingFocus)
-        if (target) {
+        if (target)
             target.forceActiveFocus()
-            return
-        }
-        for (let i = 0; i < fieldRows.count; ++i) {
-            const each = root.input(i)
-            if (each && each.activeFocus)
-                each.focus = false
-        }
-        Qt.inputMethod.hide()
+        else
+            Qt.inputMethod.hide()
     }
 
     // The input under focus by position, -1 for none.
@@ -85,6 +80,13 @@ Item {
     function checkFocusLeft() {
         if (root.focusedInput() === -1)
             controller.focusLeft()
+    }
+
+    // Once the focus has settled: a field losing it to another keeps it in the form.
+    Timer {
+        id: focusLeftCheck
+        interval: 0
+        onTriggered: root.checkFocusLeft()
     }
 
     FormBubbleController {
@@ -194,7 +196,11 @@ Item {
                                     if (input.activeFocus)
                                         controller.fieldFocused(fieldRow.index)
                                     else
-                                        Qt.callLater(root.checkFocusLeft)
+                                        focusLeftCheck.restart()
+                                }
+
+                                FocusMark {
+                                    radius: 8
                                 }
 
                                 TextFieldClearButton {
@@ -236,13 +242,17 @@ Item {
             Item {
                 id: sendButton
                 objectName: "sendButton"
+                // Until every field passes, and not once sent.
                 readonly property bool enabled_: controller.canSubmit
+                // Disabled before it was sent: the caption in the caption colour,
+                // the border faded.
+                readonly property bool disabledLook: !sendButton.enabled_ && !controller.isSubmitted
                 visible: controller.hasButton
                 width: parent.width
                 height: visible ? Math.max(caption.implicitHeight, confirmation.implicitHeight) + 20 : 0
-                opacity: root.dimmed ? 0.36 : 1
                 clip: true
-                activeFocusOnTab: sendButton.enabled_
+                // Qt keeps a focused item a stop: it stops being one once left.
+                activeFocusOnTab: sendButton.enabled_ || sendButton.activeFocus
                 Accessible.role: Accessible.Button
                 Accessible.name: controller.isSubmitted ? controller.confirmationText : controller.caption
 
@@ -259,15 +269,20 @@ Item {
                     }
                 }
 
+                // Disabled: the caption in the caption colour, the border faded.
+                // The material takes a tint the caption reads on either way
+                // (fading the whole button would take its letters down to
+                // the box's colour).
                 MaterialBackground {
                     blurStyle: 18
                     blur: 1
                     radius: 12
                     fill: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b, 0.16)
-                    borderColor: root.colors.buttonColor
+                    borderColor: Qt.rgba(root.colors.buttonColor.r, root.colors.buttonColor.g, root.colors.buttonColor.b,
+                                         sendButton.disabledLook ? 0.36 : 1)
                     borderWidth: 0.44
                     // The caption, or the confirmation once sent.
-                    contentColor: controller.isSubmitted ? root.colors.outboundText : root.colors.inboundText
+                    contentColor: controller.isSubmitted ? root.colors.outboundText : caption.color
                 }
 
                 Text {
@@ -283,8 +298,7 @@ Item {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: Math.floor(font.pixelSize * 0.65)
                     font: Fonts.system(Fonts.TextStyle.body, Fonts.Design.default_, Fonts.Weight.regular)
-                    color: root.dimmed ? Qt.rgba(root.colors.captionText.r, root.colors.captionText.g, root.colors.captionText.b, 0.36)
-                                       : root.colors.inboundText
+                    color: sendButton.disabledLook ? root.colors.captionText : root.colors.inboundText
                     // A fine dark edge under the letters.
                     readonly property var shadowStyle: ViewShadowStyles.make(Qt.rgba(0, 0, 0, 0.33), 0.3, 0.1, 0.1)
                     layer.enabled: caption.visible

@@ -58,6 +58,8 @@ FormBubbleController::FormBubbleController(QObject *parent)
     // socket thread.
     connect(&actionDataSubject(), &ActionDataSubject::sent, this,
         [this](const ActionData &action) { receive(action); }, Qt::QueuedConnection);
+    connect(this, &FormBubbleController::valuesChanged, this, &FormBubbleController::canSubmitChanged);
+    connect(this, &FormBubbleController::stateChanged, this, &FormBubbleController::canSubmitChanged);
 }
 
 void FormBubbleController::setMessage(const ChatMessageRef &message)
@@ -83,6 +85,7 @@ void FormBubbleController::setForm(std::shared_ptr<FormEventData> form)
     m_focused = -1;
     m_isValid.reset();
     m_isSubmitted = false;
+    m_sending = false;
     Q_EMIT formChanged();
     Q_EMIT valuesChanged();
     Q_EMIT stateChanged();
@@ -144,6 +147,11 @@ bool FormBubbleController::validate() const
     if (!m_form)
         return true;
     return std::all_of(m_form->fields.cbegin(), m_form->fields.cend(), [](const auto &field) { return passes(field); });
+}
+
+bool FormBubbleController::canSubmit() const
+{
+    return !m_sending && !isSubmitted() && validate();
 }
 
 std::optional<bool> FormBubbleController::isValid() const
@@ -210,7 +218,7 @@ int FormBubbleController::firstFailing() const
 
 void FormBubbleController::requestFocus(int index)
 {
-    if (index != m_focused) {
+    if (index >= 0 && index != m_focused) {
         m_focused = index;
         Q_EMIT focusedFieldChanged();
     }
@@ -219,9 +227,10 @@ void FormBubbleController::requestFocus(int index)
 
 void FormBubbleController::fieldFocused(int index)
 {
-    if (!m_form || index < 0 || index >= m_form->fields.size())
+    if (!m_form || index < 0 || index >= m_form->fields.size() || index == m_focused)
         return;
-    requestFocus(firstEmpty());
+    m_focused = index;
+    Q_EMIT focusedFieldChanged();
 }
 
 void FormBubbleController::focusLeft()
@@ -245,7 +254,7 @@ void FormBubbleController::returnPressed(int index)
 
 void FormBubbleController::submit()
 {
-    if (!m_form)
+    if (!m_form || m_sending || isSubmitted())
         return;
     if (const int empty = firstEmpty(); empty >= 0) {
         requestFocus(empty);
@@ -256,6 +265,11 @@ void FormBubbleController::submit()
             m_feedback->performOnSend();
         requestFocus(firstFailing());
         return;
+    }
+    // Its own postback comes back on the bus and confirms it.
+    if (m_form->button && m_form->button->triggerPostback) {
+        m_sending = true;
+        Q_EMIT canSubmitChanged();
     }
     sharedLoggerService().global->info(QStringLiteral("Sending Filled Form: ") + m_form->send());
 }
@@ -272,7 +286,10 @@ void FormBubbleController::receive(const ActionData &action)
     if (trigger && *trigger == (*postback)->value) {
         withFeedback(AnyFeedback::haptic(HapticStyle::notification(NotificationStyle::success))
                          .combined(AnyFeedback::tap()),
-            [this] { setState(formSubmittedKey, true); });
+            [this] {
+                m_sending = false;
+                setState(formSubmittedKey, true);
+            });
         return;
     }
     sharedLoggerService().global->debug(QStringLiteral("Postback mismatch: ") + (*postback)->value

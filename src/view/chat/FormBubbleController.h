@@ -61,14 +61,15 @@ private:
 // `stateStore` under the event's id, so a delegate built again finds them.
 //
 // A field passes when strings::matches(value, mask or "") holds. Focus, by
-// field position (-1: none): a field that gains focus sends it on to the first
-// empty field, or clears it when none is empty; when focus leaves every field,
-// "Focused: " is logged and `isValid` recomputed. Return in a filled field moves
-// on to the next one, else closes the keyboard. submit() focuses the first empty
-// field; else, when a field fails, plays the send feedback and focuses the first
-// failing one; else sends the form (FormEventData::send). The form is confirmed
-// when a postback whose value equals the button's trigger postback comes on the
-// action bus (any such postback, from this form or not). GUI thread.
+// field position (-1: none): a field keeps the focus the user gives it; when
+// focus leaves every field, "Focused: " is logged and `isValid` recomputed.
+// Return in a filled field moves on to the next one, else closes the keyboard
+// (the focus stays). submit() focuses the first empty field; else, when a field
+// fails, plays the send feedback and focuses the first failing one; else sends
+// the form (FormEventData::send). The form is confirmed when a postback whose
+// value equals the button's trigger postback comes on the action bus (any such
+// postback, from this form or not). A confirmed form, or one whose send is on
+// its way to the bus, is not sent again (`canSubmit` false). GUI thread.
 class MIVORA_EXPORT FormBubbleController : public QObject
 {
     Q_OBJECT
@@ -83,8 +84,8 @@ class MIVORA_EXPORT FormBubbleController : public QObject
     Q_PROPERTY(bool hasButton READ hasButton NOTIFY formChanged)
     Q_PROPERTY(QString caption READ caption NOTIFY formChanged)
     Q_PROPERTY(QString confirmationText READ confirmationText CONSTANT)
-    // validate() now: whether the button is enabled.
-    Q_PROPERTY(bool canSubmit READ validate NOTIFY valuesChanged)
+    // Whether the button is enabled: validate() now, and not sent yet.
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
     // Undefined until focus first leaves the fields, then the validation of that moment.
     Q_PROPERTY(QVariant isValid READ isValidValue NOTIFY stateChanged)
     Q_PROPERTY(bool isSubmitted READ isSubmitted NOTIFY stateChanged)
@@ -110,6 +111,7 @@ public:
     static QString confirmationText();
 
     bool validate() const;
+    bool canSubmit() const;
     static bool passes(const FormEventData::Field &field);
     std::optional<bool> isValid() const;
     QVariant isValidValue() const;
@@ -134,7 +136,8 @@ Q_SIGNALS:
     void stateChanged();
     void valuesChanged();
     void focusedFieldChanged();
-    // Focus goes to field `index`; -1: the keyboard closes.
+    void canSubmitChanged();
+    // Focus goes to field `index`; -1: the keyboard closes, the focus stays.
     void focusRequested(int index);
 
 private:
@@ -152,6 +155,8 @@ private:
     // Kept here when there is no store.
     std::optional<bool> m_isValid;
     bool m_isSubmitted = false;
+    // Sent, its confirming postback not seen yet.
+    bool m_sending = false;
     int m_focused = -1;
 };
 

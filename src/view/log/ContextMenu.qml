@@ -37,6 +37,8 @@ Item {
     Controls.Popup {
         id: menu
         objectName: "contextMenu"
+        // Kept inside the window: moved in from an edge it would cross.
+        margins: 8
         padding: 8
         focus: true
         // Modal, over a clear dimmer: a press outside closes it and reaches

@@ -150,7 +150,9 @@ TEST(FormBubble, textsAndMasking)
     EXPECT_FALSE(other.hasButton());
 }
 
-TEST(FormBubble, focusGoesToTheFirstEmptyField)
+// A field keeps the focus it is given, filled or not; Return moves on from a
+// filled field, else closes the keyboard and leaves the focus where it is.
+TEST(FormBubble, focusStaysWhereItIsPut)
 {
     const struct
     {
@@ -158,31 +160,35 @@ TEST(FormBubble, focusGoesToTheFirstEmptyField)
         QList<Field> fields;
         bool returnKey;
         int index;
-        int expected;
+        int requested; // -2: none
+        int focused;
     } cases[] = {
-        {"third tapped, first empty", {formField("a"), formField("b", "bbb"), formField("c")}, false, 2, 0},
-        {"second tapped, only it empty", {formField("a", "aaa"), formField("b"), formField("c", "ccc")}, false, 1, 1},
-        {"all filled: keyboard closes", {formField("a", "aaa"), formField("b", "bb")}, false, 0, -1},
-        {"nameless field takes focus", {formField(std::nullopt), formField(std::nullopt)}, false, 1, 0},
-        {"return in a filled field: next", {formField("a", "aaa"), formField("b", "bbb")}, true,
-            0, 1},
-        {"return in an empty field: closes", {formField("a"), formField("b")}, true, 0, -1},
-        {"return in the last field: closes", {formField("a", "aaa"), formField("b", "bbb")},
-            true, 1, -1},
-        {"return between nameless fields", {formField(std::nullopt, "x"), formField(std::nullopt)},
-            true, 0, 1},
+        {"third focused, first empty", {formField("a"), formField("b", "bbb"), formField("c")}, false, 2, -2, 2},
+        {"filled field focused, another empty", {formField("a"), formField("b", "bbb")}, false, 1, -2, 1},
+        {"all filled: a field keeps it", {formField("a", "aaa"), formField("b", "bb")}, false, 0, -2, 0},
+        {"nameless field keeps it", {formField(std::nullopt), formField(std::nullopt)}, false, 1, -2, 1},
+        {"return in a filled field: next", {formField("a", "aaa"), formField("b", "bbb")}, true, 0, 1, 1},
+        {"return in an empty field: keyboard closes", {formField("a"), formField("b")}, true, 0, -1, 0},
+        {"return in the last field: keyboard closes", {formField("a", "aaa"), formField("b", "bbb")}, true, 1, -1, 1},
+        {"return between nameless fields", {formField(std::nullopt, "x"), formField(std::nullopt)}, true, 0, 1, 1},
     };
     for (const auto &c : cases) {
         FormBubbleController form;
         form.setForm(makeForm(c.fields));
+        if (c.returnKey)
+            form.fieldFocused(c.index);
         QSignalSpy requested(&form, &FormBubbleController::focusRequested);
         if (c.returnKey)
             form.returnPressed(c.index);
         else
             form.fieldFocused(c.index);
-        ASSERT_EQ(requested.size(), 1) << c.what;
-        EXPECT_EQ(requested.first().first().toInt(), c.expected) << c.what;
-        EXPECT_EQ(form.focusedField(), c.expected) << c.what;
+        if (c.requested == -2) {
+            EXPECT_EQ(requested.size(), 0) << c.what;
+        } else {
+            ASSERT_EQ(requested.size(), 1) << c.what;
+            EXPECT_EQ(requested.first().first().toInt(), c.requested) << c.what;
+        }
+        EXPECT_EQ(form.focusedField(), c.focused) << c.what;
     }
 }
 
@@ -286,6 +292,37 @@ TEST(FormBubble, confirmationByPostback)
         EXPECT_EQ(form.isSubmitted(), c.submitted) << c.what;
         EXPECT_EQ(mismatches, c.mismatch.isEmpty() ? QStringList {} : QStringList {c.mismatch}) << c.what;
     }
+}
+
+// Once sent, by this bubble or confirmed by another, a form is not sent
+// again: neither while its postback is on the way nor after it came.
+TEST(FormBubble, aSentFormIsNotSentAgain)
+{
+    // submit() logs each send as it makes it.
+    sessiontest::LogLines global;
+    const auto sends = [&] { return global.linesStartingWith(QStringLiteral("Sending Filled Form: ")).size(); };
+    BusRecord bus;
+    FormBubbleController form;
+    form.setForm(makeForm({formField("name", "Анна")}, QStringLiteral("once")));
+    ASSERT_TRUE(form.canSubmit());
+    QSignalSpy changes(&form, &FormBubbleController::canSubmitChanged);
+    form.submit();
+    EXPECT_FALSE(form.canSubmit()) << "on its way";
+    EXPECT_GE(changes.size(), 1);
+    form.submit();
+    ASSERT_TRUE(waitUntil([&] { return form.isSubmitted() && bus.actions.size() == 2; }));
+    EXPECT_FALSE(form.canSubmit()) << "confirmed";
+    form.submit();
+    EXPECT_EQ(sends(), 1);
+    EXPECT_EQ(bus.actions, (QStringList {"form:name=Анна", "postback:once"}));
+
+    FormBubbleController other;
+    other.setForm(makeForm({formField("name", "Олег")}, QStringLiteral("shared")));
+    sendPostback(QStringLiteral("shared"));
+    ASSERT_TRUE(waitUntil([&] { return other.isSubmitted(); }));
+    EXPECT_FALSE(other.canSubmit());
+    other.submit();
+    EXPECT_EQ(sends(), 1) << "confirmed by another's postback";
 }
 
 TEST(FormBubble, oneTriggerConfirmsTwoForms)

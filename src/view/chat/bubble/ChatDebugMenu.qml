@@ -35,6 +35,8 @@ T.AbstractButton {
     Controls.Popup {
         id: menu
         objectName: "debugMenu"
+        // Kept inside the window: moved in from an edge it would cross.
+        margins: 8
         x: root.width - width
         y: root.height
         padding: 8

@@ -59,11 +59,15 @@ Item {
 
         Shimmer {
             id: shimmer
+            // Room round the stars for their focus rings: the shimmer draws
+            // through a layer, which cuts off what lies outside it.
+            readonly property real ringRoom: 8
             anchors.horizontalCenter: parent.horizontalCenter
+            y: -shimmer.ringRoom
             active: controller.waiting
             duration: 0.66
-            width: stars.implicitWidth
-            height: stars.implicitHeight
+            width: stars.implicitWidth + 2 * shimmer.ringRoom
+            height: stars.implicitHeight + 2 * shimmer.ringRoom
             opacity: controller.isSubitted ? 0 : 1
             visible: opacity > 0
             Behavior on opacity { CurveAnimation { curve: root.spring } }
@@ -71,6 +75,8 @@ Item {
             Column {
                 id: stars
                 objectName: "stars"
+                x: shimmer.ringRoom
+                y: shimmer.ringRoom
                 spacing: 12
 
                 Text {
