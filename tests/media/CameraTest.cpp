@@ -177,6 +177,8 @@ TEST_F(CameraTest, eachAccessStatusGivesItsLineAndAnswer)
         fake->setAuthorizationStatus(c.status);
         fake->setAccessAnswer(c.answer);
         Camera camera(fake);
+        // The device line comes from the first look, on its own time.
+        ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
         const auto outcome = awaitTask(camera.checkAuthorization());
         ASSERT_TRUE(outcome.done);
         EXPECT_EQ(*outcome.value, c.granted);
@@ -185,6 +187,7 @@ TEST_F(CameraTest, eachAccessStatusGivesItsLineAndAnswer)
     // Refused: start logs and leaves the session alone.
     fake->setAuthorizationStatus(CameraAuthorizationStatus::denied);
     Camera camera(fake);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
     fake->clearLog();
     awaitTask(ended(camera.start()));
     EXPECT_EQ(log.lines().last(), QStringLiteral("Camera access was not authorized."));
