@@ -300,6 +300,28 @@ Item {
             tryVerify(() => !view.unavailableSheet.isPresented)
         }
 
+        // A control under the pointer when the unavailable sheet comes over it
+        // shows no help through the sheet (Qt Quick leaves it hovered), and
+        // shows it again once the sheet is gone.
+        function test_noHelpShowsThroughTheSheet() {
+            CameraTesting.useFake(false, true)
+            CameraTesting.holdDeviceProbes()
+            const view = open()
+            const button = control(view, "switchControl")
+            mouseMove(button)
+            tryVerify(() => button.labelStyle.hovered)
+            CameraTesting.releaseDeviceProbes()
+            tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
+            verify(!button.labelStyle.hovered, "hovered under the sheet")
+            verify(!button.labelStyle.helpTip.visible, "the help shows through the sheet")
+            view.unavailableSheet.dismiss()
+            tryVerify(() => !view.unavailableSheet.popup.visible)
+            mouseMove(view, 1, 1)
+            mouseMove(button)
+            tryVerify(() => button.labelStyle.helpTip.visible, 5000, "no help once the sheet is gone")
+            mouseMove(view, 1, 1)
+        }
+
         // Presented as the attach flow presents it (a cover whose screen is built
         // before it is shown): the sheet still opens, over the screen, and the
         // shutter is dimmed and does nothing.
