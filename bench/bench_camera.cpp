@@ -1,6 +1,7 @@
 // The first press of "Camera" in a fresh process, on the real backend (Qt
-// Multimedia; no camera needed): a window with a CameraSheet is shown, left
-// idle for a while, then the sheet is asked for as a click would. Each run is
+// Multimedia; no camera needed): a window with a CameraSheet beside a few
+// everyday items (text, rounded and translucent shapes, a symbol) is shown,
+// left idle for a while, then the sheet is asked for as a click would. Each run is
 // a process of its own with an empty cache folder (so no GStreamer registry),
 // as an app's first start on a machine. Measured: the time from the press to
 // the first frame swapped after it (the screen changes), the longest time the
@@ -40,6 +41,14 @@ const QByteArray sceneQml = R"(
     Item {
         property alias sheet: sheet
         Rectangle { anchors.fill: parent; color: "white" }
+        // What a chat screen has drawn before: text, rounded and translucent shapes, a symbol.
+        Column {
+            x: 16; y: 16; spacing: 8
+            Text { text: "Hello, how can we help?"; font.pixelSize: 17 }
+            Rectangle { width: 200; height: 40; radius: 18; color: "#e9e9eb"; border.color: "#c6c6c8" }
+            Rectangle { width: 120; height: 30; radius: 8; color: "#80007aff"; opacity: 0.8 }
+            SymbolImage { name: "xmark.circle"; size: 24 }
+        }
         CameraSheet { id: sheet }
     }
 )";
