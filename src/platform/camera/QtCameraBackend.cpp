@@ -227,8 +227,10 @@ QtCameraBackend::QtCameraBackend()
 
 QtCameraBackend::~QtCameraBackend()
 {
-    // The watch lives on the device thread; it goes with that thread should it end first.
-    camera::onDeviceThread([watch = m_watch] { delete watch->data(); });
+    // The watch lives on the device thread; it goes with that thread should it
+    // end first. Without that thread there is no watch (none is made for this).
+    if (camera::deviceThread())
+        camera::onDeviceThread([watch = m_watch] { delete watch->data(); });
 }
 
 void QtCameraBackend::startWatching()
