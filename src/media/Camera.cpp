@@ -153,30 +153,50 @@ Camera::Camera(std::shared_ptr<CameraBackend> backend, QObject *parent)
     , m_mailbox(std::make_shared<FrameMailbox>())
     , m_queue(std::make_unique<SerialQueue>(QStringLiteral("session queue")))
 {
-    m_queue->async([this] { m_session = m_backend->makeSession(); });
-    m_queue->async([this, self = QPointer<Camera>(this)] {
-        const QList<CameraDevice> all = m_backend->devices();
-        const QList<CameraDevice> available = availableOf(all);
-        m_sessionDevice = available.isEmpty() ? m_backend->defaultDevice() : std::optional(available.first());
-        m_sessionFront = m_sessionDevice && isFront(all, *m_sessionDevice);
+    // Session work waits for the first look at the devices.
+    m_queue->suspend();
+    m_queue->async([this] {
+        // A camera gone before its first look makes no session.
+        if (!m_ending.load())
+            m_session = m_backend->makeSession();
+    });
+    // Device thread: each look's finding goes to the GUI thread, in order.
+    const auto lookUp = [self = QPointer<Camera>(this), backend = m_backend] {
         QMetaObject::invokeMethod(
             qApp,
-            [self, device = m_sessionDevice] {
+            [self, found = backend->lookUp()] {
                 if (self)
-                    self->probeEnded(device);
+                    self->devicesFound(found);
             },
             Qt::QueuedConnection);
-    });
+    };
+    m_deviceWatch = m_backend->watchDevices(lookUp);
+    if (!camera::onDeviceThread(lookUp)) {
+        // No device thread (the application is going): no devices.
+        QMetaObject::invokeMethod(
+            this, [this] { devicesFound({}); }, Qt::QueuedConnection);
+    }
 }
 
-void Camera::probeEnded(std::optional<CameraDevice> device)
+void Camera::devicesFound(const CameraBackend::Found &found)
 {
+    m_devices = found.devices;
+    m_defaultDevice = found.defaultDevice;
+    if (m_probed) {
+        emit devicesChanged();
+        return;
+    }
+    const QList<CameraDevice> available = availableOf(m_devices);
+    // The session queue waits until resumed: it reads these after.
+    m_sessionDevice = available.isEmpty() ? m_defaultDevice : std::optional(available.first());
+    m_sessionFront = m_sessionDevice && isFront(m_devices, *m_sessionDevice);
     m_probed = true;
     // A device set meanwhile stays.
-    if (device && !m_captureDevice) {
-        m_captureDevice = std::move(device);
+    if (m_sessionDevice && !m_captureDevice) {
+        m_captureDevice = m_sessionDevice;
         qCDebug(lcCamera, "Using capture device: %s", qUtf8Printable(m_captureDevice->localizedName));
     }
+    m_queue->resume();
     emit devicesProbedChanged();
 }
 
@@ -185,6 +205,7 @@ Camera::~Camera()
     if (m_pending)
         m_pending->complete(std::make_exception_ptr(CameraError(CameraError::Code::missingPhotoOutput)));
     m_pending.reset();
+    m_ending.store(true);
     m_queue->async([this] {
         if (!m_session)
             return;
@@ -195,11 +216,6 @@ Camera::~Camera()
         m_session.reset();
     });
     m_queue.reset();
-}
-
-QList<CameraDevice> Camera::allCaptureDevices() const
-{
-    return m_backend->devices();
 }
 
 QList<CameraDevice> Camera::backCaptureDevices() const
@@ -260,10 +276,10 @@ void Camera::setCaptureDevice(std::optional<CameraDevice> device)
     if (!m_captureDevice)
         return;
     qCDebug(lcCamera, "Using capture device: %s", qUtf8Printable(m_captureDevice->localizedName));
-    m_queue->async([this, device = *m_captureDevice] {
+    m_queue->async([this, device = *m_captureDevice, front = isFront(m_devices, *m_captureDevice)] {
         m_sessionDevice = device;
-        m_sessionFront = isFront(m_backend->devices(), device);
-        updateSessionForCaptureDevice(device, m_sessionFront);
+        m_sessionFront = front;
+        updateSessionForCaptureDevice(device, front);
     });
 }
 
@@ -339,7 +355,7 @@ void Camera::switchCaptureDevice()
     if (current != available.end())
         next = available.at((std::distance(available.begin(), current) + 1) % available.size());
     else
-        next = m_backend->defaultDevice();
+        next = m_defaultDevice;
     setCaptureDevice(std::move(next));
 }
 
@@ -437,6 +453,8 @@ bool Camera::configureCaptureSession(const std::optional<CameraDevice> &device, 
 {
     if (m_configured.load())
         return true;
+    if (!m_session)
+        return false;
     CameraSession &session = *m_session;
     session.beginConfiguration();
     std::shared_ptr<CameraInput> input;

@@ -83,11 +83,12 @@ private:
 // between the back and the front camera. Session work runs on one serial
 // queue of its own ("session queue"); frames arrive on another thread.
 // Progress and failures are logged on "mivora.camera".
-// The first look at the backend's devices may take long (a system probes its
-// cameras then): it is made on the session queue when the camera is made, and
-// captureDevice() is set from it once devicesProbed(); until then start()
-// waits for it on the session queue and the GUI thread asks the backend
-// nothing.
+// The camera never asks the backend for its devices on the GUI thread: it
+// looks on the device thread (camera::onDeviceThread) when it is made and
+// each time the backend tells of a change, and keeps what it found. The
+// first look may take long (a system probes its cameras then):
+// captureDevice() is set from it once devicesProbed(), and until then the
+// session queue waits (start() with it).
 // Every call on the GUI thread. Destroying the camera stops the session,
 // releases the device and fails a pending capture.
 class MIVORA_EXPORT Camera : public QObject
@@ -101,13 +102,16 @@ public:
 
     CameraBackend &backend() const { return *m_backend; }
 
-    // The backend's cameras, in its order; those looking back, and forward.
-    QList<CameraDevice> allCaptureDevices() const;
+    // The backend's cameras, in its order, as last looked up (none before
+    // devicesProbed()); those looking back, and forward.
+    QList<CameraDevice> allCaptureDevices() const { return m_devices; }
     QList<CameraDevice> backCaptureDevices() const;
     QList<CameraDevice> frontCaptureDevices() const;
     // The first back and the first front camera, of those connected and not suspended.
     QList<CameraDevice> availableCaptureDevices() const;
     bool isUsingFrontCaptureDevice() const;
+    // The backend's default camera, as last looked up.
+    const std::optional<CameraDevice> &defaultCaptureDevice() const { return m_defaultDevice; }
 
     // The first look at the devices has ended (devicesProbedChanged() tells).
     bool devicesProbed() const { return m_probed; }
@@ -147,9 +151,11 @@ public:
 
 signals:
     void devicesProbedChanged();
+    // A later look found the devices changed.
+    void devicesChanged();
 
 private:
-    void probeEnded(std::optional<CameraDevice> device);
+    void devicesFound(const CameraBackend::Found &found);
     // The first back and the first front camera of `devices`, as availableCaptureDevices().
     static QList<CameraDevice> availableOf(const QList<CameraDevice> &devices);
     static bool isFront(const QList<CameraDevice> &devices, const CameraDevice &device);
@@ -166,11 +172,15 @@ private:
 
     std::shared_ptr<CameraBackend> m_backend;
     std::shared_ptr<OrientationManager> m_orientation;
+    QList<CameraDevice> m_devices;
+    std::optional<CameraDevice> m_defaultDevice;
+    std::shared_ptr<void> m_deviceWatch;
     std::optional<CameraDevice> m_captureDevice;
     std::shared_ptr<FrameMailbox> m_mailbox;
     std::shared_ptr<CaptureSlot> m_pending;
     std::atomic<bool> m_configured = false;
     std::atomic<bool> m_hasPhotoOutput = false;
+    std::atomic<bool> m_ending = false;
     bool m_probed = false;
     // Session queue only.
     // The device the session takes, and whether it looks forward.

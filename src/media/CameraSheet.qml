@@ -19,10 +19,19 @@ Item {
         id: cover
         valueType: "mivora.cameraSheet"
         style: Ui.PresentationStyle.fullScreenCover
-        CameraView {
+        // The cover rises at once, black; the screen is built over the next
+        // frames, so that its building never holds the frame after the press.
+        Rectangle {
             property var value
-            objectName: "cameraView"
-            onPhotoSent: image => root.captureResult = image
+            color: "black"
+            Loader {
+                anchors.fill: parent
+                asynchronous: true
+                sourceComponent: CameraView {
+                    objectName: "cameraView"
+                    onPhotoSent: image => root.captureResult = image
+                }
+            }
         }
         onItemChanged: {
             if (!cover.isPresented)

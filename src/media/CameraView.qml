@@ -176,7 +176,8 @@ Item {
                 title: control.title
                 tint: control.tint
                 size: control.size
-                hovered: control.hovered
+                // Not under the unavailable sheet, which does not take the hover from it.
+                hovered: control.hovered && !unavailableSheet.isPresented
                 pressed: control.down
 
                 FocusMark {

@@ -17,7 +17,7 @@ CameraViewController::~CameraViewController() = default;
 
 bool CameraViewController::hasCameraSource() const
 {
-    return !m_camera->allCaptureDevices().isEmpty() || m_camera->backend().defaultDevice().has_value();
+    return !m_camera->allCaptureDevices().isEmpty() || m_camera->defaultCaptureDevice().has_value();
 }
 
 QCoro::Task<bool> CameraViewController::cameraAccessGranted()

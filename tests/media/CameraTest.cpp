@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QThread>
 
 #include <memory>
 #include <string>
@@ -156,6 +159,48 @@ TEST_F(CameraTest, mirrorsFramesOnlyFromTheFrontCamera)
     EXPECT_TRUE(logged(QStringLiteral("mirrored false")));
 }
 
+TEST_F(CameraTest, theGuiThreadNeverAsksTheBackendForDevices)
+{
+    Camera camera(fake);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
+    startRunning(camera);
+    // Held from now on: a look on the GUI thread would be counted (and wait).
+    fake->holdDeviceProbes();
+    camera.switchCaptureDevice();
+    EXPECT_TRUE(camera.isUsingFrontCaptureDevice());
+    EXPECT_EQ(camera.availableCaptureDevices().size(), 2);
+    EXPECT_EQ(camera.frontCaptureDevices().size(), 1);
+    ASSERT_TRUE(logged(QStringLiteral("mirrored true")));
+    camera.switchCaptureDevice();
+    EXPECT_FALSE(camera.isUsingFrontCaptureDevice());
+    EXPECT_EQ(fake->guiThreadProbes(), 0);
+    EXPECT_TRUE(logged(QStringLiteral("mirrored false")));
+    fake->releaseDeviceProbes();
+}
+
+TEST_F(CameraTest, aChangeOfDevicesReachesACameraMadeAfterTheFirstWent)
+{
+    {
+        Camera first(fake);
+        ASSERT_TRUE(waitUntil([&] { return first.devicesProbed(); }));
+    }
+    Camera camera(fake);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
+    QSignalSpy changed(&camera, &Camera::devicesChanged);
+    const CameraDevice plugged = device("usb", CameraPosition::front);
+    fake->setDevices({device("back", CameraPosition::back), plugged});
+    ASSERT_TRUE(waitUntil([&] { return camera.frontCaptureDevices() == QList<CameraDevice> {plugged}; }));
+    EXPECT_GE(changed.count(), 1);
+    camera.switchCaptureDevice();
+    ASSERT_TRUE(camera.captureDevice());
+    EXPECT_EQ(camera.captureDevice()->id, QByteArray("usb"));
+    // Unplugged: gone from the camera's list, and its default follows.
+    fake->setDevices({});
+    fake->setDefaultDevice(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return camera.allCaptureDevices().isEmpty() && !camera.defaultCaptureDevice(); }));
+    EXPECT_TRUE(camera.availableCaptureDevices().isEmpty());
+}
+
 TEST_F(CameraTest, eachAccessStatusGivesItsLineAndAnswer)
 {
     struct Case
@@ -177,6 +222,8 @@ TEST_F(CameraTest, eachAccessStatusGivesItsLineAndAnswer)
         fake->setAuthorizationStatus(c.status);
         fake->setAccessAnswer(c.answer);
         Camera camera(fake);
+        // The device line comes from the first look, on its own time.
+        ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
         const auto outcome = awaitTask(camera.checkAuthorization());
         ASSERT_TRUE(outcome.done);
         EXPECT_EQ(*outcome.value, c.granted);
@@ -185,6 +232,7 @@ TEST_F(CameraTest, eachAccessStatusGivesItsLineAndAnswer)
     // Refused: start logs and leaves the session alone.
     fake->setAuthorizationStatus(CameraAuthorizationStatus::denied);
     Camera camera(fake);
+    ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
     fake->clearLog();
     awaitTask(ended(camera.start()));
     EXPECT_EQ(log.lines().last(), QStringLiteral("Camera access was not authorized."));
@@ -405,14 +453,58 @@ TEST_F(CameraTest, previewKeepsOnlyTheNewestFrameFromTheFirstRead)
     EXPECT_EQ(told, 2);
 }
 
+// Records the thread of each look at Qt's devices.
+class WatchedQtBackend : public QtCameraBackend
+{
+public:
+    QList<CameraDevice> devices() override
+    {
+        QMutexLocker lock(&mutex);
+        threads.append(QThread::currentThread());
+        return QtCameraBackend::devices();
+    }
+    QList<QPointer<QThread>> looks() const
+    {
+        QMutexLocker lock(&mutex);
+        return threads;
+    }
+
+private:
+    mutable QMutex mutex;
+    QList<QPointer<QThread>> threads;
+};
+
+// Qt Multimedia sets its device monitor up on the thread that first looks at
+// the devices and follows it there: that thread outlives the cameras, and
+// every look, a later camera's too, is made there.
+TEST(QtCameraBackend, everyLookIsOnOneThreadThatOutlivesTheCameras)
+{
+    const auto backend = std::make_shared<WatchedQtBackend>();
+    {
+        Camera first(backend);
+        ASSERT_TRUE(waitUntil([&] { return first.devicesProbed(); }));
+        awaitTask(ended(first.start()));
+    }
+    ASSERT_FALSE(backend->looks().isEmpty());
+    const QPointer<QThread> looker = backend->looks().first();
+    ASSERT_TRUE(looker) << "the thread of the first look ended with the first camera";
+    EXPECT_FALSE(looker->isFinished());
+    EXPECT_NE(looker, QThread::currentThread());
+    EXPECT_EQ(looker, camera::deviceThread());
+    Camera second(backend);
+    ASSERT_TRUE(waitUntil([&] { return second.devicesProbed(); }));
+    for (const QPointer<QThread> &thread : backend->looks())
+        EXPECT_EQ(thread, looker);
+}
+
 TEST(QtCameraBackend, withoutCamerasTheCameraCannotStart)
 {
     const auto backend = std::make_shared<QtCameraBackend>();
-    if (!backend->devices().isEmpty())
-        GTEST_SKIP() << "this machine has a camera";
     CameraLog log;
     Camera camera(backend);
     ASSERT_TRUE(waitUntil([&] { return camera.devicesProbed(); }));
+    if (!camera.allCaptureDevices().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
     EXPECT_FALSE(camera.captureDevice());
     EXPECT_EQ(backend->authorizationStatus(), CameraAuthorizationStatus::authorized);
     awaitTask(ended(camera.start()));

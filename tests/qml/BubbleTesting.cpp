@@ -252,7 +252,12 @@ public:
         m_fake.reset();
         keys::cameraBackend().register_([] { return std::shared_ptr<CameraBackend>(std::make_shared<QtCameraBackend>()); });
     }
-    Q_INVOKABLE bool qtHasCameras() const { return !mivora::QtCameraBackend().devices().isEmpty(); }
+    Q_INVOKABLE bool qtHasCameras() const
+    {
+        bool has = false;
+        mivora::camera::runOnDeviceThread([&has] { has = !mivora::QtCameraBackend().devices().isEmpty(); });
+        return has;
+    }
     // One test-card frame to the running fake camera.
     Q_INVOKABLE void sendFrame() const
     {

@@ -300,6 +300,31 @@ Item {
             tryVerify(() => !view.unavailableSheet.isPresented)
         }
 
+        // A control under a resting pointer when the unavailable sheet comes
+        // over it shows no help through the sheet, whatever Qt Quick's hover
+        // says of it.
+        function test_noHelpShowsThroughTheSheet() {
+            CameraTesting.useFake(false, true)
+            CameraTesting.holdDeviceProbes()
+            // As the attach flow shows it: the screen in a cover, the sheet over
+            // that, rising under a pointer that rests where the switch will be.
+            mouseMove(stage, stage.width - 40, stage.height - 50)
+            const cover = createTemporaryObject(cameraCover, stage)
+            cover.isPresented = true
+            let view = null
+            tryVerify(() => (view = findChild(stage.Window.window.contentItem, "cameraView")) !== null && view.visible)
+            const button = control(view, "switchControl")
+            tryVerify(() => button.labelStyle.hovered)
+            CameraTesting.releaseDeviceProbes()
+            tryVerify(() => view.unavailableSheet.popup.opened && !view.unavailableSheet.popup.enter.running)
+            verify(FrameTesting.waitForFrame(view))
+            verify(!button.labelStyle.hovered, "hovered under the sheet")
+            verify(!button.labelStyle.helpTip.visible, "the help shows through the sheet")
+            mouseMove(stage, 1, 1)
+            cover.isPresented = false
+            tryVerify(() => findChild(stage.Window.window.contentItem, "cameraView") === null)
+        }
+
         // Presented as the attach flow presents it (a cover whose screen is built
         // before it is shown): the sheet still opens, over the screen, and the
         // shutter is dimmed and does nothing.

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+class QThread;
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -144,12 +146,15 @@ public:
 // The device's cameras. The library takes its backend from the dependency
 // container (keys::cameraBackend); tests and the demo register a fake there.
 // authorizationStatus() and requestAccess() on the GUI thread; makeSession()
-// on a session queue, which then owns the session. devices() and
-// defaultDevice() on any thread: the first call in a process may take long
-// (the system probes its cameras), so Camera makes it on its session queue.
+// on a session queue, which then owns the session. devices(),
+// defaultDevice() and lookUp() only on the device thread
+// (camera::onDeviceThread): the first look in a process may take long (the
+// system probes its cameras), and what it sets up to follow the devices
+// stays on that thread, which lives as long as the application object.
 class MIVORA_EXPORT CameraBackend
 {
 public:
+    CameraBackend();
     virtual ~CameraBackend();
     virtual QList<CameraDevice> devices() = 0;
     // The system's default camera, if there is one.
@@ -158,9 +163,46 @@ public:
     // Asks for access; completes with the answer.
     virtual QCoro::Task<bool> requestAccess() = 0;
     virtual std::unique_ptr<CameraSession> makeSession() = 0;
+
+    // What a look at the devices finds.
+    struct Found
+    {
+        QList<CameraDevice> devices;
+        std::optional<CameraDevice> defaultDevice;
+    };
+    // devices() and defaultDevice(), after starting to follow the system's
+    // devices (startWatching(), on the first look). Device thread.
+    Found lookUp();
+    // Calls `changed` on the device thread each time the devices may have
+    // changed, until the returned handle goes. Any thread.
+    std::shared_ptr<void> watchDevices(std::function<void()> changed);
+
+protected:
+    // Tells every watch, on the device thread. Any thread.
+    void devicesChanged();
+    // What tells every watch, for a backend's own callbacks; it may outlive the backend.
+    std::function<void()> changeNotifier() const;
+    // Starts following the system's devices, telling devicesChanged(); on the
+    // device thread, once, before the first look.
+    virtual void startWatching() { }
+
+private:
+    struct Watches;
+    std::shared_ptr<Watches> m_watches;
 };
 
 namespace camera {
+// Queues `task` on the device thread ("camera devices"), one thread for every
+// backend's device work, made on first use and ended (its queued tasks run)
+// when the application object goes. False, and nothing runs, without an
+// application object or once the thread has ended. Any thread.
+MIVORA_EXPORT bool onDeviceThread(std::function<void()> task);
+// Runs `task` on the device thread and waits for it; false as onDeviceThread().
+// Never on the device thread itself.
+MIVORA_EXPORT bool runOnDeviceThread(const std::function<void()> &task);
+// The device thread; null before its first use and after it ended.
+MIVORA_EXPORT QThread *deviceThread();
+
 // `image` encoded as JPEG data that carries `exifOrientation` (1 to 8) in an
 // EXIF block; empty when it cannot be encoded. Any thread.
 MIVORA_EXPORT QByteArray jpegWithOrientation(const QImage &image, int exifOrientation, int quality = 90);

@@ -265,6 +265,7 @@ FakeCameraBackend::FakeCameraBackend()
 
 FakeCameraBackend::~FakeCameraBackend()
 {
+    releaseDeviceProbes();
     if (m_frameThread) {
         m_frameThread->quit();
         m_frameThread->wait();
@@ -284,14 +285,20 @@ QList<CameraDevice> FakeCameraBackend::phoneDevices()
 
 void FakeCameraBackend::setDevices(QList<CameraDevice> devices)
 {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->devices = std::move(devices);
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->devices = std::move(devices);
+    }
+    devicesChanged();
 }
 
 void FakeCameraBackend::setDefaultDevice(std::optional<CameraDevice> device)
 {
-    QMutexLocker lock(&m_state->mutex);
-    m_state->defaultDevice = std::move(device);
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->defaultDevice = std::move(device);
+    }
+    devicesChanged();
 }
 
 void FakeCameraBackend::setAuthorizationStatus(CameraAuthorizationStatus status)

@@ -31,6 +31,8 @@ public:
     // A back and a front camera, the back one with a flash.
     static QList<CameraDevice> phoneDevices();
 
+    // Each change is told to the backend's watches, as a system tells of a
+    // camera plugged in or out.
     void setDevices(QList<CameraDevice> devices);
     void setDefaultDevice(std::optional<CameraDevice> device);
     void setAuthorizationStatus(CameraAuthorizationStatus status);
@@ -45,6 +47,7 @@ public:
     // probe takes its time, until releaseDeviceProbes(). A call held on the
     // GUI thread gives up after a few seconds, so that a test fails rather
     // than hangs; guiThreadProbes() counts the calls made there while held.
+    // The backend's end releases them.
     void holdDeviceProbes();
     void releaseDeviceProbes();
     int guiThreadProbes() const;

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -25,6 +26,7 @@ CameraDevice deviceOf(const QCameraDevice &device)
     return result;
 }
 
+// Device thread (Qt's device list changes there).
 std::optional<QCameraDevice> qtDevice(const QByteArray &id)
 {
     for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
@@ -34,12 +36,27 @@ std::optional<QCameraDevice> qtDevice(const QByteArray &id)
     return std::nullopt;
 }
 
+// A camera for the device `id`, made on the device thread (Qt looks the device
+// up as it makes it) and handed to the calling thread; null when it is gone.
+std::unique_ptr<QCamera> cameraFor(const QByteArray &id)
+{
+    QThread *const caller = QThread::currentThread();
+    std::unique_ptr<QCamera> made;
+    camera::runOnDeviceThread([&] {
+        if (const auto device = qtDevice(id)) {
+            made = std::make_unique<QCamera>(*device);
+            made->moveToThread(caller);
+        }
+    });
+    return made;
+}
+
 class QtInput final : public CameraInput
 {
 public:
-    QtInput(CameraDevice device, const QCameraDevice &qt, const std::shared_ptr<std::atomic<bool>> &denied)
+    QtInput(CameraDevice device, std::unique_ptr<QCamera> made, const std::shared_ptr<std::atomic<bool>> &denied)
         : CameraInput(std::move(device))
-        , camera(std::make_unique<QCamera>(qt))
+        , camera(std::move(made))
     {
         QObject::connect(camera.get(), &QCamera::errorOccurred, camera.get(),
             [denied](QCamera::Error error) {
@@ -70,10 +87,10 @@ public:
 
     std::shared_ptr<CameraInput> makeInput(const CameraDevice &device) override
     {
-        const auto qt = qtDevice(device.id);
-        if (!qt)
+        auto made = cameraFor(device.id);
+        if (!made)
             throw CameraBackendError(QStringLiteral("The camera \"%1\" is not connected.").arg(device.localizedName));
-        return std::make_shared<QtInput>(device, *qt, m_denied);
+        return std::make_shared<QtInput>(device, std::move(made), m_denied);
     }
     bool canAddInput(const CameraInput &) override { return !m_input; }
     void addInput(std::shared_ptr<CameraInput> input) override
@@ -205,9 +222,27 @@ private:
 
 QtCameraBackend::QtCameraBackend()
     : m_denied(std::make_shared<std::atomic<bool>>(false))
+    , m_watch(std::make_shared<QPointer<QMediaDevices>>())
 { }
 
-QtCameraBackend::~QtCameraBackend() = default;
+QtCameraBackend::~QtCameraBackend()
+{
+    // The watch lives on the device thread; it goes with that thread should it
+    // end first. Without that thread there is no watch (none is made for this).
+    if (camera::deviceThread())
+        camera::onDeviceThread([watch = m_watch] { delete watch->data(); });
+}
+
+void QtCameraBackend::startWatching()
+{
+    // The first use of Qt Multimedia in the process sets up its device
+    // monitor on this thread, which outlives every camera.
+    auto *devices = new QMediaDevices;
+    *m_watch = devices;
+    QObject::connect(devices, &QMediaDevices::videoInputsChanged, devices, changeNotifier());
+    QObject::connect(QThread::currentThread(), &QThread::finished, devices, [devices] { delete devices; },
+        Qt::DirectConnection);
+}
 
 QList<CameraDevice> QtCameraBackend::devices()
 {
@@ -237,6 +272,8 @@ QCoro::Task<bool> QtCameraBackend::requestAccess()
 
 std::unique_ptr<CameraSession> QtCameraBackend::makeSession()
 {
+    // Qt Multimedia's first use (its device monitor) belongs on the device thread.
+    camera::runOnDeviceThread([] { QMediaDevices::videoInputs(); });
     return std::make_unique<QtSession>(m_denied);
 }
 

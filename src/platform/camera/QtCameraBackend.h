@@ -3,8 +3,12 @@
 #include "core/Export.h"
 #include "platform/camera/CameraBackend.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <memory>
+
+class QMediaDevices;
 
 namespace mivora {
 
@@ -13,7 +17,9 @@ namespace mivora {
 // permission: access counts as authorised until a camera refuses to open
 // (then denied); it is never undetermined. A camera that does not say where
 // it looks counts as a back camera. Flash support is not known before a
-// camera opens, so devices report none.
+// camera opens, so devices report none. Every use of Qt's device list (the
+// looks, a camera's making) runs on the device thread, where Qt's device
+// monitor is then set up and followed for the rest of the process.
 class MIVORA_EXPORT QtCameraBackend : public CameraBackend
 {
 public:
@@ -26,8 +32,13 @@ public:
     QCoro::Task<bool> requestAccess() override;
     std::unique_ptr<CameraSession> makeSession() override;
 
+protected:
+    void startWatching() override;
+
 private:
     std::shared_ptr<std::atomic<bool>> m_denied;
+    // The QMediaDevices that tells of changes; device thread.
+    std::shared_ptr<QPointer<QMediaDevices>> m_watch;
 };
 
 } // namespace mivora
