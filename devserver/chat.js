@@ -16,6 +16,10 @@
 // "loadHistory" {sessionId, offset}: that session's stored messages from
 //               `offset` on (-1: all), in order, each as a "message".
 // "hbit":       "pong".
+// "action":     not answered. A user's typing notice names the user (the user
+//               hash) as "originator" and carries the seconds of its date as
+//               "id", the form of the operator's typing event here (the
+//               operator's name as "originator", an identifier of its own).
 // The history lives in <data>/chat-history.json and survives restarts.
 //
 // Switches (POST /__control, see `applyControl`):

@@ -4,6 +4,16 @@
 
 namespace mivora {
 
+QString notifications::userAction()
+{
+    return QStringLiteral("Action");
+}
+
+QString notifications::postRate()
+{
+    return QStringLiteral("PostRate");
+}
+
 QString notifications::didPostRate()
 {
     return QStringLiteral("didPostRate");

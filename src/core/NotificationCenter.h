@@ -13,6 +13,10 @@ namespace mivora {
 
 // Names of the library's in-process notifications.
 namespace notifications {
+// "Action" and "PostRate": public names of the rating flow for hosts; the
+// library itself neither posts nor observes them.
+MIVORA_EXPORT QString userAction();
+MIVORA_EXPORT QString postRate();
 // A rating went out on a connected chat's socket; no object, the user info
 // {"eventId": the rating's event id}.
 MIVORA_EXPORT QString didPostRate();

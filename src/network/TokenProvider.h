@@ -39,6 +39,10 @@ public:
     {
         return a.m_kind == b.m_kind;
     }
+    friend size_t qHash(const TokenManagerError &error, size_t seed = 0)
+    {
+        return ::qHash(int(error.m_kind), seed);
+    }
 
 private:
     Kind m_kind;

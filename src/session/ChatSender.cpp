@@ -151,7 +151,7 @@ void ChatSender::sendTypedContent(const TypedContent &content)
 {
     try {
         if (content.type.rawValue() != SEvent(SEvent::Case::typedContent).rawValue())
-            throw SocketError::invalidValue(QStringLiteral("MivoraChatSDK.TypedContent"));
+            throw SocketError::invalidValue(QStringLiteral("TypedContent"));
         if (content.alreadyTypedText == m_typedText)
             throw SocketError::alreadySended(content.alreadyTypedText);
     } catch (...) {

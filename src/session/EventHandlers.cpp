@@ -190,8 +190,11 @@ void EventHandlers::handleEvent(const socketio::Items &items, const Context &con
         return handlerLog().error(parsingFailure());
     try {
         const std::optional<QString> text = loggedJSON(*object);
-        sharedLoggerService().global->debug(QStringLiteral("Event JSONSerialization ")
-            + (text ? *text : QStringLiteral("FAILED ") + payloadDescription({*object})));
+        const std::source_location where = std::source_location::current();
+        sharedLoggerService().global->log(LogLevel::debug,
+            QStringLiteral("Event JSONSerialization ")
+                + (text ? *text : QStringLiteral("FAILED ") + payloadDescription({*object})),
+            {}, {}, ChatLogger::sourceFileIdentifier(where), where.line());
         const EventData event = decodeRecord<EventData>(*object);
         Q_EMIT EventBus::shared().eventDataSubject(context.route, event);
     } catch (...) {

@@ -163,6 +163,15 @@ QImage fixOrientation(const OrientedImage &oriented)
         result = rotated(270);
         break;
     }
+    if (result.hasAlphaChannel()) {
+        // Redrawn opaque: transparent areas come out black.
+        QImage opaque(result.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::black);
+        QPainter painter(&opaque);
+        painter.drawImage(QPoint(0, 0), result);
+        painter.end();
+        result = opaque;
+    }
     result.setDevicePixelRatio(image.devicePixelRatio());
     return result;
 }

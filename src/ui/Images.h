@@ -38,8 +38,8 @@ MIVORA_EXPORT std::optional<int> exifOrientation(const QByteArray &jpeg);
 // Nothing when it does not decode or carries no orientation in 1...8.
 MIVORA_EXPORT std::optional<OrientedImage> fromPhoto(const QByteArray &data);
 
-// The pixels turned upright; the very same image when already up. The device
-// pixel ratio is kept.
+// The pixels turned upright; the very same image when already up. A turned
+// image is opaque (transparent areas black). The device pixel ratio is kept.
 MIVORA_EXPORT QImage fixOrientation(const OrientedImage &image);
 
 // An image of exactly `target` pixels that the source fills: the largest

@@ -1,5 +1,7 @@
 #include "ui/TextSliderFieldController.h"
 
+#include "ui/TextSliderConfiguration_p.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -104,7 +106,7 @@ TextSliderPhase TextSliderFieldController::phase() const
 void TextSliderFieldController::setPhase(TextSliderPhase phase)
 {
     if (m_configuration)
-        m_configuration->writePhase(phase);
+        TextSliderConfigurationAccess::writePhase(*m_configuration, phase);
 }
 
 void TextSliderFieldController::setAdjusted(double value)
@@ -114,7 +116,7 @@ void TextSliderFieldController::setAdjusted(double value)
         emit adjustedValueChanged();
     }
     if (m_configuration && phase() == TextSliderPhase::dragging && m_configuration->value() != m_adjusted)
-        m_configuration->writeValue(m_adjusted);
+        TextSliderConfigurationAccess::writeValue(*m_configuration, m_adjusted);
 }
 
 void TextSliderFieldController::setLockedAxis(std::optional<Qt::Orientation> axis)
@@ -161,7 +163,7 @@ void TextSliderFieldController::commit()
         m_configuration->lowerBound(), m_configuration->upperBound()};
     if (const std::optional<double> value
         = textSlider::commitValue(m_adjusted, m_configuration->value(), bounds))
-        m_configuration->writeValue(*value);
+        TextSliderConfigurationAccess::writeValue(*m_configuration, *value);
 }
 
 void TextSliderFieldController::dragChanged(QPointF start, QPointF current)
@@ -188,7 +190,7 @@ void TextSliderFieldController::dragChanged(QPointF start, QPointF current)
         setLockedAxis(textSlider::lockedAxis(start, current));
     const double value = textSlider::dragValue(start, current, *m_lockedAxis, m_startFraction,
         {m_configuration->lowerBound(), m_configuration->upperBound()}, m_configuration->step());
-    m_configuration->writeValue(value);
+    TextSliderConfigurationAccess::writeValue(*m_configuration, value);
 }
 
 void TextSliderFieldController::dragEnded()

@@ -44,3 +44,10 @@ TEST(NotificationCenterTest, ObserversGetTheirNamesOnTheirThreadInPostingOrder)
     center.post(QStringLiteral("counted"), 51);
     EXPECT_EQ(received.size(), 51);
 }
+
+TEST(NotificationCenterTest, RatingFlowNames)
+{
+    EXPECT_EQ(notifications::userAction(), QStringLiteral("Action"));
+    EXPECT_EQ(notifications::postRate(), QStringLiteral("PostRate"));
+    EXPECT_EQ(notifications::didPostRate(), QStringLiteral("didPostRate"));
+}

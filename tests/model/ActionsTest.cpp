@@ -26,8 +26,9 @@ QByteArray written(const bj::value &item)
 
 TEST(ClientActions, payloadsAreByteExactForAFixedClock)
 {
-    const auto typing
-        = std::make_shared<TypingEvent>(TypingEvent::withId(QStringLiteral("user-hash"), fixedClock));
+    // The composer's notice: the user hash as originator, no id (the seconds of its date).
+    const auto typing = std::make_shared<TypingEvent>(TypingEvent::withId(
+        std::nullopt, fixedClock, TypingEvent::defaultTimeout, QStringLiteral("user-hash")));
     const ActionData read = ReadAction {.date = fixedClock};
     const ActionData history = LoadHistory {QString(), -1};
     const ActionData content
@@ -41,7 +42,7 @@ TEST(ClientActions, payloadsAreByteExactForAFixedClock)
     };
     const Row rows[] = {
         {typing, "action",
-            R"({"timeout":60000,"date":736257600.25,"originator":null,"id":"user-hash","type":"typing"})"},
+            R"({"timeout":60000,"date":736257600.25,"originator":"user-hash","id":"1714564800","type":"typing"})"},
         {content, "action", R"({"type":"typed-content","alreadyTypedText":"Hi \"you\"","mid":"M1"})"},
         {ActionData(), "action", R"("typing-finished")"},
         {QStringLiteral("anything"), "action", R"("anything")"},

@@ -13,6 +13,8 @@
 #include "json/Decoder.h"
 #include "json/Encoder.h"
 
+#include <QSet>
+
 using namespace mivora;
 
 TEST(StatusCheckTest, statusTable)
@@ -149,6 +151,16 @@ TEST(ChatClientErrorTest, casesAndText)
         ChatClientError::failedToLoadSessions(QStringLiteral("u")));
     EXPECT_EQ(ChatClientError::appGroupNotConfigured().localizedDescription(),
         QStringLiteral("The operation couldn’t be completed. (MivoraChatSDK.ChatClientError error 4.)"));
+}
+
+TEST(TokenManagerErrorTest, equalityAndHashingByCase)
+{
+    const QSet<TokenManagerError> seen {
+        TokenManagerError::notSet(), TokenManagerError::refreshNeeded(), TokenManagerError::notSet()};
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.contains(TokenManagerError::refreshNeeded()));
+    EXPECT_EQ(qHash(TokenManagerError::notSet(), 7), qHash(TokenManagerError::notSet(), 7));
+    EXPECT_FALSE(TokenManagerError::notSet() == TokenManagerError::refreshNeeded());
 }
 
 namespace {

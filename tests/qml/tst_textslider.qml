@@ -58,6 +58,38 @@ Item {
     }
 
     Component {
+        id: hostStyleComponent
+        Item {
+            property alias slider: slider
+            x: 200
+            y: 200
+            width: 120
+            height: 40
+            Environment.textSliderStyle: Component {
+                Rectangle {
+                    property TextSliderConfiguration configuration
+                    property alias label: label
+                    implicitWidth: label.implicitWidth + 8
+                    implicitHeight: label.implicitHeight + 8
+                    color: "lightyellow"
+                    TextSliderLabel {
+                        id: label
+                        anchors.centerIn: parent
+                        configuration: parent.configuration
+                    }
+                }
+            }
+            TextSlider {
+                id: slider
+                from: 0
+                to: 10
+                step: 1
+                value: 4
+            }
+        }
+    }
+
+    Component {
         id: fractionComponent
         TextSlider {
             x: 20
@@ -152,9 +184,59 @@ Item {
 
         function test_integerSliderDropsTheFraction() {
             const slider = createTemporaryObject(integerComponent, stage)
-            slider.configuration.writeValue(3.7)
+            tryVerify(() => slider.styleItem !== null)
+            const field = slider.styleItem
+            mouseClick(field, 10, 10)
+            tryVerify(() => field.input.activeFocus)
+            field.input.selectAll()
+            for (const key of "3" + Qt.locale().decimalPoint + "7")
+                keyClick(key)
+            keyClick(Qt.Key_Return)
             compare(slider.value, 3)
             compare(slider.inputMethodHints, Qt.ImhFormattedNumbersOnly)
+        }
+
+        // A host's own style reads the configuration; it cannot write the
+        // value, the phase or anything else, nor make a configuration.
+        function test_aHostStyleCannotWriteTheSlider() {
+            const host = createTemporaryObject(hostStyleComponent, stage)
+            tryVerify(() => host.slider.styleItem !== null)
+            const configuration = host.slider.styleItem.configuration
+            compare(configuration.value, 4)
+            compare(configuration.upperBound, 10)
+            const modified = createTemporaryObject(spyComponent, testCase, { target: host.slider,
+                                                                             signalName: "valueModified" })
+            compare(typeof configuration.writeValue, "undefined")
+            compare(typeof configuration.writePhase, "undefined")
+            for (const name of ["value", "phase", "lowerBound", "upperBound", "step"]) {
+                let refused = false
+                try {
+                    configuration[name] = 1
+                } catch (error) {
+                    refused = true
+                }
+                verify(refused, name + " was written")
+            }
+            compare(host.slider.value, 4)
+            compare(host.slider.phase, Ui.TextSliderPhase.ended)
+            compare(configuration.upperBound, 10)
+            compare(modified.count, 0)
+            let made = null
+            try {
+                made = Qt.createQmlObject("import MivoraChat; TextSliderConfiguration {}", testCase)
+            } catch (error) {
+            }
+            compare(made, null)
+            // The label it shows still writes.
+            const field = host.slider.styleItem.label
+            mouseClick(field, 10, 10)
+            tryVerify(() => field.input.activeFocus)
+            compare(host.slider.phase, Ui.TextSliderPhase.editing)
+            field.input.selectAll()
+            keyClick(Qt.Key_7)
+            keyClick(Qt.Key_Return)
+            compare(host.slider.value, 7)
+            compare(modified.count, 1)
         }
 
         Component {

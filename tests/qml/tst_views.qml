@@ -79,20 +79,12 @@ Item {
 
     Component {
         id: sliderComponent
-        Loader {
-            id: slider
-            property real value: 500
-            property int phase: Ui.TextSliderPhase.ended
+        TextSlider {
             property Component style: Environment.textSliderStyle
-            sourceComponent: style
-            onLoaded: item.configuration = configuration
-            TextSliderConfiguration {
-                id: configuration
-                source: slider
-                lowerBound: 200
-                upperBound: 1500
-                step: 1
-            }
+            value: 500
+            from: 200
+            to: 1500
+            step: 1
         }
     }
 
@@ -371,16 +363,16 @@ Item {
         function test_borderedSliderKeepsTheWidthOfItsUpperBound() {
             const parent = createTemporaryObject(borderedParent, stage)
             const slider = createTemporaryObject(sliderComponent, parent)
-            tryVerify(() => slider.item !== null)
+            tryVerify(() => slider.styleItem !== null)
             compare(slider.style, TextSliderStyles.bordered)
-            const field = slider.item.children[2]
+            const field = slider.styleItem.children[2]
             const upper = createTemporaryObject(textMeasure, stage, { text: "1500", font: field.font })
-            verify(slider.item.implicitWidth >= upper.implicitWidth + 20,
-                   slider.item.implicitWidth + " < " + upper.implicitWidth + " + 20")
-            const before = slider.item.implicitWidth
+            verify(slider.styleItem.implicitWidth >= upper.implicitWidth + 20,
+                   slider.styleItem.implicitWidth + " < " + upper.implicitWidth + " + 20")
+            const before = slider.styleItem.implicitWidth
             slider.value = 1
             compare(field.input.text, "1")
-            compare(slider.item.implicitWidth, before)
+            compare(slider.styleItem.implicitWidth, before)
             // A nearer plain style wins.
             const inner = createTemporaryObject(sliderComponent, parent)
             inner.Environment.textSliderStyle = TextSliderStyles.plain
@@ -389,10 +381,10 @@ Item {
 
         function test_plainIsTheDefaultStyle() {
             const slider = createTemporaryObject(sliderComponent, stage)
-            tryVerify(() => slider.item !== null)
+            tryVerify(() => slider.styleItem !== null)
             compare(slider.style, TextSliderStyles.plain)
-            compare(slider.item.input.text, "500")
-            compare(slider.item.implicitWidth, slider.item.input.implicitWidth)
+            compare(slider.styleItem.input.text, "500")
+            compare(slider.styleItem.implicitWidth, slider.styleItem.input.implicitWidth)
         }
 
         function test_screenshotSliderStyles() {

@@ -107,7 +107,14 @@ TEST_F(ChatModelTest, SendingNeedsAConnection)
     chat.sendTypedContent(typed);
     EXPECT_EQ(chat.typedText(), u"hel");
     ASSERT_TRUE(test::waitUntil([&] { return sent.actions.size() == 1; }));
-    EXPECT_EQ(global.linesStartingWith(QStringLiteral("Error while emitting typed text ")).size(), 1);
+    EXPECT_EQ(global.linesStartingWith(QStringLiteral("Error while emitting typed text ")),
+        QStringList {QStringLiteral("Error while emitting typed text Already Sended: hel")});
+    // Content of another kind is refused, named by the type's short name.
+    LogLines refused;
+    chat.sendTypedContent({.type = SEvent::Case::typing, .alreadyTypedText = QStringLiteral("other")});
+    EXPECT_EQ(chat.typedText(), u"hel");
+    EXPECT_EQ(refused.linesStartingWith(QStringLiteral("Error while emitting typed text ")),
+        QStringList {QStringLiteral("Error while emitting typed text Invalid Value: TypedContent")});
 }
 
 // A failed emit of typed text is dropped without a log line, and the next

@@ -73,13 +73,17 @@ public:
 
     QStringList lines() const
     {
-        const qsizetype end = drained();
         QStringList texts;
-        for (const mivora::LogEvent &event : m_logger->logs().mid(m_start, end - m_start)) {
-            if (!event.message().startsWith(marker()))
-                texts.append(event.message());
-        }
+        for (const mivora::LogEvent &event : events())
+            texts.append(event.message());
         return texts;
+    }
+    QList<mivora::LogEvent> events() const
+    {
+        const qsizetype end = drained();
+        QList<mivora::LogEvent> found = m_logger->logs().mid(m_start, end - m_start);
+        found.removeIf([](const mivora::LogEvent &event) { return event.message().startsWith(marker()); });
+        return found;
     }
     // The lines that start with `prefix`.
     QStringList linesStartingWith(const QString &prefix) const

@@ -1,9 +1,11 @@
 #include "theme/ChatTheme.h"
 #include "core/di/Container.h"
 #include "theme/ChatThemeProvider.h"
+#include "theme/ColorResource.h"
 #include "theme/ImageResource.h"
 #include "json/Coding.h"
 
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -198,4 +200,17 @@ TEST(ImageResource, libraryImagesLoadAndCompareByNameAndBundle)
     EXPECT_EQ(tile.size(), QSize(64, 64));
     EXPECT_EQ(qAlpha(tile.pixel(16, 16)), 255);
     EXPECT_EQ(qAlpha(tile.pixel(34, 40)), 0);
+}
+
+TEST(ColorResource, comparesAndHashesByNameAndBundle)
+{
+    const ColorResource accent(QStringLiteral("Accent"), Bundle::framework());
+    EXPECT_EQ(accent.name(), QStringLiteral("Accent"));
+    EXPECT_EQ(accent.bundle(), Bundle::framework());
+    EXPECT_EQ(accent, ColorResource(QStringLiteral("Accent"), Bundle::framework()));
+    EXPECT_FALSE(accent == ColorResource(QStringLiteral("accent"), Bundle::framework()));
+    const QSet<ColorResource> set {accent, ColorResource(QStringLiteral("Accent"), Bundle::framework()),
+        ColorResource(QStringLiteral("Other"), Bundle::framework())};
+    EXPECT_EQ(set.size(), 2);
+    EXPECT_TRUE(set.contains(ColorResource(QStringLiteral("Other"), Bundle::framework())));
 }

@@ -3,7 +3,7 @@
 #include "ui/FloatingPointFormat.h"
 #include "ui/Spring.h"
 #include "ui/StandardButtonType.h"
-#include "ui/TextSliderConfiguration.h"
+#include "ui/TextSliderConfiguration_p.h"
 #include "ui/ValueBinding.h"
 
 #include <gtest/gtest.h>
@@ -173,16 +173,17 @@ TEST(TextSliderConfiguration, readsThroughItsBindings)
 {
     double value = 500;
     TextSliderPhase phase = TextSliderPhase::ended;
-    TextSliderConfiguration configuration(ValueBinding<double>::of(value),
+    const auto made = TextSliderConfigurationAccess::make(ValueBinding<double>::of(value),
         ValueBinding<TextSliderPhase>::of(phase), {200, 1500}, 1, FloatingPointFormat::standard());
+    TextSliderConfiguration &configuration = *made;
     int valueSignals = 0;
     QObject::connect(&configuration, &TextSliderConfiguration::valueChanged, [&] { ++valueSignals; });
     EXPECT_EQ(configuration.value(), 500);
     value = 700;
-    configuration.refresh();
+    TextSliderConfigurationAccess::refresh(configuration);
     EXPECT_EQ(configuration.value(), 700);
     EXPECT_EQ(valueSignals, 1);
-    configuration.writePhase(TextSliderPhase::dragging);
+    TextSliderConfigurationAccess::writePhase(configuration, TextSliderPhase::dragging);
     EXPECT_EQ(phase, TextSliderPhase::dragging);
     EXPECT_EQ(configuration.upperBound(), 1500);
 }

@@ -136,6 +136,23 @@ TEST(Images, FixOrientationKeepsUpImagesAndTheScale)
     EXPECT_EQ(upright.devicePixelRatio(), 2);
 }
 
+TEST(Images, FixOrientationRedrawsOnAnOpaqueBackground)
+{
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(0, 0, QColor(255, 0, 0, 128));
+    EXPECT_TRUE(images::fixOrientation({image, ImageOrientation::up}).hasAlphaChannel())
+        << "up: the same image";
+    for (const auto orientation : {ImageOrientation::right, ImageOrientation::upMirrored}) {
+        const QImage upright = images::fixOrientation({image, orientation});
+        EXPECT_FALSE(upright.hasAlphaChannel());
+        for (int y = 0; y < upright.height(); ++y)
+            for (int x = 0; x < upright.width(); ++x)
+                EXPECT_EQ(qAlpha(upright.pixel(x, y)), 255) << x << "," << y;
+        EXPECT_EQ(upright.pixelColor(0, 0), QColor(Qt::black)) << "transparent areas come out black";
+    }
+}
+
 TEST(Images, PhotoAgreesWithQtsOwnExifReading)
 {
     const QImage source = blocks(4, 3, 16);

@@ -1,8 +1,11 @@
+#include "ui/TextSliderConfiguration_p.h"
 #include "ui/TextSliderFieldController.h"
+#include "ui/TextSliderItem.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QMetaProperty>
 
 #include <cmath>
 #include <functional>
@@ -20,19 +23,19 @@ struct Field
     TextSliderPhase phase = TextSliderPhase::ended;
     bool focused = false;
     QString text;
-    TextSliderConfiguration configuration;
+    std::unique_ptr<TextSliderConfiguration> configuration;
     TextSliderFieldController controller;
 
     Field(double initial, TextSliderConfiguration::Bounds bounds, double step)
         : value(initial)
-        , configuration(
+        , configuration(TextSliderConfigurationAccess::make(
               ValueBinding<double>::of(value), ValueBinding<TextSliderPhase>::of(phase), bounds, step, [] {
                   FloatingPointFormat format = FloatingPointFormat::standard();
                   format.locale = QLocale::c();
                   return format;
-              }())
+              }()))
     {
-        controller.setConfiguration(&configuration);
+        controller.setConfiguration(configuration.get());
         // The field shows the adjusted value whenever it changes, as the QML binding does.
         QObject::connect(&controller, &TextSliderFieldController::adjustedValueChanged,
             [this] { text = controller.displayText(); });
@@ -168,7 +171,7 @@ TEST(TextSliderField, outsideChangeAndTapWhileDragging)
     ASSERT_TRUE(field.focused);
     // An outside change shows the new value and drops focus; the commit finds nothing to write.
     field.value = 6;
-    field.configuration.refresh();
+    TextSliderConfigurationAccess::refresh(*field.configuration);
     EXPECT_EQ(field.controller.adjustedValue(), 6);
     EXPECT_FALSE(field.focused);
     EXPECT_EQ(field.value, 6);
@@ -193,7 +196,7 @@ TEST(TextSliderField, theShownNumberIsNotWrittenBack)
     };
     const auto outsideChange = [](Field &field) {
         field.value = 2.54;
-        field.configuration.refresh();
+        TextSliderConfigurationAccess::refresh(*field.configuration);
     };
     const Case cases[] = {
         {"tapped into and out of", 2.54, [](Field &field) { field.leave(); }},
@@ -242,9 +245,10 @@ TEST(TextSliderValues, integerWritesAndHints)
     // A drag result of 3.7 on an integer slider stores 3.
     int count = 0;
     TextSliderPhase sliderPhase = TextSliderPhase::ended;
-    TextSliderConfiguration configuration(textSlider::doubleBinding(ValueBinding<int>::of(count)),
-        ValueBinding<TextSliderPhase>::of(sliderPhase), {0, 10}, 0.1, FloatingPointFormat::standard());
-    configuration.writeValue(3.7);
+    const auto configuration
+        = TextSliderConfigurationAccess::make(textSlider::doubleBinding(ValueBinding<int>::of(count)),
+            ValueBinding<TextSliderPhase>::of(sliderPhase), {0, 10}, 0.1, FloatingPointFormat::standard());
+    TextSliderConfigurationAccess::writeValue(*configuration, 3.7);
     EXPECT_EQ(count, 3);
 
     for (const auto &[step, hints] :
@@ -252,4 +256,44 @@ TEST(TextSliderValues, integerWritesAndHints)
             std::pair {1.0, Qt::ImhDigitsOnly}, std::pair {2.0, Qt::ImhDigitsOnly}}) {
         EXPECT_EQ(textSlider::inputMethodHints(step), hints) << step;
     }
+}
+
+// The slider's own writes through the configuration it hands its style:
+// whole numbers for an integer slider, and valueModified for each one.
+TEST(TextSliderItem, fieldWritesReachTheSliderIntegerOnesWhole)
+{
+    TextSliderItem slider;
+    slider.setFrom(-2.5);
+    slider.setTo(99.9);
+    slider.setInteger(true);
+    TextSliderConfiguration &configuration = *slider.configuration();
+    EXPECT_EQ(configuration.lowerBound(), -2);
+    EXPECT_EQ(configuration.upperBound(), 99);
+    int modified = 0;
+    int phaseSignals = 0;
+    QObject::connect(&slider, &TextSliderItem::valueModified, [&] { ++modified; });
+    QObject::connect(&configuration, &TextSliderConfiguration::phaseChanged, [&] { ++phaseSignals; });
+    TextSliderConfigurationAccess::writeValue(configuration, 3.7);
+    EXPECT_EQ(slider.value(), 3);
+    EXPECT_EQ(configuration.value(), 3);
+    TextSliderConfigurationAccess::writeValue(configuration, std::nan(""));
+    EXPECT_EQ(slider.value(), 3) << "not a number writes nothing";
+    EXPECT_EQ(modified, 1);
+    TextSliderConfigurationAccess::writePhase(configuration, TextSliderPhase::dragging);
+    EXPECT_EQ(slider.phase(), TextSliderPhase::dragging);
+    EXPECT_EQ(phaseSignals, 1);
+    slider.setValue(8);
+    EXPECT_EQ(configuration.value(), 8);
+    EXPECT_EQ(modified, 1) << "the host's own writes are not the user's";
+}
+
+// A style is handed the configuration: it can read everything and write nothing.
+TEST(TextSliderConfiguration, isReadOnlyToItsStyle)
+{
+    const QMetaObject &meta = TextSliderConfiguration::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        EXPECT_FALSE(meta.property(i).isWritable()) << meta.property(i).name();
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        EXPECT_EQ(meta.method(i).methodType(), QMetaMethod::Signal)
+            << meta.method(i).methodSignature().constData();
 }

@@ -28,7 +28,9 @@ void RegistrationOps::registerFactory(ManagedContainer &container, const Factory
     container.checkAutoRegistration();
     ContainerManager &manager = container.manager();
     const auto options = manager.optionsFor(key);
-    if (!onceMatches(options.get(), once))
+    // Unlike option changes, a key without stored options takes any handle's
+    // registration (also a once() handle's, after a reset).
+    if (options && options->once != once)
         return;
     manager.registrations().insert_or_assign(key, std::move(factory));
     // The next resolution makes a new instance with the new factory, except

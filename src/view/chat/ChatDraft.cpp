@@ -58,8 +58,11 @@ QCoro::Task<bool> ChatDraft::sendAttachment(
         .date = QDateTime::currentDateTimeUtc(),
         .attachment = toAttachData(attachment),
     });
-    log.debug(QStringLiteral("Draft Message ID: ") + message->mid + QStringLiteral(" at index: ")
-        + QString::number(model->chat().count()));
+    const std::source_location logged = std::source_location::current();
+    log.log(LogLevel::debug,
+        QStringLiteral("Draft Message ID: ") + message->mid + QStringLiteral(" at index: ")
+            + QString::number(model->chat().count()),
+        {}, {}, ChatLogger::sourceFileIdentifier(logged), logged.line());
     // The next message (a text, another pick) must not reuse this mid: the
     // model would fold it into this one.
     reset();

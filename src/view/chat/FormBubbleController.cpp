@@ -292,8 +292,11 @@ void FormBubbleController::receive(const ActionData &action)
             });
         return;
     }
-    sharedLoggerService().global->debug(QStringLiteral("Postback mismatch: ") + (*postback)->value
-        + QStringLiteral(" != ") + trigger.value_or(QStringLiteral("nil")));
+    const std::source_location where = std::source_location::current();
+    sharedLoggerService().global->log(LogLevel::debug,
+        QStringLiteral("Postback mismatch: ") + (*postback)->value + QStringLiteral(" != ")
+            + trigger.value_or(QStringLiteral("nil")),
+        {}, {}, ChatLogger::sourceFileIdentifier(where), where.line());
 }
 
 } // namespace mivora

@@ -212,6 +212,26 @@ TEST_F(DiTest, onceFreezesEarlierModifiers)
     EXPECT_EQ(container().manager().optionsFor(key)->scope, Scope::singleton()) << "back to the first read";
 }
 
+TEST_F(DiTest, onceHandleRegistersOnKeyWhoseOptionsWereReset)
+{
+    const std::function<void(TestContainer &)> resets[] = {
+        [](TestContainer &c) { c.widget().reset(FactoryResetOptions::all); },
+        [](TestContainer &c) { c.manager().reset(FactoryResetOptions::all); },
+    };
+    for (const auto &reset : resets) {
+        SetUp();
+        auto handle = container().widget().once();
+        reset(container());
+        ASSERT_EQ(container().manager().optionsFor(handle.registration.key), nullptr);
+        handle.register_([] { return std::make_shared<Widget>(Widget{100}); });
+        EXPECT_EQ(handle()->serial, 100);
+        // Stored options with once false still refuse it.
+        container().widget();
+        handle.register_([] { return std::make_shared<Widget>(Widget{200}); });
+        EXPECT_EQ(container().widget()()->serial, 100);
+    }
+}
+
 TEST_F(DiTest, decoratorsRunOnEveryResolutionRegistrationsFirst)
 {
     QStringList calls;

@@ -301,7 +301,11 @@ TEST_F(EventHandlersTest, EventsAndEditsReachTheEventStream)
     EXPECT_EQ(
         events(socketLog(), QString::fromUcs4(U"\U00101138 MODIFY OR DELETE**: \n ◉["), mark).size(), 3);
     EXPECT_EQ(events(socketLog(), QStringLiteral("Decoded ModifyOrDelete Event "), mark).size(), 1);
-    EXPECT_FALSE(events(globalLog(), QStringLiteral("Event JSONSerialization {"), globalMark).isEmpty());
+    const QList<LogEvent> serialised
+        = events(globalLog(), QStringLiteral("Event JSONSerialization {"), globalMark);
+    EXPECT_FALSE(serialised.isEmpty());
+    for (const LogEvent &event : serialised)
+        EXPECT_EQ(event.level(), LogLevel::debug);
     for (const LogEvent &event : socketLog().logs().mid(mark) + globalLog().logs().mid(globalMark))
         EXPECT_FALSE(event.message().contains(QStringLiteral("user-hash-secret-1")))
             << event.message().toStdString();

@@ -90,6 +90,11 @@ TEST_F(ChatDraftTest, anUploadedAttachmentIsShownFirstThenSentWithTheServersCopy
     EXPECT_EQ(renewed.count(), 1);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("Draft Message ID: ")).join(u'|').toStdString(),
         (QStringLiteral("Draft Message ID: ") + mid + QStringLiteral(" at index: ") + QString::number(before)).toStdString());
+    for (const LogEvent &event : log.events()) {
+        if (event.message().startsWith(QStringLiteral("Draft Message ID: "))) {
+            EXPECT_EQ(event.level(), LogLevel::debug);
+        }
+    }
 }
 
 // What becomes of the local file is settled before the row shows the server's

@@ -332,6 +332,9 @@ TEST_F(ComposerTest, theTypingNoticeKeepsTheUserHashOnTheWireAndOutOfTheLog)
     const boost::json::value wire = keyboardActions()[0].socketPayload();
     ASSERT_TRUE(wire.is_object());
     EXPECT_EQ(wire.at("originator"), boost::json::value(hash.toStdString()));
+    const auto &typing = std::get<std::shared_ptr<TypingEvent>>(keyboardActions()[0].action());
+    EXPECT_EQ(wire.at("id"), boost::json::value(TypingEvent::secondsText(typing->date).toStdString()))
+        << "the notice's own identifier, not the user hash";
     const QStringList sent = global.messages().filter(QStringLiteral(" was Sended"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent[0].contains(QStringLiteral("\"originator\": \"%1\"").arg(SecretMask::mask(hash))))

@@ -291,6 +291,11 @@ TEST(FormBubble, confirmationByPostback)
         }();
         EXPECT_EQ(form.isSubmitted(), c.submitted) << c.what;
         EXPECT_EQ(mismatches, c.mismatch.isEmpty() ? QStringList {} : QStringList {c.mismatch}) << c.what;
+        for (const LogEvent &event : global.events()) {
+            if (event.message().startsWith(QStringLiteral("Postback mismatch"))) {
+                EXPECT_EQ(event.level(), LogLevel::debug) << c.what;
+            }
+        }
     }
 }
 
