@@ -1,9 +1,14 @@
 #include "ui/ListTabOrder.h"
 
+#include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaEnum>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
+
+#include <algorithm>
 
 namespace mivora {
 
@@ -26,6 +31,53 @@ int enumKey(const QObject *object, const char *name, const char *key)
     return meta->enumerator(meta->indexOfEnumerator(name)).keyToValue(key);
 }
 
+// A Tab press being handed to the window's items by the first order that
+// saw it; the orders that saw it too, to act once it has been.
+bool deliveringTab = false;
+QList<QPointer<ListTabOrder>> waitingOrders;
+// The item an order has just given the focus to, for a Tab: to the other
+// orders of the window, a move of that Tab as Qt's chain's own is.
+QPointer<QQuickItem> redirected;
+
+// Whether the key is one Qt's focus chain moves on: Tab or Shift+Tab, no
+// other modifier. `forward` tells which.
+bool isTab(const QKeyEvent *key, bool &forward)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+}
+
+// The item Qt's chain moves from for a Tab `focus` leaves unhandled: the
+// first of it and its ancestors that takes the focus on Tab, else the root.
+QQuickItem *moverOf(QQuickItem *focus)
+{
+    QQuickItem *item = focus;
+    for (; item && item->parentItem(); item = item->parentItem()) {
+        if (item->activeFocusOnTab())
+            return item;
+    }
+    return item;
+}
+
+// `item`'s path from the root, as child positions.
+QList<qsizetype> pathOf(const QQuickItem *item)
+{
+    QList<qsizetype> path;
+    for (; item && item->parentItem(); item = item->parentItem())
+        path.prepend(item->parentItem()->childItems().indexOf(item));
+    return path;
+}
+
+// Whether `a` comes before `b` in the items' tree order (Qt's focus chain order).
+bool precedes(const QQuickItem *a, const QQuickItem *b)
+{
+    const QList<qsizetype> pa = pathOf(a);
+    const QList<qsizetype> pb = pathOf(b);
+    return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+}
+
 } // namespace
 
 ListTabOrder::ListTabOrder(QObject *parent)
@@ -36,6 +88,27 @@ ListTabOrder::~ListTabOrder()
 {
     if (m_window)
         m_window->removeEventFilter(this);
+}
+
+void ListTabOrder::setStopRole(const QString &role)
+{
+    if (m_stopRole == role)
+        return;
+    m_stopRole = role;
+    emit stopRoleChanged();
+}
+
+QQuickItem *ListTabOrder::clearOf() const
+{
+    return m_clearOf;
+}
+
+void ListTabOrder::setClearOf(QQuickItem *item)
+{
+    if (m_clearOf == item)
+        return;
+    m_clearOf = item;
+    emit clearOfChanged();
 }
 
 void ListTabOrder::componentComplete()
@@ -52,39 +125,87 @@ void ListTabOrder::watch(QQuickWindow *window)
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = window;
+    m_pending = {};
     if (m_window)
         m_window->installEventFilter(this);
 }
 
 bool ListTabOrder::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::KeyPress || !m_list || !m_list->isVisible())
+    if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
+    m_pending = {};
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
     bool forward = true;
-    if (key->key() == Qt::Key_Backtab
-        || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
-        forward = false;
-    else if (key->key() != Qt::Key_Tab)
+    if (event->type() != QEvent::KeyPress || !isTab(key, forward) || !m_list || !m_list->isVisible())
         return false;
     QQuickItem *focus = m_window->activeFocusItem();
     if (!focus)
         focus = m_window->contentItem();
-    QQuickItem *next = target(focus, forward);
-    if (!next)
+    m_pending.from = focus;
+    m_pending.expected = moverOf(focus)->nextItemInFocusChain(forward);
+    m_pending.forward = forward;
+    m_pending.viewTop = number(m_list, "contentY");
+    if (!waitingOrders.contains(this))
+        waitingOrders.append(this);
+    if (deliveringTab)
         return false;
-    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // The focused item and its parents first (Qt's chain moves the focus
+    // for a Tab they leave), as the window would; then each order redirects
+    // a move of Qt's that concerns its list.
+    {
+        const QScopedValueRollback delivering(deliveringTab, true);
+        QCoreApplication::instance()->notify(watched, event);
+    }
+    const QList<QPointer<ListTabOrder>> orders = std::exchange(waitingOrders, {});
+    for (const QPointer<ListTabOrder> &order : orders) {
+        if (order)
+            order->afterTab();
+    }
+    redirected = nullptr;
     return true;
 }
 
-QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward)
+void ListTabOrder::afterTab()
 {
-    const qreal viewTop = number(m_list, "contentY");
+    const Pending pending = std::exchange(m_pending, {});
+    if (!pending.from || !pending.expected || !m_list || !m_window)
+        return;
+    QQuickItem *now = m_window->activeFocusItem();
+    // The focused item let the key go and Qt's chain moved the focus (or
+    // another list's order, into or out of this list).
+    if (!now)
+        return;
+    const bool chain = now == pending.expected || pending.expected->isAncestorOf(now);
+    if (chain ? !concerns(pending.from, now, pending.forward)
+              : now != redirected || !(m_list->isAncestorOf(now) || m_list->isAncestorOf(pending.from)))
+        return;
+    QQuickItem *next = target(pending.from, pending.forward, pending.viewTop);
+    // Out of the list: a focus already out of it stays where it was put.
+    if (!next || next == now || (!m_list->isAncestorOf(next) && !m_list->isAncestorOf(now)))
+        return;
+    redirected = next;
+    next->forceActiveFocus(pending.forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool ListTabOrder::concerns(QQuickItem *from, QQuickItem *to, bool forward) const
+{
+    if (m_list->isAncestorOf(from) || m_list->isAncestorOf(to))
+        return true;
+    if (from->isAncestorOf(m_list) || to->isAncestorOf(m_list))
+        return false;
+    // Over the list: it lies between the two in the chain's direction.
+    const bool afterFrom = precedes(from, m_list);
+    const bool beforeTo = precedes(m_list, to);
+    if (!forward)
+        return precedes(to, from) ? (!afterFrom && !beforeTo) : (!afterFrom || !beforeTo);
+    return precedes(from, to) ? (afterFrom && beforeTo) : (afterFrom || beforeTo);
+}
+
+QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward, qreal viewTop)
+{
     QQuickItem *next = nullptr;
-    if (m_list->isAncestorOf(focus)) {
-        QQuickItem *row = rowOf(focus);
+    if (QQuickItem *row = m_list->isAncestorOf(focus) ? rowOf(focus) : nullptr) {
         const int index = indexOf(row);
         if (index < 0)
             return nullptr;
@@ -97,20 +218,17 @@ QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward)
         if (following >= 0 && following < stops.size())
             next = stops[following];
         else if (const int other = step(index, forward); other >= 0)
-            next = find(other, forward, [](QQuickItem *) { return true; });
-    } else {
-        // Qt's chain would go into the list: the stops in view come first.
-        QQuickItem *entry = focus->nextItemInFocusChain(forward);
-        if (!entry || !m_list->isAncestorOf(entry))
-            return nullptr;
+            next = find(other, forward, viewTop, [](QQuickItem *) { return true; });
+    } else if (!m_list->isAncestorOf(focus)) {
+        // Into the list: the stops in view come first.
         const qreal viewBottom = viewTop + m_list->height();
-        const int edge = edgeRow(forward);
+        const int edge = edgeRow(forward, viewTop);
         if (edge >= 0) {
             next = forward
-                ? find(edge, true, [&](QQuickItem *stop) { return boxOf(stop).bottom() > viewTop; })
-                : find(edge, false, [&](QQuickItem *stop) { return boxOf(stop).top() < viewBottom; });
+                ? find(edge, true, viewTop, [&](QQuickItem *stop) { return boxOf(stop).bottom() > viewTop; })
+                : find(edge, false, viewTop, [&](QQuickItem *stop) { return boxOf(stop).top() < viewBottom; });
             if (!next)
-                next = find(edge, !forward, [](QQuickItem *) { return true; });
+                next = find(edge, !forward, viewTop, [](QQuickItem *) { return true; });
         }
     }
     if (next) {
@@ -122,20 +240,46 @@ QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward)
     return pastList(focus, forward);
 }
 
-QQuickItem *ListTabOrder::find(int index, bool down, const std::function<bool(QQuickItem *)> &take)
+QQuickItem *ListTabOrder::find(
+    int index, bool down, qreal viewTop, const std::function<bool(QQuickItem *)> &take)
 {
+    const bool bounded = m_stopRole.isEmpty();
+    const qreal height = m_list->height();
     for (; index >= 0; index = step(index, down)) {
-        QQuickItem *row = rowAt(index);
-        if (!row)
+        if (stopless(index))
             continue;
+        QQuickItem *row = madeRow(index);
+        if (!row) {
+            row = rowAt(index);
+            if (!row)
+                continue;
+        }
         QList<QQuickItem *> stops = stopsOf(row);
         if (!down)
             std::reverse(stops.begin(), stops.end());
         for (QQuickItem *stop : std::as_const(stops))
             if (take(stop))
                 return stop;
+        // Without the model's word: as far as a screen past the view.
+        const QRectF box = boxOf(row);
+        if (bounded && (down ? box.top() > viewTop + 2 * height : box.bottom() < viewTop - height))
+            return nullptr;
     }
     return nullptr;
+}
+
+bool ListTabOrder::stopless(int index) const
+{
+    if (m_stopRole.isEmpty())
+        return false;
+    const auto *model = qobject_cast<QAbstractItemModel *>(m_list->property("model").value<QObject *>());
+    if (!model)
+        return false;
+    const int role = model->roleNames().key(m_stopRole.toUtf8(), -1);
+    if (role < 0)
+        return false;
+    const QVariant value = model->data(model->index(index, 0), role);
+    return value.isValid() && !value.toBool();
 }
 
 QQuickItem *ListTabOrder::pastList(QQuickItem *from, bool forward) const
@@ -167,59 +311,56 @@ QQuickItem *ListTabOrder::rowOf(QQuickItem *item) const
     return item;
 }
 
+QQuickItem *ListTabOrder::madeRow(int index) const
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
 int ListTabOrder::indexOf(QQuickItem *row) const
 {
     if (!row)
         return -1;
-    int index = -1;
-    QMetaObject::invokeMethod(m_list, "indexAt", Q_RETURN_ARG(int, index),
-        Q_ARG(qreal, row->x() + row->width() / 2), Q_ARG(qreal, row->y() + row->height() / 2));
-    QQuickItem *found = nullptr;
-    if (index >= 0)
-        QMetaObject::invokeMethod(
-            m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, index));
-    if (found == row)
-        return index;
-    const int count = m_list->property("count").toInt();
-    for (int i = 0; i < count; ++i) {
-        QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, i));
-        if (found == row)
-            return i;
+    // The index at its place; for a row without height (or under another in
+    // a transition), the ones next to its neighbours'.
+    const qreal x = row->x() + row->width() / 2;
+    const qreal ys[] = {row->y() + row->height() / 2, row->y() - 1, row->y() + row->height() + 1};
+    for (const qreal y : ys) {
+        int near = -1;
+        QMetaObject::invokeMethod(m_list, "indexAt", Q_RETURN_ARG(int, near), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        for (const int index : {near, near - 1, near + 1})
+            if (near >= 0 && index >= 0 && madeRow(index) == row)
+                return index;
     }
     return -1;
 }
 
 QQuickItem *ListTabOrder::rowAt(int index)
 {
-    QQuickItem *row = nullptr;
-    QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    if (row)
-        return row;
     QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, index),
         Q_ARG(int, enumKey(m_list, "PositionMode", "Contain")));
     QMetaObject::invokeMethod(m_list, "forceLayout");
-    QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    return row;
+    return madeRow(index);
 }
 
-int ListTabOrder::edgeRow(bool top) const
+int ListTabOrder::edgeRow(bool top, qreal viewTop) const
 {
-    const qreal viewTop = number(m_list, "contentY");
     const qreal viewBottom = viewTop + m_list->height();
-    const int count = m_list->property("count").toInt();
-    int edge = -1;
-    qreal best = 0;
-    for (int i = 0; i < count; ++i) {
-        QQuickItem *row = nullptr;
-        QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
-        if (!row || row->y() + row->height() <= viewTop || row->y() >= viewBottom)
+    const auto *content = m_list->property("contentItem").value<QQuickItem *>();
+    QQuickItem *edge = nullptr;
+    int edgeIndex = -1;
+    for (QQuickItem *row : content->childItems()) {
+        if (!row->isVisible() || row->y() + row->height() <= viewTop || row->y() >= viewBottom)
             continue;
-        if (edge < 0 || (top ? row->y() < best : row->y() > best)) {
-            edge = i;
-            best = row->y();
+        if (edge && (top ? row->y() >= edge->y() : row->y() <= edge->y()))
+            continue;
+        if (const int index = indexOf(row); index >= 0) {
+            edge = row;
+            edgeIndex = index;
         }
     }
-    return edge;
+    return edgeIndex;
 }
 
 int ListTabOrder::step(int index, bool down) const
@@ -240,11 +381,21 @@ void ListTabOrder::show(QQuickItem *item, qreal viewTop)
 {
     const QRectF box = boxOf(item).adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
     const qreal height = m_list->height();
+    // An item over the list's lower part (a floating button, shown once the
+    // list leaves its end) hides the view below its top.
+    qreal shown = height;
+    if (m_clearOf) {
+        const QRectF over = m_clearOf->mapRectToItem(m_list, m_clearOf->boundingRect());
+        const QRectF across = m_list->mapRectFromItem(item, item->boundingRect());
+        if (over.left() < across.right() + ringRoom && over.right() > across.left() - ringRoom && over.top() > 0
+            && over.top() < height)
+            shown = over.top();
+    }
     qreal y = viewTop;
-    if (box.top() < y || box.height() > height)
+    if (box.top() < y || box.height() > shown)
         y = box.top();
-    else if (box.bottom() > y + height)
-        y = box.bottom() - height;
+    else if (box.bottom() > y + shown)
+        y = box.bottom() - shown;
     const qreal least = number(m_list, "originY") - number(m_list, "topMargin");
     const qreal most = number(m_list, "originY") + number(m_list, "contentHeight")
         + number(m_list, "bottomMargin") - height;

@@ -76,7 +76,8 @@ Item {
         // four product cards, a contact and a location card, a rating's stars
         // and server buttons under the newest answer, among texts: several
         // screens high.
-        function makeChat() {
+        // `after`: that many of the user's texts below the buttons' answer.
+        function makeChat(after) {
             const stage = createTemporaryObject(stageComponent, root)
             const view = stage.view
             ChatScreenTesting.adopt(view.screen, "Магазин")
@@ -105,6 +106,8 @@ Item {
                          ]
                      })
             ]
+            for (let i = 0; i < (after || 0); ++i)
+                messages.push(text("u" + i, "inbound", filler, { "status": "read" }))
             const dates = messages.map((m, i) => "2026-03-02T09:" + String(10 + i) + ":00.000Z")
             ChatScreenTesting.fill(view.screen, messages, dates)
             tryVerify(() => view.list.count === messages.length, 5000)
@@ -146,13 +149,21 @@ Item {
             return label ? label.text.replace(/\s*\u2197\uFE0E?$/, "") : item.objectName
         }
 
-        // Its ring drawn, whole inside the list's viewport.
+        // Its ring drawn, whole inside the list's viewport, clear of the jump button.
         function checkRing(view, stop, what) {
             const ring = findChild(stop, "focusRing")
             verify(ring && ring.visible, what + ": no focus ring")
             const box = ring.mapToItem(view.list, 0, 0, ring.width, ring.height)
             verify(box.y >= -0.5 && box.y + box.height <= view.list.height + 0.5,
                    what + ": its ring " + box.y + "…" + (box.y + box.height) + " outside the list 0…" + view.list.height)
+            const jump = view.jumpButton
+            if (jump.visible) {
+                const over = jump.mapToItem(view.list, 0, 0, jump.width, jump.height)
+                verify(box.x >= over.x + over.width || box.x + box.width <= over.x
+                       || box.y + box.height <= over.y + 0.5,
+                       what + ": its ring " + box.y + "…" + (box.y + box.height) + " under the jump button from "
+                       + over.y)
+            }
             return box
         }
 
@@ -247,6 +258,57 @@ Item {
             // Past the first: out of the list, before it.
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             verify(stage.before.activeFocus, "Shift+Tab past the first stop")
+        }
+
+        // The list at its end, no control in view (the newest rows are
+        // texts): from each start, Tab and Shift+Tab reach the next stop in
+        // view with its ring, else the control around the list; the list
+        // stays where no scrolling is needed.
+        function test_keysAroundTheList_data() {
+            return [
+                { tag: "Shift+Tab from the composer", start: "composer", back: true, next: "Помощь", moves: true },
+                { tag: "Tab from the last stop", start: "Помощь", back: false, next: "composer", moves: false },
+                { tag: "Tab from before", start: "before", back: false, next: "Помощь", moves: true },
+                { tag: "Tab between stops in view", start: "Условия доставки", back: false, next: "Главное меню",
+                  moves: false },
+                { tag: "Shift+Tab between stops in view", start: "Помощь", back: true, next: "Главное меню",
+                  moves: false },
+            ]
+        }
+        function test_keysAroundTheList(data) {
+            const stage = makeChat(6)
+            const view = stage.view
+            const composer = view.composerSlot.item.nextItemInFocusChain(true)
+            const buttonNamed = caption => {
+                const row = view.list.itemAtIndex(6)
+                for (let item = row.nextItemInFocusChain(true); within(row, item); item = item.nextItemInFocusChain(true))
+                    if (describe(item) === caption)
+                        return item
+                return null
+            }
+            if (data.start === "composer") {
+                composer.forceActiveFocus(Qt.TabFocusReason)
+            } else if (data.start === "before") {
+                stage.before.forceActiveFocus(Qt.TabFocusReason)
+            } else {
+                // The buttons in view, the jump button shown.
+                view.list.positionViewAtIndex(6, ListView.Contain)
+                wait(0)
+                buttonNamed(data.start).forceActiveFocus(Qt.TabFocusReason)
+                verify(view.jumpButton.visible)
+            }
+            const top = view.list.contentY
+            keyClick(Qt.Key_Tab, data.back ? Qt.ShiftModifier : Qt.NoModifier)
+            const now = root.Window.activeFocusItem
+            if (data.next === "composer") {
+                verify(now === composer, "past the list: " + (now ? now.objectName : "nothing"))
+            } else {
+                verify(now && inList(view, now), "not in the list: " + (now ? now.objectName : "nothing"))
+                compare(describe(now), data.next)
+                checkRing(view, now, data.next)
+            }
+            if (!data.moves)
+                compare(view.list.contentY, top, "the list moved")
         }
     }
 }

@@ -102,6 +102,15 @@ QString ChatRowsModel::statusTextOf(const ChatMessage &message)
     return event->type().description().replace(QStringLiteral("%@"), event->localizedTitle());
 }
 
+bool ChatRowsModel::mayHoldStop(const ChatMessage &message)
+{
+    const std::optional<EventData> &event = message.event;
+    if (event && (event->event<DebugSocketEvent>() || event->event<RateEventData>() || event->event<FormEventData>()))
+        return true;
+    return !message.attachments.isEmpty() || (message.buttons && !message.buttons->isEmpty())
+        || (message.status && message.status->isError());
+}
+
 ChatRowsModel::Derived ChatRowsModel::derive(qsizetype row) const
 {
     Derived derived;
@@ -275,6 +284,8 @@ QVariant ChatRowsModel::data(const QModelIndex &index, int role) const
         return eventKindOf(*messageAt(row));
     case StatusTextRole:
         return statusTextOf(*messageAt(row));
+    case MayHoldStopRole:
+        return mayHoldStop(*messageAt(row));
     default:
         break;
     }
@@ -310,6 +321,7 @@ QHash<int, QByteArray> ChatRowsModel::roleNames() const
     names[ShowButtonsRole] = "showButtons";
     names[EventKindRole] = "eventKind";
     names[StatusTextRole] = "statusText";
+    names[MayHoldStopRole] = "mayHoldStop";
     return names;
 }
 

@@ -26,7 +26,10 @@ namespace mivora {
 //   postback value) and draws nothing; never for a row with an event;
 // - `showButtons`: the row has buttons and is the newest of its direction;
 // - `eventKind`: "" (no event), "debug", "rate", "form", "system" or "status",
-//   with `statusText` the status row's text (also for system events).
+//   with `statusText` the status row's text (also for system events);
+// - `mayHoldStop`: false for a row that shows no control (a text message
+//   without buttons or attachments that did not fail, a status row), which
+//   keyboard navigation passes over without making it.
 // Each is computed when read, from the row's neighbours and the index of the
 // newest row of each direction, so a change costs O(1) rows: an insertion or
 // removal reports dataChanged only for the rows whose roles changed (among those
@@ -50,6 +53,7 @@ public:
         ShowButtonsRole,
         EventKindRole,
         StatusTextRole,
+        MayHoldStopRole,
     };
 
     explicit ChatRowsModel(MessageStore *source, QObject *parent = nullptr);
@@ -87,6 +91,7 @@ private:
     const MessageStore::Message &messageAt(qsizetype row) const;
     static QString eventKindOf(const ChatMessage &message);
     static QString statusTextOf(const ChatMessage &message);
+    static bool mayHoldStop(const ChatMessage &message);
     Derived derive(qsizetype row) const;
     qsizetype lastOf(MsgBound type) const { return m_last[std::size_t(type)]; }
     qsizetype scanLast(MsgBound type, qsizetype from) const;

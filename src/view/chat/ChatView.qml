@@ -406,8 +406,12 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             boundsMovement: Flickable.StopAtBounds
             C.ScrollBar.vertical: C.ScrollBar {}
-            // Tab goes through the rows' controls top to bottom, each brought into view.
-            ListTabOrder {}
+            // Tab goes through the rows' controls top to bottom, each brought
+            // into view clear of the jump button; rows without one are never made.
+            ListTabOrder {
+                stopRole: "mayHoldStop"
+                clearOf: jumpButton
+            }
 
             delegate: ChatRow {
                 id: chatRow
