@@ -2,9 +2,11 @@
 
 #include "ui/KeyRepeat_p.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 
 namespace mivora {
 
@@ -54,7 +56,7 @@ void KeyShortcut::watch(QQuickWindow *window)
 
 bool KeyShortcut::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || m_sequence.isEmpty())
+    if (watched != m_window || m_sequence.isEmpty() || m_delivering)
         return false;
     // Its release may go to another window.
     if (event->type() == QEvent::WindowDeactivate)
@@ -76,6 +78,16 @@ bool KeyShortcut::eventFilter(QObject *watched, QEvent *event)
     if ((key->modifiers() & ~Qt::KeypadModifier) != wanted.keyboardModifiers() || !m_item
         || !m_item->isVisible())
         return false;
+    // The focused item (and its parents) first: a key one of them takes is theirs.
+    const QPointer<KeyShortcut> self(this);
+    event->ignore();
+    {
+        const QScopedValueRollback delivering(m_delivering, true);
+        QCoreApplication::instance()->notify(m_window, event);
+    }
+    if (!self || !m_window || event->isAccepted())
+        return true;
+    event->accept();
     // A repeat: marked, or a press that makes one with the release just read.
     const bool repeat
         = key->isAutoRepeat() || m_down || (m_mayRepeat && keyRepeat::pairs(m_releasedAt, key->timestamp()));

@@ -14,8 +14,9 @@ class QQuickWindow;
 namespace mivora {
 
 // A key of the window of the item it is declared in (one key with its
-// modifiers, as "F5" or "Alt+Left"), while that item is visible: activated()
-// once per press, however long the key is held. Repeats are told apart also
+// modifiers, as "F5" or "Alt+Left"), while that item is visible and the key's
+// press is left by the focused item and its parents: activated() once per
+// press, however long the key is held. Repeats are told apart also
 // where the platform does not mark them (KeyRepeat_p.h): an X server's repeat
 // of a key comes as a release and a press of one time, which an application
 // busy drawing can read as two keystrokes (Qt's Shortcut then fires on each).
@@ -59,6 +60,8 @@ private:
     quint64 m_pressedAt = 0;
     quint64 m_releasedAt = 0;
     bool m_mayRepeat = false;
+    // Handing a press to the window's items before acting on it.
+    bool m_delivering = false;
 };
 
 } // namespace mivora
