@@ -204,6 +204,7 @@ bool ListTabOrder::concerns(QQuickItem *from, QQuickItem *to, bool forward) cons
 
 QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward, qreal viewTop)
 {
+    readStopRole();
     QQuickItem *next = nullptr;
     if (QQuickItem *row = m_list->isAncestorOf(focus) ? rowOf(focus) : nullptr) {
         const int index = indexOf(row);
@@ -243,11 +244,11 @@ QQuickItem *ListTabOrder::target(QQuickItem *focus, bool forward, qreal viewTop)
 QQuickItem *ListTabOrder::find(
     int index, bool down, qreal viewTop, const std::function<bool(QQuickItem *)> &take)
 {
-    const bool bounded = m_stopRole.isEmpty();
+    const bool bounded = !m_model || m_role < 0;
     const qreal height = m_list->height();
-    for (; index >= 0; index = step(index, down)) {
-        if (stopless(index))
-            continue;
+    const int delta = stepOf(down);
+    for (index = bounded ? index : nextStopRow(index, delta); index >= 0;
+         index = bounded ? step(index, down) : nextStopRow(index + delta, delta)) {
         QQuickItem *row = madeRow(index);
         if (!row) {
             row = rowAt(index);
@@ -268,18 +269,93 @@ QQuickItem *ListTabOrder::find(
     return nullptr;
 }
 
-bool ListTabOrder::stopless(int index) const
+void ListTabOrder::readStopRole()
 {
-    if (m_stopRole.isEmpty())
-        return false;
-    const auto *model = qobject_cast<QAbstractItemModel *>(m_list->property("model").value<QObject *>());
-    if (!model)
-        return false;
-    const int role = model->roleNames().key(m_stopRole.toUtf8(), -1);
-    if (role < 0)
-        return false;
-    const QVariant value = model->data(model->index(index, 0), role);
-    return value.isValid() && !value.toBool();
+    auto *model = m_stopRole.isEmpty()
+        ? nullptr
+        : qobject_cast<QAbstractItemModel *>(m_list->property("model").value<QObject *>());
+    if (model != m_model) {
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+        m_model = model;
+        m_role = -1;
+        m_stopRowsRead = false;
+        if (model) {
+            const auto forget = [this] { m_stopRowsRead = false; };
+            connect(model, &QAbstractItemModel::modelReset, this, forget);
+            connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+            connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &ListTabOrder::rowsInserted);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &ListTabOrder::rowsRemoved);
+            connect(model, &QAbstractItemModel::dataChanged, this, &ListTabOrder::rowsChanged);
+        }
+    }
+    if (!m_model || m_stopRowsRead)
+        return;
+    m_role = m_model->roleNames().key(m_stopRole.toUtf8(), -1);
+    m_stopRows.clear();
+    if (m_role >= 0)
+        for (int row = 0, count = m_model->rowCount(); row < count; ++row)
+            if (mayHoldStop(row))
+                m_stopRows.append(row);
+    m_stopRowsRead = true;
+}
+
+bool ListTabOrder::mayHoldStop(int row) const
+{
+    const QVariant value = m_model->data(m_model->index(row, 0), m_role);
+    return !value.isValid() || value.toBool();
+}
+
+void ListTabOrder::rowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (!m_stopRowsRead || parent.isValid())
+        return;
+    const int count = last - first + 1;
+    auto at = std::lower_bound(m_stopRows.begin(), m_stopRows.end(), first);
+    for (auto shifted = at; shifted != m_stopRows.end(); ++shifted)
+        *shifted += count;
+    QList<int> added;
+    for (int row = first; row <= last; ++row)
+        if (mayHoldStop(row))
+            added.append(row);
+    m_stopRows.insert(at - m_stopRows.begin(), added.size(), 0);
+    std::copy(added.begin(), added.end(), m_stopRows.begin() + (at - m_stopRows.begin()));
+}
+
+void ListTabOrder::rowsRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (!m_stopRowsRead || parent.isValid())
+        return;
+    const auto from = std::lower_bound(m_stopRows.begin(), m_stopRows.end(), first);
+    const auto to = std::upper_bound(m_stopRows.begin(), m_stopRows.end(), last);
+    for (auto shifted = to; shifted != m_stopRows.end(); ++shifted)
+        *shifted -= last - first + 1;
+    m_stopRows.erase(from, to);
+}
+
+void ListTabOrder::rowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (!m_stopRowsRead || topLeft.parent().isValid() || (!roles.isEmpty() && !roles.contains(m_role)))
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const auto at = std::lower_bound(m_stopRows.begin(), m_stopRows.end(), row);
+        const bool listed = at != m_stopRows.end() && *at == row;
+        if (mayHoldStop(row) && !listed)
+            m_stopRows.insert(at, row);
+        else if (!mayHoldStop(row) && listed)
+            m_stopRows.erase(at);
+    }
+}
+
+int ListTabOrder::nextStopRow(int row, int delta) const
+{
+    if (delta > 0) {
+        const auto at = std::lower_bound(m_stopRows.cbegin(), m_stopRows.cend(), row);
+        return at == m_stopRows.cend() ? -1 : *at;
+    }
+    const auto at = std::upper_bound(m_stopRows.cbegin(), m_stopRows.cend(), row);
+    return at == m_stopRows.cbegin() || row < 0 ? -1 : *(at - 1);
 }
 
 QQuickItem *ListTabOrder::pastList(QQuickItem *from, bool forward) const
@@ -363,11 +439,16 @@ int ListTabOrder::edgeRow(bool top, qreal viewTop) const
     return edgeIndex;
 }
 
-int ListTabOrder::step(int index, bool down) const
+int ListTabOrder::stepOf(bool down) const
 {
     const bool upward = m_list->property("verticalLayoutDirection").toInt()
         == enumKey(m_list, "VerticalLayoutDirection", "BottomToTop");
-    const int next = index + (down == upward ? -1 : 1);
+    return down == upward ? -1 : 1;
+}
+
+int ListTabOrder::step(int index, bool down) const
+{
+    const int next = index + stepOf(down);
     return next >= 0 && next < m_list->property("count").toInt() ? next : -1;
 }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QAbstractItemModel;
+class QModelIndex;
 class QQuickItem;
 class QQuickWindow;
 
@@ -27,9 +29,10 @@ namespace mivora {
 // item left unhandled, and only one into, inside, out of or over its list: a
 // key the focused item takes never reaches it.
 // `stopRole` names a model role that is false for the rows that hold no stop:
-// those are passed over without being made, whatever their number. Without it
-// the search goes over the rows already made and a screen more, then leaves
-// the list as Qt's chain would.
+// those are passed over without being made, whatever their number (the rows
+// that may hold one are read from the model on the first key, then kept from
+// its changes). Without it the search goes over the rows already made and a
+// screen more, then leaves the list as Qt's chain would.
 //     ListView { ListTabOrder { stopRole: "mayHoldStop" } }
 // GUI thread.
 class MIVORA_EXPORT ListTabOrder : public QObject, public QQmlParserStatus
@@ -82,8 +85,16 @@ private:
     // The first stop, going down (or up) the rows from `index` on, that `take`
     // accepts; null when none (or none within reach without the stop role).
     QQuickItem *find(int index, bool down, qreal viewTop, const std::function<bool(QQuickItem *)> &take);
-    // Whether the model says the row at `index` holds no stop.
-    bool stopless(int index) const;
+    // Follows the list's model and reads the rows that may hold a stop when
+    // they are not known yet.
+    void readStopRole();
+    bool mayHoldStop(int row) const;
+    void rowsInserted(const QModelIndex &parent, int first, int last);
+    void rowsRemoved(const QModelIndex &parent, int first, int last);
+    void rowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    // The first row from `row` on, going by `delta` (1 or -1), that may hold
+    // a stop; -1 when none.
+    int nextStopRow(int row, int delta) const;
     // The first item of the focus chain outside the list, from `from` on.
     QQuickItem *pastList(QQuickItem *from, bool forward) const;
     QList<QQuickItem *> stopsOf(QQuickItem *row) const;
@@ -95,6 +106,8 @@ private:
     QQuickItem *rowAt(int index);
     // The index of the topmost (or bottommost) row in view; -1 when none.
     int edgeRow(bool top, qreal viewTop) const;
+    // The change of index going down (or up) the rows: 1 or -1.
+    int stepOf(bool down) const;
     // The next row's index below (or above) `index`; -1 past the end.
     int step(int index, bool down) const;
     // `item`'s box in the list's content.
@@ -107,6 +120,12 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_clearOf;
     QString m_stopRole;
+    QPointer<QAbstractItemModel> m_model;
+    int m_role = -1;
+    // The model's rows that may hold a stop, ascending, kept up to date with
+    // its changes once read.
+    QList<int> m_stopRows;
+    bool m_stopRowsRead = false;
     Pending m_pending;
 };
 

@@ -175,6 +175,24 @@ Item {
             compare(now === page.before ? "before" : now === page.after ? "after" : now.objectName, data.next)
         }
 
+        // The rows that may hold a stop follow the model's inserts, changes and removals.
+        function test_followsTheModel() {
+            const page = makePage(2000, [0, 1999], "stop")
+            const list = page.list
+            const shiftTabFrom = index => {
+                list.positionViewAtIndex(index, ListView.Center)
+                findChild(list.itemAtIndex(index), "stop" + index).forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                return focused().objectName
+            }
+            compare(shiftTabFrom(0), "stop1999")
+            rows.insert(0, { "stop": false })
+            rows.setProperty(1000, "stop", true)
+            compare(shiftTabFrom(1), "stop1000")
+            rows.remove(1000)
+            compare(shiftTabFrom(1), "stop1999")
+        }
+
         // Two lists in one window: Tab past the first one's last stop enters
         // the second at its first stop in view.
         function test_twoLists() {
