@@ -260,8 +260,8 @@ Item {
             verify(stage.before.activeFocus, "Shift+Tab past the first stop")
         }
 
-        // The list at its end, no control in view (the newest rows are
-        // texts): from each start, Tab and Shift+Tab reach the next stop in
+        // The list at its end, no control in view or made (the newest rows
+        // are texts, several screens of them): from each start, Tab and Shift+Tab reach the next stop in
         // view with its ring, else the control around the list; the list
         // stays where no scrolling is needed.
         function test_keysAroundTheList_data() {
@@ -276,23 +276,25 @@ Item {
             ]
         }
         function test_keysAroundTheList(data) {
-            const stage = makeChat(6)
+            const after = 16
+            const stage = makeChat(after)
             const view = stage.view
             const composer = view.composerSlot.item.nextItemInFocusChain(true)
             const buttonNamed = caption => {
-                const row = view.list.itemAtIndex(6)
+                const row = view.list.itemAtIndex(after)
                 for (let item = row.nextItemInFocusChain(true); within(row, item); item = item.nextItemInFocusChain(true))
                     if (describe(item) === caption)
                         return item
                 return null
             }
+            verify(!view.list.itemAtIndex(after), "the buttons' row made")
             if (data.start === "composer") {
                 composer.forceActiveFocus(Qt.TabFocusReason)
             } else if (data.start === "before") {
                 stage.before.forceActiveFocus(Qt.TabFocusReason)
             } else {
                 // The buttons in view, the jump button shown.
-                view.list.positionViewAtIndex(6, ListView.Contain)
+                view.list.positionViewAtIndex(after, ListView.Contain)
                 wait(0)
                 buttonNamed(data.start).forceActiveFocus(Qt.TabFocusReason)
                 verify(view.jumpButton.visible)

@@ -112,9 +112,10 @@ Item {
             return root.Window.activeFocusItem
         }
 
-        // A host field that takes Tab keeps it, before a list as anywhere.
+        // A host field that takes Tab keeps it, right before a list as anywhere.
         function test_fieldBeforeTheListKeepsTab() {
             const page = makePage(20, [2, 5])
+            page.before.visible = false
             page.area.forceActiveFocus()
             keyClick(Qt.Key_Tab)
             compare(page.area.text, "\t")
