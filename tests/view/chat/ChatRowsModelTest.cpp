@@ -27,6 +27,7 @@ struct Spec
     QString event {}; // an event name; empty: none
     bool buttons = false;
     std::optional<OriginatorServiceType> service = OriginatorServiceType::user;
+    bool failed = false;
 };
 
 QDateTime day(int month, int dayOfMonth, int hour = 12, int minute = 0)
@@ -45,6 +46,8 @@ Message make(const QString &mid, const Spec &spec)
         p.originator = Originator::withIsBotText(spec.service);
     if (!spec.postback.isEmpty())
         p.postback = std::make_shared<Postback>(spec.postback, QStringLiteral("caption"));
+    if (spec.failed)
+        p.status = MessageStatus(MessageStatus::Case::error);
     if (spec.buttons)
         p.buttons = QList<ButtonInfo> {ButtonInfo::withTypeText(QStringLiteral("postback"), QStringLiteral("b"))};
     if (spec.event == QLatin1String("debug"))
@@ -232,6 +235,32 @@ TEST(ChatRows, statusRowText)
     EXPECT_EQ(rows.index(0).data(MessageStore::MidRole).toString(), QStringLiteral("0"));
     EXPECT_EQ(rows.rowOf(QStringLiteral("0")), 0);
     EXPECT_EQ(rows.rowOf(QStringLiteral("none")), -1);
+}
+
+// Keyboard navigation passes over the rows that show no control.
+TEST(ChatRows, mayHoldStopOnlyWhereARowShowsAControl)
+{
+    MessageStore store;
+    ChatRowsModel rows(&store);
+    const struct
+    {
+        const char *name;
+        Spec spec;
+        bool expected;
+    } cases[] = {
+        {"text", {MsgBound::inbound, day(3, 3)}, false},
+        {"buttons", {MsgBound::outbound, day(3, 3), {}, {}, true}, true},
+        {"failed", {MsgBound::inbound, day(3, 3), {}, {}, false, OriginatorServiceType::user, true}, true},
+        {"debug event", {MsgBound::general, day(3, 3), {}, "debug"}, true},
+        {"status row", {MsgBound::general, day(3, 3), {}, "typing-finished"}, false},
+    };
+    QList<Spec> specs;
+    for (const auto &c : cases)
+        specs.append(c.spec);
+    fill(store, specs);
+    ASSERT_TRUE(rows.roleNames().value(ChatRowsModel::MayHoldStopRole) == "mayHoldStop");
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(rows.index(i).data(ChatRowsModel::MayHoldStopRole).toBool(), cases[i].expected) << cases[i].name;
 }
 
 TEST(ChatRows, dayTextIsTheLongDateWithoutWeekday)
