@@ -7,8 +7,8 @@
 //               session is the handshake's "sessionId", else a new one.
 // "message":    handled as a Socket.IO server handles an event: on a later
 //               tick, and dropped (neither stored nor acknowledged, logged as
-//               "droppedLate") when its socket has gone by then; else
-//               acknowledged, stored, then sent back as the
+//               "droppedLate") when its socket has gone by then; else (logged
+//               as "handled") acknowledged, stored, then sent back as the
 //               server's copy (same mid, status "sent"), followed by the
 //               events "message-accepted" and "read" for that mid; then the
 //               operator's typing event and, after the operator delay, the
@@ -219,6 +219,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn, isAcked = () => 
           record({ kind: 'droppedLate', id: socket.id, event: 'message', mid: payload && payload.msg && payload.msg.mid });
           return;
         }
+        record({ kind: 'handled', id: socket.id, event: 'message', mid: payload && payload.msg && payload.msg.mid });
         onMessage(socket, sessionId, payload, ack);
       };
       if (settings.messageDelay > 0) setTimeout(handle, settings.messageDelay);

@@ -73,6 +73,25 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
             setLoading(false);
     });
     followUserSwitches();
+    // A copy of a message another chat of this process sent (left, and still
+    // waiting for the answer when this one opened) follows its outcome.
+    connect(&SendOutcomes::shared(), &SendOutcomes::settled, this,
+        [this](const ChatSender *from, const QString &mid, bool acknowledged, const QString &reason) {
+            if (from == m_sender || m_ended)
+                return;
+            for (const qsizetype row : m_chat->messages().indexesOf(mid)) {
+                const std::shared_ptr<ChatMessage> message = m_chat->messages().at(row);
+                if (!message->status || message->status->kind() != MessageStatus::Case::sending)
+                    continue;
+                if (acknowledged) {
+                    message->status = MessageStatus(MessageStatus::Case::sent);
+                    m_chat->changed(mid);
+                    cacheChat();
+                } else {
+                    showFailure(message, reason);
+                }
+            }
+        });
 }
 
 void ChatModel::followUserSwitches()
@@ -165,15 +184,18 @@ public:
         connect(sender, &ChatSender::settled, this, &LeftChat::drain);
         m_flightLimit.setSingleShot(true);
         connect(&m_flightLimit, &QTimer::timeout, this, [this] {
-            for (const std::shared_ptr<ChatMessage> &message : m_sender->inFlight())
-                setStatus(message,
-                    MessageStatus::error(
-                        LogEvent(LogLevel::error, QStringLiteral("No acknowledgement: timed out"), {}, {})));
+            const QString reason = QStringLiteral("No acknowledgement: timed out");
+            for (const std::shared_ptr<ChatMessage> &message : m_sender->inFlight()) {
+                setStatus(message, MessageStatus::error(LogEvent(LogLevel::error, reason, {}, {})));
+                Q_EMIT SendOutcomes::shared().settled(m_sender, message->mid, false, reason);
+            }
             disconnect(m_sender, nullptr, this, nullptr);
             drain();
         });
         m_flightLimit.start(flightLimit);
         goAtLoopEnd();
+        // Saved now as well: a chat opened meanwhile shows what is in flight.
+        save();
     }
 
     // Starts the merging on later turns, once nothing is in flight.
@@ -214,8 +236,7 @@ private:
     {
         if (!std::exchange(m_saveDue, false))
             return;
-        m_writer->request();
-        m_writer->flush();
+        m_writer->writeNow();
     }
 
     std::unique_ptr<MessageStore> m_list;

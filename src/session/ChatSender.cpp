@@ -36,6 +36,13 @@ QHash<QString, int> &sendsInProgress()
 
 } // namespace
 
+SendOutcomes &SendOutcomes::shared()
+{
+    // Never destroyed: receivers may disconnect from it during static destruction.
+    static auto *outcomes = new SendOutcomes;
+    return *outcomes;
+}
+
 SendInProgress::SendInProgress(QString mid)
     : m_mid(std::move(mid))
 {
@@ -156,6 +163,9 @@ bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
                         Q_EMIT self->acknowledged(message);
                     else
                         Q_EMIT self->notAcknowledged(message, reason);
+                    if (!self)
+                        return;
+                    Q_EMIT SendOutcomes::shared().settled(self, message->mid, answered, reason);
                     if (self)
                         self->land(flight);
                 });

@@ -21,6 +21,26 @@ namespace mivora {
 
 class SocketClient;
 
+class ChatSender;
+
+// The outcomes of the messages sent in this process, for the chats that show
+// another copy of them (one opened again while its first chat's socket still
+// waits for the answer). GUI thread.
+class MIVORA_EXPORT SendOutcomes : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SendOutcomes &shared();
+
+Q_SIGNALS:
+    // `from` sent the message `mid`; the server answered it, or it failed for `reason`.
+    void settled(const mivora::ChatSender *from, const QString &mid, bool acknowledged, const QString &reason);
+
+private:
+    SendOutcomes() = default;
+};
+
 // Marks a message's send as under way in this process while it lives (its
 // upload, its emit waiting for an acknowledgement). A cached copy of such a
 // message still shows sending; any other cached message that shows sending

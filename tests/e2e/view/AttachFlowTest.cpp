@@ -484,8 +484,16 @@ TEST_F(AttachFlowTest, aMessageSentAsTheChatGoesIsStoredAndShownSentWhenOpenedAg
             return false;
         };
         ASSERT_TRUE(waitUntil([&] { return !watched && disconnected(); }, std::chrono::seconds(30)));
-        for (const QJsonObject &e : server().log(QStringLiteral("droppedLate")))
-            EXPECT_NE(e["mid"].toString(), mid) << "the server dropped the message: its socket went first";
+        // Taken or dropped by the server.
+        const auto outcome = [&]() -> QString {
+            for (const QString &kind : {QStringLiteral("handled"), QStringLiteral("droppedLate")})
+                for (const QJsonObject &e : server().log(kind))
+                    if (e["mid"].toString() == mid)
+                        return kind;
+            return {};
+        };
+        ASSERT_TRUE(waitUntil([&] { return !outcome().isEmpty(); }));
+        EXPECT_EQ(outcome(), u"handled") << "the server dropped the message: its socket went first";
 
         // Opened again: stored by the server, shown sent.
         auto again = std::make_unique<ChatModel>(parameters);
@@ -507,8 +515,9 @@ TEST_F(AttachFlowTest, aMessageSentAsTheChatGoesIsStoredAndShownSentWhenOpenedAg
 }
 
 // A message the server never acknowledges, its chat left in the turn of the
-// send: it is emitted, waits out its time, ends failed and is cached so, and
-// shows failed when the chat is opened again.
+// send: it is emitted, waits out its time and ends failed, also in the chat
+// opened again meanwhile (which showed it sending), and is cached so: it shows
+// failed when the chat is opened after a restart.
 TEST_F(AttachFlowTest, aMessageNeverAcknowledgedAfterTheChatWentEndsFailed)
 {
     composer.setChatModel(nullptr);
@@ -533,21 +542,29 @@ TEST_F(AttachFlowTest, aMessageNeverAcknowledgedAfterTheChatWentEndsFailed)
         return false;
     };
     ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("socket")); })) << "the message was never emitted";
-    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("disconnect")); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(message->status);
-    EXPECT_EQ(message->status->kind(), MessageStatus::Case::error);
-
-    // The app started again: the cache shows it failed.
-    auto again = std::make_unique<ChatModel>(parameters);
-    again->initialize();
-    const auto status = [&]() -> std::optional<MessageStatus::Case> {
-        for (const auto &row : again->chat().messages().items())
+    const auto statusIn = [&](const ChatModel &chat) -> std::optional<MessageStatus::Case> {
+        for (const auto &row : chat.chat().messages().items())
             if (row->mid == mid && row->status)
                 return row->status->kind();
         return std::nullopt;
     };
-    EXPECT_TRUE(waitUntil([&] { return status() == MessageStatus::Case::error; }))
-        << "status: " << (status() ? int(*status()) : -1);
+    // Opened again while the answer is awaited: sending, then failed.
+    auto meanwhile = std::make_unique<ChatModel>(parameters);
+    meanwhile->initialize();
+    ASSERT_TRUE(waitUntil([&] { return statusIn(*meanwhile) == MessageStatus::Case::sending; }))
+        << "status: " << (statusIn(*meanwhile) ? int(*statusIn(*meanwhile)) : -1);
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("disconnect")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(message->status);
+    EXPECT_EQ(message->status->kind(), MessageStatus::Case::error);
+    EXPECT_TRUE(waitUntil([&] { return statusIn(*meanwhile) == MessageStatus::Case::error; }))
+        << "status: " << (statusIn(*meanwhile) ? int(*statusIn(*meanwhile)) : -1);
+    meanwhile.reset();
+
+    // The app started again: the cache shows it failed.
+    auto again = std::make_unique<ChatModel>(parameters);
+    again->initialize();
+    EXPECT_TRUE(waitUntil([&] { return statusIn(*again) == MessageStatus::Case::error; }))
+        << "status: " << (statusIn(*again) ? int(*statusIn(*again)) : -1);
     again.reset();
     ASSERT_TRUE(server().control({{"noAck", QJsonArray {}}, {"acceptance", true}}));
 }
