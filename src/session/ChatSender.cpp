@@ -112,15 +112,14 @@ bool ChatSender::isConnected() const
 QList<std::shared_ptr<ChatMessage>> ChatSender::inFlight() const
 {
     QList<std::shared_ptr<ChatMessage>> messages;
-    for (const Flight &flight : m_inFlight)
+    for (const auto &[id, flight] : m_inFlight)
         messages.append(flight.message);
     return messages;
 }
 
-void ChatSender::land(std::list<Flight>::iterator flight)
+void ChatSender::land(quint64 flight)
 {
-    m_inFlight.erase(flight);
-    if (m_inFlight.empty())
+    if (m_inFlight.erase(flight) && m_inFlight.empty())
         Q_EMIT settled();
 }
 
@@ -128,8 +127,8 @@ bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
 {
     if (!isConnected())
         return false;
-    const auto flight
-        = m_inFlight.insert(m_inFlight.end(), Flight {message, std::make_shared<SendInProgress>(message->mid)});
+    const quint64 flight = ++m_lastFlight;
+    m_inFlight.emplace(flight, Flight {message, std::make_shared<SendInProgress>(message->mid)});
     QMetaObject::invokeMethod(
         this,
         [this, message, flight] {

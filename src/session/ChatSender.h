@@ -14,7 +14,7 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
-#include <list>
+#include <map>
 #include <memory>
 
 namespace mivora {
@@ -129,11 +129,13 @@ private:
         std::shared_ptr<ChatMessage> message;
         std::shared_ptr<SendInProgress> mark;
     };
-    void land(std::list<Flight>::iterator flight);
+    // Ends a flight (once: a second call does nothing).
+    void land(quint64 flight);
 
     Transport m_transport;
     QString m_typedText;
-    std::list<Flight> m_inFlight;
+    quint64 m_lastFlight = 0;
+    std::map<quint64, Flight> m_inFlight;
 };
 
 } // namespace mivora
