@@ -6,9 +6,10 @@
 // On connect:   "setup" {msgCount, userHash} and "info" {sessionId}; the
 //               session is the handshake's "sessionId", else a new one.
 // "message":    handled as a Socket.IO server handles an event: on a later
-//               tick, and dropped (neither stored nor acknowledged, logged as
-//               "droppedLate") when its socket has gone by then; else (logged
-//               as "handled") acknowledged, stored, then sent back as the
+//               tick, and dropped (neither stored nor acknowledged) when its
+//               socket has gone by then (Socket.IO drops it unlogged; one
+//               dropped after `messageDelay` is logged as "droppedLate"); else
+//               (logged as "handled") acknowledged, stored, then sent back as the
 //               server's copy (same mid, status "sent"), followed by the
 //               events "message-accepted" and "read" for that mid; then the
 //               operator's typing event and, after the operator delay, the

@@ -939,7 +939,8 @@ TEST_F(DemoChat, aFilePickedJustBeforeLeavingTheChatIsStillSent)
     // Sent: the chat goes once the server has it, and so does the stored copy.
     ASSERT_TRUE(waitUntil(
         [&] { return !entries(QStringLiteral("handled")).isEmpty() || !entries(QStringLiteral("droppedLate")).isEmpty(); },
-        stepPatience));
+        stepPatience))
+        << "the server never took the message: its socket went first";
     EXPECT_TRUE(entries(QStringLiteral("droppedLate")).isEmpty()) << "the chat's socket went before the server took the message";
     EXPECT_TRUE(waitUntil([&] { return !model; }, stepPatience)) << "the chat is released once sent";
     const auto storedCopies = [&] {

@@ -492,7 +492,8 @@ TEST_F(AttachFlowTest, aMessageSentAsTheChatGoesIsStoredAndShownSentWhenOpenedAg
                         return kind;
             return {};
         };
-        ASSERT_TRUE(waitUntil([&] { return !outcome().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !outcome().isEmpty(); }))
+            << "the server never took the message: its socket went first, or it was never emitted";
         EXPECT_EQ(outcome(), u"handled") << "the server dropped the message: its socket went first";
 
         // Opened again: stored by the server, shown sent.
