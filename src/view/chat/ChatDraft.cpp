@@ -2,6 +2,7 @@
 
 #include "logging/SUILoggerService.h"
 #include "network/ClientError.h"
+#include "session/ChatSender.h"
 
 #include <QUuid>
 
@@ -68,6 +69,8 @@ QCoro::Task<bool> ChatDraft::sendAttachment(
     reset();
     // Shown at once, before the upload and before anything the server sends back.
     model->merge(message);
+    // A reopened chat shows this row sending while the hand-over runs.
+    const SendInProgress underWay(message->mid);
 
     std::optional<AttachData> uploaded;
     std::exception_ptr failure;

@@ -424,3 +424,148 @@ TEST_F(AttachFlowTest, aSentFileKeepsItsNameAndSizeInTheReopenedChat)
     spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(rowText(row(mid)), expected);
 }
+
+namespace {
+
+// A message of the user's as the composer makes it.
+std::shared_ptr<ChatMessage> userText(const QString &mid, const QString &text)
+{
+    return std::make_shared<ChatMessage>(ChatMessage::UserMessage {.mid = mid,
+        .text = text,
+        .type = MsgBound::inbound,
+        .status = MessageStatus(MessageStatus::Case::sending)});
+}
+
+} // namespace
+
+// A message emitted as its chat goes (the chat left in the very turn of the
+// send, or a pick's step, holding the chat alone, ending in the turn of its
+// emit) is not cut off: the chat's socket stays until the server answered.
+// The server takes a message only after its socket's last packets (as a real
+// one, which drops what came before a disconnect it read first), the window
+// widened here so that a disconnect right after the emit always wins.
+TEST_F(AttachFlowTest, aMessageSentAsTheChatGoesIsStoredAndShownSentWhenOpenedAgain)
+{
+    composer.setChatModel(nullptr);
+    draft.setModel(nullptr);
+    chat.reset();
+    ASSERT_TRUE(server().control({{"messageDelay", 300}}));
+    enum class Sent { picked, typed };
+    for (const Sent kind : {Sent::picked, Sent::typed}) {
+        SCOPED_TRACE(kind == Sent::picked ? "picked file" : "typed text");
+        auto model = std::make_shared<ChatModel>(parameters);
+        model->initialize();
+        ASSERT_TRUE(waitUntil([&] { return model->socketClient()->status() == socketio::SocketStatus::connected; }));
+        const QString socket = model->socketClient()->manager()->defaultSocket()->sid();
+        const QPointer<ChatModel> watched(model.get());
+        auto shared = std::make_shared<ChatDraft>();
+        shared->setSharedModel(model);
+        const QString mid = shared->idText();
+        if (kind == Sent::picked) {
+            auto picking = std::make_unique<AttachmentsController>();
+            picking->setDraft(shared.get());
+            picking->setStore(controller.store());
+            picking->handleImportResult({source(QStringLiteral("leaving.pdf"), QByteArray(20000, 'p'))});
+            // The step holds the chat alone from here on.
+            picking.reset();
+            shared.reset();
+            model.reset();
+        } else {
+            const auto message = userText(mid, QStringLiteral("leaving now"));
+            model->merge(message);
+            model->sendMessage(message);
+            shared.reset();
+            model.reset();
+        }
+        const auto disconnected = [&] {
+            for (const QJsonObject &e : server().log(QStringLiteral("disconnect")))
+                if (e["id"].toString() == socket)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !watched && disconnected(); }, std::chrono::seconds(30)));
+        // Taken or dropped by the server.
+        const auto outcome = [&]() -> QString {
+            for (const QString &kind : {QStringLiteral("handled"), QStringLiteral("droppedLate")})
+                for (const QJsonObject &e : server().log(kind))
+                    if (e["mid"].toString() == mid)
+                        return kind;
+            return {};
+        };
+        ASSERT_TRUE(waitUntil([&] { return !outcome().isEmpty(); }))
+            << "the server never took the message: its socket went first, or it was never emitted";
+        EXPECT_EQ(outcome(), u"handled") << "the server dropped the message: its socket went first";
+
+        // Opened again: stored by the server, shown sent.
+        auto again = std::make_unique<ChatModel>(parameters);
+        again->initialize();
+        const auto status = [&]() -> std::optional<MessageStatus::Case> {
+            for (const auto &message : again->chat().messages().items())
+                if (message->mid == mid && message->status)
+                    return message->status->kind();
+            return std::nullopt;
+        };
+        ASSERT_TRUE(waitUntil([&] { return again->socketClient()->status() == socketio::SocketStatus::connected; }));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto shown = status();
+            return shown && (*shown == MessageStatus::Case::sent || *shown == MessageStatus::Case::read);
+        })) << "status: " << (status() ? int(*status()) : -1);
+        again.reset();
+    }
+    ASSERT_TRUE(server().control({{"messageDelay", 0}}));
+}
+
+// A message the server never acknowledges, its chat left in the turn of the
+// send: it is emitted, waits out its time and ends failed, also in the chat
+// opened again meanwhile (which showed it sending), and is cached so: it shows
+// failed when the chat is opened after a restart.
+TEST_F(AttachFlowTest, aMessageNeverAcknowledgedAfterTheChatWentEndsFailed)
+{
+    composer.setChatModel(nullptr);
+    draft.setModel(nullptr);
+    chat.reset();
+    ASSERT_TRUE(server().control({{"noAck", QJsonArray {QStringLiteral("message")}}, {"acceptance", "held"}}));
+    auto model = std::make_unique<ChatModel>(parameters);
+    model->initialize();
+    ASSERT_TRUE(waitUntil([&] { return model->socketClient()->status() == socketio::SocketStatus::connected; }));
+    const QString socket = model->socketClient()->manager()->defaultSocket()->sid();
+    const QString mid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const auto message = userText(mid, QStringLiteral("never answered"));
+    model->merge(message);
+    model->sendMessage(message);
+    model.reset();
+
+    const auto logged = [&](const QString &kind) {
+        for (const QJsonObject &e : server().log(kind))
+            if (e["id"].toString() == socket
+                && (kind != u"socket" || e["args"].toArray().at(0)["msg"]["mid"].toString() == mid))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("socket")); })) << "the message was never emitted";
+    const auto statusIn = [&](const ChatModel &chat) -> std::optional<MessageStatus::Case> {
+        for (const auto &row : chat.chat().messages().items())
+            if (row->mid == mid && row->status)
+                return row->status->kind();
+        return std::nullopt;
+    };
+    // Opened again while the answer is awaited: sending, then failed.
+    auto meanwhile = std::make_unique<ChatModel>(parameters);
+    meanwhile->initialize();
+    ASSERT_TRUE(waitUntil([&] { return statusIn(*meanwhile) == MessageStatus::Case::sending; }))
+        << "status: " << (statusIn(*meanwhile) ? int(*statusIn(*meanwhile)) : -1);
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("disconnect")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(message->status);
+    EXPECT_EQ(message->status->kind(), MessageStatus::Case::error);
+    EXPECT_TRUE(waitUntil([&] { return statusIn(*meanwhile) == MessageStatus::Case::error; }))
+        << "status: " << (statusIn(*meanwhile) ? int(*statusIn(*meanwhile)) : -1);
+    meanwhile.reset();
+
+    // The app started again: the cache shows it failed.
+    auto again = std::make_unique<ChatModel>(parameters);
+    again->initialize();
+    EXPECT_TRUE(waitUntil([&] { return statusIn(*again) == MessageStatus::Case::error; }))
+        << "status: " << (statusIn(*again) ? int(*statusIn(*again)) : -1);
+    again.reset();
+    ASSERT_TRUE(server().control({{"noAck", QJsonArray {}}, {"acceptance", true}}));
+}
