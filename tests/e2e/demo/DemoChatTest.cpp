@@ -117,6 +117,7 @@ protected:
     void SetUp() override
     {
         DevServerTest::SetUp();
+        socketObjectsAtStart = socketThreadObjects();
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
         // A message cache of this test's own: no history of an earlier run.
@@ -157,6 +158,20 @@ protected:
         MivoraChatProvider::setDefaultValue(nullptr);
         keys::cache().reset(FactoryResetOptions::registration);
         EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1 && client.expired(); }, stepPatience));
+        // The connections closed last (a socket closes after its manager is
+        // gone) are gone too: the next test starts with none of them.
+        EXPECT_TRUE(waitUntil([&] { return socketThreadObjects() == socketObjectsAtStart; }, stepPatience))
+            << socketThreadObjects() << " objects on the socket thread, " << socketObjectsAtStart << " at the start";
+    }
+
+    // The objects living on the socket thread (its managers and their sockets).
+    static qsizetype socketThreadObjects()
+    {
+        qsizetype count = 0;
+        QObject *context = SocketActor::shared().context();
+        QMetaObject::invokeMethod(
+            context, [&] { count = context->findChildren<QObject *>().size(); }, Qt::BlockingQueuedConnection);
+        return count;
     }
 
     // The item named `name` once it is shown, enabled and no page is moving.
@@ -525,6 +540,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !look->property("visible").toBool(); }, stepPatience)) << "quick look closes";
     }
 
+    // No chat is open yet.
+    qsizetype socketObjectsAtStart = 0;
     QTemporaryDir cacheFolder;
     std::shared_ptr<CachingService> cache;
     std::shared_ptr<MainMivoraChatSDK> sdk;
@@ -660,14 +677,8 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
 // its connection, whether it was closed while connecting or once connected.
 TEST_F(DemoChat, leavesNothingOfAClosedChatBehind)
 {
-    const auto socketThreadObjects = [] {
-        qsizetype count = 0;
-        QObject *context = SocketActor::shared().context();
-        QMetaObject::invokeMethod(
-            context, [&] { count = context->findChildren<QObject *>().size(); }, Qt::BlockingQueuedConnection);
-        return count;
-    };
-    const qsizetype socketObjectsBefore = socketThreadObjects();
+    // Taken once the previous test's connections have closed (TearDown).
+    const qsizetype socketObjectsBefore = socketObjectsAtStart;
     for (const bool connectedFirst : {false, true, false, true}) {
         SCOPED_TRACE(connectedFirst ? "closed once connected" : "closed while connecting");
         click(QStringLiteral("sessionRow0"));
