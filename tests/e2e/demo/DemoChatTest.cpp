@@ -498,12 +498,21 @@ protected:
         return count;
     }
 
-    // Wheels the list (up: towards older rows) until `done` holds; at most 200 notches.
+    // Wheels the list (up: towards older rows) until `done` holds with the list
+    // at rest: each notch's flick runs to its end before `done` is asked; at
+    // most 200 notches.
     bool wheelUntil(bool up, const std::function<bool()> &done)
     {
+        QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+        if (!list)
+            return false;
+        const auto atRest = [&] { return !list->property("moving").toBool(); };
+        if (!waitUntil(atRest, stepPatience))
+            return false;
         for (int notch = 0; notch < 200 && !done(); ++notch) {
             wheel(up);
-            waitUntil(done, std::chrono::milliseconds(30));
+            if (!waitUntil(atRest, stepPatience))
+                return false;
         }
         return done();
     }
@@ -1081,11 +1090,17 @@ TEST_F(DemoChat, neverFetchesBackWhatTheUserSentButFetchesAnotherDevicesCopy)
     EXPECT_TRUE(waitUntil([&] { return !rowItem(rowOf("image")) && !rowItem(rowOf("file")); }, stepPatience))
         << "the sent rows are let go";
 
-    // Wheeled back to them: made and drawn again, and opened again.
+    // Wheeled back to them: made again, their pictures drawn again, and opened again.
     ASSERT_TRUE(wheelUntil(true, [&] {
-        QQuickItem *shown = attachmentRow(rowOf("image"));
-        return rowInView(rowOf("image")) && rowInView(rowOf("file")) && shown && shown->property("loaded").toBool();
+        return rowInView(rowOf("image")) && rowInView(rowOf("file")) && attachmentRow(rowOf("image"));
     })) << "the sent rows are back";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *shown = attachmentRow(rowOf("image"));
+            return shown && shown->property("loaded").toBool();
+        },
+        stepPatience))
+        << "the sent picture is drawn again";
     capture(QStringLiteral("own-attachments-back"));
     ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("image"), names.value("image")));
     ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("file"), names.value("file")));
