@@ -164,7 +164,8 @@ public:
     }
 
 private:
-    // The temporary below the watched folder open with bytes in it; empty when none.
+    // The temporary below the watched folder open for writing with bytes in
+    // it; empty when none. A tidy-up opens other writers' temporaries to read.
     QString writing(pid_t pid) const
     {
         const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
@@ -174,13 +175,24 @@ private:
             char target[4096];
             const ssize_t length = ::readlink(path.constData(), target, sizeof(target));
             struct stat info = {};
-            if (length > 0 && ::stat(path.constData(), &info) == 0 && info.st_size > 0) {
+            if (length > 0 && ::stat(path.constData(), &info) == 0 && info.st_size > 0
+                && openForWriting(pid, fd)) {
                 const QString link = QFile::decodeName(QByteArray(target, length));
                 if (link.startsWith(m_watched) && isTemporary(link))
                     return link;
             }
         }
         return {};
+    }
+    static bool openForWriting(pid_t pid, const QString &fd)
+    {
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            return false;
+        static const QRegularExpression flags(QStringLiteral("^flags:\\s+([0-7]+)$"),
+            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = flags.match(QString::fromLatin1(info.readAll()));
+        return match.hasMatch() && (match.captured(1).toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY;
     }
     static bool stopped(pid_t pid)
     {
@@ -262,28 +274,22 @@ TEST_P(KilledWriter, leavesOnlyTheOldFile)
 TEST_P(KilledWriter, namedTemporariesOfKilledWritersGoOnTheNextUse)
 {
     writeOld(true);
-    const QStringList old = namesIn(watched());
-    std::unique_ptr<ChildWriter> killed = stoppedWriter(true);
+    // Both stopped mid-write before one is killed: the other's first use found it held.
+    const std::unique_ptr<ChildWriter> killed = stoppedWriter(true);
     ASSERT_TRUE(killed);
-    killed->kill();
-    QStringList left = namesIn(watched());
-    for (const QString &name : old)
-        left.removeOne(name);
-    ASSERT_EQ(left.size(), 1) << "the killed writer's temporary";
-
     const std::unique_ptr<ChildWriter> live = stoppedWriter(true);
     ASSERT_TRUE(live);
-    QStringList held = namesIn(watched());
-    for (const QString &name : old + left)
-        held.removeOne(name);
-    ASSERT_EQ(held.size(), 1) << "the live writer's temporary";
+    killed->kill();
+    ASSERT_TRUE(QFileInfo::exists(killed->temporary())) << "the killed writer's temporary";
+    ASSERT_TRUE(QFileInfo::exists(live->temporary())) << "the live writer's temporary";
+    ASSERT_NE(killed->temporary(), live->temporary());
 
     // The first use of the folder in this process.
     FileWriter::useNamedTemporaries(true);
     GetParam().write(dir.path(), 1024, 'u');
     const QStringList after = namesIn(watched());
-    EXPECT_FALSE(after.contains(left[0])) << after.join(u'\n').toStdString();
-    EXPECT_TRUE(after.contains(held[0])) << after.join(u'\n').toStdString();
+    EXPECT_FALSE(after.contains(killed->temporary())) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.contains(live->temporary())) << after.join(u'\n').toStdString();
 }
 
 // The attachment folder's tidy-up (its first use in a process) leaves the

@@ -117,6 +117,7 @@ protected:
     void SetUp() override
     {
         DevServerTest::SetUp();
+        socketObjectsAtStart = socketThreadObjects();
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         UserNotificationCenter::setCurrent(std::make_shared<InMemoryUserNotificationCenter>());
         // A message cache of this test's own: no history of an earlier run.
@@ -157,6 +158,20 @@ protected:
         MivoraChatProvider::setDefaultValue(nullptr);
         keys::cache().reset(FactoryResetOptions::registration);
         EXPECT_TRUE(waitUntil([&] { return cache.use_count() == 1 && client.expired(); }, stepPatience));
+        // The connections closed last (a socket closes after its manager is
+        // gone) are gone too: the next test starts with none of them.
+        EXPECT_TRUE(waitUntil([&] { return socketThreadObjects() == socketObjectsAtStart; }, stepPatience))
+            << socketThreadObjects() << " objects on the socket thread, " << socketObjectsAtStart << " at the start";
+    }
+
+    // The objects living on the socket thread (its managers and their sockets).
+    static qsizetype socketThreadObjects()
+    {
+        qsizetype count = 0;
+        QObject *context = SocketActor::shared().context();
+        QMetaObject::invokeMethod(
+            context, [&] { count = context->findChildren<QObject *>().size(); }, Qt::BlockingQueuedConnection);
+        return count;
     }
 
     // The item named `name` once it is shown, enabled and no page is moving.
@@ -483,12 +498,21 @@ protected:
         return count;
     }
 
-    // Wheels the list (up: towards older rows) until `done` holds; at most 200 notches.
+    // Wheels the list (up: towards older rows) until `done` holds with the list
+    // at rest: each notch's flick runs to its end before `done` is asked; at
+    // most 200 notches.
     bool wheelUntil(bool up, const std::function<bool()> &done)
     {
+        QQuickItem *list = shownDemoItem(window->contentItem(), QStringLiteral("messageList"));
+        if (!list)
+            return false;
+        const auto atRest = [&] { return !list->property("moving").toBool(); };
+        if (!waitUntil(atRest, stepPatience))
+            return false;
         for (int notch = 0; notch < 200 && !done(); ++notch) {
             wheel(up);
-            waitUntil(done, std::chrono::milliseconds(30));
+            if (!waitUntil(atRest, stepPatience))
+                return false;
         }
         return done();
     }
@@ -525,6 +549,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !look->property("visible").toBool(); }, stepPatience)) << "quick look closes";
     }
 
+    // No chat is open yet.
+    qsizetype socketObjectsAtStart = 0;
     QTemporaryDir cacheFolder;
     std::shared_ptr<CachingService> cache;
     std::shared_ptr<MainMivoraChatSDK> sdk;
@@ -660,14 +686,8 @@ TEST_F(DemoChat, opensAConversationSendsATextGetsTheReplyAndGoesBack)
 // its connection, whether it was closed while connecting or once connected.
 TEST_F(DemoChat, leavesNothingOfAClosedChatBehind)
 {
-    const auto socketThreadObjects = [] {
-        qsizetype count = 0;
-        QObject *context = SocketActor::shared().context();
-        QMetaObject::invokeMethod(
-            context, [&] { count = context->findChildren<QObject *>().size(); }, Qt::BlockingQueuedConnection);
-        return count;
-    };
-    const qsizetype socketObjectsBefore = socketThreadObjects();
+    // Taken once the previous test's connections have closed (TearDown).
+    const qsizetype socketObjectsBefore = socketObjectsAtStart;
     for (const bool connectedFirst : {false, true, false, true}) {
         SCOPED_TRACE(connectedFirst ? "closed once connected" : "closed while connecting");
         click(QStringLiteral("sessionRow0"));
@@ -1077,11 +1097,17 @@ TEST_F(DemoChat, neverFetchesBackWhatTheUserSentButFetchesAnotherDevicesCopy)
     EXPECT_TRUE(waitUntil([&] { return !rowItem(rowOf("image")) && !rowItem(rowOf("file")); }, stepPatience))
         << "the sent rows are let go";
 
-    // Wheeled back to them: made and drawn again, and opened again.
+    // Wheeled back to them: made again, their pictures drawn again, and opened again.
     ASSERT_TRUE(wheelUntil(true, [&] {
-        QQuickItem *shown = attachmentRow(rowOf("image"));
-        return rowInView(rowOf("image")) && rowInView(rowOf("file")) && shown && shown->property("loaded").toBool();
+        return rowInView(rowOf("image")) && rowInView(rowOf("file")) && attachmentRow(rowOf("image"));
     })) << "the sent rows are back";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *shown = attachmentRow(rowOf("image"));
+            return shown && shown->property("loaded").toBool();
+        },
+        stepPatience))
+        << "the sent picture is drawn again";
     capture(QStringLiteral("own-attachments-back"));
     ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("image"), names.value("image")));
     ASSERT_NO_FATAL_FAILURE(openInQuickLook(rowOf("file"), names.value("file")));
