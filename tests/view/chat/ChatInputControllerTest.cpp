@@ -332,7 +332,8 @@ TEST_F(ComposerTest, theTypingNoticeKeepsTheUserHashOnTheWireAndOutOfTheLog)
     const boost::json::value wire = keyboardActions()[0].socketPayload();
     ASSERT_TRUE(wire.is_object());
     EXPECT_EQ(wire.at("originator"), boost::json::value(hash.toStdString()));
-    const auto &typing = std::get<std::shared_ptr<TypingEvent>>(keyboardActions()[0].action());
+    const std::shared_ptr<TypingEvent> typing
+        = std::get<std::shared_ptr<TypingEvent>>(keyboardActions()[0].action());
     EXPECT_EQ(wire.at("id"), boost::json::value(TypingEvent::secondsText(typing->date).toStdString()))
         << "the notice's own identifier, not the user hash";
     const QStringList sent = global.messages().filter(QStringLiteral(" was Sended"));
