@@ -93,9 +93,17 @@ TEST(VideoPlayer, aPlayerLetGoWhileItsOutputLivesLeavesGStreamerClean)
 {
     if (qEnvironmentVariable("G_DEBUG") != u"fatal-criticals") {
         const QByteArray previous = qgetenv("G_DEBUG");
+        const QByteArray previousAsan = qgetenv("ASAN_OPTIONS");
         qputenv("G_DEBUG", "fatal-criticals");
+        // The leak check's scan at exit stops every thread, and GStreamer's
+        // streaming threads still winding down can crash its tracer: the child
+        // checks GStreamer's states, not leaks.
+        if (!previousAsan.isEmpty())
+            qputenv("ASAN_OPTIONS", previousAsan + ":detect_leaks=0");
         const bool child = test::runsInChildProcess();
         qputenv("G_DEBUG", previous);
+        if (!previousAsan.isEmpty())
+            qputenv("ASAN_OPTIONS", previousAsan);
         if (!child)
             return;
     }
@@ -134,7 +142,9 @@ TEST(VideoPlayer, aPlayerLetGoWhileItsOutputLivesLeavesGStreamerClean)
     std::unique_ptr<VideoPlayer> player = VideoPlayer::make(QUrl::fromLocalFile(clip.fileName()));
     player->setVideoOutput(window->property("output").value<QObject *>());
     player->play();
-    ASSERT_TRUE(test::waitUntil([&] { return player->playing() && player->position() > 0; }))
+    // A sanitized build on a busy machine takes its time to start the pipeline.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return player->playing() && player->position() > 0; }, std::chrono::seconds(30)))
         << "the clip plays";
 
     player.reset();

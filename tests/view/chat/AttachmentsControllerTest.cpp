@@ -483,6 +483,19 @@ TEST(AttachmentsFileDialog, opensInTheUsersFolderShowingEveryAllowedTypeFirst)
 
 namespace {
 
+// Ends an awaiting upload as the quit abandons it: from aboutToQuit itself,
+// since a resume queued from there would never run.
+struct AbandonedAtQuit
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) const
+    {
+        QObject::connect(
+            qApp, &QCoreApplication::aboutToQuit, qApp, [awaiting] { awaiting.resume(); }, Qt::SingleShotConnection);
+    }
+    [[noreturn]] void await_resume() const { throw std::runtime_error("abandoned at quit"); }
+};
+
 // A pick's step that holds the only share of its chat when the host quits:
 // its upload answered in the quitting turn (the step ends there), or still
 // under way. The chat goes while the application object is there, its cache
@@ -526,8 +539,7 @@ void quitWithAHeldChat(const QString &folder, bool answerInQuittingTurn)
             co_await qCoro(&answer, &QTimer::timeout);
             if (!answerInQuittingTurn) {
                 // Not answered before the quit, which abandons the request.
-                co_await qCoro(qApp, &QCoreApplication::aboutToQuit);
-                throw std::runtime_error("abandoned at quit");
+                co_await AbandonedAtQuit {};
             }
             QCoreApplication::exit(0);
             // Not a web address: the step goes on to its end in this turn.
