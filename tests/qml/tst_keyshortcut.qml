@@ -60,7 +60,9 @@ Item {
             keyClick(Qt.Key_F5)
             compare(page.fieldKeys, data.fieldKeys)
             compare(page.activations, data.activations)
-            // Held: once.
+            // Held: once. A press right after a release that came late is
+            // read as a repeat: the click's release is let go well apart.
+            wait(50)
             keyPress(Qt.Key_F5)
             keyPress(Qt.Key_F5, Qt.NoModifier, -1)
             keyRelease(Qt.Key_F5)
