@@ -5,11 +5,7 @@
 //
 // On connect:   "setup" {msgCount, userHash} and "info" {sessionId}; the
 //               session is the handshake's "sessionId", else a new one.
-// "message":    handled as a Socket.IO server handles an event: on a later
-//               tick, and dropped (neither stored nor acknowledged) when its
-//               socket has gone by then (Socket.IO drops it unlogged; one
-//               dropped after `messageDelay` is logged as "droppedLate"); else
-//               (logged as "handled") acknowledged, stored, then sent back as the
+// "message":    (acknowledged by server.js) stored, then sent back as the
 //               server's copy (same mid, status "sent"), followed by the
 //               events "message-accepted" and "read" for that mid; then the
 //               operator's typing event and, after the operator delay, the
@@ -36,9 +32,6 @@
 //   markRead        true: every accepted held message is read (see acceptance)
 //   operatorDelay   milliseconds from the operator's typing event to the reply
 //   typingTimeout   milliseconds the operator's typing event holds (6000)
-//   messageDelay    milliseconds before a "message" is handled (0: the next tick, as a
-//                   real server); one whose socket went meanwhile is dropped
-//   (the "noAck" list of server.js holds back a message's acknowledgement too)
 //   emitToThread    {threadId, event, args} or {threadId, events: [[event, ...args], ...]}:
 //                   emitted in order to every chat socket of that thread
 //   deliver         {sessionId, threadId, messages: [envelope, ...]}: each stored in the
@@ -89,11 +82,9 @@ function threadRoom(threadId, userHash) {
   return typeof userHash === 'string' ? `thread:${threadId}|user:${userHash}` : `thread:${threadId}`;
 }
 
-function createChat({ io, dataDir, operatorDelay, isOperatorOn, isAcked = () => true, record = () => {} }) {
+function createChat({ io, dataDir, operatorDelay, isOperatorOn }) {
   const historyFile = path.join(dataDir, 'chat-history.json');
-  const settings = {
-    setupUserHash: null, acceptance: true, operatorDelay, typingTimeout: 6000, messageDelay: 0,
-  };
+  const settings = { setupUserHash: null, acceptance: true, operatorDelay, typingTimeout: 6000 };
   // "held" acceptance: messages waiting for "accept", then for "markRead".
   const held = { unaccepted: [], unread: [] };
   let history = {};
@@ -167,8 +158,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn, isAcked = () => 
     reply(socket, sessionId, replyText(copy.msg));
   }
 
-  function onMessage(socket, sessionId, payload, ack) {
-    if (typeof ack === 'function' && isAcked('message')) ack({ status: 'ok', event: 'message' });
+  function onMessage(socket, sessionId, payload) {
     const envelope = payload && typeof payload === 'object' ? payload : { msg: { text: String(payload) } };
     const body = envelope.msg && typeof envelope.msg === 'object' ? envelope.msg : {};
     const mid = typeof body.mid === 'string' && body.mid ? body.mid : crypto.randomUUID();
@@ -212,20 +202,7 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn, isAcked = () => 
     socket.emit('setup', { msgCount: messagesOf(sessionId).length, userHash });
     socket.emit('info', { sessionId });
 
-    // Socket.IO runs this on a later tick, and not at all once the socket has
-    // gone; a delay widens that window.
-    socket.on('message', (payload, ack) => {
-      const handle = () => {
-        if (!socket.connected) {
-          record({ kind: 'droppedLate', id: socket.id, event: 'message', mid: payload && payload.msg && payload.msg.mid });
-          return;
-        }
-        record({ kind: 'handled', id: socket.id, event: 'message', mid: payload && payload.msg && payload.msg.mid });
-        onMessage(socket, sessionId, payload, ack);
-      };
-      if (settings.messageDelay > 0) setTimeout(handle, settings.messageDelay);
-      else handle();
-    });
+    socket.on('message', (payload) => onMessage(socket, sessionId, payload));
     socket.on('postback', (value) => reply(socket, sessionId, `You chose: ${String(value)}`));
     socket.on('loadHistory', (payload) => onLoadHistory(socket, payload));
     socket.on('hbit', () => socket.emit('pong'));
@@ -243,9 +220,6 @@ function createChat({ io, dataDir, operatorDelay, isOperatorOn, isAcked = () => 
     }
     if (typeof command.typingTimeout === 'number' && command.typingTimeout >= 0) {
       settings.typingTimeout = command.typingTimeout;
-    }
-    if (typeof command.messageDelay === 'number' && command.messageDelay >= 0) {
-      settings.messageDelay = command.messageDelay;
     }
     // Held messages whose socket has gone meanwhile are dropped.
     if (command.accept === true) {

@@ -281,7 +281,6 @@ const io = new Server(server, {
 
 const chat = createChat({
   io, dataDir: options.data, operatorDelay: options.operatorDelay, isOperatorOn: () => control.operator,
-  isAcked: (event) => !control.noAck.includes(event), record,
 });
 
 function operatorReply(socket, payload) {
@@ -312,9 +311,7 @@ function onConnection(socket) {
   socket.onAny((event, ...args) => {
     const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
     if (!options.quiet) record({ kind: 'socket', event, args, ack: Boolean(ack), id: socket.id, nsp, query });
-    // A chat's message is acknowledged by its handler (chat.js), which runs
-    // only while its socket is there, as a real server's.
-    if (ack && !control.noAck.includes(event) && !(isChat && event === 'message')) ack({ status: 'ok', event });
+    if (ack && !control.noAck.includes(event)) ack({ status: 'ok', event });
     if (event === 'message' && nsp === '/' && !isChat) operatorReply(socket, args[0]);
   });
   socket.on('disconnect', (reason) => record({ kind: 'disconnect', id: socket.id, nsp, reason }));

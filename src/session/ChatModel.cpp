@@ -1,6 +1,5 @@
 #include "session/ChatModel.h"
 
-#include "core/EventLoopEnd.h"
 #include "logging/SUILoggerService.h"
 #include "model/ActionDataSubject.h"
 #include "network/ClientError.h"
@@ -8,7 +7,6 @@
 #include "session/ChatBindings.h"
 #include "session/ChatRecords_p.h"
 #include "session/ChatSender.h"
-#include "session/EventPosting.h"
 #include "session/MessageCacheWriter.h"
 #include "session/MessageSnapshot.h"
 #include "session/SignedInUser.h"
@@ -45,6 +43,23 @@ Session makeChannel(const ChatModel::Parameters &parameters)
     return channel;
 }
 
+// Whether the application's event loop has ended (its aboutToQuit was sent):
+// no later turn of it is to be counted on. Follows the application from the
+// first call on.
+bool eventLoopEnded()
+{
+    static QPointer<QCoreApplication> followed;
+    static QPointer<QCoreApplication> ended;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return true;
+    if (followed != app) {
+        followed = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [app] { ended = app; });
+    }
+    return ended == app;
+}
+
 } // namespace
 
 ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
@@ -73,25 +88,8 @@ ChatModel::ChatModel(const Parameters &parameters, QObject *parent)
             setLoading(false);
     });
     followUserSwitches();
-    // A copy of a message another chat of this process sent (left, and still
-    // waiting for the answer when this one opened) follows its outcome.
-    connect(&SendOutcomes::shared(), &SendOutcomes::settled, this,
-        [this](const ChatSender *from, const QString &mid, bool acknowledged, const QString &reason) {
-            if (from == m_sender || m_ended)
-                return;
-            for (const qsizetype row : m_chat->messages().indexesOf(mid)) {
-                const std::shared_ptr<ChatMessage> message = m_chat->messages().at(row);
-                if (!message->status || message->status->kind() != MessageStatus::Case::sending)
-                    continue;
-                if (acknowledged) {
-                    message->status = MessageStatus(MessageStatus::Case::sent);
-                    m_chat->changed(mid);
-                    cacheChat();
-                } else {
-                    showFailure(message, reason);
-                }
-            }
-        });
+    // Its destructor asks whether the event loop has ended: followed from now on.
+    eventLoopEnded();
 }
 
 void ChatModel::followUserSwitches()
@@ -119,17 +117,11 @@ namespace {
 
 // A chat that was left: the records it had received and not yet merged are
 // merged into its list in shares on later turns (ChatBindings::drain), then the
-// list is saved once and the object goes. A chat left with messages in flight
-// keeps its sender and socket until each is answered or has failed (the
-// server's records merged meanwhile), then drains. When the event loop ends
-// first, or the object is deleted before, the rest is merged and saved at once,
-// and what was still sending is failed.
+// list is saved once and the object goes. When the event loop ends first, or
+// the object is deleted before, the rest is merged and saved at once.
 class LeftChat : public QObject
 {
 public:
-    // Longest wait for the messages in flight: past the socket's own time-out.
-    static constexpr std::chrono::milliseconds flightLimit = 2 * EventPosting::messageAckTimeout;
-
     LeftChat(std::unique_ptr<MessageStore> list, ChatBindings *bindings, QList<Originator> originators,
         std::unique_ptr<MessageCacheWriter> writer, bool saveDue)
         : QObject(QCoreApplication::instance())
@@ -152,91 +144,29 @@ public:
     {
         disconnect(m_bindings, &ChatBindings::drained, this, nullptr);
         m_bindings->finish();
-        // Nothing answers any more: what is still sending has failed.
-        for (const std::shared_ptr<ChatMessage> &message : m_list->messages()) {
-            if (message->status && message->status->kind() == MessageStatus::Case::sending)
-                setStatus(message,
-                    MessageStatus::error(LogEvent(
-                        LogLevel::error, QStringLiteral("Not sent: the application quit first"), {}, {})));
-        }
-        save();
-        // The sender reads the client: it goes first.
-        delete m_sender;
-    }
-
-    // Keeps the chat's sender and socket client (and so its connection) until
-    // the messages in flight are answered or have failed.
-    void keepSending(ChatSender *sender, SocketClient *client)
-    {
-        m_sender = sender;
-        sender->setParent(this);
-        client->setParent(this);
-        connect(sender, &ChatSender::acknowledged, this, [this](const std::shared_ptr<ChatMessage> &message) {
-            // Answered: sent, unless the server's copy said more already.
-            if (message->status && message->status->kind() == MessageStatus::Case::sending)
-                setStatus(message, MessageStatus(MessageStatus::Case::sent));
-        });
-        connect(sender, &ChatSender::notAcknowledged, this,
-            [this](const std::shared_ptr<ChatMessage> &message, const QString &reason) {
-                if (message->status && message->status->kind() == MessageStatus::Case::sending)
-                    setStatus(message, MessageStatus::error(LogEvent(LogLevel::error, reason, {}, {})));
-            });
-        connect(sender, &ChatSender::settled, this, &LeftChat::drain);
-        m_flightLimit.setSingleShot(true);
-        connect(&m_flightLimit, &QTimer::timeout, this, [this] {
-            const QString reason = QStringLiteral("No acknowledgement: timed out");
-            for (const std::shared_ptr<ChatMessage> &message : m_sender->inFlight()) {
-                setStatus(message, MessageStatus::error(LogEvent(LogLevel::error, reason, {}, {})));
-                Q_EMIT SendOutcomes::shared().settled(m_sender, message->mid, false, reason);
-            }
-            disconnect(m_sender, nullptr, this, nullptr);
-            drain();
-        });
-        m_flightLimit.start(flightLimit);
-        goAtLoopEnd();
-        // Saved now as well: a chat opened meanwhile shows what is in flight.
         save();
     }
 
-    // Starts the merging on later turns, once nothing is in flight.
+    // Starts the merging on later turns.
     void drain()
     {
-        if (m_draining || (m_flightLimit.isActive() && !m_sender->inFlight().isEmpty()))
-            return;
-        m_draining = true;
-        m_flightLimit.stop();
         connect(m_bindings, &ChatBindings::drained, this, [this] {
             save();
             // A long list is freed on a worker, not on the GUI thread.
             (void)QtConcurrent::run([](auto) {}, m_list->takeAll());
             deleteLater();
         });
-        goAtLoopEnd();
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
         m_bindings->drain();
     }
 
 private:
-    // Merged and saved at once when the loop ends: no later turn comes.
-    void goAtLoopEnd()
-    {
-        if (!std::exchange(m_goesAtLoopEnd, true))
-            connect(&EventLoopEnd::shared(), &EventLoopEnd::ended, this, [this] { delete this; });
-    }
-
-    void setStatus(const std::shared_ptr<ChatMessage> &message, MessageStatus status)
-    {
-        message->status = std::move(status);
-        if (m_list->messages().contains(message->mid)) {
-            m_list->changed(message->mid);
-            m_saveDue = true;
-        }
-    }
-
     void save()
     {
         if (!std::exchange(m_saveDue, false))
             return;
-        m_writer->writeNow();
+        m_writer->request();
+        m_writer->flush();
     }
 
     std::unique_ptr<MessageStore> m_list;
@@ -245,10 +175,6 @@ private:
     // Reads the list: it goes first.
     std::unique_ptr<MessageCacheWriter> m_writer;
     bool m_saveDue;
-    bool m_draining = false;
-    bool m_goesAtLoopEnd = false;
-    ChatSender *m_sender = nullptr;
-    QTimer m_flightLimit;
 };
 
 } // namespace
@@ -263,7 +189,6 @@ ChatModel::~ChatModel()
     const bool saveDue = m_writer->isScheduled();
     m_writer->cancel();
     disconnect(m_bindings, nullptr, this, nullptr);
-    disconnect(m_sender, nullptr, this, nullptr);
     // A list of its own, sharing the rows: what the host connected to this
     // chat's list goes with it, as before.
     auto list = std::make_unique<MessageStore>();
@@ -274,15 +199,10 @@ ChatModel::~ChatModel()
     // one under way (clearCache) removes what it had before as well.
     writer->keepClearedSince(m_writer->clearedSince().value_or(cacher.wrappedValue()->clears()));
     auto *left = new LeftChat(std::move(list), m_bindings, m_channel.originators, std::move(writer), saveDue);
-    if (EventLoopEnd::hasEnded()) {
+    if (eventLoopEnded())
         delete left;
-        return;
-    }
-    // A message emitted and not yet answered keeps its socket: a server drops
-    // what comes in after the disconnect.
-    if (!m_sender->inFlight().isEmpty())
-        left->keepSending(m_sender, m_socketClient);
-    left->drain();
+    else
+        left->drain();
 }
 
 QString ChatModel::typedText() const
@@ -313,18 +233,9 @@ QFuture<std::shared_ptr<ChatModel::Cached>> ChatModel::readCache() const
     // Copies of the entries held before the history (the session's message): those
     // the cache lacks take their places in the list here, not on the GUI thread.
     const CachingService::Messages held = valueCopies(m_chat->messages().items());
-    const QSet<QString> underWay = SendInProgress::mids();
-    return QtConcurrent::run([cache, threadId, user, held, underWay] {
+    return QtConcurrent::run([cache, threadId, user, held] {
         auto cached = std::make_shared<Cached>();
         cached->messages = cache->preload(threadId, user);
-        // A send no longer under way in this process was cut off (the chat or
-        // the application went before the server answered): it failed.
-        for (const std::shared_ptr<ChatMessage> &message : cached->messages) {
-            if (message->status && message->status->kind() == MessageStatus::Case::sending
-                && !underWay.contains(message->mid))
-                message->status = MessageStatus::error(LogEvent(LogLevel::error,
-                    QStringLiteral("Not sent: no answer came before the chat closed"), {}, {}));
-        }
         if (!cached->messages.isEmpty()) {
             for (const std::shared_ptr<ChatMessage> &entry : held) {
                 const bool known = std::any_of(cached->messages.cbegin(), cached->messages.cend(),

@@ -9,7 +9,6 @@
 #include "session/SocketClient.h"
 #include "json/EncodableConveniences.h"
 
-#include <QHash>
 #include <QPointer>
 
 namespace mivora {
@@ -28,41 +27,7 @@ void logActionError(const std::exception_ptr &error)
     sharedLoggerService().global->error(QStringLiteral("Error while sendidng action ") + errorText(error), error);
 }
 
-QHash<QString, int> &sendsInProgress()
-{
-    static QHash<QString, int> counts;
-    return counts;
-}
-
 } // namespace
-
-SendOutcomes &SendOutcomes::shared()
-{
-    // Never destroyed: receivers may disconnect from it during static destruction.
-    static auto *outcomes = new SendOutcomes;
-    return *outcomes;
-}
-
-SendInProgress::SendInProgress(QString mid)
-    : m_mid(std::move(mid))
-{
-    ++sendsInProgress()[m_mid];
-}
-
-SendInProgress::~SendInProgress()
-{
-    auto found = sendsInProgress().find(m_mid);
-    if (found != sendsInProgress().end() && --*found <= 0)
-        sendsInProgress().erase(found);
-}
-
-QSet<QString> SendInProgress::mids()
-{
-    QSet<QString> mids;
-    for (auto it = sendsInProgress().cbegin(); it != sendsInProgress().cend(); ++it)
-        mids.insert(it.key());
-    return mids;
-}
 
 ChatSender::ChatSender(SocketClient &client, QObject *parent)
     : QObject(parent)
@@ -109,29 +74,13 @@ bool ChatSender::isConnected() const
     return m_transport.isConnected();
 }
 
-QList<std::shared_ptr<ChatMessage>> ChatSender::inFlight() const
-{
-    QList<std::shared_ptr<ChatMessage>> messages;
-    for (const auto &[id, flight] : m_inFlight)
-        messages.append(flight.message);
-    return messages;
-}
-
-void ChatSender::land(quint64 flight)
-{
-    if (m_inFlight.erase(flight) && m_inFlight.empty())
-        Q_EMIT settled();
-}
-
 bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
 {
     if (!isConnected())
         return false;
-    const quint64 flight = ++m_lastFlight;
-    m_inFlight.emplace(flight, Flight {message, std::make_shared<SendInProgress>(message->mid)});
     QMetaObject::invokeMethod(
         this,
-        [this, message, flight] {
+        [this, message] {
             boost::json::object payload;
             try {
                 payload = message->outgoingPayload();
@@ -139,40 +88,27 @@ bool ChatSender::sendMessage(const std::shared_ptr<ChatMessage> &message)
                 sharedLoggerService().ui->error(
                     QStringLiteral("Error while sendidng message: ") + errorText(std::current_exception()),
                     std::current_exception());
-                land(flight);
                 return;
             }
             if (payload.empty()) {
                 sharedLoggerService().ui->error(
                     QStringLiteral("Error while sendidng message: the message has no payload form"));
-                land(flight);
                 return;
             }
-            const auto onAck = [self = QPointer<ChatSender>(this), message, flight](
-                                   const socketio::AckResult &result) {
-                const bool answered = result.answered();
-                const QString reason = answered ? QString()
-                    : result.status == socketio::AckStatus::timedOut
+            const auto onAck = [self = QPointer<ChatSender>(this), message](const socketio::AckResult &result) {
+                if (result.answered())
+                    return;
+                const QString reason = result.status == socketio::AckStatus::timedOut
                     ? QStringLiteral("No acknowledgement: timed out")
                     : QStringLiteral("No acknowledgement: ") + result.error;
-                runOnMain([self, message, flight, answered, reason] {
-                    if (!self)
-                        return;
-                    if (answered)
-                        Q_EMIT self->acknowledged(message);
-                    else
-                        Q_EMIT self->notAcknowledged(message, reason);
-                    if (!self)
-                        return;
-                    Q_EMIT SendOutcomes::shared().settled(self, message->mid, answered, reason);
+                runOnMain([self, message, reason] {
                     if (self)
-                        self->land(flight);
+                        Q_EMIT self->notAcknowledged(message, reason);
                 });
             };
             if (!m_transport.send(payload, onAck)) {
                 sharedLoggerService().ui->error(
                     QStringLiteral("Error while sendidng message: the chat has no socket"));
-                land(flight);
                 return;
             }
             sharedLoggerService().socket->debug(

@@ -8,57 +8,16 @@
 #include "platform/socketio/SocketTypes.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <boost/json/object.hpp>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace mivora {
 
 class SocketClient;
-
-class ChatSender;
-
-// The outcomes of the messages sent in this process, for the chats that show
-// another copy of them (one opened again while its first chat's socket still
-// waits for the answer). GUI thread.
-class MIVORA_EXPORT SendOutcomes : public QObject
-{
-    Q_OBJECT
-
-public:
-    static SendOutcomes &shared();
-
-Q_SIGNALS:
-    // `from` sent the message `mid`; the server answered it, or it failed for `reason`.
-    void settled(const mivora::ChatSender *from, const QString &mid, bool acknowledged, const QString &reason);
-
-private:
-    SendOutcomes() = default;
-};
-
-// Marks a message's send as under way in this process while it lives (its
-// upload, its emit waiting for an acknowledgement). A cached copy of such a
-// message still shows sending; any other cached message that shows sending
-// was cut off by the end of an earlier run. GUI thread.
-class MIVORA_EXPORT SendInProgress
-{
-public:
-    explicit SendInProgress(QString mid);
-    ~SendInProgress();
-    SendInProgress(const SendInProgress &) = delete;
-    SendInProgress &operator=(const SendInProgress &) = delete;
-
-    // The mids of the sends under way now.
-    static QSet<QString> mids();
-
-private:
-    QString m_mid;
-};
 
 // The sending half of a chat state, over its socket client's current default
 // socket. Messages and actions need a connected socket: when it is not
@@ -94,8 +53,7 @@ public:
 
     // Emits the message's outgoing payload on "message", acknowledged: when
     // no answer comes (timed out, or the link went first) notAcknowledged
-    // follows, else acknowledged. The message is in flight from this call
-    // until one of them (or until its emit could not be made). A payload that cannot be built (or written: EncodingError) is
+    // follows. A payload that cannot be built (or written: EncodingError) is
     // logged ("Error while sendidng message: ") and nothing is emitted.
     bool sendMessage(const std::shared_ptr<ChatMessage> &message);
     // Posts the action on the event its kind names; logs "<payload> was Sended",
@@ -111,31 +69,15 @@ public:
     void sendTypedContent(const TypedContent &content);
 
     const QString &typedText() const { return m_typedText; }
-    // The messages sent and not yet answered or failed, in send order.
-    QList<std::shared_ptr<ChatMessage>> inFlight() const;
 
 Q_SIGNALS:
     void typedTextChanged();
     // A sent message got no acknowledgement; `reason` says why. GUI thread.
     void notAcknowledged(const std::shared_ptr<mivora::ChatMessage> &message, const QString &reason);
-    // The server acknowledged a sent message. GUI thread.
-    void acknowledged(const std::shared_ptr<mivora::ChatMessage> &message);
-    // The last message in flight was answered or failed.
-    void settled();
 
 private:
-    struct Flight
-    {
-        std::shared_ptr<ChatMessage> message;
-        std::shared_ptr<SendInProgress> mark;
-    };
-    // Ends a flight (once: a second call does nothing).
-    void land(quint64 flight);
-
     Transport m_transport;
     QString m_typedText;
-    quint64 m_lastFlight = 0;
-    std::map<quint64, Flight> m_inFlight;
 };
 
 } // namespace mivora

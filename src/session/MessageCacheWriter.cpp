@@ -3,7 +3,6 @@
 #include "core/MainThread.h"
 #include "network/ClientError.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QThreadPool>
@@ -60,26 +59,8 @@ public:
             replaced();
     }
 
-    // Writes on the calling thread: the application's end waited for the
-    // workers, none is left.
-    static void writeHere(Job job)
-    {
-        save(job);
-    }
-
 private:
     using Key = std::pair<quintptr, QString>;
-
-    static void save(const Job &job)
-    {
-        try {
-            job.cache->save(job.messages, job.threadId, job.user, job.since);
-        } catch (...) {
-            sharedLoggerService().global->error(
-                QStringLiteral("CACHING FAILED: ") + errorText(std::current_exception()),
-                std::current_exception());
-        }
-    }
     struct Lane
     {
         bool running = false;
@@ -89,7 +70,13 @@ private:
     void run(const Key &key, Job job)
     {
         while (true) {
-            save(job);
+            try {
+                job.cache->save(job.messages, job.threadId, job.user, job.since);
+            } catch (...) {
+                sharedLoggerService().global->error(
+                    QStringLiteral("CACHING FAILED: ") + errorText(std::current_exception()),
+                    std::current_exception());
+            }
             job.done();
             std::lock_guard lock(m_mutex);
             Lane &lane = m_lanes[key];
@@ -145,24 +132,11 @@ void MessageCacheWriter::flush()
     write();
 }
 
-void MessageCacheWriter::writeNow()
-{
-    m_timer.stop();
-    write();
-}
-
 void MessageCacheWriter::write()
 {
     const quint64 generation = ++m_started;
     m_nextWrite.setRemainingTime(interval);
     Job job {m_cache, m_threadId, m_user, m_snapshot(), m_since.value_or(m_cache->clears()), {}};
-    if (!QCoreApplication::instance()) {
-        // The application has gone, and its workers with it: written here.
-        Q_EMIT writeStarted();
-        WriteQueue::writeHere(std::move(job));
-        finished(generation);
-        return;
-    }
     job.done = [self = QPointer(this), generation] {
         runOnMain([self, generation] {
             if (self)

@@ -27,9 +27,7 @@ namespace mivora {
 // waiting. A failed save is logged ("CACHING FAILED: ").
 //
 // Lives on the GUI thread. The destructor flushes a scheduled write, so the
-// snapshot source must outlive the writer. Without an application object (it
-// has gone) a write is made on the calling thread: no worker, timer or posted
-// call is used then.
+// snapshot source must outlive the writer.
 class MIVORA_EXPORT MessageCacheWriter : public QObject
 {
     Q_OBJECT
@@ -51,8 +49,6 @@ public:
     void request();
     // Starts a scheduled write now.
     void flush();
-    // Writes a snapshot now, scheduled or not, dropping a scheduled one.
-    void writeNow();
     // From now on a write is dropped when the cache was cleared after its
     // `clears` count (CachingService::clears()), not after its snapshot;
     // nothing: after its snapshot again.

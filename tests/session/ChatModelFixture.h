@@ -62,9 +62,6 @@ protected:
     {
         testers.clear();
         models.clear();
-        // A left chat keeps its sends until they are answered: those still waiting fail now.
-        for (const socketio::AckCallback &onAck : std::as_const(sent.acks))
-            onAck(socketio::AckResult::withoutAnswer(socketio::AckStatus::failed, QStringLiteral("test over")));
         keys::cache().reset(FactoryResetOptions::registration);
         // The saves the models left go out before the folder goes.
         EXPECT_TRUE(test::waitUntil([&] { return cache.use_count() == 1; }));

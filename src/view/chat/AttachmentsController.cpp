@@ -3,7 +3,7 @@
 
 #include "attachments/DataUnits.h"
 #include "core/Bundle.h"
-#include "core/EventLoopEnd.h"
+#include "core/MainThread.h"
 #include "core/Urls.h"
 #include "logging/SUILoggerService.h"
 #include "media/Camera.h"
@@ -46,64 +46,6 @@ QCoro::Task<> keepAsDownloaded(AttachmentStore store, AttachData uploaded, QUrl 
     if (kept)
         QThreadPool::globalInstance()->start([store, picked] { store.discard(picked); });
 }
-
-// The drafts the steps keep. A step's end lets its draft go on a later turn
-// (the last hold ends the draft and its chat, which must not happen inside
-// whatever finished the step); when the event loop has ended, at once. Every
-// draft still kept goes when the loop ends, while the application object is
-// still there: no release is left for its destruction.
-class KeptDrafts : public QObject
-{
-public:
-    static KeptDrafts &shared()
-    {
-        static auto *kept = new KeptDrafts;
-        return *kept;
-    }
-
-    // Keeps `draft` until the returned hold goes (or the loop ends).
-    std::shared_ptr<void> keep(std::shared_ptr<ChatDraft> draft)
-    {
-        const quint64 id = ++m_last;
-        m_drafts.emplace(id, std::move(draft));
-        return std::shared_ptr<void>(nullptr, [id](std::nullptr_t) { shared().release(id); });
-    }
-
-private:
-    KeptDrafts()
-    {
-        connect(&EventLoopEnd::shared(), &EventLoopEnd::ended, this, [this] {
-            // Taken out first: a chat ending may end other steps.
-            std::map<quint64, std::shared_ptr<ChatDraft>> drafts = std::exchange(m_drafts, {});
-            drafts.clear();
-        });
-    }
-
-    void release(quint64 id)
-    {
-        if (EventLoopEnd::hasEnded()) {
-            const auto found = m_drafts.find(id);
-            if (found == m_drafts.end())
-                return;
-            const std::shared_ptr<ChatDraft> draft = std::move(found->second);
-            m_drafts.erase(found);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, id] {
-                const auto found = m_drafts.find(id);
-                if (found == m_drafts.end())
-                    return;
-                const std::shared_ptr<ChatDraft> draft = std::move(found->second);
-                m_drafts.erase(found);
-            },
-            Qt::QueuedConnection);
-    }
-
-    quint64 m_last = 0;
-    std::map<quint64, std::shared_ptr<ChatDraft>> m_drafts;
-};
 
 } // namespace
 
@@ -246,8 +188,12 @@ AttachmentsController::Copy AttachmentsController::copy()
         .draft = m_draft,
         .keptDraft = nullptr};
     if (m_draft) {
-        if (std::shared_ptr<ChatDraft> shared = m_draft->weak_from_this().lock())
-            made.keptDraft = KeptDrafts::shared().keep(std::move(shared));
+        if (std::shared_ptr<ChatDraft> shared = m_draft->weak_from_this().lock()) {
+            // Let go on a later turn: the last hold ends the draft and its chat,
+            // which must not happen inside whatever finished the step.
+            made.keptDraft
+                = std::shared_ptr<ChatDraft>(shared.get(), [shared](ChatDraft *) { runOnMain([shared] {}); });
+        }
     }
     return made;
 }

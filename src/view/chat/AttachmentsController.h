@@ -53,10 +53,7 @@ class ChatDraft;
 // the controller's seams and draft taken when it starts, and keeps a shared
 // draft (ChatScreenController's) and the chat it sends into alive until it
 // ends: a step runs to its end when the controller, or the screen, goes
-// meanwhile. The draft is let go on a later turn, and at the latest when the
-// event loop ends (EventLoopEnd): a step still uploading then is abandoned
-// and its chat goes as a left chat does. A file stored for a draft that went
-// meanwhile is removed.
+// meanwhile. A file stored for a draft that went meanwhile is removed.
 class MIVORA_EXPORT AttachmentsController : public QObject
 {
     Q_OBJECT
@@ -154,9 +151,8 @@ private:
         AttachmentStore store;
         ImageProviderMaker imageProvider;
         QPointer<ChatDraft> draft;
-        // Keeps the draft while the step runs (and until the event loop
-        // ends); null for a draft nobody shares.
-        std::shared_ptr<void> keptDraft;
+        // The draft kept while the step runs; null for a draft nobody shares.
+        std::shared_ptr<ChatDraft> keptDraft;
     };
     Copy copy();
 

@@ -2,7 +2,6 @@
 
 #include "logging/SUILoggerService.h"
 #include "network/ClientError.h"
-#include "session/ChatSender.h"
 
 #include <QUuid>
 
@@ -69,8 +68,6 @@ QCoro::Task<bool> ChatDraft::sendAttachment(
     reset();
     // Shown at once, before the upload and before anything the server sends back.
     model->merge(message);
-    // A reopened chat shows this row sending while the hand-over runs.
-    const SendInProgress underWay(message->mid);
 
     std::optional<AttachData> uploaded;
     std::exception_ptr failure;

@@ -4,18 +4,12 @@
 
 #include "media/Camera.h"
 #include "media/Shareable.h"
-#include "persistence/Storage.h"
 #include "platform/camera/FakeCameraBackend.h"
-#include "platform/keychain/InMemoryKeychainBackend.h"
-#include "session/ChatModel.h"
-#include "session/ChatSender.h"
 #include "session/SessionTestSupport.h"
-#include "support/ChildProcess.h"
 #include "support/TaskOutcome.h"
 #include "view/chat/ChatDraft.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,8 +19,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -479,112 +471,4 @@ TEST(AttachmentsFileDialog, opensInTheUsersFolderShowingEveryAllowedTypeFirst)
     EXPECT_EQ(all.size(), others.size()) << "no pattern twice";
     for (const char *pattern : {"*.jpg", "*.pdf", "*.txt", "*.gif", "*.svg", "*.xml", "*.tiff", "*.png"})
         EXPECT_TRUE(all.contains(QLatin1String(pattern))) << pattern;
-}
-
-namespace {
-
-// Ends an awaiting upload as the quit abandons it: from aboutToQuit itself,
-// since a resume queued from there would never run.
-struct AbandonedAtQuit
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting) const
-    {
-        QObject::connect(
-            qApp, &QCoreApplication::aboutToQuit, qApp, [awaiting] { awaiting.resume(); }, Qt::SingleShotConnection);
-    }
-    [[noreturn]] void await_resume() const { throw std::runtime_error("abandoned at quit"); }
-};
-
-// A pick's step that holds the only share of its chat when the host quits:
-// its upload answered in the quitting turn (the step ends there), or still
-// under way. The chat goes while the application object is there, its cache
-// written with the message failed, and the program exits cleanly. Runs the
-// application's event loop: in a child process.
-void quitWithAHeldChat(const QString &folder, bool answerInQuittingTurn)
-{
-    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
-    Storage::Options options;
-    options.directoryUrl = QUrl::fromLocalFile(folder + QStringLiteral("/cache"));
-    options.folder = QStringLiteral("chats");
-    auto cache = std::make_shared<CachingService>(std::make_shared<Storage>(options));
-    keys::cache().register_([cache] { return cache; });
-    QPointer<ChatModel> watched;
-    QString mid;
-    {
-        auto model = std::make_shared<ChatModel>(ChatModel::Parameters {.companyId = QStringLiteral("company"),
-            .threadId = QStringLiteral("thread-quit"),
-            .sessionId = std::nullopt,
-            .userId = QStringLiteral("user-1"),
-            .transferId = std::nullopt,
-            .message = MessageData(),
-            .theme = Session::Theme::defaultTheme(QStringLiteral("thread-quit"))});
-        watched = model.get();
-        // Taken as sent, never answered.
-        model->sender().setTransport(ChatSender::Transport {
-            .isConnected = [] { return true; },
-            .send = [](const boost::json::object &, socketio::AckCallback) { return true; },
-            .post = [](const ActionData &) { return true; },
-            .sendPostback = [](const Postback &) { return true; },
-            .statusText = [] { return QStringLiteral("connected"); },
-        });
-        auto draft = std::make_shared<ChatDraft>();
-        draft->setSharedModel(model);
-        mid = draft->idText();
-        draft->setUploader([answerInQuittingTurn](std::shared_ptr<BaseAttachment> attachment,
-                               std::optional<QUrl>) -> QCoro::Task<AttachData> {
-            QTimer answer;
-            answer.setSingleShot(true);
-            answer.start(300);
-            co_await qCoro(&answer, &QTimer::timeout);
-            if (!answerInQuittingTurn) {
-                // Not answered before the quit, which abandons the request.
-                co_await AbandonedAtQuit {};
-            }
-            QCoreApplication::exit(0);
-            // Not a web address: the step goes on to its end in this turn.
-            co_return toAttachData(attachment);
-        });
-        const QString picked = folder + QStringLiteral("/a.pdf");
-        QFile out(picked);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("%PDF") == 4);
-        out.close();
-        auto controller = std::make_unique<AttachmentsController>();
-        controller->setDraft(draft.get());
-        controller->setStore(AttachmentStore(folder + QStringLiteral("/picks")));
-        controller->handleImportResult({QUrl::fromLocalFile(picked)});
-        ASSERT_EQ(controller->runningSteps(), 1);
-    }
-    if (!answerInQuittingTurn)
-        QTimer::singleShot(600, [] { QCoreApplication::exit(0); });
-    ASSERT_TRUE(watched);
-
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    // No turn of the loop runs from here on.
-    EXPECT_FALSE(watched) << "the chat outlived the event loop";
-    QThreadPool::globalInstance()->waitForDone();
-    const CachingService::Messages saved = cache->preload(QStringLiteral("thread-quit"),
-        CachingService::userScope(QStringLiteral("user-1")));
-    const auto row = std::find_if(saved.cbegin(), saved.cend(), [&](const auto &m) { return m->mid == mid; });
-    ASSERT_NE(row, saved.cend()) << "the chat's cache was not written";
-    ASSERT_TRUE((*row)->status);
-    EXPECT_EQ((*row)->status->kind(), MessageStatus::Case::error);
-    keys::cache().reset(FactoryResetOptions::registration);
-    KeychainBackend::setShared(nullptr);
-}
-
-} // namespace
-
-TEST_F(AttachmentsControllerTest, aChatHeldByAStepAnsweredInTheQuittingTurnGoesBeforeTheApplication)
-{
-    if (!test::runsInChildProcess())
-        return;
-    quitWithAHeldChat(dir.path(), true);
-}
-
-TEST_F(AttachmentsControllerTest, aChatHeldByAStepStillUploadingAtQuitGoesBeforeTheApplication)
-{
-    if (!test::runsInChildProcess())
-        return;
-    quitWithAHeldChat(dir.path(), false);
 }

@@ -53,11 +53,10 @@ public:
         m_model->sender().setTransport(ChatSender::Transport {
             .isConnected = [] { return true; },
             .send =
-                [this](const boost::json::object &m, socketio::AckCallback onAck) {
+                [this](const boost::json::object &m, socketio::AckCallback) {
                     if (beforeRecording)
                         beforeRecording(m);
                     messages.append(m);
-                    m_acks.append(std::move(onAck));
                     return true;
                 },
             .post =
@@ -73,9 +72,6 @@ public:
     void stop()
     {
         m_model.reset();
-        // A left chat keeps its sends until they are answered: those still waiting fail now.
-        for (const socketio::AckCallback &onAck : std::as_const(m_acks))
-            onAck(socketio::AckResult::withoutAnswer(socketio::AckStatus::failed, QStringLiteral("test over")));
         keys::cache().reset(FactoryResetOptions::registration);
         EXPECT_TRUE(waitUntil([&] { return m_cache.use_count() == 1; }));
         KeychainBackend::setShared(nullptr);
@@ -103,7 +99,6 @@ private:
     std::shared_ptr<InMemoryKeychainBackend> m_keychain = std::make_shared<InMemoryKeychainBackend>();
     std::shared_ptr<CachingService> m_cache;
     std::unique_ptr<ChatModel> m_model;
-    QList<socketio::AckCallback> m_acks;
 };
 
 } // namespace mivora::test
